@@ -1,0 +1,85 @@
+// Cell blocks: the one way cell loops are split among threads. Block ND = 1..ndomain
+// covers cells 2+(ND-1)*size .. min(lend, 1+ND*size); a block whose last cell comes
+// before its first is empty and is skipped. Inside a block L runs upwards over
+// contiguous memory. Results never depend on which thread ran which block.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kova {
+
+struct CellBlock {
+  int nd;     // block number, from 1
+  int first;  // first cell of the block
+  int last;   // last cell of the block (inclusive)
+};
+
+inline CellBlock cell_block(int nd, int domainsize, int lend) {
+  return CellBlock{nd, 2 + (nd - 1) * domainsize, std::min(lend, 1 + nd * domainsize)};
+}
+
+// Slab of the per-thread work arrays for the calling thread: thread number + 1,
+// and 1 outside a parallel region.
+inline int thread_slab() { return omp_get_thread_num() + 1; }
+
+// Runs body(block) for every non-empty block. Called inside a parallel region by
+// every thread of the team (an orphaned worksharing loop), or outside one, where it
+// runs all blocks on the calling thread. Ends with a barrier unless nowait is given.
+template <class F>
+inline void blocks_static(int ndomain, int domainsize, int lend, F&& body) {
+#pragma omp for schedule(static)
+  for (int nd = 1; nd <= ndomain; ++nd) {
+    const CellBlock b = cell_block(nd, domainsize, lend);
+    if (b.last >= b.first) body(b);
+  }
+}
+
+template <class F>
+inline void blocks_static_nowait(int ndomain, int domainsize, int lend, F&& body) {
+#pragma omp for schedule(static) nowait
+  for (int nd = 1; nd <= ndomain; ++nd) {
+    const CellBlock b = cell_block(nd, domainsize, lend);
+    if (b.last >= b.first) body(b);
+  }
+}
+
+// Dynamic schedule: one block per hand-out, for loops whose blocks differ in cost.
+template <class F>
+inline void blocks_dynamic(int ndomain, int domainsize, int lend, F&& body) {
+#pragma omp for schedule(dynamic, 1)
+  for (int nd = 1; nd <= ndomain; ++nd) {
+    const CellBlock b = cell_block(nd, domainsize, lend);
+    if (b.last >= b.first) body(b);
+  }
+}
+
+// Generic dynamic hand-out of items 1..n (constituents, classes), one per hand-out.
+template <class F>
+inline void items_dynamic(int n, F&& body) {
+#pragma omp for schedule(dynamic, 1)
+  for (int i = 1; i <= n; ++i) body(i);
+}
+
+// One parallel region with the run's thread team. Everything inside runs on every
+// thread; worksharing goes through the block helpers above.
+template <class F>
+inline void parallel_region(F&& body) {
+#pragma omp parallel
+  { body(); }
+}
+
+inline void barrier() {
+#pragma omp barrier
+}
+
+// Runs f on one thread of the team (the master), the others wait at its end.
+template <class F>
+inline void single_section(F&& f) {
+#pragma omp single
+  { f(); }
+}
+
+}  // namespace kova

@@ -1,0 +1,168 @@
+// Arrays of the model state: one contiguous block, first index fastest, each
+// dimension with its own lower bound, indexed exactly as the model equations are.
+// With KOVA_BOUNDS_CHECK every index is checked and a bad one aborts naming the
+// array and the index; without it indexing is a plain inline address computation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "common/fatal.hpp"
+
+namespace kova {
+
+// One dimension as written in the declarations: LB:UB, or UB alone for 1:UB.
+struct Dim {
+  std::int64_t lb = 1;
+  std::int64_t ub = 0;
+  constexpr Dim() = default;
+  constexpr Dim(std::int64_t upper) : lb(1), ub(upper) {}  // NOLINT: UB alone means 1:UB
+  constexpr Dim(std::int64_t lower, std::int64_t upper) : lb(lower), ub(upper) {}
+  // An extent is UB - LB + 1 but never below 0.
+  constexpr std::int64_t extent() const { return ub >= lb ? ub - lb + 1 : 0; }
+};
+
+namespace detail {
+[[noreturn]] void farray_index_fault(const char* name, int rank, const std::int64_t* idx,
+                                     const std::int64_t* lb, const std::int64_t* ub);
+[[noreturn]] void farray_size_fault(const char* name);
+}  // namespace detail
+
+template <class T, int R>
+class FArray {
+  static_assert(R >= 1 && R <= 7, "rank 1 to 7");
+  static_assert(std::is_trivially_copyable_v<T>, "plain element types only");
+
+ public:
+  FArray() = default;
+  explicit FArray(const char* name) : name_(name) {}
+  FArray(const FArray&) = delete;
+  FArray& operator=(const FArray&) = delete;
+  FArray(FArray&& o) noexcept { swap(o); }
+  FArray& operator=(FArray&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~FArray() { release(); }
+
+  // Creates the array with the given dimensions, every element zero (byte-wise).
+  // A size in bytes that overflows stops the run naming the array.
+  void allocate(std::array<Dim, R> dims) {
+    release();
+    std::int64_t n = 1;
+    std::int64_t stride = 1;
+    off_ = 0;
+    for (int d = 0; d < R; ++d) {
+      lb_[d] = dims[d].lb;
+      ub_[d] = dims[d].lb + dims[d].extent() - 1;
+      stride_[d] = stride;
+      off_ -= lb_[d] * stride;
+      const std::int64_t e = dims[d].extent();
+      if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e) detail::farray_size_fault(name_);
+      n *= e;
+      stride = n;
+    }
+    if (n > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(sizeof(T)))
+      detail::farray_size_fault(name_);
+    size_ = n;
+    if (n > 0) {
+      void* p = std::calloc(static_cast<std::size_t>(n), sizeof(T));
+      if (p == nullptr) detail::farray_size_fault(name_);
+      data_ = static_cast<T*>(p);
+    }
+    allocated_ = true;
+  }
+  template <class... D>
+  void allocate(D... dims) {
+    static_assert(sizeof...(D) == R, "one dimension per index");
+    allocate(std::array<Dim, R>{Dim(dims)...});
+  }
+
+  void release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    allocated_ = false;
+  }
+
+  bool allocated() const { return allocated_; }
+  std::int64_t size() const { return size_; }
+  std::int64_t bytes() const { return size_ * static_cast<std::int64_t>(sizeof(T)); }
+  std::int64_t lbound(int d) const { return lb_[d - 1]; }  // d counts from 1
+  std::int64_t ubound(int d) const { return ub_[d - 1]; }
+  std::int64_t extent(int d) const { return ub_[d - 1] - lb_[d - 1] + 1; }
+  const char* name() const { return name_; }
+  void set_name(const char* n) { name_ = n; }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void fill(const T& v) {
+    for (std::int64_t i = 0; i < size_; ++i) data_[i] = v;
+  }
+
+  template <class... I>
+  T& operator()(I... i) {
+    return data_[index(static_cast<std::int64_t>(i)...)];
+  }
+  template <class... I>
+  const T& operator()(I... i) const {
+    return data_[index(static_cast<std::int64_t>(i)...)];
+  }
+  // Address of an element, for routines that walk a column of contiguous memory.
+  template <class... I>
+  T* ptr(I... i) {
+    return data_ + index(static_cast<std::int64_t>(i)...);
+  }
+
+  // Offset of an element from the start of the block (0 at the lower bounds).
+  template <class... I>
+  std::int64_t index(I... i) const {
+    static_assert(sizeof...(I) == R, "one index per dimension");
+    const std::int64_t idx[R] = {i...};
+#ifdef KOVA_BOUNDS_CHECK
+    for (int d = 0; d < R; ++d)
+      if (idx[d] < lb_[d] || idx[d] > ub_[d])
+        detail::farray_index_fault(name_, R, idx, lb_.data(), ub_.data());
+#endif
+    std::int64_t k = off_ + idx[0];
+    for (int d = 1; d < R; ++d) k += idx[d] * stride_[d];
+    return k;
+  }
+
+ private:
+  void swap(FArray& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(off_, o.off_);
+    std::swap(size_, o.size_);
+    std::swap(lb_, o.lb_);
+    std::swap(ub_, o.ub_);
+    std::swap(stride_, o.stride_);
+    std::swap(name_, o.name_);
+    std::swap(allocated_, o.allocated_);
+  }
+
+  T* data_ = nullptr;
+  std::int64_t off_ = 0;
+  std::int64_t size_ = 0;
+  std::array<std::int64_t, R> lb_{};
+  std::array<std::int64_t, R> ub_{};
+  std::array<std::int64_t, R> stride_{};
+  const char* name_ = "?";
+  bool allocated_ = false;
+};
+
+}  // namespace kova

@@ -1,0 +1,135 @@
+// Input files and the free-format (list-directed) record reader.
+//
+// A read starts at the beginning of the next line and takes values separated by
+// blanks, commas or tabs, continuing onto following lines until every value is
+// taken; the rest of its last line is dropped. "/" ends the read and leaves the
+// remaining variables unchanged; an empty value between two commas leaves its variable
+// unchanged; r*v stands for r copies of v and r* for r empty values. Integers take
+// only integer text; reals take integers, points and E or D exponents; text may stand
+// in quotes; logicals begin with T or F after an optional point. A read of no values
+// skips one line. At the end of the file the values already read stay and the status
+// is END; after an ERROR the next read starts on the line after the bad one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/types.hpp"
+
+namespace kova {
+
+enum class ReadStatus { OK = 0, ERROR = 1, END = -1 };
+
+class ListRead;
+
+// An input file opened read-only, read line by line. One trailing carriage return
+// is removed from every line (files made on Windows).
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+  // Opens the file at path read-only; false when it cannot be opened. The display
+  // name is used in messages (by default the path's file name in upper case).
+  bool open(const std::string& path, std::string_view display_name = {});
+  // Finds a project input file ignoring letter case and opens it; a missing file
+  // stops the run with "INPUT FILE NOT FOUND: <NAME>".
+  void open_input(std::string_view name);
+  void close();
+  bool is_open() const { return f_ != nullptr; }
+
+  // The next line, without its line end; false at the end of the file.
+  bool next_line(std::string& line);
+  // Steps back over the line last read so that the next read takes it again.
+  // Only one line can be stepped back.
+  void step_back();
+  void rewind();
+  bool at_end();
+
+  int line_number() const { return line_no_; }      // of the last line read; 0 before any
+  const std::string& line() const { return line_; }  // the text of the last line read
+  const std::string& name() const { return name_; }
+  // One line naming the place of the last line read, for error messages:
+  // " LINE <n> OF <NAME>: <text>".
+  std::string detail() const;
+
+  // Begins one free-format read (one record).
+  ListRead read();
+
+ private:
+  friend class ListRead;
+  std::FILE* f_ = nullptr;
+  std::string name_;
+  std::string line_;
+  int line_no_ = 0;
+  long prev_pos_ = -1;  // file offset of the start of the last line read
+  long cur_pos_ = 0;    // file offset of the start of the next line
+  bool stepped_back_ = false;
+};
+
+// One free-format read: values are taken with >> in order; status() ends the read
+// (dropping the rest of its last line) and tells how it went. The destructor ends the
+// read too when status() was not called.
+class ListRead {
+ public:
+  explicit ListRead(InputFile& f) : f_(&f) {}
+  ListRead(const ListRead&) = delete;
+  ListRead& operator=(const ListRead&) = delete;
+  ListRead(ListRead&& o) noexcept;
+  ~ListRead() { finish(); }
+
+  ListRead& operator>>(i32& v);
+  ListRead& operator>>(f32& v);
+  ListRead& operator>>(f64& v);
+  ListRead& operator>>(b32& v);
+  ListRead& operator>>(b8& v);
+  ListRead& operator>>(std::string& v);  // text of any length
+  template <int N>
+  ListRead& operator>>(Text<N>& v) {
+    std::string s;
+    bool got = take_text(s);
+    if (got) v.assign(s);
+    return *this;
+  }
+  // n values into p[0..n-1].
+  template <class T>
+  ListRead& items(T* p, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) *this >> p[k];
+    return *this;
+  }
+  // Takes one value and throws it away (leading numbers a reader does not keep).
+  ListRead& skip(int n = 1);
+
+  ReadStatus status() {
+    finish();
+    return status_;
+  }
+  bool ok() { return status() == ReadStatus::OK; }
+
+ private:
+  // The next value as text; false when the read has ended (slash, error, end of file)
+  // or the value is empty (the variable keeps its value).
+  bool next_value(std::string_view& tok, bool& quoted);
+  bool take_text(std::string& s);
+  void fail();
+  void finish();
+
+  InputFile* f_;
+  ReadStatus status_ = ReadStatus::OK;
+  bool started_ = false;  // a line has been taken
+  bool ended_ = false;    // slash, error or end of file seen
+  bool finished_ = false;
+  bool any_item_ = false;
+  std::string buf_;       // the current line
+  std::size_t pos_ = 0;   // scan position in buf_
+  int repeat_left_ = 0;   // copies of a r*v value still to hand out
+  bool repeat_null_ = false;
+  std::string repeat_tok_;
+  bool repeat_quoted_ = false;
+};
+
+}  // namespace kova

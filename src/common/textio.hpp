@@ -1,0 +1,77 @@
+// Text output: the console, text files, and the two run logs KOVA.OUT (stream 7, the
+// run echo) and KOVALOG.OUT (stream 8). Both logs are held open through start-up;
+// afterwards every write opens the file for appending and closes it again.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace kova {
+
+class Fmt;
+
+// One line to the console exactly as given (a line end is added).
+void console(std::string_view line);
+// Text to the console as given (no line end added); flushed at once.
+void console_text(std::string_view text);
+// The records of a formatted write to the console.
+void console(const Fmt& f);
+
+// A text output file.
+class TextOut {
+ public:
+  enum class Mode { Create, Append };
+  TextOut() = default;
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+  ~TextOut() { close(); }
+
+  // Opens the file; false (errno set) when it cannot be opened.
+  bool open(const std::string& path, Mode mode);
+  // Opens the file or stops the run naming it.
+  void open_or_stop(const std::string& path, Mode mode);
+  bool is_open() const { return f_ != nullptr; }
+  // Writes the text and a line end.
+  void line(std::string_view s);
+  // Writes the text as it stands.
+  void text(std::string_view s);
+  // Writes the records of a formatted write.
+  void write(const Fmt& f);
+  void flush();
+  void close();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+};
+
+// A run log: held open during start-up, appended and closed per write afterwards.
+class RunLog {
+ public:
+  explicit RunLog(const char* name) : name_(name) {}
+  // Creates the file afresh in the output folder and holds it open.
+  void create();
+  // Closes the held file; later writes append and close.
+  void release();
+  bool created() const { return created_; }
+  void line(std::string_view s);
+  void text(std::string_view s);
+  void write(const Fmt& f);
+  void flush();
+  const char* name() const { return name_; }
+
+ private:
+  void emit(std::string_view s);
+  const char* name_;
+  std::FILE* held_ = nullptr;
+  bool created_ = false;
+  std::mutex mu_;
+};
+
+RunLog& kova_out();  // KOVA.OUT, stream 7
+RunLog& kovalog();   // KOVALOG.OUT, stream 8
+
+}  // namespace kova

@@ -1,0 +1,42 @@
+// Program driver services: keyboard pause and exit wait, start banner, run timer and
+// time log, the card finder and comment skipper of the control files.
+#pragma once
+
+#include <string_view>
+
+#include "common/common.hpp"
+
+namespace kova {
+
+// The main program: start-up, time loop, run end. Returns the exit status.
+int KOVA(int argc, char** argv);
+
+// Console run control.
+bool KEY_PRESSED();          // a key waits; never waits, consumes nothing
+bool ISEXIT();               // the pause dialogue; true ends the run
+int SET_EXCEPTION_TRAPS();   // registers QUIT as exit handler; 0 on success
+void QUIT();                 // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
+void WELCOME();              // the start banner, 28 lines of 71 characters
+
+// Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
+// seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
+// seconds / THREADCOUNT. Readings of one mode never decrease.
+f64 MXTIME(int mode);
+// Appends one line with the step, the model day, the date and the clock to
+// folder + "TIME.LOG".
+void TIMELOG(i32 n, f64 timeday, std::string_view folder);
+
+// Card finder: positions the file after the second line whose first word, after
+// leading blanks and in upper case, is the card id; echoes every line it passes to
+// KOVA.OUT; never rewinds. At the end of the file the run stops with
+// "GROUP: <id> NOT FOUND BEFORE END OF FILE".
+void SEEK(InputFile& in, std::string_view id);
+
+// Skips comment lines: lines whose first column holds c, "C" or "c". Every line read
+// is copied to the water-quality log when one is connected. The first data line is
+// left for the caller's next read.
+void SKIPCOMM(InputFile& in, char c);
+// Where SKIPCOMM copies its lines (stream 2, the water-quality log); none when null.
+void set_skipcomm_copy(TextOut* out);
+
+}  // namespace kova
