@@ -1,0 +1,117 @@
+// Console lines, text files and the two run logs.
+#include "common/textio.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/fatal.hpp"
+#include "common/files.hpp"
+#include "common/format.hpp"
+
+namespace kova {
+
+void console(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void console_text(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void console(const Fmt& f) { console_text(f.str()); }
+
+bool TextOut::open(const std::string& path, Mode mode) {
+  close();
+  f_ = std::fopen(path.c_str(), mode == Mode::Create ? "wb" : "ab");
+  path_ = path;
+  return f_ != nullptr;
+}
+
+void TextOut::open_or_stop(const std::string& path, Mode mode) {
+  if (!open(path, mode))
+    fatal_stop("CANNOT OPEN OUTPUT FILE: " + path + " (" + std::strerror(errno) + ")");
+}
+
+void TextOut::line(std::string_view s) {
+  if (f_ == nullptr) return;
+  std::fwrite(s.data(), 1, s.size(), f_);
+  std::fputc('\n', f_);
+}
+
+void TextOut::text(std::string_view s) {
+  if (f_ != nullptr) std::fwrite(s.data(), 1, s.size(), f_);
+}
+
+void TextOut::write(const Fmt& f) { text(f.str()); }
+
+void TextOut::flush() {
+  if (f_ != nullptr) std::fflush(f_);
+}
+
+void TextOut::close() {
+  if (f_ != nullptr) std::fclose(f_);
+  f_ = nullptr;
+}
+
+void RunLog::create() {
+  const std::string path = out_path(name_);
+  std::string why;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (held_ != nullptr) std::fclose(held_);
+    held_ = std::fopen(path.c_str(), "wb");
+    created_ = held_ != nullptr;
+    if (!created_) why = std::strerror(errno);
+  }
+  if (!why.empty()) fatal_stop("CANNOT CREATE THE RUN LOG: " + path + " (" + why + ")");
+}
+
+void RunLog::release() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (held_ != nullptr) std::fclose(held_);
+  held_ = nullptr;
+}
+
+void RunLog::emit(std::string_view s) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!created_) return;  // before the output folder exists nothing can be logged
+  if (held_ != nullptr) {
+    std::fwrite(s.data(), 1, s.size(), held_);
+    return;
+  }
+  const std::string path = out_path(name_);
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (f == nullptr) return;
+  std::fwrite(s.data(), 1, s.size(), f);
+  std::fclose(f);
+}
+
+void RunLog::line(std::string_view s) {
+  std::string t(s);
+  t += '\n';
+  emit(t);
+}
+
+void RunLog::text(std::string_view s) { emit(s); }
+
+void RunLog::write(const Fmt& f) { emit(f.str()); }
+
+void RunLog::flush() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (held_ != nullptr) std::fflush(held_);
+}
+
+RunLog& kova_out() {
+  static RunLog log("KOVA.OUT");
+  return log;
+}
+
+RunLog& kovalog() {
+  static RunLog log("KOVALOG.OUT");
+  return log;
+}
+
+}  // namespace kova
