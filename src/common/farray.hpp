@@ -35,6 +35,7 @@ namespace detail {
 [[noreturn]] void farray_index_fault(const char* name, int rank, const std::int64_t* idx,
                                      const std::int64_t* lb, const std::int64_t* ub);
 [[noreturn]] void farray_size_fault(const char* name);
+[[noreturn]] void farray_memory_fault(const char* name, std::int64_t bytes);
 }  // namespace detail
 
 template <class T, int R>
@@ -67,7 +68,8 @@ class FArray {
       stride_[d] = stride;
       off_ -= lb_[d] * stride;
       const std::int64_t e = dims[d].extent();
-      if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e) detail::farray_size_fault(name_);
+      if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e)
+        detail::farray_size_fault(name_);
       n *= e;
       stride = n;
     }
@@ -76,7 +78,8 @@ class FArray {
     size_ = n;
     if (n > 0) {
       void* p = std::calloc(static_cast<std::size_t>(n), sizeof(T));
-      if (p == nullptr) detail::farray_size_fault(name_);
+      if (p == nullptr)
+        detail::farray_memory_fault(name_, n * static_cast<std::int64_t>(sizeof(T)));
       data_ = static_cast<T*>(p);
     }
     allocated_ = true;
