@@ -141,9 +141,12 @@ class FArray {
       if (idx[d] < lb_[d] || idx[d] > ub_[d])
         detail::farray_index_fault(name_, R, idx, lb_.data(), ub_.data());
 #endif
-    std::int64_t k = off_ + idx[0];
-    for (int d = 1; d < R; ++d) k += idx[d] * stride_[d];
-    return k;
+    // The slow indices and the offset are summed first and the first index added
+    // last: in a cell loop the sum does not change with L, so the compiler hoists it
+    // and an element costs one add, as with a hand-offset pointer.
+    std::int64_t k = off_;
+    for (int d = R - 1; d >= 1; --d) k += idx[d] * stride_[d];
+    return k + idx[0];
   }
 
  private:
