@@ -1,0 +1,106 @@
+// Card protocol of the control files: seek, read, echo, and the stops of a bad card.
+#include "input/card.hpp"
+
+#include "main/main.hpp"
+
+namespace kova {
+
+Card::Card(InputFile& in, std::string_view id, CardMode mode) : in_(&in), id_(id), mode_(mode) {
+  SEEK(in, "C" + id_);
+}
+
+CardRow Card::row() { return CardRow(*this); }
+
+std::string Card::ncard() const {
+  std::string s = id_;
+  if (s.size() < 3) s.resize(3, ' ');
+  return s;
+}
+
+void Card::stop(std::string_view what) const {
+  fatal_stop(std::string(what) + "\n ON CARD C" + id_ + " OF " + in_->name(),
+             mode_ == CardMode::Input);
+}
+
+CardRow::CardRow(Card& card) : card_(&card), read_(card.file()) {}
+
+CardRow& CardRow::skip_int() {
+  scratch_i_.push_back(0);
+  return bind(scratch_i_.back(), 'I');
+}
+
+CardRow& CardRow::skip_real() {
+  scratch_r_.push_back(0.0f);
+  return bind(scratch_r_.back(), 'R');
+}
+
+ReadStatus CardRow::status() {
+  if (!status_known_) {
+    status_ = read_.status();
+    status_known_ = true;
+  }
+  return status_;
+}
+
+std::string CardRow::values_text() const {
+  ListOut out;
+  for (const Bound& b : bound_) {
+    switch (b.kind) {
+      case 'I':
+        out << *static_cast<i32*>(b.p);
+        break;
+      case 'R':
+        out << *static_cast<f32*>(b.p);
+        break;
+      case 'D':
+        out << *static_cast<f64*>(b.p);
+        break;
+      case 'L':
+        out << *static_cast<b32*>(b.p);
+        break;
+      case 'S':
+        out << *static_cast<std::string*>(b.p);
+        break;
+      case 'T':
+        out << std::string_view(static_cast<const char*>(b.p), static_cast<std::size_t>(b.n));
+        break;
+    }
+  }
+  return out.str();
+}
+
+void echo_card_header(const Card& card) {
+  kova_out().write(Fmt("(/,'INPUT ECHO NCARD = ',A,/)") << card.ncard());
+}
+
+void CardRow::echo() {
+  status();
+  if (card_->mode() != CardMode::Input) return;
+  echo_card_header(*card_);
+  kova_out().text(values_text());
+}
+
+void CardRow::echo_values_only() {
+  status();
+  if (card_->mode() != CardMode::Input) return;
+  kova_out().text(values_text());
+}
+
+void CardRow::check() {
+  const ReadStatus st = status();
+  if (st == ReadStatus::OK) return;
+  InputFile& in = card_->file();
+  const std::string name = in.name();
+  if (st == ReadStatus::ERROR) {
+    if (card_->mode() == CardMode::Input) {
+      Fmt f("(/,'READ ERROR FROM FILE ',A,' ON CARD ',A3,/)");
+      f << name << card_->ncard();
+      fatal_stop(f.str() + in.detail(), true);
+    }
+    fatal_stop("READ ERROR IN INPUT FILE: " + name + "\n" + in.detail());
+  }
+  fatal_stop("UNEXPECTED END OF INPUT FILE: " + name + "\n ON CARD C" + card_->id(),
+             card_->mode() == CardMode::Input);
+}
+
+}  // namespace kova

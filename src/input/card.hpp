@@ -1,0 +1,110 @@
+// The card protocol of the control files: a card is found by its id (SEEK), each of
+// its rows is one free-format read, every row is echoed to KOVA.OUT with the card id,
+// and a value that does not read stops the run with the card's message. The pre-scan
+// reads the same cards in scan mode: no echo, its own messages.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/common.hpp"
+
+namespace kova {
+
+enum class CardMode { Input, Scan };
+
+class CardRow;
+
+class Card {
+ public:
+  // Finds card "C" + id in the file from its present position on.
+  Card(InputFile& in, std::string_view id, CardMode mode = CardMode::Input);
+  // One row of the card: one free-format read.
+  CardRow row();
+  // The id as written after the C ("9A").
+  const std::string& id() const { return id_; }
+  // The id padded to three characters, as the echo and the messages show it ("9A ").
+  std::string ncard() const;
+  InputFile& file() { return *in_; }
+  CardMode mode() const { return mode_; }
+
+  // Stops the run naming the card: for values that read but cannot be used
+  // (a count beyond its table, a divisor of zero ...).
+  [[noreturn]] void stop(std::string_view what) const;
+
+ private:
+  friend class CardRow;
+  InputFile* in_;
+  std::string id_;
+  CardMode mode_;
+};
+
+// Values are read with >> into their variables, in the card's order; status() ends
+// the read. echo() writes "INPUT ECHO NCARD = " and the values as they stand (values a
+// read did not reach keep what they held); check() stops on a bad value or on text
+// that ends inside the row. done() is echo() then check(), the usual order; cards
+// that set something between the two call them apart.
+class CardRow {
+ public:
+  explicit CardRow(Card& card);
+  CardRow(const CardRow&) = delete;
+  CardRow& operator=(const CardRow&) = delete;
+  CardRow(CardRow&&) = default;
+  ~CardRow() = default;
+
+  CardRow& operator>>(i32& v) { return bind(v, 'I'); }
+  CardRow& operator>>(f32& v) { return bind(v, 'R'); }
+  CardRow& operator>>(f64& v) { return bind(v, 'D'); }
+  CardRow& operator>>(b32& v) { return bind(v, 'L'); }
+  CardRow& operator>>(std::string& v) { return bind(v, 'S'); }
+  template <int N>
+  CardRow& operator>>(Text<N>& v) {
+    read_.operator>>(v);
+    bound_.push_back({'T', &v, N});
+    return *this;
+  }
+  // A value of the card's layout that is read and echoed but kept nowhere.
+  CardRow& skip_int();
+  CardRow& skip_real();
+
+  ReadStatus status();
+  // The header and the values in reading order.
+  void echo();
+  // The values without the header (table cards that echo one header per card).
+  void echo_values_only();
+  void check();
+  void done() {
+    echo();
+    check();
+  }
+  // Free-format record of the values as they stand now.
+  std::string values_text() const;
+
+ private:
+  template <class T>
+  CardRow& bind(T& v, char kind) {
+    read_ >> v;
+    bound_.push_back({kind, &v, 0});
+    return *this;
+  }
+  struct Bound {
+    char kind;
+    void* p;
+    int n;
+  };
+  Card* card_;
+  ListRead read_;
+  std::vector<Bound> bound_;
+  std::deque<i32> scratch_i_;  // deque: addresses stay valid as it grows
+  std::deque<f32> scratch_r_;
+  bool status_known_ = false;
+  ReadStatus status_ = ReadStatus::OK;
+};
+
+// The header of a card echo: an empty line, "INPUT ECHO NCARD = " with the id,
+// an empty line.
+void echo_card_header(const Card& card);
+
+}  // namespace kova
