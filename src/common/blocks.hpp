@@ -75,10 +75,19 @@ inline void barrier() {
 #pragma omp barrier
 }
 
-// Runs f on one thread of the team (the master), the others wait at its end.
+// Runs f on one thread of the team (whichever arrives first, not necessarily the
+// master); the others wait at its end.
 template <class F>
 inline void single_section(F&& f) {
 #pragma omp single
+  { f(); }
+}
+
+// As single_section but without the closing barrier: the other threads go on at
+// once, so successive sections (one constituent group each) run on different threads.
+template <class F>
+inline void single_nowait(F&& f) {
+#pragma omp single nowait
   { f(); }
 }
 

@@ -6,8 +6,8 @@
 
 namespace kova::detail {
 
-void farray_index_fault(const char* name, int rank, const std::int64_t* idx,
-                        const std::int64_t* lb, const std::int64_t* ub) {
+void farray_index_fault(const char* name, int rank, const std::int64_t* idx, const std::int64_t* lb,
+                        const std::int64_t* ub) {
   std::string msg = std::string("ARRAY INDEX OUT OF BOUNDS: ") + name + "(";
   for (int d = 0; d < rank; ++d) {
     if (d > 0) msg += ",";
@@ -25,8 +25,12 @@ void farray_index_fault(const char* name, int rank, const std::int64_t* idx,
 }
 
 void farray_size_fault(const char* name) {
-  fatal_stop(std::string("CANNOT ALLOCATE ARRAY ") + name +
-             ": SIZE TOO LARGE FOR THIS MACHINE");
+  fatal_stop(std::string("CANNOT ALLOCATE ARRAY ") + name + ": SIZE TOO LARGE FOR THIS MACHINE");
+}
+
+void farray_memory_fault(const char* name, std::int64_t bytes) {
+  fatal_stop(std::string("CANNOT ALLOCATE ARRAY ") + name + ": NOT ENOUGH MEMORY FOR " +
+             std::to_string(bytes) + " BYTES");
 }
 
 }  // namespace kova::detail

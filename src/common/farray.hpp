@@ -35,6 +35,7 @@ namespace detail {
 [[noreturn]] void farray_index_fault(const char* name, int rank, const std::int64_t* idx,
                                      const std::int64_t* lb, const std::int64_t* ub);
 [[noreturn]] void farray_size_fault(const char* name);
+[[noreturn]] void farray_memory_fault(const char* name, std::int64_t bytes);
 }  // namespace detail
 
 template <class T, int R>
@@ -67,7 +68,8 @@ class FArray {
       stride_[d] = stride;
       off_ -= lb_[d] * stride;
       const std::int64_t e = dims[d].extent();
-      if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e) detail::farray_size_fault(name_);
+      if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e)
+        detail::farray_size_fault(name_);
       n *= e;
       stride = n;
     }
@@ -76,7 +78,8 @@ class FArray {
     size_ = n;
     if (n > 0) {
       void* p = std::calloc(static_cast<std::size_t>(n), sizeof(T));
-      if (p == nullptr) detail::farray_size_fault(name_);
+      if (p == nullptr)
+        detail::farray_memory_fault(name_, n * static_cast<std::int64_t>(sizeof(T)));
       data_ = static_cast<T*>(p);
     }
     allocated_ = true;
@@ -138,9 +141,12 @@ class FArray {
       if (idx[d] < lb_[d] || idx[d] > ub_[d])
         detail::farray_index_fault(name_, R, idx, lb_.data(), ub_.data());
 #endif
-    std::int64_t k = off_ + idx[0];
-    for (int d = 1; d < R; ++d) k += idx[d] * stride_[d];
-    return k;
+    // The slow indices and the offset are summed first and the first index added
+    // last: in a cell loop the sum does not change with L, so the compiler hoists it
+    // and an element costs one add, as with a hand-offset pointer.
+    std::int64_t k = off_;
+    for (int d = R - 1; d >= 1; --d) k += idx[d] * stride_[d];
+    return k + idx[0];
   }
 
  private:

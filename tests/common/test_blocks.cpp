@@ -1,0 +1,221 @@
+// The cell-block loop: the block ranges, every cell 2..Lend covered exactly once
+// whatever the thread count, block size and schedule, per-block sums that do not
+// depend on the thread count, and the per-thread slab numbers.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "common/blocks.hpp"
+#include "common/farray.hpp"
+#include "common/types.hpp"
+
+namespace kova {
+namespace {
+
+// Sets the team size for the test and puts the old one back afterwards.
+class Team {
+ public:
+  Team() : saved_(omp_get_max_threads()) {}
+  ~Team() { omp_set_num_threads(saved_); }
+  void threads(int n) { omp_set_num_threads(n); }
+
+ private:
+  int saved_;
+};
+
+enum class Schedule { Static, StaticNowait, Dynamic };
+const char* name(Schedule s) {
+  return s == Schedule::Static         ? "static"
+         : s == Schedule::StaticNowait ? "static nowait"
+                                       : "dynamic";
+}
+
+template <class F>
+void run_blocks(Schedule s, int ndomain, int domainsize, int lend, F&& body) {
+  switch (s) {
+    case Schedule::Static:
+      blocks_static(ndomain, domainsize, lend, body);
+      break;
+    case Schedule::StaticNowait:
+      blocks_static_nowait(ndomain, domainsize, lend, body);
+      barrier();
+      break;
+    case Schedule::Dynamic:
+      blocks_dynamic(ndomain, domainsize, lend, body);
+      break;
+  }
+}
+
+// Cells per block as the control-file reader sets it: whole part of (LC-2)/threads, + 1.
+int model_domainsize(int lc, int threads) { return (lc - 2) / threads + 1; }
+
+TEST(CellBlocks, BlockRangesFollowTheBlockFormulaAndMayBeEmpty) {
+  struct Case {
+    int nd, ds, lend, first, last;
+  };
+  const Case cases[] = {
+      {1, 26, 102, 2, 27},                     // 4 threads, LC = 102: DOMAINSIZE 26
+      {4, 26, 102, 80, 102},                   // the last block reaches the dummy cell LC
+      {4, 26, 101, 80, 101},                   // through LA it stops one short
+      {1, 1, 4, 2, 2},                         // 8 threads, LC = 4: DOMAINSIZE 1
+      {3, 1, 4, 4, 4},       {4, 1, 4, 5, 4},  // empty: last before first
+      {8, 1, 4, 9, 4},
+  };
+  for (const Case& c : cases) {
+    const CellBlock b = cell_block(c.nd, c.ds, c.lend);
+    EXPECT_EQ(b.nd, c.nd);
+    EXPECT_EQ(b.first, c.first) << c.nd << " " << c.ds << " " << c.lend;
+    EXPECT_EQ(b.last, c.last) << c.nd << " " << c.ds << " " << c.lend;
+  }
+}
+
+TEST(CellBlocks, BlocksCoverCellsTwoToLendExactlyOnceForOneToEightThreads) {
+  Team team;
+  const int lcs[] = {3, 4, 17, 1001};
+  const Schedule schedules[] = {Schedule::Static, Schedule::StaticNowait, Schedule::Dynamic};
+  for (int threads = 1; threads <= 8; ++threads) {
+    team.threads(threads);
+    for (const int lc : lcs) {
+      for (const int lend : {lc - 1, lc}) {  // through LA and through LC
+        // The model's layout (one block per thread), then fixed block sizes that do
+        // and do not divide the cell count, each with one spare empty block.
+        struct Layout {
+          int ndomain, ds;
+        };
+        std::vector<Layout> layouts = {{threads, model_domainsize(lc, threads)}};
+        for (const int ds : {1, 2, 5, 7, 64}) layouts.push_back({(lend - 1 + ds - 1) / ds + 1, ds});
+        for (const Layout& lay : layouts) {
+          for (const Schedule s : schedules) {
+            SCOPED_TRACE(::testing::Message()
+                         << threads << " threads, LC " << lc << ", Lend " << lend << ", NDOMAIN "
+                         << lay.ndomain << ", DOMAINSIZE " << lay.ds << ", " << name(s));
+            std::unique_ptr<std::atomic<int>[]> hits(new std::atomic<int>[lend + 2]);
+            for (int l = 0; l < lend + 2; ++l) hits[l] = 0;
+            std::vector<int> owner(lay.ndomain + 1, -1);
+            std::atomic<int> bad_block{0};
+            int team_size = 0;
+            parallel_region([&] {
+              single_section([&] { team_size = omp_get_num_threads(); });
+              run_blocks(s, lay.ndomain, lay.ds, lend, [&](const CellBlock& b) {
+                const CellBlock want = cell_block(b.nd, lay.ds, lend);
+                if (b.first > b.last || b.first != want.first || b.last != want.last) ++bad_block;
+                owner[b.nd] = omp_get_thread_num();
+                for (int l = b.first; l <= b.last; ++l) ++hits[l];
+              });
+            });
+            EXPECT_EQ(team_size, threads);
+            EXPECT_EQ(bad_block, 0);
+            EXPECT_EQ(hits[0], 0);
+            EXPECT_EQ(hits[1], 0);
+            EXPECT_EQ(hits[lend + 1], 0);
+            for (int l = 2; l <= lend; ++l) ASSERT_EQ(hits[l], 1) << "cell " << l;
+            if (s != Schedule::Dynamic) {
+              // A static schedule gives each thread one contiguous range of blocks, in
+              // thread order; with one block per thread, block ND goes to thread ND-1.
+              int prev = 0;
+              for (int nd = 1; nd <= lay.ndomain; ++nd) {
+                if (owner[nd] < 0) continue;
+                EXPECT_GE(owner[nd], prev) << "block " << nd;
+                prev = owner[nd];
+                if (lay.ndomain == threads) {
+                  EXPECT_EQ(owner[nd], nd - 1) << "block " << nd;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CellBlocks, OutsideAParallelRegionTheCallerRunsEveryBlockInOrder) {
+  for (const Schedule s : {Schedule::Static, Schedule::Dynamic}) {
+    std::vector<int> order;
+    run_blocks(s, 4, 5, 17, [&](const CellBlock& b) {
+      for (int l = b.first; l <= b.last; ++l) order.push_back(l);
+    });
+    ASSERT_EQ(order.size(), 16u) << name(s);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(order[k], k + 2) << name(s);
+  }
+}
+
+TEST(CellBlocks, PerBlockSumsAddedInBlockOrderAreBitIdenticalForOneAndFourThreads) {
+  Team team;
+  const int lc = 1001, lend = lc - 1, ndomain = 8;
+  const int ds = (lend - 1 + ndomain - 1) / ndomain;
+  // Values over many binary orders of magnitude, so the order of addition shows.
+  std::vector<f32> v(lc + 1, 0.0f);
+  std::uint32_t seed = 12345;
+  for (int l = 2; l <= lend; ++l) {
+    seed = seed * 1664525u + 1013904223u;
+    const float mant = 1.0f + static_cast<float>(seed >> 8) / 16777216.0f;
+    v[l] = std::ldexp(mant, static_cast<int>(seed % 41) - 20) * ((seed & 1) ? 1.0f : -1.0f);
+  }
+  auto block_sum = [&](int threads, Schedule s) {
+    team.threads(threads);
+    std::vector<f32> partial(ndomain + 1, 0.0f);
+    parallel_region([&] {
+      run_blocks(s, ndomain, ds, lend, [&](const CellBlock& b) {
+        f32 sum = 0.0f;
+        for (int l = b.first; l <= b.last; ++l) sum += v[l];
+        partial[b.nd] = sum;  // written only by the thread of this block
+      });
+    });
+    f32 total = 0.0f;
+    for (int nd = 1; nd <= ndomain; ++nd) total += partial[nd];
+    return total;
+  };
+  const f32 one = block_sum(1, Schedule::Static);
+  for (const Schedule s : {Schedule::Static, Schedule::Dynamic}) {
+    const f32 four = block_sum(4, s);
+    EXPECT_EQ(std::memcmp(&one, &four, sizeof(f32)), 0) << name(s) << ": " << one << " " << four;
+  }
+  // The data is order-sensitive: summing the cells backwards gives another value,
+  // so the agreement above is not an accident of the data.
+  f32 backwards = 0.0f;
+  for (int l = lend; l >= 2; --l) backwards += v[l];
+  EXPECT_NE(backwards, one);
+}
+
+TEST(CellBlocks, ThreadSlabIsThreadNumberPlusOneAndOneForSerialCallers) {
+  Team team;
+  EXPECT_EQ(thread_slab(), 1);
+  const int threads = 4, lcdim = 10, kcdim = 2;
+  team.threads(threads);
+  FArray<f32, 3> work("TRNTHRA");
+  work.allocate(Dim(lcdim), Dim(kcdim), Dim(threads));
+  std::vector<int> slab(threads, 0);
+  std::vector<int> group_slab(4, 0);
+  std::atomic<int> handed{0};
+  parallel_region([&] {
+    const int t = thread_slab();
+    slab[omp_get_thread_num()] = t;
+    for (int k = 1; k <= kcdim; ++k)
+      for (int l = 1; l <= lcdim; ++l) work(l, k, t) = static_cast<f32>(t);
+    barrier();
+    // Three constituent groups, each taken by one thread without waiting.
+    for (int g = 1; g <= 3; ++g) single_nowait([&] { group_slab[g] = thread_slab(); });
+    items_dynamic(5, [&](int) { ++handed; });
+  });
+  EXPECT_EQ(std::set<int>(slab.begin(), slab.end()), std::set<int>({1, 2, 3, 4}));
+  for (int t = 1; t <= threads; ++t)
+    for (int k = 1; k <= kcdim; ++k)
+      for (int l = 1; l <= lcdim; ++l) EXPECT_EQ(work(l, k, t), static_cast<f32>(t));
+  for (int g = 1; g <= 3; ++g) {
+    EXPECT_GE(group_slab[g], 1);
+    EXPECT_LE(group_slab[g], threads);
+  }
+  EXPECT_EQ(handed, 5);
+  EXPECT_EQ(thread_slab(), 1);
+}
+
+}  // namespace
+}  // namespace kova
