@@ -18,14 +18,6 @@ namespace kova {
 // the right (left-aligned), as each file's layout says.
 enum class TextAlign { Right, Left };
 
-struct FmtValue {
-  enum class Kind : std::uint8_t { Int, Real32, Real64, Logical, Text };
-  Kind kind;
-  std::int64_t i = 0;
-  double r = 0.0;
-  std::string_view s;  // points into Fmt's own text store
-};
-
 class FormatSpec;  // a parsed format, owned by the cache
 
 // Supported: Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, ESw.d, Gw.d, Lw, Aw, A, nX, Tn, TLn, TRn,
@@ -34,6 +26,10 @@ class FormatSpec;  // a parsed format, owned by the cache
 // outer group with its count, else from the start. Values running out end the record
 // at the next data descriptor (literals and "/" before it are still written).
 // A value too wide for its field, or not finite, fills the field with asterisks.
+// Numbers are rounded from their exact binary value (ties to even); a value that rounds
+// to zero is written without a minus sign. An integer may go to F, E, ES and G; a real
+// given to I, or a text or logical to a numeric field, stops the run naming the format,
+// as does a bad format text. Formats are parsed once and shared by all threads.
 class Fmt {
  public:
   explicit Fmt(std::string_view spec, TextAlign align = TextAlign::Right);
@@ -88,11 +84,22 @@ class Fmt {
   void push_logical(bool v);
   void push_text(std::string_view v);
 
+  void render() const;
+
+  // One value given with <<. A text is kept as an offset and length in texts_, so the
+  // values stay valid while texts_ grows.
+  struct Value {
+    enum class Kind : std::uint8_t { Int, Real, Logical, Text };
+    Kind kind;
+    std::int64_t i;   // Int, Logical (0/1), Text (offset in texts_)
+    double r;         // Real (f32 values widened exactly); Text: unused
+    std::size_t len;  // Text length
+  };
+
   const FormatSpec* spec_;
   TextAlign align_;
-  std::vector<FmtValue> values_;
-  std::string texts_;                // storage for text values
-  std::vector<std::size_t> text_at_; // offsets of text values in texts_
+  std::vector<Value> values_;
+  std::string texts_;
   mutable std::string out_;
   mutable bool done_ = false;
 };
@@ -101,7 +108,7 @@ class Fmt {
 template <class... A>
 std::string fmt(std::string_view spec, const A&... a) {
   Fmt f(spec);
-  (f << ... << a);
+  ((f << a), ...);
   return f.str();
 }
 
