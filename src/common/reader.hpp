@@ -5,10 +5,12 @@
 // taken; the rest of its last line is dropped. "/" ends the read and leaves the
 // remaining variables unchanged; an empty value between two commas leaves its variable
 // unchanged; r*v stands for r copies of v and r* for r empty values. Integers take
-// only integer text; reals take integers, points and E or D exponents; text may stand
-// in quotes; logicals begin with T or F after an optional point. A read of no values
-// skips one line. At the end of the file the values already read stay and the status
-// is END; after an ERROR the next read starts on the line after the bad one.
+// only integer text within the 32-bit range; reals take integers, points and E or D
+// exponents (no NaN or infinity, too large is an error); text may stand in quotes
+// (a doubled quote inside stands for one), else it ends at a blank, comma or slash;
+// logicals begin with T or F after an optional point. A read of no values skips one
+// line. At the end of the file the values already read stay and the status is END;
+// after an ERROR the next read starts on the line after the bad one.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +52,7 @@ class InputFile {
   void rewind();
   bool at_end();
 
-  int line_number() const { return line_no_; }      // of the last line read; 0 before any
+  int line_number() const { return line_no_; }       // of the last line read; 0 before any
   const std::string& line() const { return line_; }  // the text of the last line read
   const std::string& name() const { return name_; }
   // One line naming the place of the last line read, for error messages:
@@ -62,13 +64,21 @@ class InputFile {
 
  private:
   friend class ListRead;
+  // Makes the next line the current one (line_); false at the end of the file.
+  bool fetch();
+  // Refills the read buffer; false at the end of the file.
+  bool fill();
+
   std::FILE* f_ = nullptr;
   std::string name_;
-  std::string line_;
+  std::string line_;     // the last line read
+  std::string scratch_;  // the line being assembled
   int line_no_ = 0;
-  long prev_pos_ = -1;  // file offset of the start of the last line read
-  long cur_pos_ = 0;    // file offset of the start of the next line
-  bool stepped_back_ = false;
+  bool have_line_ = false;     // the last fetch delivered a line
+  bool stepped_back_ = false;  // the next fetch delivers line_ again
+  std::string buf_;            // read buffer, and the part of it not yet taken
+  std::size_t bpos_ = 0;
+  std::size_t blen_ = 0;
 };
 
 // One free-format read: values are taken with >> in order; status() ends the read
@@ -111,9 +121,13 @@ class ListRead {
   bool ok() { return status() == ReadStatus::OK; }
 
  private:
-  // The next value as text; false when the read has ended (slash, error, end of file)
-  // or the value is empty (the variable keeps its value).
-  bool next_value(std::string_view& tok, bool& quoted);
+  enum class Item { Value, Null, Done };
+  // The next value as text (tok, valid until the next call). Null: an empty value,
+  // the variable keeps its value. Done: the read has ended (slash, error or end of
+  // file).
+  Item next_item(std::string_view& tok, bool& quoted);
+  // Reads quoted text starting at the opening quote; may continue onto later lines.
+  bool scan_quoted(std::string& out);
   bool take_text(std::string& s);
   void fail();
   void finish();
@@ -123,13 +137,13 @@ class ListRead {
   bool started_ = false;  // a line has been taken
   bool ended_ = false;    // slash, error or end of file seen
   bool finished_ = false;
-  bool any_item_ = false;
-  std::string buf_;       // the current line
-  std::size_t pos_ = 0;   // scan position in buf_
-  int repeat_left_ = 0;   // copies of a r*v value still to hand out
+  bool need_sep_ = false;  // a value was taken and its comma, if any, not yet passed
+  std::size_t pos_ = 0;    // scan position in the current line
+  int repeat_left_ = 0;    // copies of a r*v value still to hand out
   bool repeat_null_ = false;
-  std::string repeat_tok_;
   bool repeat_quoted_ = false;
+  std::string repeat_tok_;
+  std::string text_;  // quoted text with its doubled quotes undone
 };
 
 }  // namespace kova
