@@ -103,6 +103,24 @@ class CardRow {
   ReadStatus status_ = ReadStatus::OK;
 };
 
+// The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other
+// on the open control file. Each group lives in its own file (cards_c01_c08.cpp ...).
+void read_cards_c01_c08(InputFile& in, Text<80>& title);  // run control, restart, solver, time
+void read_cards_c09_c13(InputFile& in);   // grid, layers, cell geometry, mixing
+void read_cards_c14_c16(InputFile& in);   // forcing counts, waves, tidal constituents
+void read_cards_c17_c21(InputFile& in);   // open-boundary forcing
+void read_cards_c22_c23(InputFile& in);   // class, series and source counts
+void read_cards_c24_c26(InputFile& in);   // volume sources
+void read_cards_c27_c29(InputFile& in);   // jet/plume sources
+void read_cards_c30_c35(InputFile& in);   // jet concentrations, structures, withdrawal/return
+void read_cards_c36_c38(InputFile& in);   // sediment, bed and consolidation options
+void read_cards_c39_c42a(InputFile& in);  // sediment classes
+void read_cards_c43_c45d(InputFile& in);  // toxic contaminants
+void read_cards_c46_c66(InputFile& in);   // buoyancy, ice, concentration open boundaries
+void read_cards_c66a_c70(InputFile& in);  // relaxation, drifters, grid origin, dumps
+void read_cards_c71_c81(InputFile& in);   // plots, vertical sections, 3-D output
+void read_cards_c82_c90(InputFile& in);   // harmonic analysis, time series, profiles, closing
+
 // The header of a card echo: an empty line, "INPUT ECHO NCARD = " with the id,
 // an empty line.
 void echo_card_header(const Card& card);
