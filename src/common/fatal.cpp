@@ -1,16 +1,70 @@
-// The fatal stop.
+// The one fatal stop of the run, and the warning line of the run log. A stop may come
+// from any thread, inside or outside a parallel region: the first caller writes its
+// message, runs the exit handler and ends the process; every later caller waits for
+// that end. No destructor runs, so no static object is torn down under a running thread.
 #include "common/fatal.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <thread>
+
+#include "common/textio.hpp"
 
 namespace kova {
+namespace {
 
-void fatal_stop(std::string_view message, bool) {
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  std::_Exit(1);
+std::atomic<bool> g_stopping{false};
+std::atomic<std::thread::id> g_stopper{};
+std::atomic<void (*)()> g_exit_handler{nullptr};
+std::atomic<void (*)()> g_terminal_restore{nullptr};
+
+// Ends the process at once: the terminal gets its mode back, buffered output goes out.
+[[noreturn]] void end_process() {
+  run_terminal_restore();
+  std::fflush(nullptr);
+  ::_exit(1);
 }
+
+}  // namespace
+
+void fatal_stop(std::string_view message, bool also_echo) {
+  bool expected = false;
+  if (!g_stopping.compare_exchange_strong(expected, true)) {
+    // A stop raised while this thread is already stopping (a failing write, the exit
+    // handler) ends the process without a second message.
+    if (g_stopper.load() == std::this_thread::get_id()) end_process();
+    // Another thread is stopping the run: it ends the process. Waiting here holds no
+    // lock, so the stopping thread can finish its writes.
+    for (;;) ::pause();
+  }
+  g_stopper.store(std::this_thread::get_id());
+
+  console(message);
+  kovalog().line(message);  // written only when the log exists
+  if (also_echo) kova_out().line(message);
+  kovalog().flush();
+  kova_out().flush();
+  std::fflush(nullptr);
+
+  if (void (*handler)() = g_exit_handler.load()) handler();
+  end_process();
+}
+
+void log_warning(std::string_view line, bool also_console) {
+  kovalog().line(line);
+  if (also_console) console(line);
+}
+
+void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
+
+void set_terminal_restore(void (*restore)()) { g_terminal_restore.store(restore); }
+
+void run_terminal_restore() {
+  if (void (*restore)() = g_terminal_restore.load()) restore();
+}
+
+bool stopping() { return g_stopping.load(); }
 
 }  // namespace kova

@@ -1,13 +1,141 @@
-// The main program: start-up in its fixed order, the time loop, the run end.
-#include <cstdio>
+// The main program: the start-up in its fixed order (run clock, command line, exit
+// handler and banner, thread team, output folder, run logs), then the control file.
+// Until the dimensioning step exists, the run stops at the control file: with the
+// not-found message when the project holds no KOVA.INP, else with a line saying so.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "main/main.hpp"
+#include "state/var_run.hpp"
 
 namespace kova {
+namespace {
 
-int KOVA(int, char**) {
-  std::puts(" START-UP IS NOT BUILT YET");
-  return 1;
+// Logs of an earlier run that a new run must not leave behind.
+constexpr std::string_view kStaleLogs[] = {"DRYWET.LOG", "VSFP.OUT",      "SEDIAG.OUT",
+                                           "CFL.OUT",    "NEGSEDSND.OUT", "ERROR.LOG"};
+
+bool separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The thread count written behind -NT: characters 4 to 10 of the argument read as one
+// integer in free format (after leading blanks a sign and digits, or r*v; a blank,
+// comma or slash ends it). Nothing when they hold no integer: only blanks, a letter,
+// a point, or an empty value (a leading comma or slash).
+std::optional<i32> thread_count_text(std::string_view field) {
+  std::size_t a = 0;
+  while (a < field.size() && (field[a] == ' ' || field[a] == '\t')) ++a;
+  std::size_t b = a;
+  while (b < field.size() && !separator(field[b]) && field[b] != '/') ++b;
+  std::string_view tok = field.substr(a, b - a);
+  if (const std::size_t star = tok.find('*'); star != std::string_view::npos) {
+    if (!all_digits(tok.substr(0, star)) || std::stoi(std::string(tok.substr(0, star))) < 1)
+      return std::nullopt;
+    tok.remove_prefix(star + 1);
+  }
+  std::string_view digits = tok;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (!all_digits(digits)) return std::nullopt;
+  return static_cast<i32>(std::stol(std::string(tok)));  // at most seven characters
+}
+
+// Reads the command line: only the first two arguments count, each as its first 20
+// characters. "-NOP" or "-nop" turns the exit handler off; "-NT" or "-nt" directly
+// followed by the count sets THREADCOUNT (the later one wins). Other arguments, mixed
+// case among them, are ignored. A count that cannot be read, or below 1, stops the run.
+bool read_command_line(int argc, char** argv) {
+  bool traps = true;
+  for (int k = 1; k < argc && k <= 2; ++k) {
+    const std::string_view given(argv[k]);
+    const std::string_view arg = given.substr(0, 20);
+    if (arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop") traps = false;
+    if (arg.substr(0, 3) == "-NT" || arg.substr(0, 3) == "-nt") {
+      std::string field(arg.substr(std::min<std::size_t>(3, arg.size()), 7));
+      field.resize(7, ' ');
+      const std::optional<i32> n = thread_count_text(field);
+      if (!n)
+        fatal_stop("READ ERROR IN THE THREAD COUNT OF COMMAND-LINE ARGUMENT: " +
+                   std::string(given) + "\nWRITE THE COUNT DIRECTLY BEHIND -NT, AS IN -NT4");
+      if (*n < 1)
+        fatal_stop("THE THREAD COUNT MUST BE AT LEAST 1 IN COMMAND-LINE ARGUMENT: " +
+                   std::string(given));
+      THREADCOUNT = *n;
+    }
+  }
+  return traps;
+}
+
+// Fixes the team of every later parallel region: the count asked for, at most the
+// default team of the machine. Writes the thread box.
+void fix_thread_team() {
+  int team = 1;
+  parallel_region([&] { single_section([&] { team = omp_get_num_threads(); }); });
+  THREADCOUNT = std::min<i32>(THREADCOUNT, team);
+  omp_set_num_threads(THREADCOUNT);
+  const std::string row(71, '*');
+  console(Fmt("(A,/,'***          This KOVA_MOX_OMP Run used:',I4,' thread(s)              ***',"
+              "/,A,/)")
+          << row << THREADCOUNT << row);
+}
+
+// Creates "#output" in the project folder. A folder that is there already is used as it
+// is; anything else that keeps the folder from being made stops the run.
+void make_output_folder() {
+  if (::mkdir("#output", 0777) == 0) return;
+  const int err = errno;
+  if (err == ENOENT) fatal_stop(" THE PATH FOR $OUTPUT IS NOT FOUND!");
+  if (err == EACCES) fatal_stop(" CANNOT CREATE THE FOLDER: PERMISSION DENIED!");
+  struct stat st {};
+  if (::stat("#output", &st) == 0 && S_ISDIR(st.st_mode)) return;
+  std::string why = std::strerror(err);
+  if (err == EEXIST) why = "A FILE OF THAT NAME IS IN THE WAY, NOT A FOLDER";
+  fatal_stop("CANNOT CREATE THE OUTPUT FOLDER #output: " + why);
+}
+
+// The run logs: KOVA.OUT and KOVALOG.OUT afresh and held open, an empty TIME.LOG, and
+// no stale log of an earlier run. Other files of the folder stay.
+void reset_run_logs() {
+  kova_out().create();
+  kovalog().create();
+  TextOut timelog;
+  timelog.open_or_stop(out_path("TIME.LOG"), TextOut::Mode::Create);
+  timelog.close();
+  for (std::string_view name : kStaleLogs) remove_if_exists(out_path(name));
+}
+
+std::string working_folder() {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf) != nullptr) return buf;
+  return ".";
+}
+
+}  // namespace
+
+int KOVA(int argc, char** argv) {
+  RUNSTART = MXTIME(1);  // the first reading also fixes the clock's origin
+  THREADCOUNT = 1;
+  const bool traps = read_command_line(argc, argv);
+  if (traps) SET_EXCEPTION_TRAPS();
+  WELCOME();
+  fix_thread_team();
+  make_output_folder();
+  reset_run_logs();
+
+  if (!find_input("KOVA.INP"))
+    fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
+  fatal_stop(
+      "KOVA.INP IS THERE, BUT THE DIMENSIONING STEP (PRE-SCAN AND ALLOCATION) IS NOT "
+      "BUILT YET: THE RUN ENDS HERE");
 }
 
 }  // namespace kova

@@ -11,12 +11,14 @@ namespace kova {
 // The main program: start-up, time loop, run end. Returns the exit status.
 int KOVA(int argc, char** argv);
 
-// Console run control.
-bool KEY_PRESSED();          // a key waits; never waits, consumes nothing
-bool ISEXIT();               // the pause dialogue; true ends the run
-int SET_EXCEPTION_TRAPS();   // registers QUIT as exit handler; 0 on success
-void QUIT();                 // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
-void WELCOME();              // the start banner, 28 lines of 71 characters
+// Console run control. Keys come from a terminal on stdin, read without echo; with
+// stdin not a terminal (a file, a pipe) or a run in the background no key is ever
+// waiting and nothing waits for one. The terminal's mode is restored at every end.
+bool KEY_PRESSED();         // a key waits; never waits, consumes nothing
+bool ISEXIT();              // the pause dialogue; true ends the run
+int SET_EXCEPTION_TRAPS();  // registers QUIT as exit handler; 0 on success
+void QUIT();                // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
+void WELCOME();             // the start banner, 28 lines of 71 characters
 
 // Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
 // seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user

@@ -1,0 +1,309 @@
+// The start of a run as a user sees it: the kova program run in fresh folders with
+// command lines and folder states from the start-up's table of cases; console text,
+// exit status and the files left behind are checked.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/child_process.hpp"
+
+namespace kova {
+namespace {
+
+using testing::count_of;
+using testing::read_file;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::split_lines;
+using testing::TempDir;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+constexpr const char* kTrapsLine = "SETTING EXCEPTION TRAPS";
+constexpr const char* kWaitText = "TAP ANY KEY TO EXIT KOVA_MOX";
+
+RunResult run_kova(const std::string& dir, std::vector<std::string> args,
+                   std::vector<std::pair<std::string, std::string>> env = {}) {
+  RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = std::move(args);
+  o.cwd = dir;
+  o.env = std::move(env);
+  o.timeout = 30.0;
+  return testing::run_program(o);
+}
+
+std::string box_line(int threads) {
+  char count[8];
+  std::snprintf(count, sizeof count, "%4d", threads);
+  return std::string("***          This KOVA_MOX_OMP Run used:") + count +
+         " thread(s)              ***";
+}
+
+// Every path below the folder, relative to it.
+std::set<std::string> tree(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    names.insert(fs::relative(e.path(), dir).string());
+  return names;
+}
+
+TEST(KovaStart, EmptyFolderShowsBannerAndBoxThenStopsAtMissingControlFile) {
+  TempDir dir;
+  const RunResult r = run_kova(dir.path(), {"-NOP"});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.code, 0);
+
+  const std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_GE(lines.size(), 34u) << r.out;
+  const std::string stars(71, '*');
+  // The banner: 28 lines of 71 characters in a box of asterisks.
+  EXPECT_EQ(lines[0], stars);
+  EXPECT_EQ(lines[27], stars);
+  for (int k = 1; k < 27; ++k) {
+    EXPECT_EQ(lines[k].size(), 71u) << "banner line " << k + 1;
+    EXPECT_EQ(lines[k].front(), '*');
+    EXPECT_EQ(lines[k].back(), '*');
+  }
+  // The thread box.
+  EXPECT_EQ(lines[28], stars);
+  EXPECT_EQ(lines[29], box_line(1));
+  EXPECT_EQ(lines[29].size(), 71u);
+  EXPECT_EQ(lines[30], stars);
+  EXPECT_EQ(lines[31], "");
+  // The stop: the message and the folder it looked in.
+  const std::string folder = fs::canonical(dir.path()).string();
+  EXPECT_EQ(lines[32], "INPUT FILE NOT FOUND: KOVA.INP");
+  EXPECT_NE(lines[33].find(folder), std::string::npos) << lines[33];
+  EXPECT_EQ(count_of(r.out, kWaitText), 0);
+  EXPECT_EQ(count_of(r.out, kTrapsLine), 0);
+
+  EXPECT_EQ(tree(dir.path()), (std::set<std::string>{"#output", "#output/KOVA.OUT",
+                                                     "#output/KOVALOG.OUT", "#output/TIME.LOG"}));
+  const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+  EXPECT_EQ(count_of(log, "INPUT FILE NOT FOUND: KOVA.INP\n"), 1) << log;
+  EXPECT_NE(log.find(folder), std::string::npos);
+  EXPECT_EQ(fs::file_size(dir / "#output/TIME.LOG"), 0u);
+}
+
+TEST(KovaStart, ControlFileInAnyLetterCaseReachesTheDimensioningStop) {
+  for (const char* name : {"KOVA.INP", "kova.inp", "Kova.Inp"}) {
+    TempDir dir;
+    write_file(dir / name, "C1 TITLE\n");
+    const RunResult r = run_kova(dir.path(), {"-NOP"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.exited);
+    EXPECT_NE(r.code, 0) << name;
+    EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND"), 0) << name;
+    EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 1) << name << "\n" << r.out;
+    EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), "NOT BUILT YET"), 1) << name;
+    EXPECT_EQ(read_file(dir / name), "C1 TITLE\n");  // the input is left as it was
+  }
+}
+
+TEST(KovaStart, ControlFileNamedTwiceStopsNamingBoth) {
+  TempDir dir;
+  write_file(dir / "kova.inp", "a\n");
+  write_file(dir / "Kova.INP", "b\n");
+  const RunResult r = run_kova(dir.path(), {"-NOP"});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.out.find("kova.inp"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Kova.INP"), std::string::npos) << r.out;
+  EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 0);
+}
+
+// The command line. threads is the count of the box; 0 means the run stops on the
+// argument before anything else happens.
+struct CommandLineCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* team;  // OMP_NUM_THREADS of the run: the default team
+  int threads;
+  bool traps;
+  const char* named;  // the argument the stop names
+};
+
+const CommandLineCase kCommandLines[] = {
+    {"no arguments", {}, "4", 1, true, nullptr},
+    {"-NOP then -NT2", {"-NOP", "-NT2"}, "4", 2, false, nullptr},
+    {"-NT2 then -NOP", {"-NT2", "-NOP"}, "4", 2, false, nullptr},
+    {"lower case", {"-nt2", "-nop"}, "4", 2, false, nullptr},
+    {"more than the team", {"-NOP", "-NT8"}, "4", 4, false, nullptr},
+    {"team of one", {"-NT2", "-NOP"}, "1", 1, false, nullptr},
+    {"the second -NT wins", {"-NT2", "-NT3"}, "4", 3, true, nullptr},
+    {"mixed case ignored", {"-Nop", "-Nt2"}, "4", 1, true, nullptr},
+    {"a third argument ignored", {"-NOP", "-NT2", "-NT3"}, "4", 2, false, nullptr},
+    {"a bad third argument ignored", {"-NOP", "-NT2", "-NTx"}, "4", 2, false, nullptr},
+    {"an unknown argument ignored", {"hello", "-NOP"}, "4", 1, false, nullptr},
+    {"only characters 4 to 10 count", {"-NOP", "-NT0000003xyz"}, "4", 3, false, nullptr},
+    {"a sign", {"-NOP", "-NT+3"}, "4", 3, false, nullptr},
+    {"-NOP on its first four characters", {"-NOPE", "-NT2"}, "4", 2, false, nullptr},
+    {"nothing behind -NT", {"-NT"}, "4", 0, false, "-NT"},
+    {"a letter behind -NT", {"-NTx"}, "4", 0, false, "-NTx"},
+    {"the count as its own argument", {"-NT", "4"}, "4", 0, false, "-NT"},
+    {"a point", {"-NOP", "-NT4.5"}, "4", 0, false, "-NT4.5"},
+    {"zero threads", {"-NT0"}, "4", 0, false, "-NT0"},
+    {"negative threads", {"-NOP", "-NT-2"}, "4", 0, false, "-NT-2"},
+};
+
+TEST(KovaStart, CommandLineTable) {
+  for (const CommandLineCase& c : kCommandLines) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const RunResult r = run_kova(dir.path(), c.args, {{"OMP_NUM_THREADS", c.team}});
+    ASSERT_FALSE(r.timed_out) << "no wait on a stdin that is no terminal";
+    EXPECT_TRUE(r.exited);
+    EXPECT_NE(r.code, 0);
+    if (c.threads == 0) {
+      EXPECT_NE(r.out.find(std::string(": ") + c.named + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(count_of(r.out, "KOVA_MOX_OMP"), 0) << "stops before the thread box";
+      EXPECT_EQ(count_of(r.out, kWaitText), 0);
+      EXPECT_TRUE(tree(dir.path()).empty()) << "nothing is created";
+      continue;
+    }
+    const std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0] == kTrapsLine, c.traps) << lines[0];
+    EXPECT_EQ(count_of(r.out, kTrapsLine), c.traps ? 1 : 0);
+    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND: KOVA.INP"), 1);
+    // The exit handler writes its line and, stdin not being a terminal, does not wait.
+    EXPECT_EQ(count_of(r.out, std::string("\n\n") + kWaitText + "\n"), c.traps ? 1 : 0);
+    if (c.traps) {
+      EXPECT_EQ(r.out.substr(r.out.size() - 29), std::string(kWaitText) + "\n");
+    }
+  }
+}
+
+const char* const kStaleLogs[] = {"DRYWET.LOG", "VSFP.OUT",      "SEDIAG.OUT",
+                                  "CFL.OUT",    "NEGSEDSND.OUT", "ERROR.LOG"};
+
+TEST(KovaStart, ExistingOutputFolderKeepsOtherFilesAndLosesStaleLogs) {
+  TempDir dir;
+  fs::create_directory(dir / "#output");
+  for (const char* name : kStaleLogs) write_file(dir / ("#output/" + std::string(name)), "old\n");
+  write_file(dir / "#output/KOVA.OUT", "old echo\n");
+  write_file(dir / "#output/KOVALOG.OUT", "old log\n");
+  write_file(dir / "#output/TIME.LOG", "old time\n");
+  write_file(dir / "#output/TSSAL.OUT", "results\n");
+  write_file(dir / "#output/drywet.log", "other case\n");  // names are exact in the output folder
+  const RunResult r = run_kova(dir.path(), {"-NOP"});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.code, 0);
+  EXPECT_EQ(tree(dir.path()),
+            (std::set<std::string>{"#output", "#output/KOVA.OUT", "#output/KOVALOG.OUT",
+                                   "#output/TIME.LOG", "#output/TSSAL.OUT", "#output/drywet.log"}));
+  EXPECT_EQ(read_file(dir / "#output/TSSAL.OUT"), "results\n");
+  EXPECT_EQ(read_file(dir / "#output/drywet.log"), "other case\n");
+  EXPECT_EQ(read_file(dir / "#output/KOVA.OUT"), "");
+  EXPECT_EQ(read_file(dir / "#output/TIME.LOG"), "");
+  EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), "old log"), 0);
+}
+
+// Folders the output cannot go into. Each stops on the console only (the logs do not
+// exist yet), leaves the folder as it was and exits non-zero.
+struct FolderCase {
+  const char* what;
+  void (*prepare)(const TempDir& dir);
+  bool remove_cwd;
+  bool needs_non_root;  // permissions do not hold for root: run as nobody then
+  const char* message;  // a whole console line
+};
+
+const FolderCase kFolders[] = {
+    {"#output is a regular file",
+     [](const TempDir& d) { write_file(d / "#output", "not a folder\n"); }, false, false,
+     "CANNOT CREATE THE OUTPUT FOLDER #output: A FILE OF THAT NAME IS IN THE WAY, NOT A FOLDER"},
+    {"read-only project folder", [](const TempDir& d) { ::chmod(d.path().c_str(), 0555); }, false,
+     true, " CANNOT CREATE THE FOLDER: PERMISSION DENIED!"},
+    {"deleted working folder", [](const TempDir&) {}, true, false,
+     " THE PATH FOR $OUTPUT IS NOT FOUND!"},
+    {"read-only output folder",
+     [](const TempDir& d) {
+       fs::create_directory(d / "#output");
+       ::chmod((d / "#output").c_str(), 0555);
+       ::chmod(d.path().c_str(), 0755);
+     },
+     false, true, nullptr},
+};
+
+TEST(KovaStart, OutputFolderTable) {
+  for (const FolderCase& c : kFolders) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.prepare(dir);
+    const std::set<std::string> before = tree(dir.path());
+    RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NOP"};
+    o.cwd = dir.path();
+    o.remove_cwd = c.remove_cwd;
+    if (c.needs_non_root && ::geteuid() == 0) o.uid = 65534;
+    const RunResult r = testing::run_program(o);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    ASSERT_NE(r.code, 126) << "the test could not start the run";
+    EXPECT_NE(r.code, 0);
+    if (c.message != nullptr) {
+      EXPECT_EQ(count_of(r.out, std::string("\n") + c.message + "\n"), 1) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("CANNOT CREATE THE RUN LOG: #output/KOVA.OUT"), std::string::npos)
+          << r.out;
+    }
+    if (!c.remove_cwd) {
+      ::chmod(dir.path().c_str(), 0755);
+      EXPECT_EQ(tree(dir.path()), before) << "nothing is created";
+    }
+  }
+}
+
+// A read-only file system mounted on the project folder, in a mount namespace of the
+// child's own (needs the rights to make one; the test is skipped without them).
+bool read_only_mount(const char* dir, bool with_output_folder) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("tmpfs", dir, "tmpfs", 0, "size=1m") != 0) return false;
+  if (with_output_folder && (::chdir(dir) != 0 || ::mkdir("#output", 0777) != 0)) return false;
+  return ::mount(nullptr, dir, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+TEST(KovaStart, ReadOnlyFileSystemStops) {
+  struct Case {
+    const char* what;
+    bool (*in_child)(const char*);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no output folder yet", [](const char* d) { return read_only_mount(d, false); },
+       "CANNOT CREATE THE OUTPUT FOLDER #output: Read-only file system"},
+      {"output folder there", [](const char* d) { return read_only_mount(d, true); },
+       "CANNOT CREATE THE RUN LOG: #output/KOVA.OUT (Read-only file system)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NOP"};
+    o.cwd = dir.path();
+    o.in_child = c.in_child;
+    const RunResult r = testing::run_program(o);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    if (r.code == 125) GTEST_SKIP() << "no rights to mount a read-only file system";
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(count_of(r.out, std::string("\n") + c.message + "\n"), 1) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace kova
