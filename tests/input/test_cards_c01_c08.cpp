@@ -244,9 +244,13 @@ TEST_F(RunControlCards, MissingOrUnfinishedCardsStop) {
   const std::string all = run_control_cards().text();
   const std::string upto_c7 = all.substr(0, all.find("C8 DESCRIPTION"));
   const std::string c7_cut = upto_c7.substr(0, upto_c7.find("10 1440")) + "10 1440\n";
+  CardList swapped = run_control_cards();
+  std::swap(swapped.cards[2], swapped.cards[3]);
+  const std::string swapped_c2_c3 = swapped.text();
   const Case cases[] = {
       {"C8 missing", upto_c7, "GROUP: C8 NOT FOUND BEFORE END OF FILE"},
       {"the file ends inside C7", c7_cut, "UNEXPECTED END OF INPUT FILE: KOVA.INP\n ON CARD C7"},
+      {"C3 standing before C2", swapped_c2_c3, "GROUP: C3 NOT FOUND BEFORE END OF FILE"},
       {"the file ends before the title", testing::card_text("1", ""),
        "UNEXPECTED END OF INPUT FILE: KOVA.INP\n ON CARD C1"},
   };
