@@ -41,11 +41,8 @@ void read_cards_c36_c38(InputFile& in) {
     r >> C37PAR8 >> EVOIDFINAL >> CONSOLRATE;
     r.done();
     // The sand-bed void ratio n / (1 - n) needs a porosity below 1.
-    if (!(C37PAR5 >= 0.0f && C37PAR5 < 1.0f)) {
-      ListOut v;
-      v << C37PAR5;
-      c37.stop("BED POROSITY (VALUE 5) =" + v.str() + " MUST LIE IN 0 <= N < 1");
-    }
+    if (!(C37PAR5 >= 0.0f && C37PAR5 < 1.0f))
+      c37.stop("BED POROSITY (VALUE 5) =" + list_text(C37PAR5) + " MUST LIE IN 0 <= N < 1");
     c37.check_count("NSED + NSND", NSED + NSND, SEDCLASSP2.extent(1));
   }
   SEDSTEPCNT = 0;

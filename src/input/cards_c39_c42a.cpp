@@ -36,13 +36,12 @@ void read_tau_crit_coh() {
 // A computed grain value needs a grain: diameter above 0 and specific gravity above 1.
 bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f; }
 
+// Row ns of a sand card asks for a value computed from a grain that has none.
 [[noreturn]] void grain_stop(const Card& card, i32 ns, i32 n, const char* what) {
-  ListOut d, sg;
-  d << SEDCLASPC(n);
-  sg << SEDCLASSP1(n);
-  card.stop("SAND CLASS " + std::to_string(ns) + " (ROW " + std::to_string(ns) + "): " + what +
-            " IS COMPUTED FROM THE GRAIN, WHICH NEEDS DIAMETER > 0 AND SPECIFIC GRAVITY > 1;" +
-            "\n DIAMETER =" + d.str() + ", SPECIFIC GRAVITY =" + sg.str());
+  card.stop("ROW " + std::to_string(ns) + ": A NEGATIVE " + what +
+            " ASKS FOR THE VALUE OF THE GRAIN, WHICH NEEDS DIAMETER > 0 AND SPECIFIC GRAVITY > 1"
+            "\n (DIAMETER =" +
+            list_text(SEDCLASPC(n)) + ", SPECIFIC GRAVITY =" + list_text(SEDCLASSP1(n)) + ")");
 }
 
 void read_cohesive_classes(InputFile& in) {
@@ -85,7 +84,7 @@ void read_sand_classes(InputFile& in) {
     const bool sound = r.status() == ReadStatus::OK && grain_is_sound(n);
     if (asked && sound) SEDCLSP4(n) = SETSTVEL(SEDCLASPC(n), SEDCLASSP1(n));
     r.done();
-    if (asked && !sound) grain_stop(c41, ns, n, "THE SETTLING VELOCITY");
+    if (asked && !sound) grain_stop(c41, ns, n, "SETTLING VELOCITY");
   }
 
   Card c42(in, "42");
@@ -110,7 +109,7 @@ void read_sand_classes(InputFile& in) {
     r.echo_also(SNDCLASSP1(n)).echo_also(SEDCLASPC(n)).echo_also(SEDCLASSP1(n));
     r.echo_also(dstar).echo_also(ustarc);
     r.done();
-    if (asked && !sound) grain_stop(c42, ns, n, "THE CRITICAL STRESS");
+    if (asked && !sound) grain_stop(c42, ns, n, "CRITICAL STRESS");
     ICOHERO(n) = 0;
     SEDCLSINI(n) = 0.0f;
   }
