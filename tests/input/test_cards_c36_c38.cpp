@@ -92,9 +92,11 @@ TEST_F(SedimentOptionCards, PorosityOutsideItsRangeStops) {
     size_bed(4);
     InputFile in;
     open_control(in, cards(std::string(" 1 0 0 0. ") + porosity + " 0.5 0.2 2.0 1.5 0."));
+    const std::string before = folder_listing();
     EXPECT_EXIT(dying([&] { read_cards_c36_c38(in); }), ::testing::ExitedWithCode(1),
                 "BED POROSITY \\(VALUE 5\\) = .* MUST LIE IN 0 <= N < 1\n ON CARD C37")
         << porosity;
+    EXPECT_EQ(folder_listing(), before);
   }
 }
 

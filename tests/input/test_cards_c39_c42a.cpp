@@ -232,14 +232,15 @@ TEST_F(SedimentClassCards, GrainThatCannotGiveAComputedValueStops) {
     const char* c41;
     const char* c42;
     const char* message;
+    const char* card;
   };
   const char* good42 = " 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.\n 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.";
   const Case cases[] = {
       {" 5. 0. 3.77E-7 2.65 0.0 -1. 0. 0. 0. 0\n 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0", good42,
-       "ROW 1: A NEGATIVE SETTLING VELOCITY ASKS FOR THE VALUE OF THE GRAIN"},
+       "ROW 1: A NEGATIVE SETTLING VELOCITY ASKS FOR THE VALUE OF THE GRAIN", "C41"},
       {" 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0\n 5. 0. 3.77E-7 1.0 2E-4 0.02 0. 0. 0. 0",
        " 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.\n 1 1 -1. 0. 0. 0 0 0 4 0 2.",
-       "ROW 2: A NEGATIVE CRITICAL STRESS ASKS FOR THE VALUE OF THE GRAIN"},
+       "ROW 2: A NEGATIVE CRITICAL STRESS ASKS FOR THE VALUE OF THE GRAIN", "C42"},
   };
   for (const Case& c : cases) {
     Dims d;
@@ -247,8 +248,11 @@ TEST_F(SedimentClassCards, GrainThatCannotGiveAComputedValueStops) {
     size_with_classes(d);
     InputFile in;
     open_control(in, sand(c.c41, c.c42));
+    const std::string before = folder_listing();
     EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1),
-                literally(c.message) + ".*SPECIFIC GRAVITY > 1\n \\(DIAMETER =.*\n ON CARD C4");
+                literally(c.message) + ".*SPECIFIC GRAVITY > 1\n \\(DIAMETER =.*\n ON CARD " +
+                    c.card + " OF KOVA.INP");
+    EXPECT_EQ(folder_listing(), before);
   }
 }
 
