@@ -27,7 +27,9 @@ void read_tau_crit_coh() {
   for (i32 l = 2; l <= kTauCells + 1; ++l) {
     ListRead r = f.in().read();
     r.items(v, kTauLayers);
-    f.check(r);
+    if (r.status() != ReadStatus::OK)
+      f.check(r, "RECORD " + std::to_string(l - 1) + " OF " + std::to_string(kTauCells) + ": " +
+                     std::to_string(kTauLayers) + " REALS");
     if (l > lmax) continue;
     for (i32 k = 1; k <= kmax; ++k) TAUCRITCOH(l, k) = v[k - 1];
   }

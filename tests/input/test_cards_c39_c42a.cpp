@@ -211,8 +211,12 @@ TEST_F(SedimentClassCards, CriticalStressFileFaultsStop) {
   };
   const Case cases[] = {
       {0, 0, "INPUT FILE NOT FOUND: TAU_CRIT_COH.INP"},
-      {4391, 0, "UNEXPECTED END OF INPUT FILE: TAU_CRIT_COH.INP"},
-      {4392, 3, "  READ ERROR FOR FILE TAU_CRIT_COH.INP \n LINE 3 OF TAU_CRIT_COH.INP"},
+      {4391, 0,
+       "UNEXPECTED END OF INPUT FILE: TAU_CRIT_COH.INP\n AFTER LINE 4391: .*\n EXPECTED: "
+       "RECORD 4392 OF 4392: 10 REALS"},
+      {4392, 3,
+       "  READ ERROR FOR FILE TAU_CRIT_COH.INP \n LINE 3 OF TAU_CRIT_COH.INP: .*\n EXPECTED: "
+       "RECORD 3 OF 4392: 10 REALS"},
   };
   for (const Case& c : cases) {
     size_cohesive_only();
@@ -221,8 +225,7 @@ TEST_F(SedimentClassCards, CriticalStressFileFaultsStop) {
     InputFile in;
     open_control(in, cohesive("0.2", "999"));
     const std::string before = folder_listing();
-    EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1),
-                literally(c.message));
+    EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1), c.message);
     EXPECT_EQ(folder_listing(), before);
   }
 }
