@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "state/var_extsolver.hpp"
 #include "state/var_global_mod.hpp"
 #include "state/var_kova_omp.hpp"
 
