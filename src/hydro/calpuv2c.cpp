@@ -489,20 +489,20 @@ void face_test() {
       face_store(FACEV(ln), 0.0f);
       face_store(WETDRYA(l), 0.0f);
       face_store(WETDRYA(ln), 0.0f);
-      const f32 west = (FACESW2(l) > 0.5f && QXEXT(l) > 0.0f && HP(l - 1) > hw) ? 1.0f : 0.0f;
-      face_store(FACEU(l), west);
-      face_store(WETDRYB(l), west);
-      const f32 east =
-          (FACESW2(l + 1) > 0.5f && QXEXT(l + 1) < 0.0f && HP(l + 1) > hw) ? 1.0f : 0.0f;
-      face_store(FACEU(l + 1), east);
-      face_store(WETDRYB(l + 1), east);
+      // A reopened face gets back its own weight, half its width, as at the start of the step.
+      const bool west = FACESW2(l) > 0.5f && QXEXT(l) > 0.0f && HP(l - 1) > hw;
+      face_store(FACEU(l), west ? 1.0f : 0.0f);
+      face_store(WETDRYB(l), west ? SOLVCOEFB(l) : 0.0f);
+      const bool east = FACESW2(l + 1) > 0.5f && QXEXT(l + 1) < 0.0f && HP(l + 1) > hw;
+      face_store(FACEU(l + 1), east ? 1.0f : 0.0f);
+      face_store(WETDRYB(l + 1), east ? SOLVCOEFB(l + 1) : 0.0f);
       if (FACESW3(l) > 0.5f && QYEXT(l) > 0.0f && HP(ls) > hw) {
         face_store(FACEV(l), 1.0f);
-        face_store(WETDRYA(l), 1.0f);
+        face_store(WETDRYA(l), SOLVCOEFA(l));
       }
       if (FACESW3(ln) > 0.5f && QYEXT(ln) < 0.0f && HP(ln) > hw) {
         face_store(FACEV(ln), 1.0f);
-        face_store(WETDRYA(ln), 1.0f);
+        face_store(WETDRYA(ln), SOLVCOEFA(ln));
       }
       const f32 now[4] = {face_load(FACEU(l)), face_load(FACEU(l + 1)), face_load(FACEV(l)),
                           face_load(FACEV(ln))};

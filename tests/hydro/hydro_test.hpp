@@ -58,6 +58,13 @@ class HydroTest : public ::testing::Test {
   bool owner_ = false;
 };
 
+// Occurrences of text in s.
+inline int occurrences(const std::string& s, const std::string& text) {
+  int n = 0;
+  for (std::size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
+  return n;
+}
+
 // Runs the statement with the console sent to stderr, where the death-test matcher reads it.
 #define KOVA_CONSOLE_TO_STDERR(statement) \
   do {                                    \
