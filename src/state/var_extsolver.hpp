@@ -6,6 +6,8 @@
 
 #include "common/farray.hpp"
 #include "common/types.hpp"
+#include "state/var_cards_control.hpp"
+#include "state/var_cards_output.hpp"
 #include "state/var_extsolver_pending.hpp"
 #include "state/var_global_mod.hpp"
 
