@@ -684,6 +684,12 @@ void calpuv2c_new_run() { work().ready = false; }
 void CALPUV2C() {
   Work& w = work();
   if (!w.ready) first_call(w);
+  // The per-block minima follow the block layout should it change between calls.
+  if (w.CCMINBLK.extent(1) != std::max(NDOMAIN, 0)) {
+    w.CCMINBLK.allocate(std::max(NDOMAIN, 0));
+    w.CCMINCELL.allocate(std::max(NDOMAIN, 0));
+    w.DRYCHGBLK.allocate(std::max(NDOMAIN, 0));
+  }
 
   DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
   const f32 half = 0.5f * DTSTEP;

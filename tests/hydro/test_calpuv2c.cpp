@@ -312,20 +312,22 @@ FlatRun run_tidal_flat(i32 wetdry, int threads, int steps) {
   return r;
 }
 
-TEST_F(Calpuv2cTest, TidalFlatKeepsItsVolumeAndDepthsAndIgnoresTheThreadCount) {
+TEST_F(Calpuv2cTest, TidalFlatKeepsItsVolumeAndDepthsOnOneTwoAndFourThreads) {
   for (i32 wetdry : {1, 99}) {
     const FlatRun one = run_tidal_flat(wetdry, 1, 300);
-    const FlatRun four = run_tidal_flat(wetdry, 4, 300);
     EXPECT_GE(one.min_depth, 0.0f) << "WETDRY " << wetdry;
     EXPECT_GT(one.dried, 0) << "WETDRY " << wetdry;
     if (wetdry == 99) {
       EXPECT_GT(one.rewetted, 0);
     }
     EXPECT_LT(one.volume_max_dev, 1e-5 * one.volume0) << "WETDRY " << wetdry;
-    EXPECT_EQ(one.hp, four.hp) << "WETDRY " << wetdry;
-    EXPECT_EQ(one.p, four.p) << "WETDRY " << wetdry;
-    EXPECT_EQ(one.qx, four.qx) << "WETDRY " << wetdry;
-    EXPECT_EQ(one.qy, four.qy) << "WETDRY " << wetdry;
+    for (int threads : {2, 4}) {
+      const FlatRun more = run_tidal_flat(wetdry, threads, 300);
+      EXPECT_EQ(one.hp, more.hp) << "WETDRY " << wetdry << ", " << threads << " threads";
+      EXPECT_EQ(one.p, more.p) << "WETDRY " << wetdry << ", " << threads << " threads";
+      EXPECT_EQ(one.qx, more.qx) << "WETDRY " << wetdry << ", " << threads << " threads";
+      EXPECT_EQ(one.qy, more.qy) << "WETDRY " << wetdry << ", " << threads << " threads";
+    }
   }
   testing::set_threads(1);
 }
