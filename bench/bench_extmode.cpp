@@ -16,12 +16,12 @@
 namespace {
 
 using namespace kova;
-using kova::testing::BasinSpec;
+using kova::testing::BasinSetup;
 using kova::testing::ObcCell;
 using kova::testing::ObcSide;
 
 void make_bench_basin(int ni, int nj, int threads) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = ni;
   s.nj = nj;
   s.dx = 100.0f;

@@ -25,7 +25,7 @@ struct ObcCell {
   int radiation = 0;
 };
 
-struct BasinSpec {
+struct BasinSetup {
   int ni = 4, nj = 3;
   float dx = 100.0f, dy = 100.0f;
   int kc = 1;
@@ -59,7 +59,7 @@ inline void set_threads(int n) {
 
 // Settings the external mode reads, at plain values: no wetting and drying, no groundwater,
 // no friction, vegetation, buoyancy, ramp or diagnostics; the scaled solver.
-inline void default_settings(const BasinSpec& s) {
+inline void default_settings(const BasinSetup& s) {
   GRAV = 9.81f;
   GRAVINV = 1.0f / 9.81f;
   PI = 3.1415927f;
@@ -106,7 +106,7 @@ inline void default_settings(const BasinSpec& s) {
 }
 
 // Builds the state of the basin. Returns nothing; the cell of position (i, j) is LIJ(i, j).
-inline void make_basin(const BasinSpec& s) {
+inline void make_basin(const BasinSetup& s) {
   release_state();
   calpuv2c_new_run();
   int nwater = 0;

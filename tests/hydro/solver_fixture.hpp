@@ -12,7 +12,7 @@
 namespace kova::testing {
 
 inline void make_solver_system(int threads = 1) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 4;
   s.nj = 3;
   s.threads = threads;

@@ -7,13 +7,13 @@
 namespace kova {
 namespace {
 
-using testing::BasinSpec;
+using testing::BasinSetup;
 using testing::HydroTest;
 
 class CalebiTest : public HydroTest {};
 
 void make_column(int kc, const std::vector<f32>& fractions) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 3;
   s.nj = 2;
   s.kc = kc;

@@ -14,7 +14,7 @@
 namespace kova {
 namespace {
 
-using testing::BasinSpec;
+using testing::BasinSetup;
 using testing::HydroTest;
 using testing::make_basin;
 using testing::step_external;
@@ -51,7 +51,7 @@ TEST_F(Calpuv2cTest, LakeAtRestStaysAtRest) {
                         {"steps, uniform buoyancy", true, true, false},
                         {"steps, implicit bottom friction", true, false, true}};
   for (const Case& c : cases) {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 12;
     s.nj = 7;
     s.eta = 0.5f;
@@ -81,7 +81,7 @@ TEST_F(Calpuv2cTest, LakeAtRestStaysAtRest) {
 // explicit momentum terms are formed (linear long waves, no advection).
 TEST_F(Calpuv2cTest, ClosedBasinSeicheHasItsPeriodAndKeepsItsAmplitude) {
   const f32 length = 10000.0f, depth = 10.0f, a0 = 0.1f;
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 40;
   s.nj = 1;
   s.dx = length / 40.0f;
@@ -127,7 +127,7 @@ TEST_F(Calpuv2cTest, ClosedBasinSeicheHasItsPeriodAndKeepsItsAmplitude) {
 
 TEST_F(Calpuv2cTest, AssemblyTables) {
   // Water in two columns and one lone cell between them with all four faces closed.
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 6;
   s.nj = 3;
   s.eta = 0.0f;
@@ -191,7 +191,7 @@ TEST_F(Calpuv2cTest, WithdrawalLimitByGroundwaterOption) {
       {"groundwater store: limit less seepage and evaporation", 1, -5000.0f, 1.0f, NAN},
   };
   for (const Case& c : cases) {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 3;
     s.nj = 1;
     s.eta = 0.0f;
@@ -232,7 +232,7 @@ TEST_F(Calpuv2cTest, WithdrawalLimitByGroundwaterOption) {
 }
 
 TEST_F(Calpuv2cTest, CellAtTheDryDepthIsDryAndItsFacesClose) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 5;
   s.nj = 1;
   s.eta = 0.0f;
@@ -262,7 +262,7 @@ struct FlatRun {
 };
 
 FlatRun run_tidal_flat(i32 wetdry, int threads, int steps) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 30;
   s.nj = 4;
   s.dx = 50.0f;
@@ -335,7 +335,7 @@ TEST_F(Calpuv2cTest, TidalFlatKeepsItsVolumeAndDepthsOnOneTwoAndFourThreads) {
 // A shallow pond in a hollow, ringed by dry high ground: its faces are closed by its dry
 // neighbours in every step. With DRYLOSSOPT = -3 it is emptied in the fourth step cut off.
 TEST_F(Calpuv2cTest, DryingLossEmptiesACutOffCellInTheFourthStep) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 3;
   s.nj = 3;
   s.eta = 0.0f;
@@ -382,7 +382,7 @@ TEST_F(Calpuv2cTest, DryingLossEmptiesACutOffCellInTheFourthStep) {
 }
 
 TEST_F(Calpuv2cTest, ContinuityCheckPrintsResidualsAtRoundOff) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 10;
   s.nj = 4;
   s.eta = 0.0f;
@@ -422,7 +422,7 @@ TEST_F(Calpuv2cTest, ContinuityCheckPrintsResidualsAtRoundOff) {
 TEST_F(Calpuv2cTest, UnscaledSolverTypesSolveTheCurrentSystem) {
   std::vector<f32> p9;
   for (i32 type : {9, 0, 9999}) {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 8;
     s.nj = 3;
     s.eta = 0.0f;
@@ -450,7 +450,7 @@ TEST_F(Calpuv2cTest, UnscaledSolverTypesSolveTheCurrentSystem) {
 }
 
 TEST_F(Calpuv2cTest, NonPositiveDiagonalStopsNamingTheCell) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 4;
   s.nj = 2;
   make_basin(s);
@@ -463,7 +463,7 @@ TEST_F(Calpuv2cTest, NonPositiveDiagonalStopsNamingTheCell) {
 }
 
 TEST_F(Calpuv2cTest, LinksStayInertUntilTheChannelSolverExists) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 4;
   s.nj = 2;
   s.eta = 0.0f;
@@ -485,7 +485,7 @@ TEST_F(Calpuv2cTest, LinksStayInertUntilTheChannelSolverExists) {
 
 TEST_F(Calpuv2cTest, NegativeDepthIsReportedAndWithOptionTwoStopsWithTheDumps) {
   auto setup = [] {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 3;
     s.nj = 2;
     s.eta = 0.0f;
@@ -528,7 +528,7 @@ TEST_F(Calpuv2cTest, NegativeDepthIsReportedAndWithOptionTwoStopsWithTheDumps) {
 // or below the dry depth. The iterative face test opens only its face toward the deep side, and
 // the reopened face gets back its weight of half the face width.
 TEST_F(Calpuv2cTest, FastFillingCellOpensOnlyTheFaceTowardDeepInflow) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 6;
   s.nj = 1;
   s.dt = 15.0f;
@@ -569,7 +569,7 @@ TEST_F(Calpuv2cTest, ImplicitFrictionFactorTable) {
                         {"single layer: ratio 1", 1.0f, 0.1f, 1.0f},
                         {"bottom flow against the mean: ratio 0, not negative", 1.0f, -0.5f, 0.0f}};
   for (const Case& c : cases) {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 3;
     s.nj = 1;
     s.eta = 0.0f;

@@ -10,7 +10,7 @@
 namespace kova {
 namespace {
 
-using testing::BasinSpec;
+using testing::BasinSetup;
 using testing::HydroTest;
 
 class ExtdumpsTest : public HydroTest {
@@ -20,7 +20,7 @@ class ExtdumpsTest : public HydroTest {
   }
   // Two cells in a row, with the values of the golden files.
   static void make_two_cells(int kc) {
-    BasinSpec s;
+    BasinSetup s;
     s.ni = 2;
     s.nj = 1;
     s.kc = kc;

@@ -12,7 +12,7 @@
 namespace kova {
 namespace {
 
-using testing::BasinSpec;
+using testing::BasinSetup;
 using testing::HydroTest;
 using testing::ObcCell;
 using testing::ObcSide;
@@ -22,7 +22,7 @@ class SetopenbcTest : public HydroTest {};
 // A 5 x 4 basin 10 m deep at rest, the listed cells open, two elevation series and one tidal
 // constituent, a system with recognisable values (FP = 1, every coefficient -1).
 void make_boundary_basin(const std::vector<ObcCell>& open, i32 nelevser = 2) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 5;
   s.nj = 4;
   s.eta = 0.0f;
@@ -242,7 +242,7 @@ TEST_F(SetopenbcTest, BadCardRowsStopNamingCardRowAndValue) {
 }
 
 TEST_F(SetopenbcTest, FixedLevelCellHoldsItsLevelThroughTheStep) {
-  BasinSpec s;
+  BasinSetup s;
   s.ni = 12;
   s.nj = 3;
   s.eta = 0.0f;
