@@ -1,0 +1,83 @@
+// Read, skip and range helpers of the pre-scans: every failure ends the run through the one
+// fatal stop, with the message of the scan and, for unreadable values, the line it met.
+#include "input/scan_util.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "state/state.hpp"
+
+namespace kova::scan {
+
+void read_stop(const InputFile& f, std::string_view message) {
+  fatal_stop(std::string(message) + "\n" + f.detail());
+}
+
+void check(InputFile& f, ListRead& r, const Messages& m) {
+  switch (r.status()) {
+    case ReadStatus::OK:
+      return;
+    case ReadStatus::ERROR:
+      read_stop(f, m.read);
+    case ReadStatus::END:
+      fatal_stop(m.end);
+  }
+}
+
+void skip_lines(InputFile& f, std::int64_t n, const Messages& m) {
+  if (!skip_lines_quiet(f, n)) fatal_stop(m.end);
+}
+
+bool skip_lines_quiet(InputFile& f, std::int64_t n) {
+  std::string line;
+  for (std::int64_t k = 0; k < n; ++k)
+    if (!f.next_line(line)) return false;
+  return true;
+}
+
+void announce(std::string_view upper_name) {
+  console("SCANNING INPUT FILE: " + std::string(upper_name));
+}
+
+std::string padded(std::string_view name, std::size_t width) {
+  std::string s(name.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+i32 dimension(std::int64_t value, std::string_view name, std::string_view source) {
+  if (value > std::numeric_limits<i32>::max() || value < std::numeric_limits<i32>::min())
+    fatal_stop("DIMENSION " + std::string(name) + " = " + std::to_string(value) + " (" +
+               std::string(source) + ") EXCEEDS THE 32-BIT INTEGER RANGE");
+  return static_cast<i32>(value);
+}
+
+}  // namespace kova::scan
+
+namespace kova::scan {
+
+const Messages& series_messages() {
+  static const Messages m{"READ ERROR IN INPUT FILE", "UNEXPECTED END OF INPUT FILE"};
+  return m;
+}
+
+void scan_concentration_series(std::string_view upper_name, i32 nseries) {
+  announce(upper_name);
+  InputFile f;
+  f.open_input(upper_name);
+  const Messages& m = series_messages();
+  for (i32 ns = 1; ns <= nseries; ++ns) {
+    i32 itype = 0, npts = 0;
+    f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+    read_retried(f, m, itype, npts, r1, r2, r3, r4);
+    NCONSERPTS = std::max(NCONSERPTS, npts);
+    if (itype == 1) {
+      read_values<f32>(f, m, KC);
+      for (i32 p = 1; p <= npts; ++p) read_values<f32>(f, m, 2);
+    } else {
+      for (i32 p = 1; p <= npts; ++p) read_values<f32>(f, m, 1 + std::int64_t{KC});
+    }
+  }
+}
+
+}  // namespace kova::scan

@@ -1,0 +1,127 @@
+// Helpers shared by the pre-scans of this folder: reads that stop the run with the scan's
+// own messages, line skipping, the header read that passes over text lines, and the checks
+// that keep a derived dimension inside the 32-bit index range.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/common.hpp"
+#include "input/card.hpp"
+
+namespace kova::scan {
+
+// The two stop messages of one scan: a value that cannot be read, and the end of the file.
+struct Messages {
+  std::string read;
+  std::string end;
+};
+
+// The read-error stop: the message, then the reader's line naming the place.
+[[noreturn]] void read_stop(const InputFile& f, std::string_view message);
+
+// Ends one read: OK returns, ERROR and END stop with the messages.
+void check(InputFile& f, ListRead& r, const Messages& m);
+
+// One free-format read of the given values; stops on an error or the end of the file.
+template <class... V>
+void read(InputFile& f, const Messages& m, V&... v) {
+  ListRead r = f.read();
+  (r >> ... >> v);
+  check(f, r, m);
+}
+
+// A header read that passes over lines that do not read as the header (titles, captions):
+// it is tried again on the next line until it reads; the end of the file stops the run.
+template <class... V>
+void read_retried(InputFile& f, const Messages& m, V&... v) {
+  for (;;) {
+    ListRead r = f.read();
+    (r >> ... >> v);
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::OK) return;
+    if (s == ReadStatus::END) fatal_stop(m.end);
+  }
+}
+
+// As read_retried, but the end of the file ends the scan quietly: false there.
+template <class... V>
+bool read_retried_quiet(InputFile& f, V&... v) {
+  for (;;) {
+    ListRead r = f.read();
+    (r >> ... >> v);
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::OK) return true;
+    if (s == ReadStatus::END) return false;
+  }
+}
+
+// n values of type T read as one record (a point of a series); the values are dropped.
+template <class T>
+void read_values(InputFile& f, const Messages& m, std::int64_t n) {
+  ListRead r = f.read();
+  T v{};
+  for (std::int64_t k = 0; k < n; ++k) r >> v;
+  check(f, r, m);
+}
+
+// One row of a card of a control file in scan mode (no echo; a bad value stops with "READ
+// ERROR IN INPUT FILE: <NAME>" and the line, the end of the file with "UNEXPECTED END OF
+// INPUT FILE: <NAME>").
+template <class... V>
+void card_row(Card& c, V&... v) {
+  CardRow r = c.row();
+  (r >> ... >> v);
+  r.check();
+}
+
+// Finds the card (id without the C) and reads its one row.
+template <class... V>
+void card(InputFile& f, std::string_view id, V&... v) {
+  Card c(f, id, CardMode::Scan);
+  card_row(c, v...);
+}
+
+// Passes over n lines; the end of the file stops with the end message.
+void skip_lines(InputFile& f, std::int64_t n, const Messages& m);
+// Passes over n lines; false at the end of the file.
+bool skip_lines_quiet(InputFile& f, std::int64_t n);
+
+// "SCANNING INPUT FILE: <NAME>" on the console.
+void announce(std::string_view upper_name);
+
+// The file name padded to a fixed width, as the messages print it.
+std::string padded(std::string_view name, std::size_t width);
+
+// A dimension computed in 64 bits, stored as i32: outside the i32 range the run stops
+// naming the dimension, its value and where it comes from.
+i32 dimension(std::int64_t value, std::string_view name, std::string_view source);
+
+// MAX(1, v).
+inline i32 at_least_1(i32 v) { return v > 1 ? v : 1; }
+
+}  // namespace kova::scan
+
+namespace kova::scan {
+
+// The series messages of the salinity-series family, which do not name the file (the
+// "SCANNING INPUT FILE" line before them does).
+const Messages& series_messages();
+
+// Walks a concentration-series file of the salinity-series layout (SSER.INP, TSER.INP,
+// DSER.INP, SFSER.INP): for each series a header ITYPE, M and four reals (captions passed
+// over), then ITYPE 1: a record of KC weights and M points of (time, value), else M points
+// of (time, KC values). Raises NCONSERPTS to the longest series.
+void scan_concentration_series(std::string_view upper_name, i32 nseries);
+
+}  // namespace kova::scan
+
+namespace kova::scan {
+
+// The daily solar radiation file SUNDAY.INP of the water-quality model raises NATMPTS. Runs
+// at most once: from SCANASER when the solar switch is already known, else from VARINIT once
+// the water-quality pre-scan has read it.
+void scan_sunday();
+
+}  // namespace kova::scan

@@ -1,0 +1,47 @@
+// Atmospheric-series pre-scan: the longest series of ASER.INP sets NATMPTS; with water
+// quality on and the daily solar file selected, the point count of SUNDAY.INP raises it.
+#include <algorithm>
+
+#include "input/input.hpp"
+#include "input/scan_util.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+namespace {
+bool sunday_scanned = false;
+}
+
+void scan::scan_sunday() {
+  if (sunday_scanned || ISTRAN(8) <= 0 || IWQSOLAR != 1) return;
+  sunday_scanned = true;
+  announce("SUNDAY.INP");
+  InputFile f;
+  f.open_input("SUNDAY.INP");
+  const Messages& m = series_messages();
+  skip_lines(f, 7, m);
+  i32 npts = 0;
+  f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+  read(f, m, npts, r1, r2, r3, r4);
+  NATMPTS = std::max(NATMPTS, npts);
+}
+
+void SCANASER() {
+  scan::announce("ASER.INP");
+  {
+    InputFile f;
+    f.open_input("ASER.INP");
+    const scan::Messages& m = scan::series_messages();
+    for (i32 ns = 1; ns <= NATMSER; ++ns) {
+      i32 npts = 0, i1 = 0, i2 = 0;
+      f32 r[13] = {};
+      scan::read_retried(f, m, npts, r[0], r[1], i1, r[2], r[3], r[4], r[5]);
+      scan::read(f, m, i2, r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[0], r[1]);
+      NATMPTS = std::max(NATMPTS, npts);
+      for (i32 p = 1; p <= npts; ++p) scan::read_values<f32>(f, m, 8);
+    }
+  }
+  scan::scan_sunday();
+}
+
+}  // namespace kova

@@ -1,0 +1,21 @@
+// Multi-class bed-erosion pre-scan: bed.sdf gives the bed layers KB (which replace those of
+// card C36) and the two erosion-table dimensions ZLJDIMA and ZLJDIMB.
+#include "input/input.hpp"
+#include "input/scan_util.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+void SCANSEDZLJ() {
+  scan::announce("BED.SDF");
+  InputFile f;
+  f.open_input("bed.sdf");
+  const scan::Messages m{"READ ERROR IN SEDZLJ INPUT FILE", "READ ERROR IN SEDZLJ INPUT FILE"};
+  i32 i1 = 0, i2 = 0, i3 = 0;
+  scan::skip_lines(f, 1, m);
+  scan::read(f, m, i1, i2, i3, KB);
+  scan::skip_lines(f, 1, m);
+  scan::read(f, m, ZLJDIMA, ZLJDIMB);
+}
+
+}  // namespace kova
