@@ -10,6 +10,9 @@ namespace kova {
 // Sizes, creates and starts the whole model state; called once by the main program after
 // the run logs are open and before the control file is read in full.
 void VARINIT();
+// The first half of VARINIT: dimension defaults, pre-scans and derived dimensions, nothing
+// created (the state's size is then state::varalloc_bytes()).
+void VARDIMS();
 
 // Control-file pre-scan: cards of KOVA.INP and the side files that fix dimensions. Returns
 // the salinity, temperature, dye and shellfish-larvae series counts of card C22.
