@@ -22,6 +22,23 @@ void Card::stop(std::string_view what) const {
              mode_ == CardMode::Input);
 }
 
+void Card::check_count(std::string_view what, std::int64_t n, std::int64_t extent) const {
+  if (n <= extent) return;
+  stop(std::string(what) + " = " + std::to_string(n) + " EXCEEDS THE ALLOCATED EXTENT " +
+       std::to_string(extent));
+}
+
+std::string Card::text_line() {
+  std::string s;
+  if (!in_->next_line(s)) end_stop();
+  return s;
+}
+
+void Card::end_stop() const {
+  fatal_stop("UNEXPECTED END OF INPUT FILE: " + in_->name() + "\n ON CARD C" + id_,
+             mode_ == CardMode::Input);
+}
+
 CardRow::CardRow(Card& card) : card_(&card), read_(card.file()) {}
 
 CardRow& CardRow::skip_int() {
@@ -99,8 +116,7 @@ void CardRow::check() {
     }
     fatal_stop("READ ERROR IN INPUT FILE: " + name + "\n" + in.detail());
   }
-  fatal_stop("UNEXPECTED END OF INPUT FILE: " + name + "\n ON CARD C" + card_->id(),
-             card_->mode() == CardMode::Input);
+  card_->end_stop();
 }
 
 }  // namespace kova

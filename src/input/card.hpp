@@ -4,6 +4,7 @@
 // reads the same cards in scan mode: no echo, its own messages.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ class Card {
   // Stops the run naming the card: for values that read but cannot be used
   // (a count beyond its table, a divisor of zero ...).
   [[noreturn]] void stop(std::string_view what) const;
+  // Stops naming the card when a count or index n lies beyond the extent its table was
+  // allocated with: "<what> = <n> EXCEEDS THE ALLOCATED EXTENT <extent>".
+  void check_count(std::string_view what, std::int64_t n, std::int64_t extent) const;
+  // The next line of the card as text (a title read as (A80) is the first 80 columns);
+  // the end of the file stops with the card's unexpected-end message.
+  std::string text_line();
+  [[noreturn]] void end_stop() const;
 
  private:
   friend class CardRow;
@@ -68,6 +76,12 @@ class CardRow {
   // A value of the card's layout that is read and echoed but kept nowhere.
   CardRow& skip_int();
   CardRow& skip_real();
+  // A value the echo lists after the values read (one the card derives from them); it
+  // is not read.
+  CardRow& echo_also(f32& v) {
+    bound_.push_back({'R', &v, 0});
+    return *this;
+  }
 
   ReadStatus status();
   // The header and the values in reading order.
@@ -106,7 +120,7 @@ class CardRow {
 // The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other
 // on the open control file. Each group lives in its own file (cards_c01_c08.cpp ...).
 void read_cards_c01_c08(InputFile& in, Text<80>& title);  // run control, restart, solver, time
-void read_cards_c09_c13(InputFile& in);   // grid, layers, cell geometry, mixing
+void read_cards_c09_c13(InputFile& in);                   // grid, layers, cell geometry, mixing
 void read_cards_c14_c16(InputFile& in);   // forcing counts, waves, tidal constituents
 void read_cards_c17_c21(InputFile& in);   // open-boundary forcing
 void read_cards_c22_c23(InputFile& in);   // class, series and source counts
@@ -120,6 +134,15 @@ void read_cards_c46_c66(InputFile& in);   // buoyancy, ice, concentration open b
 void read_cards_c66a_c70(InputFile& in);  // relaxation, drifters, grid origin, dumps
 void read_cards_c71_c81(InputFile& in);   // plots, vertical sections, 3-D output
 void read_cards_c82_c90(InputFile& in);   // harmonic analysis, time series, profiles, closing
+
+// A value as the free-format writer writes it, with its leading blank and no line end:
+// for the values quoted in messages.
+template <class T>
+std::string list_text(const T& v) {
+  std::string s = (ListOut() << v).str();
+  s.pop_back();
+  return s;
+}
 
 // The header of a card echo: an empty line, "INPUT ECHO NCARD = " with the id,
 // an empty line.
