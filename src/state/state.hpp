@@ -74,11 +74,14 @@ class ArrayInfo {
 
   virtual bool allocated() const = 0;
   virtual void allocate() = 0;  // with create_dims()
+  virtual void release() = 0;   // gives the memory back (benchmarks and tests only)
   virtual std::int64_t size() const = 0;
   virtual std::int64_t lbound(int d) const = 0;  // d from 1
   virtual std::int64_t ubound(int d) const = 0;
-  // Stores the start value in every element (first touch by cell blocks of the team).
-  virtual void fill_start() = 0;
+  // Gives a newly created array its start value. Arrays are zero (text blank) from their
+  // creation, so only a start value other than zero is stored, in every element, by the
+  // threads that later work on the memory (first touch by cell blocks or thread slabs).
+  virtual void set_start() = 0;
   // Elements that differ from the start value (a check for tests).
   virtual std::int64_t count_not_at_start() const = 0;
 };
