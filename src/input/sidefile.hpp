@@ -51,4 +51,8 @@ class SideFile {
   std::string name_;
 };
 
+// The initial water-column and bed fields, then the elevation, flow, withdrawal-return,
+// groundwater and concentration series and the structure rating tables (SALT.INP ... QCTL.INP).
+void read_side_fields();
+
 }  // namespace kova
