@@ -30,10 +30,17 @@ void log_point(i32 nc, i32 ns, i32 m, f32 time, f32 value) {
   kovalog().write(Fmt("(3I5,2E10.2)") << nc << ns << m << time << value);
 }
 
+// A point record (class 1, with the time) or a class record of point m.
+std::string record_text(i32 ns, i32 m, i32 n, i32 nt, std::int64_t values) {
+  std::string what = reals_text(values);
+  if (nt > 1) what = "CLASS " + std::to_string(nt) + " RECORD: " + what;
+  return series_point_text(ns, m, n, what);
+}
+
 void read_file(const SeriesFile& s) {
   SideFile f(s.name);
   f.skip(15);
-  check_extent(f, "SERIES COUNT", s.nseries, "NCONSERDIM", NCONSERDIM);
+  f.check_count("SERIES COUNT", s.nseries, "NCONSERDIM", NCONSERDIM);
   NSERINDEX = s.nc1;
   const i32 nc1 = s.nc1;
   // Factor and adder per class (one pair for every class when the file has no class scales).
@@ -43,12 +50,15 @@ void read_file(const SeriesFile& s) {
   f32 v = 0;
   for (i32 ns = 1; ns <= s.nseries; ++ns) {
     i32 layopt = 0;
-    f.read(layopt, CSERNPTS(ns, nc1), CSERPAR1(ns, nc1), CSERPAR2(ns, nc1), mult[1], add[1]);
+    f.read_expecting(series_header_text(ns, "2 INTEGERS, 4 REALS"), layopt, CSERNPTS(ns, nc1),
+                     CSERPAR1(ns, nc1), CSERPAR2(ns, nc1), mult[1], add[1]);
     const i32 n = CSERNPTS(ns, nc1);
-    check_extent(f, "SERIES " + std::to_string(ns) + " POINT COUNT", n, "NCONSERPTS", NCONSERPTS);
+    f.check_count("SERIES " + std::to_string(ns) + " POINT COUNT", n, "NCONSERPTS", NCONSERPTS);
     for (i32 nt = 2; nt <= s.nclass; ++nt) {
       if (s.class_scales) {
-        f.read(mult[nt], add[nt]);
+        f.read_expecting(
+            "SERIES " + std::to_string(ns) + " SCALES OF CLASS " + std::to_string(nt) + ": 2 REALS",
+            mult[nt], add[nt]);
       } else {
         mult[nt] = mult[1];
         add[nt] = add[1];
@@ -63,7 +73,7 @@ void read_file(const SeriesFile& s) {
       {
         ListRead r = f.in().read();
         r.items(CSERLAYWT.ptr(1), KC);
-        f.check(r);
+        f.check(r, "SERIES " + std::to_string(ns) + " LAYER WEIGHTS: " + reals_text(KC));
       }
       for (i32 m = 1; m <= n; ++m) {
         for (i32 nt = 1; nt <= s.nclass; ++nt) {
@@ -77,7 +87,7 @@ void read_file(const SeriesFile& s) {
             if (m == 1) log_point(nc1, ns, m, CSERTIME(m, ns, nc1), v);
             if (m == n) log_point(nc1, ns, m, CSERTIME(m, ns, nc1), v);
           }
-          f.check(r);
+          f.check(r, record_text(ns, m, n, nt, nt == 1 ? 2 : 1));
           if (nt == 1)
             CSERTIME(m, ns, nc1) += shift;
           else
@@ -93,7 +103,7 @@ void read_file(const SeriesFile& s) {
           ListRead r = f.in().read();
           if (nt == 1) r >> CSERTIME(m, ns, nc1);
           for (i32 k = 1; k <= KC; ++k) r >> CSERTAB(m, k, ns, nc);
-          f.check(r);
+          f.check(r, record_text(ns, m, n, nt, (nt == 1 ? 1 : 0) + std::int64_t{KC}));
           if (nt == 1)
             CSERTIME(m, ns, nc1) += shift;
           else

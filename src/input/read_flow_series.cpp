@@ -12,7 +12,7 @@ namespace kova {
 
 namespace {
 
-std::string series_label(i32 ns) { return "SERIES " + std::to_string(ns) + " POINT COUNT"; }
+std::string points_of(i32 ns) { return "SERIES " + std::to_string(ns) + " POINT COUNT"; }
 
 // Sign option 1 keeps inflows only, -1 outflows only; any other value keeps the flow.
 f32 signed_flow(f32 q, i32 sign) {
@@ -24,26 +24,27 @@ f32 signed_flow(f32 q, i32 sign) {
 void read_qser() {
   SideFile f("QSER.INP");
   f.skip(14);
-  check_extent(f, "SERIES COUNT", NFLOWSER, "NFLOWSERDIM", NFLOWSERDIM);
+  f.check_count("SERIES COUNT", NFLOWSER, "NFLOWSERDIM", NFLOWSERDIM);
   std::vector<f32> w;
   for (i32 ns = 1; ns <= NFLOWSER; ++ns) {
     i32 layopt = 0, sign = 0;
     f32 mult = 0, add = 0;
-    f.read(layopt, QSERNPTS(ns), QSERPAR1(ns), QSERTADD(ns), mult, add, sign);
+    f.read_expecting(series_header_text(ns, "2 INTEGERS, 4 REALS, 1 INTEGER"), layopt, QSERNPTS(ns),
+                     QSERPAR1(ns), QSERTADD(ns), mult, add, sign);
     // A negative count asks for the series to be smoothed; it has |count| points.
     const bool smooth = QSERNPTS(ns) < 0;
     if (smooth) QSERNPTS(ns) = -QSERNPTS(ns);
     const i32 n = QSERNPTS(ns);
-    check_extent(f, series_label(ns), n, "NFLOWPTS", NFLOWPTS);
+    f.check_count(points_of(ns), n, "NFLOWPTS", NFLOWPTS);
     if (layopt == 1) {
       {
         ListRead r = f.in().read();
         r.items(CSERLAYWT.ptr(1), KC);
-        f.check(r);
+        f.check(r, "SERIES " + std::to_string(ns) + " LAYER WEIGHTS: " + reals_text(KC));
       }
       for (i32 m = 1; m <= n; ++m) {
         f32 flow = 0;
-        f.read(QSERT(m, ns), flow);
+        f.read_expecting(series_point_text(ns, m, n, "2 REALS"), QSERT(m, ns), flow);
         QSERT(m, ns) += QSERTADD(ns);
         const f32 q = signed_flow((flow + add) * mult, sign);
         for (i32 k = 1; k <= KC; ++k) QSERTAB(m, k, ns) = q * CSERLAYWT(k);
@@ -53,7 +54,7 @@ void read_qser() {
         ListRead r = f.in().read();
         r >> QSERT(m, ns);
         for (i32 k = 1; k <= KC; ++k) r >> QSERTAB(m, k, ns);
-        f.check(r);
+        f.check(r, series_point_text(ns, m, n, reals_text(1 + std::int64_t{KC})));
         QSERT(m, ns) += QSERTADD(ns);
         for (i32 k = 1; k <= KC; ++k)
           QSERTAB(m, k, ns) = signed_flow((QSERTAB(m, k, ns) + add) * mult, sign);
@@ -80,22 +81,25 @@ void read_qwrs() {
   const i32 ncon = class_values() + (ISTRAN(8) > 0 ? NWQCONST : 0);
   SideFile f("QWRS.INP");
   f.skip(16);
-  check_extent(f, "SERIES COUNT", NWRSER, "NWRSERDIM", NWRSERDIM);
+  f.check_count("SERIES COUNT", NWRSER, "NWRSERDIM", NWRSERDIM);
   for (i32 ns = 1; ns <= NWRSER; ++ns) {
     i32 conopt = 0;
     f32 mult = 0, add = 0;
-    f.read(conopt, QWRSNPTS(ns), QWRSERPAR(ns), QWRSTADD(ns), mult, add);
+    f.read_expecting(series_header_text(ns, "2 INTEGERS, 4 REALS"), conopt, QWRSNPTS(ns),
+                     QWRSERPAR(ns), QWRSTADD(ns), mult, add);
     const i32 n = QWRSNPTS(ns);
-    check_extent(f, series_label(ns), n, "NWRPTS", NWRPTS);
+    f.check_count(points_of(ns), n, "NWRPTS", NWRPTS);
+    // Without concentrations the rises are 0 and a point holds its time and flow only.
     if (conopt == 0)
       for (i32 m = 1; m <= n; ++m)
         for (i32 nc = 1; nc <= ncon; ++nc) WRSERTAB(m, ns, nc) = 0;
+    const std::string values = reals_text(2 + (conopt != 0 ? ncon : 0));
     for (i32 m = 1; m <= n; ++m) {
       ListRead r = f.in().read();
       r >> QWRSERTAB(m, ns) >> WRSERT(m, ns);
       if (conopt != 0)
         for (i32 nc = 1; nc <= ncon; ++nc) r >> WRSERTAB(m, ns, nc);
-      f.check(r);
+      f.check(r, series_point_text(ns, m, n, values));
       QWRSERTAB(m, ns) += QWRSTADD(ns);
       WRSERT(m, ns) = (WRSERT(m, ns) + add) * mult;
     }
@@ -108,19 +112,21 @@ void read_gwser() {
   SideFile f("GWSER.INP");
   f.skip(14);
   i32 nser = 0;
-  f.read(nser);
-  check_extent(f, "SERIES COUNT", nser, "NGWATSERDIM", NGWATSERDIM);
+  f.read_expecting("THE SERIES COUNT: 1 INTEGER", nser);
+  f.check_count("SERIES COUNT", nser, "NGWATSERDIM", NGWATSERDIM);
   NGWATSER = nser;
+  const std::string values = reals_text(2 + ncon);
   for (i32 ns = 1; ns <= NGWATSER; ++ns) {
     f32 mult = 0, add = 0;
-    f.read(GWSERNPTS(ns), QSERPAR2(ns), GWSERTADD(ns), mult, add);
+    f.read_expecting(series_header_text(ns, "1 INTEGER, 4 REALS"), GWSERNPTS(ns), QSERPAR2(ns),
+                     GWSERTADD(ns), mult, add);
     const i32 n = GWSERNPTS(ns);
-    check_extent(f, series_label(ns), n, "NGWATPTS", NGWATPTS);
+    f.check_count(points_of(ns), n, "NGWATPTS", NGWATPTS);
     for (i32 m = 1; m <= n; ++m) {
       ListRead r = f.in().read();
       r >> GWSERT(m, ns) >> GWSERTAB(m, ns);
       for (i32 nc = 1; nc <= ncon; ++nc) r >> GWSERCON(m, nc, ns);
-      f.check(r);
+      f.check(r, series_point_text(ns, m, n, values));
       GWSERT(m, ns) += GWSERTADD(ns);
       GWSERTAB(m, ns) = (GWSERTAB(m, ns) + add) * mult;
     }

@@ -8,12 +8,16 @@
 
 namespace kova {
 
-void check_extent(SideFile& f, std::string_view what, std::int64_t count,
-                  std::string_view extent_name, std::int64_t extent) {
-  if (count <= extent) return;
-  fatal_stop(f.name() + ": " + std::string(what) + " " + std::to_string(count) + " EXCEEDS " +
-             std::string(extent_name) + " = " + std::to_string(extent) + "\n" + f.in().detail());
+std::string series_header_text(i32 ns, std::string_view values) {
+  return "SERIES " + std::to_string(ns) + " HEADER: " + std::string(values);
 }
+
+std::string series_point_text(i32 ns, i32 m, i32 n, std::string_view values) {
+  return "SERIES " + std::to_string(ns) + " POINT " + std::to_string(m) + " OF " +
+         std::to_string(n) + ": " + std::string(values);
+}
+
+std::string reals_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " REAL" : " REALS"); }
 
 void read_side_fields() {
   read_flow_series();

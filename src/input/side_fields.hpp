@@ -1,9 +1,10 @@
 // The readers of the initial water-column and bed fields and of the series and rating-table
 // side files, one run of files each, in the order INPUT reads them; read_side_fields() in
-// sidefile.hpp runs them all. Also the stop for a count that its table cannot hold.
+// sidefile.hpp runs them all. Also the record descriptions of their stop messages.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/types.hpp"
@@ -22,9 +23,11 @@ void read_concentration_series();
 // QCTL.INP: rating tables of the hydraulic structures (and qctlck.inp under IDEBUG).
 void read_qctl();
 
-// Stops when a count read from the file exceeds the extent its table was given: the file,
-// what was counted, both numbers and the line.
-void check_extent(SideFile& f, std::string_view what, std::int64_t count,
-                  std::string_view extent_name, std::int64_t extent);
+// What a series record holds, for the stop messages: "SERIES 2 HEADER: 2 INTEGERS, 4 REALS",
+// "SERIES 2 POINT 3 OF 5: 4 REALS".
+std::string series_header_text(i32 ns, std::string_view values);
+std::string series_point_text(i32 ns, i32 m, i32 n, std::string_view values);
+// "n REALS" ("1 REAL").
+std::string reals_text(std::int64_t n);
 
 }  // namespace kova

@@ -206,15 +206,17 @@ TEST_F(SideSeries, BadSeriesInputStops) {
       z, {
              {"a letter in a flow",
               [] { write("qser.inp", header_text(14) + "0 2 1 0 1 0 0\n0 1 1\n1 X 1\n"); },
-              "  READ ERROR FOR FILE QSER.INP \n LINE 17 OF QSER.INP: 1 X 1"},
+              "  READ ERROR FOR FILE QSER.INP \n LINE 17 OF QSER.INP: 1 X 1\n EXPECTED: SERIES 1 "
+              "POINT 2 OF 2: 3 REALS"},
              {"the file ends before the last point",
               [] { write("qser.inp", header_text(14) + "0 3 1 0 1 0 0\n0 1 1\n1 2 2\n"); },
-              "UNEXPECTED END OF INPUT FILE: QSER.INP\n AFTER LINE 17: 1 2 2"},
+              "UNEXPECTED END OF INPUT FILE: QSER.INP\n AFTER LINE 17: 1 2 2\n EXPECTED: SERIES 1 "
+              "POINT 3 OF 3: 3 REALS"},
              {"fewer header lines than the layout", [] { write("qser.inp", header_text(10)); },
               "UNEXPECTED END OF INPUT FILE: QSER.INP"},
              {"a point count above the pre-scanned extent",
               [] { write("qser.inp", header_text(14) + "0 -4 1 0 1 0 0\n"); },
-              "QSER.INP: SERIES 1 POINT COUNT 4 EXCEEDS NFLOWPTS = 3\n LINE 15 OF QSER.INP"},
+              "QSER.INP: SERIES 1 POINT COUNT = 4 EXCEEDS NFLOWPTS = 3"},
              {"a missing file", [] {}, "INPUT FILE NOT FOUND: QSER.INP"},
              {"a concentration point count above the extent",
               [] {
@@ -222,7 +224,7 @@ TEST_F(SideSeries, BadSeriesInputStops) {
                 CSERCOUNT(1) = 1;
                 write("SSER.INP", header_text(15) + "0 3 1 0 1 0\n");
               },
-              "SSER.INP: SERIES 1 POINT COUNT 3 EXCEEDS NCONSERPTS = 2"},
+              "SSER.INP: SERIES 1 POINT COUNT = 3 EXCEEDS NCONSERPTS = 2"},
              {"a weighted salinity point that does not read is still logged",
               [] {
                 NFLOWSER = 0;
@@ -236,21 +238,23 @@ TEST_F(SideSeries, BadSeriesInputStops) {
                 CSERCOUNT(SNDCONIDX(1)) = 1;
                 write("SNSER.INP", header_text(15) + "0 1 1 0 1 0\n1 1\n0 1 1\n");
               },
-              "UNEXPECTED END OF INPUT FILE: SNSER.INP"},
+              "UNEXPECTED END OF INPUT FILE: SNSER.INP\n AFTER LINE 18: 0 1 1\n EXPECTED: SERIES 1 "
+              "POINT 1 OF 1: CLASS 2 RECORD: 2 REALS"},
              {"more groundwater series than the pre-scan found",
               [] {
                 NFLOWSER = 0;
                 GWOPTION = 2;
                 write("gwser.inp", header_text(14) + "2\n");
               },
-              "GWSER.INP: SERIES COUNT 2 EXCEEDS NGWATSERDIM = 1"},
+              "GWSER.INP: SERIES COUNT = 2 EXCEEDS NGWATSERDIM = 1"},
              {"a letter in a withdrawal-return header",
               [] {
                 NFLOWSER = 0;
                 NWRSER = 1;
                 write("qwrs.inp", header_text(16) + "0 A 1 0 1 0\n");
               },
-              "  READ ERROR FOR FILE QWRS.INP "},
+              "  READ ERROR FOR FILE QWRS.INP \n LINE 17 OF QWRS.INP: 0 A 1 0 1 0\n EXPECTED: "
+              "SERIES 1 HEADER: 2 INTEGERS, 4 REALS"},
          });
 }
 
