@@ -87,6 +87,8 @@ class SideFields : public ProjectFolder {
     NCTLTABDIM = std::max(1, z.nctltab);
     NSTRUCTPTS = NSTRUCTPTS2 = z.nstructpts;
     NSTRUCT = 0;
+    GRAV = 9.81f;
+    IDEBUG = false;
     GWOPTION = 0;
     ISLTMT = 0;
     BEDICOPT = 0;

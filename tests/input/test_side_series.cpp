@@ -196,6 +196,47 @@ TEST_F(SideSeries, ZeroPointsUnderWeightsStillReadTheWeights) {
   EXPECT_FLOAT_EQ(CSERTAB(1, 2, 2, 3), 5.0f);
 }
 
+TEST_F(SideSeries, ElevationSeriesHoldGravityTimesElevation) {
+  Sizes z;
+  z.nelevser = 4;
+  z.nelevpts = 3;
+  size(z);
+  write("PSER.INP", header_text(10) +
+                        // type 0: factor 1, adder 0, shift 0.5, constant 2
+                        "0 3 3600 0.5 1 0 2\n0 0.5\n1 1.0\n2 0\n"
+                        // type 0: factor 0.01, adder 100
+                        "0 1 1 0 0.01 100 0\n0 50\n"
+                        // type 1: a second header of factor, adder and constant, two values a point
+                        "1 2 1 0 1 0 0\n2 1 0.5\n0 1 1\n1 2 2\n"
+                        // type 2 has no points: the next header follows at once
+                        "2 5 1 0 1 0 1\n");
+  EXPECT_EQ(run(), "READING PSER.INP\n");
+  const f32 g = 9.81f;
+  EXPECT_EQ(PSERNPTS(1), 3);
+  EXPECT_FLOAT_EQ(PSERPAR(1), 3600.0f);
+  EXPECT_FLOAT_EQ(PSERTAB(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(PSERTAB(3, 1), 2.5f);
+  EXPECT_FLOAT_EQ(PSERTABB(1, 1), 4.905f);
+  EXPECT_FLOAT_EQ(PSERTABB(2, 1), 9.81f);
+  EXPECT_EQ(PSERTABA(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(PSERFACB(1), 2 * g);
+  EXPECT_FLOAT_EQ(PSERTABB(1, 2), 14.715f);
+  EXPECT_FLOAT_EQ(PSERTABB(2, 3), 2 * g);
+  EXPECT_FLOAT_EQ(PSERTABA(2, 3), (2 + 1) * g * 2);
+  EXPECT_FLOAT_EQ(PSERFACA(3), 0.5f * g);
+  EXPECT_EQ(PSERNPTS(4), 5);
+  EXPECT_FLOAT_EQ(PSERFACB(4), g);
+  EXPECT_EQ(PSERFACA(4), 0.0f);
+  EXPECT_EQ(PSERTAB(1, 4), 0.0f);
+  EXPECT_EQ(PSERFACB(0), 0.0f);
+}
+
+TEST_F(SideSeries, FilesOfUnusedSeriesAreNotOpened) {
+  // Every count 0 and groundwater option 1: nothing is read and nothing is missed.
+  GWOPTION = 1;
+  EXPECT_EQ(run(), "");
+}
+
 TEST_F(SideSeries, BadSeriesInputStops) {
   Sizes z;
   z.nflowser = 1;
@@ -247,6 +288,28 @@ TEST_F(SideSeries, BadSeriesInputStops) {
                 write("gwser.inp", header_text(14) + "2\n");
               },
               "GWSER.INP: SERIES COUNT = 2 EXCEEDS NGWATSERDIM = 1"},
+             {"an elevation series longer than its pre-scanned table",
+              [] {
+                NFLOWSER = 0;
+                NELEVSER = 1;
+                write("pser.inp", header_text(10) + "1 2 1 0 1 0 0\n1 0 0\n");
+              },
+              "PSER.INP: SERIES 1 POINT COUNT = 2 EXCEEDS NELEVPTS = 1"},
+             {"an elevation series ending early",
+              [] {
+                NFLOWSER = 0;
+                NELEVSER = 1;
+                write("pser.inp", header_text(10) + "0 1 1 0 1 0 0\n");
+              },
+              "UNEXPECTED END OF INPUT FILE: PSER.INP\n AFTER LINE 11: 0 1 1 0 1 0 0\n EXPECTED: "
+              "SERIES 1 POINT 1 OF 1: 2 REALS"},
+             {"a letter in an elevation",
+              [] {
+                NFLOWSER = 0;
+                NELEVSER = 1;
+                write("pser.inp", header_text(10) + "0 1 1 0 1 0 0\n0 O.5\n");
+              },
+              "  READ ERROR FOR FILE PSER.INP \n LINE 12 OF PSER.INP: 0 O.5"},
              {"a letter in a withdrawal-return header",
               [] {
                 NFLOWSER = 0;
