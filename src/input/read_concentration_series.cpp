@@ -3,7 +3,6 @@
 // the cohesive, non-cohesive and toxic groups in one file) and SFSER (shellfish larvae).
 // Values become (v + adder) x factor per layer, spread by layer weights under option 1.
 #include <string>
-#include <vector>
 
 #include "input/side_fields.hpp"
 #include "state/state.hpp"
@@ -43,25 +42,26 @@ void read_file(const SeriesFile& s) {
   f.check_count("SERIES COUNT", s.nseries, "NCONSERDIM", NCONSERDIM);
   NSERINDEX = s.nc1;
   const i32 nc1 = s.nc1;
-  // Factor and adder per class (one pair for every class when the file has no class scales).
-  std::vector<f32> mult(static_cast<std::size_t>(s.nclass) + 1, 0.0f);
-  std::vector<f32> add(static_cast<std::size_t>(s.nclass) + 1, 0.0f);
+  // Factor and adder per class in INPUT's work vectors (one pair for every class when the
+  // file has no class scales).
+  FArray<f32, 1>& mult = CSERMULT;
+  FArray<f32, 1>& add = CSERADD;
   // The single value of a weighted point record keeps the last value read.
   f32 v = 0;
   for (i32 ns = 1; ns <= s.nseries; ++ns) {
     i32 layopt = 0;
     f.read_expecting(series_header_text(ns, "2 INTEGERS, 4 REALS"), layopt, CSERNPTS(ns, nc1),
-                     CSERPAR1(ns, nc1), CSERPAR2(ns, nc1), mult[1], add[1]);
+                     CSERPAR1(ns, nc1), CSERPAR2(ns, nc1), mult(1), add(1));
     const i32 n = CSERNPTS(ns, nc1);
     f.check_count("SERIES " + std::to_string(ns) + " POINT COUNT", n, "NCONSERPTS", NCONSERPTS);
     for (i32 nt = 2; nt <= s.nclass; ++nt) {
       if (s.class_scales) {
         f.read_expecting(
             "SERIES " + std::to_string(ns) + " SCALES OF CLASS " + std::to_string(nt) + ": 2 REALS",
-            mult[nt], add[nt]);
+            mult(nt), add(nt));
       } else {
-        mult[nt] = mult[1];
-        add[nt] = add[1];
+        mult(nt) = mult(1);
+        add(nt) = add(1);
       }
       const i32 nc = nc1 + nt - 1;
       CSERNPTS(ns, nc) = CSERNPTS(ns, nc1);
@@ -93,7 +93,7 @@ void read_file(const SeriesFile& s) {
           else
             CSERTIME(m, ns, nc) = CSERTIME(m, ns, nc1);
           for (i32 k = 1; k <= KC; ++k)
-            CSERTAB(m, k, ns, nc) = (v + add[nt]) * mult[nt] * CSERLAYWT(k);
+            CSERTAB(m, k, ns, nc) = (v + add(nt)) * mult(nt) * CSERLAYWT(k);
         }
       }
     } else {
@@ -109,7 +109,7 @@ void read_file(const SeriesFile& s) {
           else
             CSERTIME(m, ns, nc) = CSERTIME(m, ns, nc1);
           for (i32 k = 1; k <= KC; ++k)
-            CSERTAB(m, k, ns, nc) = (CSERTAB(m, k, ns, nc) + add[nt]) * mult[nt];
+            CSERTAB(m, k, ns, nc) = (CSERTAB(m, k, ns, nc) + add(nt)) * mult(nt);
         }
       }
     }

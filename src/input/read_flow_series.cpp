@@ -3,7 +3,6 @@
 // rise of every constituent) and GWSER.INP (groundwater flows and their concentrations).
 // Times keep each series' own unit, shifted by its offset; flows become (f + adder) x factor.
 #include <algorithm>
-#include <vector>
 
 #include "input/side_fields.hpp"
 #include "state/state.hpp"
@@ -25,7 +24,6 @@ void read_qser() {
   SideFile f("QSER.INP");
   f.skip(14);
   f.check_count("SERIES COUNT", NFLOWSER, "NFLOWSERDIM", NFLOWSERDIM);
-  std::vector<f32> w;
   for (i32 ns = 1; ns <= NFLOWSER; ++ns) {
     i32 layopt = 0, sign = 0;
     f32 mult = 0, add = 0;
@@ -60,13 +58,14 @@ void read_qser() {
           QSERTAB(m, k, ns) = signed_flow((QSERTAB(m, k, ns) + add) * mult, sign);
       }
     }
-    // Three-point running mean of the inner points, each from the unsmoothed values.
+    // Three-point running mean of the inner points, each from the unsmoothed values kept
+    // in INPUT's work table.
     if (smooth && n >= 3) {
-      w.resize(static_cast<std::size_t>(n) + 1);
       for (i32 k = 1; k <= KC; ++k) {
-        for (i32 m = 1; m <= n; ++m) w[m] = QSERTAB(m, k, ns);
+        for (i32 m = 1; m <= n; ++m) QSERWORK(m, k) = QSERTAB(m, k, ns);
         for (i32 m = 2; m <= n - 1; ++m)
-          QSERTAB(m, k, ns) = 0.25f * (w[m - 1] + w[m + 1]) + 0.5f * w[m];
+          QSERTAB(m, k, ns) =
+              0.25f * (QSERWORK(m - 1, k) + QSERWORK(m + 1, k)) + 0.5f * QSERWORK(m, k);
       }
     }
   }

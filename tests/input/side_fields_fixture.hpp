@@ -89,6 +89,7 @@ class SideFields : public ProjectFolder {
     NSTRUCT = 0;
     GRAV = 9.81f;
     IDEBUG = false;
+    RESTARTINMODE = 0;
     GWOPTION = 0;
     ISLTMT = 0;
     BEDICOPT = 0;
@@ -99,6 +100,10 @@ class SideFields : public ProjectFolder {
       if (a->rule.by == state::Alloc::kVarAlloc || a->rule.by == state::Alloc::kOption ||
           a->rule.by == state::Alloc::kVarInit)
         a->allocate();
+    // INPUT's work tables, made as INPUT makes them.
+    CSERMULT.allocate(NSTDIM);
+    CSERADD.allocate(NSTDIM);
+    QSERWORK.allocate(NFLOWPTS, KCDIM);
     for (i32 n = 1; n <= NTOX; ++n) TOXCONIDX(n) = 4 + n;
     for (i32 n = 1; n <= NSED; ++n) SEDCONIDX(n) = 4 + NTOX + n;
     for (i32 n = 1; n <= NSND; ++n) SNDCONIDX(n) = 4 + NTOX + NSED + n;
