@@ -20,6 +20,7 @@ std::string series_point_text(i32 ns, i32 m, i32 n, std::string_view values) {
 std::string reals_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " REAL" : " REALS"); }
 
 void read_side_fields() {
+  read_initial_fields();
   read_pser();
   read_flow_series();
   read_concentration_series();

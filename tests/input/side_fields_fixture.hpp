@@ -90,6 +90,8 @@ class SideFields : public ProjectFolder {
     GRAV = 9.81f;
     IDEBUG = false;
     RESTARTINMODE = 0;
+    ISTEMPINI = 0;
+    IBEDCONSOL = 0;
     GWOPTION = 0;
     ISLTMT = 0;
     BEDICOPT = 0;
