@@ -73,10 +73,20 @@ class GridProject : public ProjectFolder {
  protected:
   void SetUp() override {
     ProjectFolder::SetUp();
-    for (i32* v : {&MAPPGOPT, &GRIDFLAG, &WASP_OPTION, &LXLYOPT, &OUT3DOPT, &NMHKCELL, &VEGOPTION,
-                   &DXDYOPT, &NCHANCON, &BEDLDFLAG, &GWEXCHOPT})
+    reset_switches();
+  }
+  // The switches and counts of the grid files back at their start values (the state
+  // outlives a test; a table of cases resets it between its rows).
+  static void reset_switches() {
+    for (i32* v :
+         {&MAPPGOPT,  &GRIDFLAG,   &WASP_OPTION, &LXLYOPT,   &OUT3DOPT,    &NMHKCELL, &VEGOPTION,
+          &DXDYOPT,   &NCHANCON,   &BEDLDFLAG,   &GWEXCHOPT, &ISWAVE,      &ISDRIFT,  &ZLJMODE,
+          &MODDXDYSW, &CHANOPTION, &GWOPTION,    &MOMOPT8,   &SEDROUGHOPT, &NTOX,     &NSED,
+          &NSND,      &DOCWOPT,    &POCWOPT,     &DOCBOPT,   &POCBOPT})
       *v = 0;
     MHKSWITCH = false;
+    SEDZLJON = false;
+    ISTRAN.fill(0);
   }
   // Runs a call with the console captured; returns what it wrote.
   template <class F>
