@@ -49,21 +49,21 @@ inline void draw_types(FArray<i32, 2>& map, const std::vector<std::string>& rows
 
 // Sizes the state for drawn rows (LC from the count of water cells unless given) and draws
 // both type maps from them.
-inline void prepare_grid(const std::vector<std::string>& rows, i32 kc = 2, i32 lc = 0) {
+inline void prepare_grid(const std::vector<std::string>& rows, i32 kc = 2, i32 lc = 0, i32 kb = 1) {
   const i32 jc = static_cast<i32>(rows.size());
   i32 ic = 0, water = 0;
   for (const std::string& r : rows) {
     ic = std::max(ic, static_cast<i32>(r.size()));
     for (char c : r) water += (c >= '1' && c <= '8');
   }
-  size_grid_state(ic, jc, lc > 0 ? lc : water + 2, kc);
+  size_grid_state(ic, jc, lc > 0 ? lc : water + 2, kc, kb);
   draw_types(IJCT, rows);
   draw_types(IJCTLT, rows);
 }
 
 // The cell map of drawn rows: prepare_grid, then CELLMAP.
-inline void map_grid(const std::vector<std::string>& rows, i32 kc = 2, i32 lc = 0) {
-  prepare_grid(rows, kc, lc);
+inline void map_grid(const std::vector<std::string>& rows, i32 kc = 2, i32 lc = 0, i32 kb = 1) {
+  prepare_grid(rows, kc, lc, kb);
   ::testing::internal::CaptureStdout();
   CELLMAP();
   ::testing::internal::GetCapturedStdout();
