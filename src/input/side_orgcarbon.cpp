@@ -104,7 +104,7 @@ void read_organic_carbon() {
     f.close();
   }
   if (some_toxic_has(2, 3) && POCWOPT == 3) {
-    SideFile f("FPOCW.INP");
+    SideFile f("FPOCW.INP", nclass > 0 ? SideFile::Need::Required : SideFile::Need::NotRead);
     f.check_count("SEDIMENT CLASSES", nclass, "NSTDIM", FPOCWCL.extent(3));
     for (i32 ns = 1; ns <= nclass; ++ns)
       read_water_block(f, [ns](i32 l, i32 k) -> f32& { return FPOCWCL(l, k, ns); });
@@ -123,7 +123,7 @@ void read_organic_carbon() {
     f.close();
   }
   if (some_toxic_has(2, 3) && POCBOPT == 3) {
-    SideFile f("FPOCB.INP");
+    SideFile f("FPOCB.INP", nclass > 0 ? SideFile::Need::Required : SideFile::Need::NotRead);
     check_bed_layers(f, FPOCBEDCL.extent(2));
     f.check_count("SEDIMENT CLASSES", nclass, "NSTDIM", FPOCBEDCL.extent(3));
     for (i32 ns = 1; ns <= nclass; ++ns)

@@ -16,7 +16,9 @@ namespace kova {
 
 class SideFile {
  public:
-  enum class Need { Required, Optional };
+  // NotRead: a file of which nothing would be read (a class file of a group without
+  // classes ...) keeps its progress line but is neither required nor opened.
+  enum class Need { Required, Optional, NotRead };
   enum class Progress { Line, None };
   // Writes "READING <NAME>" to the console (unless Progress::None: the few files read
   // without a progress line) and opens the file read-only, found without regard to

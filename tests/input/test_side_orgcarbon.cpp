@@ -68,6 +68,14 @@ TEST_F(OrganicCarbon, PartitionOptionsChooseTheFiles) {
     for (const std::string& f : c.files) want += "READING " + f + "\n";
     EXPECT_EQ(run(), want);
   }
+  // Class files of a group without classes keep their progress line and are not opened.
+  reset(0);
+  NSED = NSND = 0;
+  TOXC44OPT(1) = 3;
+  POCWOPT = POCBOPT = 3;
+  std::filesystem::remove("FPOCW.INP");
+  std::filesystem::remove("FPOCB.INP");
+  EXPECT_EQ(run(), "READING FPOCW.INP\nREADING FPOCB.INP\n");
   // Without toxics only the two bed fractions of option 4 are read.
   reset(4);
   NTOX = 0;
