@@ -96,6 +96,21 @@ class CardRow {
   // Free-format record of the values as they stand now.
   std::string values_text() const;
 
+  // Cards whose echo is not the list of values read: a value read into v that the echo
+  // leaves out, and an integer the echo lists without reading it.
+  CardRow& unechoed(i32& v) {
+    read_ >> v;
+    return *this;
+  }
+  CardRow& unechoed(f32& v) {
+    read_ >> v;
+    return *this;
+  }
+  CardRow& echo_also(i32& v) {
+    bound_.push_back({'I', &v, 0});
+    return *this;
+  }
+
  private:
   template <class T>
   CardRow& bind(T& v, char kind) {

@@ -1,0 +1,137 @@
+// Cards C39 to C42A of the control file: the cohesive and non-cohesive sediment
+// classes. A sand class given a negative settling velocity or critical stress gets
+// the value of its grain (settling law and Shields curve); a cohesive erosion option
+// of 999 reads the critical stresses of the bed from tau_crit_coh.inp.
+#include <algorithm>
+#include <string>
+
+#include "input/card.hpp"
+#include "input/sidefile.hpp"
+#include "sediment/sediment.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Layout of tau_crit_coh.inp: one record of ten bed layers per cell, cells 2 to 4393.
+constexpr i32 kTauCells = 4392;
+constexpr i32 kTauLayers = 10;
+
+// Critical stresses of surface erosion per cell and bed layer. Every record is read
+// and tested; what fits the grid and the bed is stored, the rest passed over.
+void read_tau_crit_coh() {
+  SideFile f("tau_crit_coh.inp");
+  const i32 lmax = std::min(kTauCells + 1, LC - 1);
+  const i32 kmax = std::min(kTauLayers, KB);
+  f32 v[kTauLayers] = {};
+  for (i32 l = 2; l <= kTauCells + 1; ++l) {
+    ListRead r = f.in().read();
+    r.items(v, kTauLayers);
+    if (r.status() != ReadStatus::OK)
+      f.check(r, "RECORD " + std::to_string(l - 1) + " OF " + std::to_string(kTauCells) + ": " +
+                     std::to_string(kTauLayers) + " REALS");
+    if (l > lmax) continue;
+    for (i32 k = 1; k <= kmax; ++k) TAUCRITCOH(l, k) = v[k - 1];
+  }
+}
+
+// A computed grain value needs a grain: diameter above 0 and specific gravity above 1.
+bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f; }
+
+// Row ns of a sand card asks for a value computed from a grain that has none.
+[[noreturn]] void grain_stop(const Card& card, i32 ns, i32 n, const char* what) {
+  card.stop("ROW " + std::to_string(ns) + ": A NEGATIVE " + what +
+            " ASKS FOR THE VALUE OF THE GRAIN, WHICH NEEDS DIAMETER > 0 AND SPECIFIC GRAVITY > 1"
+            "\n (DIAMETER =" +
+            list_text(SEDCLASPC(n)) + ", SPECIFIC GRAVITY =" + list_text(SEDCLASSP1(n)) + ")");
+}
+
+void read_cohesive_classes(InputFile& in) {
+  Card c39(in, "39");
+  SEDPAR1 = 0.0f;
+  for (i32 n = 1; n <= NSED; ++n) {
+    // The class option (value 9) is read but not shown in the echo.
+    CardRow r = c39.row();
+    r >> SEDCLASPB(n) >> SEDBIDEF(n) >> SEDCLASPA(n) >> SEDCLASSP1(n) >> SEDCLSP4(n);
+    r >> SEDCLASSV6(n) >> SEDCLASSV7(n) >> SEDCLASSP7(n);
+    r.unechoed(SEDC39V8(n));
+    r >> IDEPOPT(n);
+    r.done();
+    SEDCLASPC(n) = 0.0f;
+    SEDPAR1 = SEDCLASSV6(1);
+  }
+  SEDPAR1 = std::max(HWETMIN, SEDPAR1);
+
+  Card c40(in, "40");
+  for (i32 n = 1; n <= NSED; ++n) {
+    CardRow r = c40.row();
+    r >> ICOHERO(n) >> SEDCLASSOPT(n) >> SEDCLSINI(n) >> SEDCLASSP3(n) >> SEDCLASSP4(n);
+    r >> SEDCLASSP5(n) >> SEDCLASSP6(n) >> SEDCLASSPAR(n);
+    r.done();
+    if (n == 1 && ICOHERO(1) == 999) read_tau_crit_coh();
+    SNDC42V1(n) = 0;
+  }
+}
+
+void read_sand_classes(InputFile& in) {
+  Card c41(in, "41");
+  for (i32 ns = 1; ns <= NSND; ++ns) {
+    const i32 n = NSED + ns;
+    CardRow r = c41.row();
+    r >> SEDCLASPB(n) >> SEDBIDEF(n) >> SEDCLASPA(n) >> SEDCLASSP1(n) >> SEDCLASPC(n);
+    r >> SEDCLSP4(n) >> SEDCLASSV6(n) >> SEDCLASSV7(n) >> SEDCLASSP7(n) >> SEDC39V8(n);
+    // The computed velocity replaces the negative one before the echo. A row that did
+    // not read, or a grain that cannot settle, keeps the value as read.
+    const bool asked = SEDCLSP4(n) < 0.0f;
+    const bool sound = r.status() == ReadStatus::OK && grain_is_sound(n);
+    if (asked && sound) SEDCLSP4(n) = SETSTVEL(SEDCLASPC(n), SEDCLASSP1(n));
+    r.done();
+    if (asked && !sound) grain_stop(c41, ns, n, "SETTLING VELOCITY");
+  }
+
+  Card c42(in, "42");
+  for (i32 ns = 1; ns <= NSND; ++ns) {
+    const i32 n = NSED + ns;
+    CardRow r = c42.row();
+    r.unechoed(SNDC42V1(n)).unechoed(SNDC42V2(n));
+    r.unechoed(SEDCLASSP3(n)).unechoed(SEDCLASSP4(n)).unechoed(SNDCLASSP1(n));
+    r.unechoed(SNDC42V5(n)).unechoed(SNDC42V6(n));
+    r.unechoed(SNDC42V7(ns)).unechoed(SNDC42V8(ns)).unechoed(SNDC42V9(ns));
+    r.unechoed(SNDCLASPA(ns));
+    f32 dstar = 0.0f, ustarc = 0.0f;
+    const bool asked = SEDCLASSP3(n) < 0.0f;
+    const bool sound = r.status() == ReadStatus::OK && grain_is_sound(n);
+    if (asked && sound) {
+      SETSHLD(SEDCLASSP3(n), SNDCLASSP1(n), SEDCLASPC(n), SEDCLASSP1(n), dstar, ustarc);
+      SEDCLASSP4(n) = SEDCLASSP3(n);
+    }
+    TBXYPAR78 = std::min(TBXYPAR78, SEDCLASSP3(n));
+    // The echo shows the critical values and the grain they come from.
+    r.echo_also(SNDC42V1(n)).echo_also(SEDCLASSP3(n)).echo_also(SEDCLASSP4(n));
+    r.echo_also(SNDCLASSP1(n)).echo_also(SEDCLASPC(n)).echo_also(SEDCLASSP1(n));
+    r.echo_also(dstar).echo_also(ustarc);
+    r.done();
+    if (asked && !sound) grain_stop(c42, ns, n, "CRITICAL STRESS");
+    ICOHERO(n) = 0;
+    SEDCLSINI(n) = 0.0f;
+  }
+
+  // The three scalars are on every row; the last row's values hold.
+  Card c42a(in, "42A");
+  for (i32 ns = 1; ns <= NSND; ++ns) {
+    CardRow r = c42a.row();
+    r >> IBEDLOAD >> BLCARD2(ns) >> BLCARD3(ns) >> BLCARD4(ns) >> BLCARD5(ns) >> BLCARD6(ns);
+    r >> BLCARD7(ns) >> BLCARD8(ns) >> BEDLOADOPT >> BEDLOADPAR3;
+    r.done();
+  }
+}
+
+}  // namespace
+
+void read_cards_c39_c42a(InputFile& in) {
+  if (NSED > 0) read_cohesive_classes(in);
+  TBXYPAR78 = 1000.0f;
+  if (NSND > 0) read_sand_classes(in);
+}
+
+}  // namespace kova

@@ -1,0 +1,104 @@
+// Sediment option cards: the derived void ratios and final void ratio, the C36B echo
+// without the bed-load formula, no sediment cards without classes, and a porosity that
+// would divide by zero.
+#include <gtest/gtest.h>
+
+#include "input/card.hpp"
+#include "input/cards_b_state.hpp"
+
+namespace kova::testing {
+namespace {
+
+class SedimentOptionCards : public ProjectFolder {
+ protected:
+  static std::string cards(const std::string& c37) {
+    return card_text("36", " 0 1 0 1 0 2 3 4 1") + card_text("36A", " 3 1 1 0.5 0.02 1") +
+           card_text("36B", " 7 2 1 1 2 0.05 1.5 0.3") + card_text("37", c37) +
+           card_text("38", " 2 1. 2. 3. 4. 5. 6.");
+  }
+};
+
+TEST_F(SedimentOptionCards, DerivedVoidRatios) {
+  struct Case {
+    const char* c37;
+    i32 ibedconsol;
+    f32 evoidfinal;
+  };
+  // Without consolidation the final void ratio is that of new deposits (value 8).
+  const Case cases[] = {{" 1 0 0 0. 0.4 0.5 0.2 2.0 1.5 1e-6", 0, 2.0f},
+                        {" 1 1 0 0. 0.4 0.5 0.2 2.0 1.5 1e-6", 1, 1.5f}};
+  for (const Case& c : cases) {
+    Dims d;
+    d.nsed = 2, d.nsnd = 1;
+    size_with_classes(d);
+    size_bed(4);
+    SEDSTEPCNT = 7;
+    InputFile in;
+    open_control(in, cards(c.c37));
+    read_cards_c36_c38(in);
+    EXPECT_EQ(IBEDCONSOL, c.ibedconsol);
+    EXPECT_FLOAT_EQ(EVOIDFINAL, c.evoidfinal);
+    EXPECT_EQ(SEDSTEPCNT, 0);
+    EXPECT_FLOAT_EQ(BEDSCAL3C, 0.4f / 0.6f);
+    EXPECT_FLOAT_EQ(SEDCLASSP2(1), 2.0f);
+    EXPECT_FLOAT_EQ(SEDCLASSP2(2), 2.0f);
+    EXPECT_FLOAT_EQ(SEDCLASSP2(3), 0.4f / 0.6f);
+  }
+  EXPECT_EQ(KB, 4);
+  EXPECT_EQ(ICOHSET, 2);
+  EXPECT_EQ(SNDOPT7, 3);
+  EXPECT_EQ(SEDROUGHOPT, 3);
+  EXPECT_FLOAT_EQ(SEDC36A5, 0.02f);
+  EXPECT_EQ(IBANKERO, 1);
+  EXPECT_EQ(NSEDSTEP, 1);
+  EXPECT_FLOAT_EQ(CONSOLRATE, 1e-6f);
+  EXPECT_EQ(ICONSOLFN, 2);
+  EXPECT_FLOAT_EQ(BEDCONSP6, 6.0f);
+}
+
+TEST_F(SedimentOptionCards, BedLoadFormulaIsReadButNotEchoed) {
+  Dims d;
+  d.nsed = 1, d.nsnd = 0;
+  size_with_classes(d);
+  size_bed(4);
+  InputFile in;
+  open_control(in, cards(" 1 0 0 0. 0.4 0.5 0.2 2.0 1.5 0."));
+  read_cards_c36_c38(in);
+  EXPECT_EQ(BEDLDFORM, 2);
+  EXPECT_EQ(IALSTUP, 1);
+  EXPECT_FLOAT_EQ(BEDLOADPAR2, 0.3f);
+  const std::vector<std::string> v = echo_values(echo_text(), "36B");
+  ASSERT_EQ(v.size(), 7u);
+  EXPECT_EQ(v[0], "7");
+  EXPECT_EQ(v[3], "1");
+  EXPECT_FLOAT_EQ(std::stof(v[4]), 0.05f);  // the thickness follows IALSTUP
+}
+
+TEST_F(SedimentOptionCards, NoClassesSeeksNone) {
+  Dims d;
+  d.nsed = 0, d.nsnd = 0;
+  size_with_classes(d);
+  InputFile in;
+  open_control(in, card_text("39", " 1"));
+  read_cards_c36_c38(in);
+  EXPECT_EQ(echo_text().find("SEEKING GROUP: C36"), std::string::npos);
+}
+
+TEST_F(SedimentOptionCards, PorosityOutsideItsRangeStops) {
+  for (const char* porosity : {"1.0", "-0.1", "1.5"}) {
+    Dims d;
+    d.nsed = 1, d.nsnd = 1;
+    size_with_classes(d);
+    size_bed(4);
+    InputFile in;
+    open_control(in, cards(std::string(" 1 0 0 0. ") + porosity + " 0.5 0.2 2.0 1.5 0."));
+    const std::string before = folder_listing();
+    EXPECT_EXIT(dying([&] { read_cards_c36_c38(in); }), ::testing::ExitedWithCode(1),
+                "BED POROSITY \\(VALUE 5\\) = .* MUST LIE IN 0 <= N < 1\n ON CARD C37")
+        << porosity;
+    EXPECT_EQ(folder_listing(), before);
+  }
+}
+
+}  // namespace
+}  // namespace kova::testing
