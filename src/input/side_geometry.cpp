@@ -194,6 +194,7 @@ void read_cell_corrections() {
   read_groundwater_exchange();
   read_body_forces();
   BEDLDFLAG = 0;
+  if (IBEDLOAD > 0) read_bedload_boundaries();
   if (GWOPTION > 1) GWEXCHOPT = GWOPTION == 2 ? 2 : 0;
   std::vector<f32> seeprate(1, 0.0f);
   if (GWOPTION == 3) seeprate = read_seepage_classes();

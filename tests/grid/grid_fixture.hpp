@@ -82,7 +82,7 @@ class GridProject : public ProjectFolder {
          {&MAPPGOPT,  &GRIDFLAG,   &WASP_OPTION, &LXLYOPT,   &OUT3DOPT,    &NMHKCELL, &VEGOPTION,
           &DXDYOPT,   &NCHANCON,   &BEDLDFLAG,   &GWEXCHOPT, &ISWAVE,      &ISDRIFT,  &ZLJMODE,
           &MODDXDYSW, &CHANOPTION, &GWOPTION,    &MOMOPT8,   &SEDROUGHOPT, &NTOX,     &NSED,
-          &NSND,      &DOCWOPT,    &POCWOPT,     &DOCBOPT,   &POCBOPT})
+          &NSND,      &DOCWOPT,    &POCWOPT,     &DOCBOPT,   &POCBOPT,     &IBEDLOAD})
       *v = 0;
     MHKSWITCH = false;
     SEDZLJON = false;

@@ -150,7 +150,9 @@ TEST_F(CellCorrections, BodyForcesByOption) {
 
 TEST_F(CellCorrections, BedLoadBoundariesWithoutASecondCell) {
   write("SEDBLBC.INP", lines(12) + " 2\n 4 6 0 0 -1\n 2 2 3 2 2\n");
-  quietly([] { read_bedload_boundaries(); });
+  IBEDLOAD = 1;
+  EXPECT_EQ(run(), "READING SEDBLBC.INP\n");
+  IBEDLOAD = 0;
   EXPECT_EQ(BEDLDFLAG, 2);
   EXPECT_EQ(BEDLOADSW1(1), LIJ(4, 6));
   EXPECT_EQ(BEDLOADSW2(1), 0);
