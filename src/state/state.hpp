@@ -16,6 +16,7 @@
 #include "state/var_cards_output.hpp"
 #include "state/var_kova_omp.hpp"
 #include "state/var_side_fields.hpp"
+#include "state/var_side_grid.hpp"
 
 namespace kova {
 
