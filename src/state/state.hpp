@@ -10,6 +10,7 @@
 
 #include "common/farray.hpp"
 #include "state/var_global_mod.hpp"
+#include "state/var_side_forcing.hpp"
 #include "state/var_kova_omp.hpp"
 
 namespace kova {
