@@ -1,15 +1,31 @@
 // Start-up input: the dimensioning driver VARINIT, which sizes the model state from the
 // project by pre-scanning KOVA.INP and the series and water-quality files it switches on,
-// then creates the state and gives it its start values; and the pre-scans themselves.
+// then creates the state and gives it its start values; the pre-scans themselves; and the
+// control-file reader INPUT with the parsers of side-file header lines.
 #pragma once
 
-#include "common/types.hpp"
+#include <string_view>
+
+#include "common/common.hpp"
 
 namespace kova {
 
 // Sizes, creates and starts the whole model state; called once by the main program after
 // the run logs are open and before the control file is read in full.
 void VARINIT();
+
+// Control-file reader: every card of KOVA.INP into the model state, echoed to KOVA.OUT,
+// then a copy of the whole file there; the title of card C1 comes back in title.
+void INPUT(Text<80>& title);
+// Appends every line of the open control file, from the first, to KOVA.OUT as a blank
+// and 80 columns (cut or padded).
+void copy_control_file(InputFile& in);
+// The real after the first colon of a side-file header line, read as the formatted field
+// E12.1; 0 when there is none (with " error parsing real" on the console when the line
+// has no colon or the value does not read).
+f32 PARSE_REAL(std::string_view line);
+// True when the first non-blank character after some colon of the line is T or Y.
+bool PARSE_LOGICAL(std::string_view line);
 
 // Control-file pre-scan: cards of KOVA.INP and the side files that fix dimensions. Returns
 // the salinity, temperature, dye and shellfish-larvae series counts of card C22.

@@ -1,11 +1,15 @@
 // The side-file frame of the control-file reader: progress line, read-only open found
-// without regard to letter case, header lines, and the read-error and end-of-file stops.
+// without regard to letter case, header lines, the read-error and end-of-file stops, and
+// the shared pieces of files with cell records (cell order, grid positions, counts).
 #include "input/sidefile.hpp"
+
+#include <string>
 
 namespace kova {
 
-SideFile::SideFile(std::string_view name, Need need) : name_(upper(name)) {
-  console("READING " + name_);
+SideFile::SideFile(std::string_view name, Need need, Progress progress)
+    : name_(upper(name)), error_text_("  READ ERROR FOR FILE " + name_ + " ") {
+  if (progress == Progress::Line) console("READING " + name_);
   if (need == Need::Required) {
     in_.open_input(name);
     return;
@@ -16,18 +20,18 @@ SideFile::SideFile(std::string_view name, Need need) : name_(upper(name)) {
 void SideFile::skip(int n) {
   for (int k = 0; k < n; ++k) {
     ListRead r = in_.read();
-    check(r);
+    check(r, "HEADER LINE " + std::to_string(k + 1) + " OF " + std::to_string(n));
   }
 }
 
-void SideFile::check(ListRead& r) {
+void SideFile::check(ListRead& r, std::string_view expected) {
   switch (r.status()) {
     case ReadStatus::OK:
       return;
     case ReadStatus::ERROR:
-      read_error();
+      read_error(expected);
     case ReadStatus::END:
-      unexpected_end();
+      unexpected_end(expected);
   }
 }
 
@@ -38,15 +42,53 @@ std::string SideFile::line80() {
   return s;
 }
 
-void SideFile::read_error() const {
-  fatal_stop("  READ ERROR FOR FILE " + name_ + " \n" + in_.detail());
+void SideFile::cell_record_head(ListRead& r, i32 layout) {
+  if (layout == 0) return;
+  i32 lead = 0;
+  r >> lead >> lead >> lead;
 }
 
-void SideFile::unexpected_end() const {
+std::string SideFile::cell_record_text(i32 layout, i32 l, std::string_view values) const {
+  std::string s = "CELL RECORD " + std::to_string(l - 1) + " OF " + std::to_string(LC - 2) +
+                  " (L = " + std::to_string(l) + "): ";
+  if (layout != 0) s += "3 INTEGERS, THEN ";
+  s += values;
+  return s;
+}
+
+bool is_water_cell(i32 i, i32 j) {
+  if (i < 1 || i > IC || j < 1 || j > JC) return false;
+  return LIJ(i, j) >= 2;
+}
+
+i32 water_cell(std::string_view file, i32 n, i32 i, i32 j) {
+  if (!is_water_cell(i, j))
+    fatal_stop(upper(file) + ": RECORD " + std::to_string(n) + ": I,J = " + std::to_string(i) +
+               " " + std::to_string(j) + " IS NOT A WATER CELL");
+  return LIJ(i, j);
+}
+
+i32 SideFile::water_cell(i32 n, i32 i, i32 j) const { return kova::water_cell(name_, n, i, j); }
+
+void SideFile::check_count(std::string_view what, i64 n, std::string_view table, i64 limit) const {
+  if (n <= limit) return;
+  fatal_stop(name_ + ": " + std::string(what) + " = " + std::to_string(n) + " EXCEEDS " +
+             std::string(table) + " = " + std::to_string(limit));
+}
+
+void SideFile::read_error(std::string_view expected) const {
+  std::string m = error_text_ + "\n" + in_.detail();
+  if (!expected.empty()) m += "\n EXPECTED: " + std::string(expected);
+  fatal_stop(m);
+}
+
+void SideFile::unexpected_end(std::string_view expected) const {
   const int n = in_.line_number();
-  fatal_stop("UNEXPECTED END OF INPUT FILE: " + name_ +
-             (n == 0 ? std::string("\n THE FILE IS EMPTY")
-                     : "\n AFTER LINE " + std::to_string(n) + ": " + in_.line()));
+  std::string m = "UNEXPECTED END OF INPUT FILE: " + name_ +
+                  (n == 0 ? std::string("\n THE FILE IS EMPTY")
+                          : "\n AFTER LINE " + std::to_string(n) + ": " + in_.line());
+  if (!expected.empty()) m += "\n EXPECTED: " + std::string(expected);
+  fatal_stop(m);
 }
 
 }  // namespace kova

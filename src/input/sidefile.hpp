@@ -1,29 +1,39 @@
 // The frame every side input file of the control-file reader shares: the progress line
 // "READING <NAME>", the case-insensitive read-only open, header lines skipped with a
 // status, and the file's two stops (a value that does not read, the end of the file
-// inside a record), each naming the file and the line.
+// inside a record), each naming the file and the line. Also the pieces every file with
+// cell records needs: records in cell order, the checked grid position, count checks;
+// and the entry functions of the three runs of side files that INPUT calls in order.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/common.hpp"
+#include "state/var_global_mod.hpp"
 
 namespace kova {
 
 class SideFile {
  public:
   enum class Need { Required, Optional };
-  // Writes "READING <NAME>" to the console and opens the file read-only, found without
-  // regard to letter case. A missing required file stops the run with
-  // "INPUT FILE NOT FOUND: <NAME>"; a missing optional one leaves the frame closed.
-  explicit SideFile(std::string_view name, Need need = Need::Required);
+  enum class Progress { Line, None };
+  // Writes "READING <NAME>" to the console (unless Progress::None: the few files read
+  // without a progress line) and opens the file read-only, found without regard to
+  // letter case. A missing required file stops the run with "INPUT FILE NOT FOUND:
+  // <NAME>"; a missing optional one leaves the frame closed.
+  explicit SideFile(std::string_view name, Need need = Need::Required,
+                    Progress progress = Progress::Line);
   SideFile(const SideFile&) = delete;
   SideFile& operator=(const SideFile&) = delete;
 
   bool is_open() const { return in_.is_open(); }
   InputFile& in() { return in_; }
   const std::string& name() const { return name_; }
+
+  // The first line of the read-error stop; "  READ ERROR FOR FILE <NAME> " unless a file
+  // has a message of its own ("  READ ERROR ON FILE MASK.INP ").
+  void set_error_text(std::string text) { error_text_ = std::move(text); }
 
   // Passes over n header lines, one read of no values each.
   void skip(int n);
@@ -34,21 +44,84 @@ class SideFile {
     (r >> ... >> v);
     check(r);
   }
+  // The same, naming what the record should hold in the stop message
+  // ("THE COUNT OF RECORDS", "RECORD 3 OF 12: I, J, 5 REALS").
+  template <class... V>
+  void read_expecting(std::string_view expected, V&... v) {
+    ListRead r = in_.read();
+    (r >> ... >> v);
+    check(r, expected);
+  }
   // Ends a read begun on the file: a value that does not read and the end of the file
-  // stop the run.
-  void check(ListRead& r);
+  // stop the run; expected, when given, says what the record should hold.
+  void check(ListRead& r, std::string_view expected = {});
   // The next line as an 80-column record (header lines given to PARSE_REAL ...).
   std::string line80();
   void close() { in_.close(); }
 
-  // "  READ ERROR FOR FILE <NAME> " and the line that did not read.
-  [[noreturn]] void read_error() const;
-  // "UNEXPECTED END OF INPUT FILE: <NAME>" and the last line read.
-  [[noreturn]] void unexpected_end() const;
+  // Records in cell order: one record for each cell L = 2 .. LC - 1, in this order. When
+  // layout is not 0 a record begins with three integers, read and not kept (the cell is
+  // the record's position, never its leading numbers). take(L, r) takes the cell's
+  // values from the read r; then the record is checked, so a value that does not read and
+  // the end of the file before the last cell stop the run naming the cell. values says
+  // what a record holds after its leading integers, for that message ("3 REALS").
+  template <class F>
+  void cell_records(i32 layout, std::string_view values, F&& take);
+
+  // Cell index of grid position (i, j) named by data record n of the file. A position
+  // outside the grid or without a water cell stops the run with
+  // "<NAME>: RECORD n: I,J = i j IS NOT A WATER CELL".
+  i32 water_cell(i32 n, i32 i, i32 j) const;
+  // A count read from the file must not exceed the table that holds what it counts:
+  // above limit the run stops with "<NAME>: <what> = n EXCEEDS <table> = limit".
+  void check_count(std::string_view what, i64 n, std::string_view table, i64 limit) const;
+
+  // "  READ ERROR FOR FILE <NAME> ", the line that did not read and, when given, what
+  // was expected there.
+  [[noreturn]] void read_error(std::string_view expected = {}) const;
+  // "UNEXPECTED END OF INPUT FILE: <NAME>", the last line read and, when given, what
+  // was expected after it.
+  [[noreturn]] void unexpected_end(std::string_view expected = {}) const;
 
  private:
+  // The three leading integers of a record in cell order, and the record text for the
+  // messages.
+  void cell_record_head(ListRead& r, i32 layout);
+  std::string cell_record_text(i32 layout, i32 l, std::string_view values) const;
+
   InputFile in_;
   std::string name_;
+  std::string error_text_;
 };
+
+// Cell index of grid position (i, j) named by data record n of the file `file`; a position
+// outside 1..IC, 1..JC or without a water cell stops the run with
+// "<FILE>: RECORD n: I,J = i j IS NOT A WATER CELL". Needs the cell map (CELLMAP).
+i32 water_cell(std::string_view file, i32 n, i32 i, i32 j);
+// True when (i, j) lies inside the grid and holds a water cell.
+bool is_water_cell(i32 i, i32 j);
+
+template <class F>
+void SideFile::cell_records(i32 layout, std::string_view values, F&& take) {
+  for (i32 l = 2; l <= LC - 1; ++l) {
+    ListRead r = in_.read();
+    cell_record_head(r, layout);
+    take(l, r);
+    if (r.status() != ReadStatus::OK) check(r, cell_record_text(layout, l, values));
+  }
+}
+
+// The three runs of side files that INPUT reads after the copy of the control file, in
+// this order.
+// Grid and geometry: CELL.INP, CELLLT.INP, MAPPGNS.INP, the cell map, the drifter set-up,
+// default cell sizes, DXDY.INP, the multi-class bed start-up; the bed-erosion check file
+// and EnSight files; MODDXDY.INP ... SEDROUGH.INP; the organic-carbon files.
+void read_side_grid();
+// Initial water-column and bed fields, the elevation, flow, withdrawal and groundwater
+// series, the concentration series and the rating tables.
+void read_side_fields();
+// Atmosphere, wind, ice, larvae behaviour, vegetation and devices, bank erosion and
+// particle mixing.
+void read_side_forcing();
 
 }  // namespace kova

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "state/var_cards_control.hpp"
 #include "state/var_global_mod.hpp"
 #include "state/var_side_forcing.hpp"
 #include "state/var_kova_omp.hpp"
@@ -62,8 +63,8 @@ class ArrayInfo {
   bool per_thread;  // module KOVA_OMP: last index is the thread slab
 
   // The dimensions the registry gives from the dimension scalars now (entries beyond rank
-  // unused), and those the array is created with: extent 1 for an OPTION array whose
-  // condition fails, lower bounds kept.
+  // unused), and those the array is created with: upper bound 1 for an OPTION array whose
+  // condition fails, lower bounds kept (1:1, or 0:1 for a dimension from 0).
   virtual std::array<Dim, 7> dims() const = 0;
   std::array<Dim, 7> create_dims() const;
   // Bytes the array takes when created now; saturates at the i64 maximum.

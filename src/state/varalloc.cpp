@@ -174,7 +174,7 @@ std::string dims_text(const ArrayInfo& a, const std::array<Dim, 7>& d) {
 std::array<Dim, 7> ArrayInfo::create_dims() const {
   std::array<Dim, 7> d = dims();
   if (rule.by == Alloc::kOption && !rule.full())
-    for (int i = 0; i < rank; ++i) d[i] = Dim(d[i].lb, d[i].lb);
+    for (int i = 0; i < rank; ++i) d[i] = Dim(d[i].lb, 1);
   return d;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/common.hpp"
+#include "state/state.hpp"
 
 namespace kova::testing {
 
@@ -27,6 +31,31 @@ inline std::string card_text(const std::string& id, const std::string& rows) {
   return "C" + id + " DESCRIPTION OF THE CARD\n*  A COMMENT LINE\nC" + id + " HEADING\n" + rows +
          (rows.empty() || rows.back() == '\n' ? "" : "\n");
 }
+
+// A control file of cards in order: each entry is a card id and its rows.
+struct CardList {
+  std::vector<std::pair<std::string, std::string>> cards;
+  // Replaces the rows of a card (or adds the card at the end).
+  CardList& set(const std::string& id, const std::string& rows) {
+    for (auto& c : cards)
+      if (c.first == id) {
+        c.second = rows;
+        return *this;
+      }
+    cards.emplace_back(id, rows);
+    return *this;
+  }
+  // Drops a card with its label lines.
+  CardList& drop(const std::string& id) {
+    std::erase_if(cards, [&](const auto& c) { return c.first == id; });
+    return *this;
+  }
+  std::string text() const {
+    std::string s;
+    for (const auto& c : cards) s += card_text(c.first, c.second);
+    return s;
+  }
+};
 
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -50,6 +79,65 @@ inline std::string literally(const std::string& text) {
     r += c;
   }
   return r;
+}
+
+// The counts the pre-scan would have found, and the dimensions it derives from them.
+struct Dims {
+  i32 ic = 6, jc = 6, lc = 18, kc = 3;
+  i32 ntidecon = 2, nobcs = 2, nobcw = 2, nobce = 2, nobcn = 2, nobchser = 1, nelevser = 1;
+  i32 ntox = 2, nsed = 2, nsnd = 2, nconser = 1;
+  i32 nqsij = 2, nqjpij = 2, nflowser = 1, nstruct = 1, nctltab = 1, nwrcell = 1, nwrser = 1;
+};
+
+// Sets the counts and dimensions as the pre-scan leaves them and creates (again) every
+// array that start-up creates, all zero.
+inline void size_state(const Dims& d) {
+  const auto at_least_1 = [](i32 n) { return std::max<i32>(1, n); };
+  IC = d.ic;
+  JC = d.jc;
+  LC = d.lc;
+  KC = d.kc;
+  NTIDECON = d.ntidecon;
+  NOBCS = d.nobcs;
+  NOBCW = d.nobcw;
+  NOBCE = d.nobce;
+  NOBCN = d.nobcn;
+  NOBCHSER = d.nobchser;
+  NELEVSER = d.nelevser;
+  NTOX = d.ntox;
+  NSED = d.nsed;
+  NSND = d.nsnd;
+  ICDIM = d.ic + 1;
+  JCDIM = d.jc + 1;
+  LCDIM = d.lc + 1;
+  KCDIM = KCDIM2 = d.kc + 1;
+  KBDIM = 1;
+  NTIDECONDIM = at_least_1(d.ntidecon) + 1;
+  NOBC1DIM = at_least_1(d.nobcs);
+  NOBC2DIM = at_least_1(d.nobcw);
+  NOBC3DIM = at_least_1(d.nobce);
+  NOBC4DIM = at_least_1(d.nobcn);
+  NELEVSERDIM = at_least_1(d.nelevser);
+  NOBCFORCDIM = std::max({1, d.nelevser, d.nobchser});
+  NTOXDIM = at_least_1(d.ntox);
+  NSEDDIM = at_least_1(d.nsed);
+  NSNDDIM = at_least_1(d.nsnd);
+  NSTDIM = std::max(3, NTOXDIM + NSEDDIM + NSNDDIM);
+  NCONDIM = std::max(7, 4 + NTOXDIM + NSEDDIM + NSNDDIM);
+  NCONSERDIM = at_least_1(d.nconser);
+  NQSIJDIM = at_least_1(d.nqsij);
+  NJETDIM = at_least_1(d.nqjpij);
+  NFLOWSERDIM = at_least_1(d.nflowser);
+  NSTRUCTDIM = at_least_1(d.nstruct);
+  NCTLTABDIM = at_least_1(d.nctltab);
+  NWRCELLDIM = at_least_1(d.nwrcell);
+  NWRSERDIM = at_least_1(d.nwrser);
+  for (i32* n : {&NELEVPTS, &NFLOWPTS, &NWRPTS, &NCONSERPTS}) *n = 1;
+  using state::Alloc;
+  for (state::ArrayInfo* a : state::registry())
+    if (a->rule.by == Alloc::kVarAlloc || a->rule.by == Alloc::kOption ||
+        a->rule.by == Alloc::kVarInit)
+      a->allocate();
 }
 
 class ProjectFolder : public ::testing::Test {

@@ -1,0 +1,128 @@
+// Cards C9 to C13 of KOVA.INP: the grid extents and the cell blocks of the parallel
+// loops, the layers and their fractions of the depth, the default cell size with the
+// scales and offsets of the grid file, the wet/dry depths, momentum options, and the
+// eddy-viscosity and turbulence-closure parameters.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "input/card.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+void card_c9(InputFile& in) {
+  Card card(in, "9");
+  CardRow r = card.row();
+  r >> IC >> JC >> LC >> DXDYOPT >> LXLYOPT >> NDOMAIN >> DOMAINSIZE >> SETBCOPT >> MAPPGOPT >>
+      C9V10 >> NSALTSMOOTH >> GRIDC9V12 >> SMOOTHWT;
+  r.done();
+  // The grid arrays were sized from the pre-scan of this same card.
+  card.check_count("IC", IC, ICDIM - 1);
+  card.check_count("JC", JC, JCDIM - 1);
+  card.check_count("LC", LC, LCDIM - 1);
+  MOMFLAG2 = 0;
+  // The cells 2 .. LC-1 go to the threads in THREADCOUNT blocks, whatever the card says.
+  NDOMAIN = THREADCOUNT;
+  DOMAINSIZE = static_cast<i32>(static_cast<f32>(LC - 2) / static_cast<f32>(THREADCOUNT)) + 1;
+  if (std::abs(KC) >= 2) BSTRESSOPT = 0;
+}
+
+void card_c9a(InputFile& in) {
+  Card card(in, "9A");
+  CardRow r = card.row();
+  r >> KC >> C9AV2 >> IC9A3 >> C9AVAL4 >> C9AVAL5 >> IC9A6;
+  r.done();
+  if (KC < 0) {
+    KC = -KC;
+    MOMFLAG2 = 1;
+  }
+  card.check_count("KC", KC, KCDIM - 1);
+}
+
+// One row per layer, bottom first; the row's place, not its first value, is the layer.
+void card_c10(InputFile& in) {
+  Card card(in, "10");
+  f64 sum = 0.0;
+  for (int k = 1; k <= KC; ++k) {
+    CardRow r = card.row();
+    r.skip_int() >> LAYERFRAC(k);
+    r.done();
+    // Start-up divides by every fraction.
+    if (!(LAYERFRAC(k) > 0.0f))
+      card.stop("LAYER FRACTION OF ROW " + std::to_string(k) +
+                " IS NOT POSITIVE:" + list_text(LAYERFRAC(k)));
+    sum += LAYERFRAC(k);
+  }
+  if (KC >= 1 && std::fabs(sum - 1.0) > 1e-4)
+    log_warning(" WARNING: THE LAYER FRACTIONS OF CARD C10 SUM TO" +
+                    list_text(static_cast<f32>(sum)) + ", NOT 1",
+                true);
+}
+
+void card_c11(InputFile& in) {
+  Card card(in, "11");
+  CardRow r = card.row();
+  r >> CELLDX0 >> CELLDY0 >> DXYSCALE >> MODDXDYSW >> INITC11V3 >> ROUGHSCALE >> HMINDEPTH >>
+      DEPTHOFFSET >> DEPTHSCALE >> HDRYMIN >> HWETMIN >> BELVOFFSET >> BELVSCALE;
+  r.done();
+}
+
+void card_c11a(InputFile& in) {
+  Card card(in, "11A");
+  CardRow r = card.row();
+  r >> C11AV1 >> C11APAR2 >> C11APAR3 >> C11APAR4 >> C11AV5 >> C11AV6 >> C11AV7 >> C11APAR8 >>
+      C11APAR9;
+  r.done();
+  if (C11AV1 > 0) MOMFLAG2 = C11AV1;
+}
+
+void card_c11b(InputFile& in) {
+  Card card(in, "11B");
+  CardRow r = card.row();
+  r >> CORNEROPT >> C11BV2 >> IC11BV3;
+  r.done();
+}
+
+void card_c12(InputFile& in) {
+  Card card(in, "12");
+  CardRow r = card.row();
+  r >> HVISC0 >> HVISCCOEF >> VVISC0 >> VDIFF0 >> VVISCMIN >> VDIFFMIN >> TBXYC12V7 >> VVISCWT >>
+      WALLRDIV;
+  r.done();
+}
+
+void card_c12a(InputFile& in) {
+  Card card(in, "12A");
+  CardRow r = card.row();
+  r >> IGRPOPT(0) >> AVBOPT2 >> AVBOPT3 >> AVBOPT4 >> QVARRAYOPT >> ITURBOPT2 >> IC12A7 >> C12AV8 >>
+      BCWEIGHT;
+  r.done();
+  // The echo shows the weight as written.
+  BCWEIGHT = std::min(1.0f, std::max(0.0f, BCWEIGHT));
+}
+
+void card_c13(InputFile& in) {
+  Card card(in, "13");
+  CardRow r = card.row();
+  r >> SEDC13V1 >> QQCONST >> IC13V3 >> QQPAR4 >> C13V5 >> QQPAR6 >> QQPAR7 >> QQPAR8 >> QQPAR9 >>
+      QQMIN >> QQLMIN >> QQPAR12;
+  r.done();
+}
+
+}  // namespace
+
+void read_cards_c09_c13(InputFile& in) {
+  card_c9(in);
+  card_c9a(in);
+  card_c10(in);
+  card_c11(in);
+  card_c11a(in);
+  card_c11b(in);
+  card_c12(in);
+  card_c12a(in);
+  card_c13(in);
+}
+
+}  // namespace kova
