@@ -42,13 +42,11 @@ class ForcingFolder : public ProjectFolder {
  protected:
   static constexpr i32 kCells = 4;  // water cells L = 2..5 at I = 2..5, J = 2
 
-  // Every switch of the surface-forcing files off, then the state sized and zero, the cell
-  // map of the row built, cell sizes 10 x 20 m and bed elevation -5 m.
+  // The state sized and zero with every switch and series count of the surface-forcing
+  // files off, the cell map of the row built, cell sizes 10 x 20 m and bed elevation -5 m.
   void size(const ForcingDims& d = {}) {
-    NATMSER = d.natmser;
     NATMSERDIM = std::max(1, d.natmser);
     NATMPTS = d.natmpts;
-    NWINDSER = d.nwindser;
     NWINDSERDIM = std::max(1, d.nwindser);
     NWINDPTS = d.nwindpts;
     ICEMAPOPT = d.icemapopt;
@@ -69,6 +67,8 @@ class ForcingFolder : public ProjectFolder {
     g.lc = kCells + 2;
     g.ntox = 2;
     size_state(g);
+    NATMSER = 0;
+    NWINDSER = 0;
     ISTRAN.fill(0);
     IGRPOPT.fill(0);
     RESTARTINMODE = 0;
