@@ -11,6 +11,7 @@
 #include "common/farray.hpp"
 #include "state/var_cards_control.hpp"
 #include "state/var_global_mod.hpp"
+#include "state/var_cards_output.hpp"
 #include "state/var_side_forcing.hpp"
 #include "state/var_kova_omp.hpp"
 
