@@ -14,6 +14,7 @@
 #include "state/var_extsolver.hpp"
 #include "state/var_global_mod.hpp"
 #include "state/var_cards_output.hpp"
+#include "state/var_side_forcing.hpp"
 #include "state/var_kova_omp.hpp"
 #include "state/var_side_fields.hpp"
 #include "state/var_side_grid.hpp"
