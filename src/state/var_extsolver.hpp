@@ -8,7 +8,8 @@
 #include "common/types.hpp"
 #include "state/var_cards_control.hpp"
 #include "state/var_cards_output.hpp"
-#include "state/var_extsolver_pending.hpp"
+#include "state/var_side_forcing.hpp"
+#include "state/var_side_grid.hpp"
 #include "state/var_global_mod.hpp"
 
 namespace kova {
