@@ -104,55 +104,30 @@ TEST_F(AllOptions, EveryFileReadsInItsOrderWithItsValues) {
   const std::string before = folder_listing();
   const std::string out = run();
   EXPECT_EQ(folder_listing(), before);
-  expect_in_order(out,
-                  reading({"CELL.INP",
-                           "CELLLT.INP",
-                           "MAPPGNS.INP",
-                           "SKIPPING AREA_CENTRD: CELL CORNERS AND CENTROIDS ARE NOT AVAILABLE YET",
-                           "DXDY.INP",
-                           "MODDXDY.INP",
-                           "MODCHAN.INP",
-                           "GWATER.INP",
-                           "FBODY.INP",
-                           "SEDBLBC.INP",
-                           "SEDROUGH.INP",
-                           "DOCW.INP",
-                           "POCW.INP",
-                           "DOCB.INP",
-                           "POCB.INP",
-                           "SALT.INP",
-                           "TEMP.INP",
-                           "DYE.INP",
-                           "SFL.INP",
-                           "TOXW.INP",
-                           "TOXB.INP",
-                           "SEDW.INP",
-                           "SEDB.INP",
-                           "SNDW.INP",
-                           "SNDB.INP",
-                           "BEDLAY.INP",
-                           "BEDBDN.INP",
-                           "BEDDDN.INP",
-                           "CONSOLMAP.INP",
-                           "PSER.INP",
-                           "QSER.INP",
-                           "QWRS.INP",
-                           "SSER.INP",
-                           "TSER.INP",
-                           "DSER.INP",
-                           "SDSER.INP",
-                           "SNSER.INP",
-                           "TXSER.INP",
-                           "SFSER.INP",
-                           "QCTL.INP",
-                           "ASER.INP",
-                           "  READING ATMMAP.INP",
-                           "WSER.INP",
-                           "  READING WNDMAP.INP",
-                           "SFBSER.INP",
-                           "VEGE.INP",
-                           "MHK.INP",
-                           "VEGSER.INP"}));
+  expect_in_order(out, reading({"CELL.INP",      "CELLLT.INP",
+                                "MAPPGNS.INP",   "AREA_CENTRD IS NOT BUILT YET: SKIPPED",
+                                "DXDY.INP",      "MODDXDY.INP",
+                                "MODCHAN.INP",   "GWATER.INP",
+                                "FBODY.INP",     "SEDBLBC.INP",
+                                "SEDROUGH.INP",  "DOCW.INP",
+                                "POCW.INP",      "DOCB.INP",
+                                "POCB.INP",      "SALT.INP",
+                                "TEMP.INP",      "DYE.INP",
+                                "SFL.INP",       "TOXW.INP",
+                                "TOXB.INP",      "SEDW.INP",
+                                "SEDB.INP",      "SNDW.INP",
+                                "SNDB.INP",      "BEDLAY.INP",
+                                "BEDBDN.INP",    "BEDDDN.INP",
+                                "CONSOLMAP.INP", "PSER.INP",
+                                "QSER.INP",      "QWRS.INP",
+                                "SSER.INP",      "TSER.INP",
+                                "DSER.INP",      "SDSER.INP",
+                                "SNSER.INP",     "TXSER.INP",
+                                "SFSER.INP",     "QCTL.INP",
+                                "ASER.INP",      "  READING ATMMAP.INP",
+                                "WSER.INP",      "  READING WNDMAP.INP",
+                                "SFBSER.INP",    "VEGE.INP",
+                                "MHK.INP",       "VEGSER.INP"}));
   EXPECT_EQ(count_in(out, "READING FPOCW.INP"), 0);
   EXPECT_EQ(count_in(out, "READING GWSER.INP"), 0);
   EXPECT_FALSE(CSERMULT.allocated());
@@ -336,9 +311,8 @@ TEST_F(AllOptions, MultiClassBedModelCreatesItsOutputFilesOnly) {
   const std::string before = folder_listing();
   const std::string out = run();
   EXPECT_EQ(folder_listing(), before);
-  expect_in_order(out,
-                  reading({"DXDY.INP", "SKIPPING SEDIC: THE SEDZLJ BED MODEL IS NOT AVAILABLE YET",
-                           "MODDXDY.INP", "SEDW.INP", "SNDW.INP"}));
+  expect_in_order(out, reading({"DXDY.INP", "SEDIC IS NOT BUILT YET: SKIPPED", "MODDXDY.INP",
+                                "SEDW.INP", "SNDW.INP"}));
   EXPECT_EQ(count_in(out, "READING SEDB.INP"), 0);
   std::string files;
   for (const auto& e : fs::directory_iterator("#output"))
