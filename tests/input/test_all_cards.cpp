@@ -20,13 +20,17 @@ const fs::path kFixture = fs::path(KOVA_SOURCE_DIR) / "tests/fixtures/input/all_
 
 class AllCards : public testing::ProjectFolder {
  protected:
-  // Copies the project files (the control file and the side files its cards switch on).
+  // Copies the project files (the control file and the side files its cards switch on),
+  // and gives the next VARINIT a fresh state: VARALLOC creates only the arrays that do not
+  // exist yet.
   void copy_project() {
     for (const auto& e : fs::directory_iterator(kFixture)) {
       const std::string name = e.path().filename().string();
       if (name.rfind("part_", 0) == 0 || name.rfind("golden", 0) == 0) continue;
       fs::copy_file(e.path(), name);
     }
+    for (state::ArrayInfo* a : state::registry())
+      if (a->allocated()) a->release();
   }
 };
 
