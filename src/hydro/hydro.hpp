@@ -72,5 +72,11 @@ void CALPSER(const i32& timelevel);
 // tables, withdrawal/return pairs, jets and plumes, rain and evaporation. Stops the run with
 // the rating-table records when a head lies outside its table. Argument: time-level flag.
 void CALQVS(const i32& timelevel);
+// The input of the series and sources checked once before the first step: every series the
+// run interpolates (enough points, positive time unit, ascending times, covering the run),
+// the layers, series numbers, structure types and rating tables of cards C24, C27 to C29,
+// C32 and C33, the groundwater series of the cells, and the air pressure of computed
+// evaporation. A fault stops the run naming the file or card, row and series.
+void CHECK_SERIES_AND_SOURCES();
 
 }  // namespace kova
