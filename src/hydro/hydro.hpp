@@ -76,7 +76,8 @@ void CALQVS(const i32& timelevel);
 // run interpolates (enough points, positive time unit, ascending times, covering the run),
 // the layers, series numbers, structure types and rating tables of cards C24, C27 to C29,
 // C32 and C33, the groundwater series of the cells, and the air pressure of computed
-// evaporation. A fault stops the run naming the file or card, row and series.
+// evaporation. A fault stops the run naming the file or card, row and series. Reads only what
+// INPUT has read, so it may run before the run marker "0run" is created.
 void CHECK_SERIES_AND_SOURCES();
 
 }  // namespace kova

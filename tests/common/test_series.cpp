@@ -109,23 +109,6 @@ TEST(SeriesInterpolation, SeriesOfOnePointOrNoneReadsOnlyItsFirstPoint) {
             1);
 }
 
-// Ten years in seconds: 32-bit sums would move the time only every 32 s; the 64-bit time
-// and weights move the value at every one-second step.
-TEST(SeriesInterpolation, LargeStartTimeInSecondsMovesTheValueEveryStep) {
-  const f64 start = 10.0 * 365.0 * 86400.0;
-  // 3200 s apart: both times are held exactly by the 32-bit table (a multiple of 32 s).
-  SeriesTable s{{static_cast<f32>(start), static_cast<f32>(start + 3200.0)}, {0.0f, 3200.0f}};
-  i32 ptr = 1;
-  f32 last = -1.0f;
-  for (int n = 1; n <= 100; ++n) {
-    const f64 t = static_cast<f64>(static_cast<f32>(start)) + n - 0.5;
-    const f32 v = s.value(s.at(ptr, series_time(t, 1.0f)));
-    EXPECT_GT(v, last) << "step " << n;
-    EXPECT_NEAR(v, n - 0.5, 1e-3);
-    last = v;
-  }
-}
-
 struct FaultCase {
   const char* name;
   std::vector<f32> times;

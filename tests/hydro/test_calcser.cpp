@@ -107,6 +107,28 @@ TEST_F(SeriesUpdate, EachRoutineReadsAtItsTimeBase) {
   }
 }
 
+// Ten years in seconds with a one-second step: series times formed in 32 bits would move
+// only every 32 s, so the value would stall and jump; it moves at every step.
+TEST_F(SeriesUpdate, TenYearStartInSecondsMovesTheValueEveryStep) {
+  TIMEUNITSEC = 1.0f;
+  STARTTIME = 3.1536e8f;  // held exactly: a multiple of 32 s
+  DT = 1.0f;
+  CSERNPTS(1, 1) = 2;
+  CSERPAR1(1, 1) = 1.0f;
+  CSERTIME(1, 1, 1) = STARTTIME;
+  CSERTIME(2, 1, 1) = STARTTIME + 3200.0f;  // also a multiple of 32 s
+  CSERTAB(1, 1, 1, 1) = 0.0f;
+  CSERTAB(2, 1, 1, 1) = 3200.0f;
+  f32 last = -1.0f;
+  for (i32 n = 1; n <= 100; ++n) {
+    N = n;
+    CALCSER(2);
+    EXPECT_GT(CSERNOW(1, 1, 1), last) << "step " << n;
+    EXPECT_NEAR(CSERNOW(1, 1, 1), n - 0.5, 1e-4) << "step " << n;
+    last = CSERNOW(1, 1, 1);
+  }
+}
+
 TEST_F(SeriesUpdate, BankErosionFollowsTheLoopsTimeLevelNotTheArgument) {
   ISTRAN(6) = 1;
   IBANKERO = 1;
