@@ -27,5 +27,7 @@ inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
 inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
 inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
 inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+inline FArray<f32, 2>& TURBLEN = TURBQ;     // q = square root of TURBQ2 at the interfaces [m/s]
+inline FArray<f32, 2>& QQLWORK1 = QQWORK4;  // forward-sweep factors of the length-scale system [-]
 
 }  // namespace kova
