@@ -12,6 +12,7 @@
 #include "state/var_cards_control.hpp"
 #include "state/var_cards_sediment.hpp"
 #include "state/var_extsolver.hpp"
+#include "state/aliases.hpp"
 #include "state/var_global_mod.hpp"
 #include "state/var_cards_output.hpp"
 #include "state/var_side_forcing.hpp"

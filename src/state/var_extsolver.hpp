@@ -39,17 +39,5 @@ inline f32 PUVFACA4 = 0;  // volume accumulator of the wet/dry bookkeeping [m3]
 inline f32 PUVFAC44 = 0;  // second volume accumulator of the wet/dry bookkeeping [m3]
 inline f64 OBCTIME = 0;   // model time of the open-boundary tides, in double precision [s]
 
-// ---- Names of the external mode for arrays of the registry (one storage each).
-inline FArray<f32, 1>& VFLOWHD = HUINV;        // 1 / HU, the U-face depth [1/m]
-inline FArray<f32, 1>& UFLOWHD = HVINV;        // 1 / HV, the V-face depth [1/m]
-inline FArray<f32, 1>& OBCELEVB = FRICIMPU;    // implicit friction factor of the U face [-]
-inline FArray<f32, 1>& OBCELEVA = FRICIMPV;    // implicit friction factor of the V face [-]
-inline FArray<f32, 1>& DIVEXCELL = QEVAPCELL;  // evaporation from the water surface [m3/s]
-inline FArray<f32, 1>& WINDSTRY = WINDSTRU;    // kinematic surface stress on the U face [m2/s2]
-inline FArray<f32, 1>& WINDSTRX = WINDSTRV;    // kinematic surface stress on the V face [m2/s2]
-inline FArray<f32, 1>& BOTROUGHY = BOTDRAGU;   // bottom drag coefficient of the U face [-]
-inline FArray<f32, 1>& BOTROUGHX = BOTDRAGV;   // bottom drag coefficient of the V face [-]
-inline FArray<f32, 1>& RAINCELL = PATMCELL;    // atmospheric pressure over the cell [hPa]
-inline FArray<f32, 1>& WINDDIR = VAPCELL;      // vapour pressure of the air over the cell [hPa]
 
 }  // namespace kova
