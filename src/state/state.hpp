@@ -14,6 +14,7 @@
 #include "state/var_global_mod.hpp"
 #include "state/var_cards_output.hpp"
 #include "state/var_kova_omp.hpp"
+#include "state/var_startup_a.hpp"
 
 namespace kova {
 
