@@ -48,6 +48,8 @@ int run_end();
 // call, the headings every 20 lines. Called by the time loops at the end of every step
 // when SHOWSW > 0.
 void SHOWVAL();
+// Forgets what the monitor read and counted, so that its next call starts afresh.
+void SHOWVAL_RESET();
 
 // Console run control. Keys come from a terminal on stdin, read without echo; with
 // stdin not a terminal (a file, a pipe) or a run in the background no key is ever
