@@ -100,6 +100,16 @@ void INPUT(Text<80>& title) {
   read_cards_c14_c16(in);
   read_cards_c17_c21(in);
   read_cards_c22_c23(in);
+  read_cards_c24_c26(in);
+  read_cards_c27_c29(in);
+  read_cards_c30_c35(in);
+  read_cards_c36_c38(in);
+  read_cards_c39_c42a(in);
+  read_cards_c43_c45d(in);
+  read_cards_c46_c66(in);
+  read_cards_c66a_c70(in);
+  read_cards_c71_c81(in);
+  read_cards_c82_c90(in);
   copy_control_file(in);
   in.close();
 

@@ -13,6 +13,9 @@ namespace kova {
 // Sizes, creates and starts the whole model state; called once by the main program after
 // the run logs are open and before the control file is read in full.
 void VARINIT();
+// The first half of VARINIT: dimension defaults, pre-scans and derived dimensions, nothing
+// created (the state's size is then state::varalloc_bytes()).
+void VARDIMS();
 
 // Control-file reader: every card of KOVA.INP into the model state, echoed to KOVA.OUT,
 // then a copy of the whole file there; the title of card C1 comes back in title.

@@ -10,6 +10,7 @@ namespace kova {
 SideFile::SideFile(std::string_view name, Need need, Progress progress)
     : name_(upper(name)), error_text_("  READ ERROR FOR FILE " + name_ + " ") {
   if (progress == Progress::Line) console("READING " + name_);
+  if (need == Need::NotRead) return;
   if (need == Need::Required) {
     in_.open_input(name);
     return;

@@ -16,7 +16,9 @@ namespace kova {
 
 class SideFile {
  public:
-  enum class Need { Required, Optional };
+  // NotRead: a file of which nothing would be read (a class file of a group without
+  // classes ...) keeps its progress line but is neither required nor opened.
+  enum class Need { Required, Optional, NotRead };
   enum class Progress { Line, None };
   // Writes "READING <NAME>" to the console (unless Progress::None: the few files read
   // without a progress line) and opens the file read-only, found without regard to
@@ -110,6 +112,30 @@ void SideFile::cell_records(i32 layout, std::string_view values, F&& take) {
     if (r.status() != ReadStatus::OK) check(r, cell_record_text(layout, l, values));
   }
 }
+
+// The pieces of read_side_grid, in their order; each reads its files when the card values
+// ask for them.
+// A cell-type file (CELL.INP into IJCT, CELLLT.INP into IJCTLT), in row layout (a label
+// equal to JC first) or column layout, columns or rows in blocks of 640; echoed to KOVA.OUT.
+void read_cell_types(std::string_view name, FArray<i32, 2>& map);
+// MAPPGNS.INP: the mapped connections (GRIDFLAG and the four position lists).
+void read_mapped_connections();
+// Cell sizes and roughness of every cell L = 1 .. LC from card C11.
+void set_default_cell_sizes();
+// DXDY.INP: sizes, initial depth, bottom elevation, roughness and vegetation class of the
+// cells it lists; classes above 90 register hydrokinetic-device cells.
+void read_cell_geometry();
+// The check file of the multi-class bed model and the EnSight files that ENSIGHT.INP asks
+// for, created empty in the output folder.
+void open_sedcheck_and_ensight();
+// MODDXDY.INP, MODCHAN.INP, GWATER.INP, FBODY.INP, SEDBLBC.INP, GWSEEP.INP, GWMAP.INP and
+// SEDROUGH.INP, each behind its switch.
+void read_cell_corrections();
+// SEDBLBC.INP: the bed-load boundaries, a first cell, a second one (none when I2 or J2 is
+// below 1) and the direction code of each.
+void read_bedload_boundaries();
+// The organic-carbon fields of the toxic partitioning (DOCW.INP ... PSEUDO_FOCB.INP).
+void read_organic_carbon();
 
 // The three runs of side files that INPUT reads after the copy of the control file, in
 // this order.

@@ -52,7 +52,7 @@ void derive_dimensions() {
 
 }  // namespace
 
-void VARINIT() {
+void VARDIMS() {
   set_defaults();
 
   i32 nsalser = 0, ntemser = 0, ndyeser = 0, nsflser = 0;
@@ -87,13 +87,16 @@ void VARINIT() {
   }
 
   derive_dimensions();
+}
 
+void VARINIT() {
+  VARDIMS();
   VARALLOC();
   VARZEROREAL();
   VARZEROINT();
   VARZEROKEB();
   for (state::ArrayInfo* a : state::registry())
-    if (a->family == state::Family::kVARINIT) a->fill_start();  // WAVEMASK false
+    if (a->family == state::Family::kVARINIT) a->set_start();  // WAVEMASK false
 }
 
 }  // namespace kova

@@ -11,9 +11,14 @@
 #include "common/farray.hpp"
 #include "state/var_cards_control.hpp"
 #include "state/var_cards_sediment.hpp"
+#include "state/var_extsolver.hpp"
+#include "state/aliases.hpp"
 #include "state/var_global_mod.hpp"
 #include "state/var_cards_output.hpp"
+#include "state/var_side_forcing.hpp"
 #include "state/var_kova_omp.hpp"
+#include "state/var_side_fields.hpp"
+#include "state/var_side_grid.hpp"
 #include "state/var_startup_a.hpp"
 
 namespace kova {
@@ -74,11 +79,14 @@ class ArrayInfo {
 
   virtual bool allocated() const = 0;
   virtual void allocate() = 0;  // with create_dims()
+  virtual void release() = 0;   // gives the memory back (benchmarks and tests only)
   virtual std::int64_t size() const = 0;
   virtual std::int64_t lbound(int d) const = 0;  // d from 1
   virtual std::int64_t ubound(int d) const = 0;
-  // Stores the start value in every element (first touch by cell blocks of the team).
-  virtual void fill_start() = 0;
+  // Gives a newly created array its start value. Arrays are zero (text blank) from their
+  // creation, so only a start value other than zero is stored, in every element, by the
+  // threads that later work on the memory (first touch by cell blocks or thread slabs).
+  virtual void set_start() = 0;
   // Elements that differ from the start value (a check for tests).
   virtual std::int64_t count_not_at_start() const = 0;
 };

@@ -134,10 +134,6 @@ inline i32 NWQPSLPTS = 0;     // longest point-source load series of WQPSL.INP
 inline i32 NWQCSRPTS = 0;     // longest series of the water-quality concentration-series files
 inline i32 NJPOUT = 0;        // jet/plume output count, default 1
 
-// Names other subsystems use for the same dimensions.
-inline i32& TSERPAR264 = NICEPTS;
-inline i32& NTSSETDIM = NTSWLISTDIM;
-inline i32& NVSFPDIM = VSFPPTDIM;
 
 // ---- Grid and cell counts.
 inline i32 IC = 0;       // grid columns of the cell map (card C9 value 1)
@@ -432,7 +428,6 @@ inline Table<i32, 1, 31> ENSIGHTSW;  // output switches of the EnSight variable 
 // ---- Fixed real tables (cleared by VARZEROREAL, except the argument column WVTABX).
 inline Table<f32, 1, 10> VELPLTVFIX1;  // direction of each vertical velocity section [deg]
 inline Table<f32, 1, 7> VELPLTVFIX2;   // 1 - IVPLOTOPT(k) of the vertical-section plots [-]
-inline Table<f32, 1, 7>& SALPLTVFIX = VELPLTVFIX2;
 inline Table<f32, 1, 100> CSERFIX1;  // shellfish-larvae behaviour series (SFBSER.INP): CSERFIX6
 inline Table<f32, 1, 100> CSERFIX2;  // holds the times, the other seven the value columns
 inline Table<f32, 1, 100> CSERFIX3;
@@ -458,10 +453,5 @@ inline f64 RHOWATER =
 #include "state/arrays.def"
 #undef KOVA_ARRAY
 
-// Names other subsystems use for the same arrays.
-inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
-inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
-inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
-inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
 
 }  // namespace kova

@@ -7,31 +7,10 @@
 #include "common/types.hpp"
 #include "state/var_global_mod.hpp"
 
-// The step and clock of the time loop and the ramp factor belong to the external-mode state;
-// they are declared here only while that header is absent, so no name is declared twice.
-#if __has_include("state/var_extsolver.hpp")
+// The step, clock and ramp factor of the time loop and the conjugate-gradient timer belong to
+// the external-mode state; the larvae-transport flag to the surface-forcing files.
 #include "state/var_extsolver.hpp"
-#else
-namespace kova {
-inline i32 N = 0;             // step counter of the run [-]
-inline f32 DTDYN = 0;         // length of the current step under dynamic stepping [s]
-inline f32 DTSTEP = 0;        // length of the step being advanced [s]
-inline f64 TIME_SECONDS = 0;  // model time [s]
-inline f64 TIMEDAY = 0;       // model time [day]
-inline f32 GRAVINV = 0;       // 1 / GRAV, set at start-up [s2/m]
-inline f32 RAMPFAC = 0;       // start-up ramp of the explicit momentum terms, 0 to 1 [-]
-inline f64 TCONGGRAD = 0;     // CPU seconds per thread in the conjugate-gradient solves [s]
-}  // namespace kova
-#endif
-
-// The larvae-transport flag is set by the reader of the larvae behaviour series.
-#if __has_include("state/var_side_forcing.hpp")
 #include "state/var_side_forcing.hpp"
-#else
-namespace kova {
-inline i32 SFTFLAG = 0;  // > 0: shellfish-larvae transport with behaviour series [-]
-}  // namespace kova
-#endif
 
 namespace kova {
 

@@ -38,6 +38,16 @@ T start_value(V v) {
 }
 
 template <class T>
+bool all_zero_bits(const T& v) {
+  const T zero = [] {
+    T z;
+    std::memset(static_cast<void*>(&z), 0, sizeof(T));
+    return z;
+  }();
+  return std::memcmp(&v, &zero, sizeof(T)) == 0;
+}
+
+template <class T>
 bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
@@ -67,12 +77,15 @@ class Entry final : public ArrayInfo {
     a_.allocate(d);
     if constexpr (is_text<T>::value) a_.fill(T{});
   }
+  void release() override { a_.release(); }
   std::int64_t size() const override { return a_.size(); }
   std::int64_t lbound(int d) const override { return a_.lbound(d); }
   std::int64_t ubound(int d) const override { return a_.ubound(d); }
 
-  void fill_start() override {
+  void set_start() override {
     if (!a_.allocated() || a_.size() == 0) return;
+    // New arrays are zero from their creation: only a start value other than zero is stored.
+    if (all_zero_bits(start_)) return;
     T* p = a_.data();
     const T v = start_;
     const std::int64_t n = a_.size();
@@ -80,8 +93,8 @@ class Entry final : public ArrayInfo {
       std::fill(p, p + n, v);
       return;
     }
-    // Filled by the threads that will work on the memory: per-thread arrays slab by slab,
-    // cell arrays by blocks of the first (cell) index, others by equal pieces.
+    // Filled by the threads that will work on the memory (first touch): per-thread arrays
+    // slab by slab, cell arrays by blocks of the first (cell) index, others in equal pieces.
     const std::int64_t first = a_.extent(1);
     const std::int64_t slabs = per_thread ? a_.extent(R) : 0;
 #pragma omp parallel

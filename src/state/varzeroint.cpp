@@ -1,5 +1,5 @@
-// Start values of the integer and logical arrays of the model state: every array of the
-// integer family 0 (false), the bed-layer index ZLJLAYIDX 3, and the fixed integer tables 0,
+// Start values of the integer and logical arrays of the model state: every array 0 (false;
+// zero since its creation), the bed-layer index ZLJLAYIDX 3, and the fixed integer tables 0,
 // the card C6 tables that the pre-scan filled among them. Runs once, after VARZEROREAL.
 #include "common/common.hpp"
 #include "state/state.hpp"
@@ -22,7 +22,7 @@ void VARZEROINT() {
   ICOHERO.fill(0);
   ENSIGHTSW.fill(0);
   for (state::ArrayInfo* a : state::registry())
-    if (a->family == state::Family::kINT) a->fill_start();
+    if (a->family == state::Family::kINT) a->set_start();
 }
 
 }  // namespace kova

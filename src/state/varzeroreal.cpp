@@ -1,6 +1,6 @@
-// Start values of the real arrays of the model state: every real array of the real family
-// and the per-thread work arrays 0, the shade factor HEATSHADE 1 (no shade) in every cell,
-// the twelve fixed real tables 0. Runs once, right after VARALLOC.
+// Start values of the real arrays of the model state: every real array and per-thread work
+// array is 0 (zero since its creation), the shade factor HEATSHADE 1 (no shade) in every
+// cell, the twelve fixed real tables 0. Runs once, right after VARALLOC.
 #include "common/common.hpp"
 #include "state/state.hpp"
 
@@ -16,7 +16,7 @@ void VARZEROREAL() {
   WVTABY.fill(0.0f);  // the argument column WVTABX is left as it is
   WQATM.fill(0.0f);
   for (state::ArrayInfo* a : state::registry())
-    if (a->family == state::Family::kREAL) a->fill_start();
+    if (a->family == state::Family::kREAL) a->set_start();
 }
 
 }  // namespace kova

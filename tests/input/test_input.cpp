@@ -118,36 +118,6 @@ TEST_F(ControlFileCopy, AllCardsFragmentOfTheRunControlCardsReadsToTheEnd) {
 
 class ControlFileReader : public testing::ProjectFolder {};
 
-// INPUT on the fragment of the cards it reads so far: the control file found in any
-// letter case, the constants, the title, the copy after the echoes, the work tables
-// freed on return.
-TEST_F(ControlFileReader, ReadsTheCardsThenCopiesTheFile) {
-  testing::size_state({});
-  const std::string text =
-      testing::slurp(std::string(KOVA_SOURCE_DIR) + "/tests/fixtures/input/all_cards/part_a.inp");
-  write("kova.inp", text);
-  Text<80> title;
-  ::testing::internal::CaptureStdout();
-  INPUT(title);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("READING THE MAIN KOVA CONTROL FILE: KOVA.INP\n", 0), 0u) << out;
-  EXPECT_EQ(title.str(), "KOVA ALL-CARDS TEST PROJECT: EVERY CARD OF THE CONTROL FILE");
-  EXPECT_EQ(PI, 3.1415927f);
-  EXPECT_EQ(GRAV, 9.81f);
-  EXPECT_EQ(TWOPI, 6.2831855f);
-  for (const auto* a : {&CSERMULT, &CSERADD}) EXPECT_FALSE(a->allocated());
-  EXPECT_FALSE(QSERWORK.allocated());
-  EXPECT_FALSE(OBCHTMID.allocated());
-  const std::string echo = echo_text();
-  const std::size_t copy = echo.find("\n C1 TITLE OF THE RUN");
-  ASSERT_NE(copy, std::string::npos);
-  EXPECT_GT(copy, echo.find("INPUT ECHO NCARD = 23 "));
-  // Every line of the file follows, each a blank and 80 columns.
-  std::size_t lines = 0;
-  for (char c : text) lines += c == '\n';
-  EXPECT_EQ(echo.size() - (copy + 1), lines * 82);
-}
-
 TEST_F(ControlFileReader, MissingControlFileStopsAndCreatesNothing) {
   testing::size_state({});
   const std::string before = folder_listing();

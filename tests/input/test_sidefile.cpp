@@ -35,6 +35,18 @@ TEST_F(SideFileFrame, OptionalFileMayBeMissing) {
   EXPECT_EQ(f.name(), "GWATER.INP");
 }
 
+TEST_F(SideFileFrame, FileOfWhichNothingIsReadIsNotOpened) {
+  write("TOXW.INP", "1\n");
+  ::testing::internal::CaptureStdout();
+  SideFile f("TOXW.INP", SideFile::Need::NotRead);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "READING TOXW.INP\n");
+  EXPECT_FALSE(f.is_open());
+  ::testing::internal::CaptureStdout();
+  SideFile g("TOXB.INP", SideFile::Need::NotRead);  // missing: no stop
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(g.is_open());
+}
+
 TEST_F(SideFileFrame, StopsNamingTheFileAndLine) {
   struct Case {
     const char* text;

@@ -144,6 +144,12 @@ std::string wq3dwc(int nwqconst, int nwqts = 1, int macalg = 0, int iwqben = 0, 
   return s;
 }
 
+// The same file with the daily solar radiation file chosen (card C05 value 4 = 1).
+std::string daily_solar(std::string wq) {
+  const std::string c05 = "0 0 0 0 1 0 0 0.0 0";
+  return wq.replace(wq.find(c05), c05.size(), "0 0 0 1 1 0 0 0.0 0");
+}
+
 std::string c6_with(int group, int value) {
   std::string s;
   for (int k = 0; k <= 8; ++k)
@@ -264,6 +270,11 @@ TEST(Varinit, DimensionsFollowTheScannedCounts) {
        {{"C14", "0 0 0 0 1 0 0 0 0 0"}, {"C23", "2 0 0 0 0 0 0 0"}},
        {{"MODCHAN.INP", "3 0 0\n0 0 1.0\n"}},
        {{"NCHANDIM", 3}, {"NQCELLDIM", 8}}},
+      {"the daily solar file of water quality sizes the atmospheric tables",
+       {{"C6", c6_with(8, 1)}},
+       {{"WQ3DWC.INP", daily_solar(wq3dwc(21))},
+        {"SUNDAY.INP", header_lines(7) + "40 86400.0 0.0 1.0 0.0\n"}},
+       {{"NATMPTS", 40}}},
       {"card C85 window counts",
        {{"C84", "0 0 0 0 0 2 1.0"}, {"C85", "1 3\n2 7"}},
        {},

@@ -1,0 +1,47 @@
+// The hydrodynamic step: the two-time-level external mode (surface potential, face flows and
+// depths with wetting and drying), its elevation-system solvers, the open-boundary elevation
+// conditions, the negative-depth stop and the dump files of the elevation system.
+#pragma once
+
+#include <string_view>
+
+#include "common/farray.hpp"
+#include "common/types.hpp"
+
+namespace kova {
+
+// ---- External mode of the two-time-level scheme.
+
+// One external-mode step: new P, HP, HU, HV, QXEXT, QYEXT, UEXT, VEXT, face switches and wet
+// flags from the explicit terms, stresses, sources and open-boundary forcing of the state.
+void CALPUV2C();
+// Forgets the work arrays CALPUV2C keeps between calls, so that its next call is the first call
+// of a run again (a new model state in the same process).
+void calpuv2c_new_run();
+// Column integrals BUOYAVG, BUOYINT1, BUOYINT2 of the buoyancy of every water cell.
+void CALEBI();
+// Diagonally preconditioned conjugate-gradient solve of the elevation system for P; stops the
+// run when it does not converge within SOLVERMAXIT iterations.
+void CONGRAD();
+// Red-black over-relaxation solve of the same system (an alternative to CONGRAD).
+void RELAX2T();
+// Rows of the open-boundary cells: fixed level or radiation. Arguments: step length (unused),
+// half step, reciprocal step, U-face and V-face depth arrays of the caller.
+void SETOPENBC(const f32& dtstep, const f32& half, const f32& rdt, const FArray<f32, 1>& hu,
+               const FArray<f32, 1>& hv);
+// Removes the coupling of each interior neighbour toward a fixed-level open-boundary cell.
+void SETOPENBC2();
+// Negative-depth check: report blocks, and with NEGDEPOPT = 2 the link table, the dump files and
+// the stop. Arguments: start-of-step flows of the type-1 and type-2 links, time-level indicator.
+void NEGDEP(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda, const i32& timelevel);
+
+// ---- Dump files of the elevation system.
+
+// The six-line negative-depth report block of cell l under the title, to the console and then
+// to KOVALOG.OUT.
+void negdep_report_block(std::string_view title, i32 l);
+// EQCOEF.OUT, EQTERM.OUT and CFLMAX.OUT in the output folder, each replacing any earlier one;
+// the time-level indicator goes into the two headers.
+void write_extmode_dumps(i32 timelevel);
+
+}  // namespace kova

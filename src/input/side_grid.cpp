@@ -1,0 +1,190 @@
+// The grid side files: the two cell-type maps, the mapped connections, the cell numbering,
+// the default cell sizes and DXDY.INP with the sizes, initial depths, bottom elevations,
+// roughness and vegetation classes of the cells; and read_side_grid, which runs the grid,
+// check-file, cell-correction and organic-carbon files in their fixed order.
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "grid/grid.hpp"
+#include "input/sidefile.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Columns (row layout) or rows (column layout) of one block of a cell-type file.
+constexpr i32 kBlock = 640;
+
+// The integer a free-format read takes from the first characters of a line: the first
+// item, ended by a blank, comma or slash. False when there is none or it is no integer.
+bool free_integer(std::string_view s, i32& v) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return false;
+  std::size_t b = s.find_first_of(" ,/", a);
+  if (b == std::string_view::npos) b = s.size();
+  std::string_view t = s.substr(a, b - a);
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+// The types of one line: positions first .. first + n - 1 (from 0) of the line, one digit
+// each, a blank or a position past the end of the line being 0.
+void take_digits(SideFile& f, const std::string& line, std::size_t first, i32 n, i32* out,
+                 std::string_view what) {
+  for (i32 k = 0; k < n; ++k) {
+    const std::size_t p = first + static_cast<std::size_t>(k);
+    const char c = p < line.size() ? line[p] : ' ';
+    if (c == ' ') {
+      out[k] = 0;
+    } else if (c >= '0' && c <= '9') {
+      out[k] = c - '0';
+    } else {
+      f.read_error(std::string(what) + "; COLUMN " + std::to_string(p + 1) + " HOLDS '" +
+                   std::string(1, c) + "'");
+    }
+  }
+}
+
+}  // namespace
+
+void read_cell_types(std::string_view name, FArray<i32, 2>& map) {
+  SideFile f(name);
+  f.skip(4);
+  std::string line;
+  if (!f.in().next_line(line)) f.unexpected_end("THE FIRST LINE OF CELL TYPES");
+  // The layout probe: a first line whose first five characters read as JC is a row of
+  // the row layout, with its label; anything else is a column of the column layout.
+  i32 probe = 0;
+  const bool row_layout = free_integer(std::string_view(line).substr(0, 5), probe) && probe == JC;
+  f.in().rewind();
+  f.skip(4);
+
+  std::vector<i32> digits(static_cast<std::size_t>(std::min(std::max(IC, JC), kBlock)));
+  const auto blank_lines = [] {
+    kova_out().line("");
+    kova_out().line("");
+  };
+  if (row_layout) {
+    for (i32 i0 = 1; i0 <= IC; i0 += kBlock) {
+      const i32 i1 = std::min(i0 + kBlock - 1, IC);
+      const i32 n = i1 - i0 + 1;
+      kova_out().write(Fmt("('   CELLLT TYPE ARRAY,I=',I5,2X,'TO I=',I5,//)") << i0 << i1);
+      const std::string what = "A 5-CHARACTER LABEL, THEN ONE DIGIT (0 TO 9) FOR EACH OF THE " +
+                               std::to_string(n) + " COLUMNS I = " + std::to_string(i0) + " TO " +
+                               std::to_string(i1);
+      for (i32 j = JC; j >= 1; --j) {
+        // Rows after the end of the file keep type 0; the cell count of the numbering
+        // stops the run when water cells are lost that way.
+        if (!f.in().next_line(line)) return;
+        take_digits(f, line, 5, n, digits.data(), what);
+        for (i32 k = 0; k < n; ++k) map(i0 + k, j) = digits[static_cast<std::size_t>(k)];
+        std::string label = line.substr(0, std::min<std::size_t>(5, line.size()));
+        label.resize(5, ' ');
+        kova_out().write((Fmt("(1X,A5,120I1:/(6X,120I1))") << label).items(digits.data(), n));
+      }
+      blank_lines();
+    }
+  } else {
+    for (i32 j0 = 1; j0 <= JC; j0 += kBlock) {
+      const i32 j1 = std::min(j0 + kBlock - 1, JC);
+      const i32 n = j1 - j0 + 1;
+      kova_out().write(Fmt("('   CELL TYPE ARRAY,J=',I5,2X,'TO J=',I5,//)") << j0 << j1);
+      const std::string what = "ONE DIGIT (0 TO 9) FOR EACH OF THE " + std::to_string(n) +
+                               " ROWS J = " + std::to_string(j0) + " TO " + std::to_string(j1);
+      for (i32 i = 1; i <= IC; ++i) {
+        if (!f.in().next_line(line)) return;
+        take_digits(f, line, 0, n, digits.data(), what);
+        for (i32 k = 0; k < n; ++k) map(i, j0 + k) = digits[static_cast<std::size_t>(k)];
+        kova_out().write(Fmt("(1X,120I1)").items(digits.data(), n));
+      }
+      blank_lines();
+    }
+  }
+  f.close();
+}
+
+void read_mapped_connections() {
+  SideFile f("MAPPGNS.INP");
+  f.skip(8);
+  f.read_expecting("THE NUMBER OF MAPPED CONNECTIONS (1 INTEGER)", GRIDFLAG);
+  f.check_count("GRIDFLAG", GRIDFLAG, "JCDIM", MAPPG_I1.size());
+  for (i32 n = 1; n <= GRIDFLAG; ++n)
+    f.read_expecting("CONNECTION " + std::to_string(n) + " OF " + std::to_string(GRIDFLAG) +
+                         ": I1, J1, I2, J2 (4 INTEGERS)",
+                     MAPPG_I1(n), MAPJ1(n), MAPPG_I2(n), MAPJ2(n));
+  f.close();
+}
+
+void set_default_cell_sizes() {
+  const f32 dx = CELLDX0 * DXYSCALE;
+  const f32 dy = CELLDY0 * DXYSCALE;
+  for (i32 l = 1; l <= LC; ++l) {
+    DXCELL(l) = dx;
+    DYCELL(l) = dy;
+    ROUGHCELL(l) = INITC11V3;
+  }
+}
+
+void read_cell_geometry() {
+  MHKSWITCH = false;
+  if (DXDYOPT <= 0) return;
+  SideFile f("DXDY.INP");
+  f.skip(4);
+  const bool vegetation = VEGOPTION != 0;
+  const i64 device_rows = std::min<i64>(MHKCELLCNT, MHKCELLS.extent(1));
+  for (i32 n = 1; n <= DXDYOPT; ++n) {
+    i32 i = 0, j = 0, vegclass = 0;
+    f32 dx = 0, dy = 0, depth = 0, belv = 0, rough = 0;
+    ListRead r = f.in().read();
+    r >> i >> j >> dx >> dy >> depth >> belv >> rough;
+    if (vegetation) r >> vegclass;
+    f.check(r, "RECORD " + std::to_string(n) + " OF " + std::to_string(DXDYOPT) +
+                   ": I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS" +
+                   (vegetation ? ", VEGETATION CLASS" : ""));
+    const i32 l = f.water_cell(n, i, j);
+    DXCELL(l) = DXYSCALE * dx;
+    DYCELL(l) = DXYSCALE * dy;
+    HCELLINIT(l) = std::max(DEPTHSCALE * depth + DEPTHOFFSET, HMINDEPTH);
+    BELV(l) = BELVSCALE * belv + BELVOFFSET;
+    BELVINIT(l) = BELV(l);
+    ROUGHCELL(l) = ROUGHSCALE * rough + INITC11V3;
+    if (!vegetation) continue;
+    VEGCLASS(l) = vegclass;
+    // Device cells exist only with vegetation on (a positive option), as the pre-scan
+    // counts them; a class above 90 is device type class - 90.
+    if (VEGOPTION > 0 && vegclass > 90) {
+      f.check_count("DEVICE CELLS (VEGETATION CLASS ABOVE 90)", NMHKCELL + 1, "MHKCELLCNT",
+                    device_rows);
+      ++NMHKCELL;
+      MHKSWITCH = true;
+      MHKCELLS(NMHKCELL, 1) = i;
+      MHKCELLS(NMHKCELL, 2) = j;
+      MHKCELLS(NMHKCELL, 3) = l;
+    }
+  }
+  f.close();
+}
+
+void read_side_grid() {
+  read_cell_types("CELL.INP", IJCT);
+  read_cell_types("CELLLT.INP", IJCTLT);
+  if (MAPPGOPT > 0) read_mapped_connections();
+  CELLMAP();
+  // The drifter geometry and drifters, and the multi-class bed model, are subsystems of
+  // their own that this build does not hold yet: their switches are reported and skipped.
+  if (ISWAVE >= 3 || ISDRIFT >= 2)
+    console("SKIPPING AREA_CENTRD: CELL CORNERS AND CENTROIDS ARE NOT AVAILABLE YET");
+  if (ISDRIFT >= 2) console("SKIPPING DRIFTERINP: DRIFTERS ARE NOT AVAILABLE YET");
+  set_default_cell_sizes();
+  read_cell_geometry();
+  if (SEDZLJON) console("SKIPPING SEDIC: THE SEDZLJ BED MODEL IS NOT AVAILABLE YET");
+  open_sedcheck_and_ensight();
+  read_cell_corrections();
+  read_organic_carbon();
+}
+
+}  // namespace kova

@@ -1,0 +1,31 @@
+// Other names of state objects: where a routine's own text knows a registry array or a
+// scalar under another name, that name is a reference to the one object here, never a second
+// object. The line after each name says what the object holds.
+#pragma once
+
+#include "state/var_extsolver.hpp"
+#include "state/var_global_mod.hpp"
+
+namespace kova {
+
+inline FArray<f32, 1>& VFLOWHD = HUINV;        // 1 / HU, the U-face depth [1/m]
+inline FArray<f32, 1>& UFLOWHD = HVINV;        // 1 / HV, the V-face depth [1/m]
+inline FArray<f32, 1>& OBCELEVB = FRICIMPU;    // implicit friction factor of the U face [-]
+inline FArray<f32, 1>& OBCELEVA = FRICIMPV;    // implicit friction factor of the V face [-]
+inline FArray<f32, 1>& DIVEXCELL = QEVAPCELL;  // evaporation from the water surface [m3/s]
+inline FArray<f32, 1>& WINDSTRY = WINDSTRU;    // kinematic surface stress on the U face [m2/s2]
+inline FArray<f32, 1>& WINDSTRX = WINDSTRV;    // kinematic surface stress on the V face [m2/s2]
+inline FArray<f32, 1>& BOTROUGHY = BOTDRAGU;   // bottom drag coefficient of the U face [-]
+inline FArray<f32, 1>& BOTROUGHX = BOTDRAGV;   // bottom drag coefficient of the V face [-]
+inline FArray<f32, 1>& RAINCELL = PATMCELL;    // atmospheric pressure over the cell [hPa]
+inline FArray<f32, 1>& WINDDIR = VAPCELL;      // vapour pressure of the air over the cell [hPa]
+inline i32& TSERPAR264 = NICEPTS;
+inline i32& NTSSETDIM = NTSWLISTDIM;
+inline i32& NVSFPDIM = VSFPPTDIM;
+inline Table<f32, 1, 7>& SALPLTVFIX = VELPLTVFIX2;
+inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
+inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
+inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
+inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+
+}  // namespace kova
