@@ -12,6 +12,10 @@ namespace kova {
 // The main program: start-up, time loop, run end. Returns the exit status.
 int KOVA(int argc, char** argv);
 
+// The start-up from the dimensioning to the end of the initial-field phase: what the main
+// program runs between opening the run logs (which must be open) and the time loop.
+void start_up();
+
 // ---- Start-up after the control file, in the order the main program calls them.
 // Step counts of the run and its windows, writer interval counters, series pointers.
 void set_time_constants();
@@ -34,12 +38,17 @@ void open_boundary_copies();
 void metric_terms();
 // The initial-field phase: initial concentrations, bed, buoyancy, layer, face and cell
 // geometry, the area-volume table, the surface-elevation system, salinity smoothing, water
-// quality, the first snapshot records; then the run logs are released. restart_mode is the
-// restart switch as it stood when the restart was read.
-void initial_fields(i32 restart_mode);
+// quality, the first snapshot records; then the run logs are released.
+void initial_fields();
 // Time-scheme dispatch and the run end: last snapshot, device energies, thread box, timing
 // tables, time log, "0run" deleted. Returns the exit status of a normal end, 0.
 int run_end();
+
+// A call into a subsystem that is not built yet: skipped with the console line
+// "<NAME> IS NOT BUILT YET: SKIPPED", where going on leaves the run right as far as it goes;
+// else the run stops with "<NAME> (<what>) IS NOT BUILT YET: THE RUN STOPS".
+void not_built_skipped(std::string_view name);
+[[noreturn]] void not_built_stop(std::string_view name, std::string_view what);
 
 // Stops the run naming a card of KOVA.INP whose value cannot be used.
 [[noreturn]] void card_value_stop(std::string_view card, std::string_view what);
