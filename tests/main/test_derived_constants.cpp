@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
 
 using testing::literally;
-using testing::make_grid;
+using testing::numbered_grid;
 
-using DerivedConstants = testing::StartupTest;
+using DerivedConstants = testing::MainStepTest;
 
 TEST_F(DerivedConstants, StepCountsOfTheRunAndItsWindows) {
   // 86400 x 24000 steps: the product needs all of 32 bits before it is divided.
@@ -68,7 +68,7 @@ TEST_F(DerivedConstants, LayerAndStepConstants) {
 }
 
 TEST_F(DerivedConstants, LayerWeightsFallFromBedToSurfaceAndRise) {
-  make_grid({"999", "959", "999"}, 3);
+  numbered_grid({"999", "959", "999"}, 3);
   KC = 3;
   layer_weights();
   EXPECT_EQ(TRNKBUF(1, 1), 1.0f);
@@ -77,7 +77,7 @@ TEST_F(DerivedConstants, LayerWeightsFallFromBedToSurfaceAndRise) {
   EXPECT_EQ(TRNKBUF(1, 2), 0.0f);
   EXPECT_EQ(TRNKBUF(2, 2), 0.5f);
   EXPECT_EQ(TRNKBUF(3, 2), 1.0f);
-  make_grid({"999", "959", "999"}, 1);
+  numbered_grid({"999", "959", "999"}, 1);
   KC = 1;
   layer_weights();
   EXPECT_EQ(TRNKBUF(1, 1), 0.5f);

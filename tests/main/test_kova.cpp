@@ -106,7 +106,7 @@ TEST(KovaStart, ControlFileInAnyLetterCaseIsFoundAndScanned) {
     EXPECT_EQ(count_of(r.out, "SCANNING INPUT FILE: KOVA.INP"), 1) << name << "\n" << r.out;
     EXPECT_EQ(count_of(r.out, "GROUP: C4 NOT FOUND BEFORE END OF FILE"), 1) << name;
     EXPECT_EQ(read_file(dir / name), "C1 TITLE\n");  // the input is left as it was
-    EXPECT_FALSE(fs::exists(dir / "0run"));         // a stop in the pre-scan leaves no marker
+    EXPECT_FALSE(fs::exists(dir / "0run"));          // a stop in the pre-scan leaves no marker
   }
 }
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
 
 using testing::literally;
 
-class OutputSchedules : public testing::StartupTest {
+class OutputSchedules : public testing::MainStepTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    MainStepTest::SetUp();
     reset();
   }
   static void reset() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main/child_process.hpp"
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
@@ -14,10 +14,10 @@ namespace {
 using testing::count_in;
 using testing::slurp;
 
-class RunEnd : public testing::StartupTest {
+class RunEnd : public testing::MainStepTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    MainStepTest::SetUp();
     TIMELOOPOPT = -1;
     NSNAPSHOTS = 4;
     SNAPSHOT_INDEX = 1;

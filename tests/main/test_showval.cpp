@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "main/child_process.hpp"
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
 
 using testing::count_in;
 using testing::literally;
-using testing::make_grid;
+using testing::numbered_grid;
 
-class ShowVal : public testing::StartupTest {
+class ShowVal : public testing::MainStepTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    MainStepTest::SetUp();
     reset();
   }
   static void reset() {
-    make_grid({"99999", "95559", "95559", "99999"});
+    numbered_grid({"99999", "95559", "95559", "99999"});
     SHOWVAL_RESET();
     KC = 2;
     KS = 1;

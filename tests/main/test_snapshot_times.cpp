@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using testing::count_in;
 using testing::literally;
 
-class SnapshotTimes : public testing::StartupTest {
+class SnapshotTimes : public testing::MainStepTest {
  protected:
   std::vector<f64> table() const {
     std::vector<f64> t;

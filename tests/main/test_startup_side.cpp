@@ -9,26 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "main/startup_fixture.hpp"
+#include "main/main_fixture.hpp"
 
 namespace kova {
 namespace {
 
 using testing::literally;
-using testing::make_grid;
+using testing::numbered_grid;
 using testing::slurp;
 
 // Water cells L = 2, 3, 4 at J = 2 and 5, 6, 7 at J = 3, columns I = 2 to 4.
 const std::vector<std::string> kBasin = {"99999", "95559", "95559", "99999"};
 
-class StartupSide : public testing::StartupTest {
+class StartupSide : public testing::MainStepTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    MainStepTest::SetUp();
     reset();
   }
   static void reset() {
-    make_grid(kBasin);
+    numbered_grid(kBasin);
     LXLYOPT = 0;
     DXDYOPT = 6;
     C8OPT5 = 0;

@@ -19,8 +19,8 @@ namespace kova::testing {
 // column (the cell type; 0 or 9 no water), and numbers the water cells J outer, I inner
 // from L = 2, as the cell map does. Cells get sizes dx by dy [m]; neighbours that hold no
 // water give the dummy cell LC.
-inline void make_grid(const std::vector<std::string>& rows, i32 kc = 2, f32 dx = 100.0f,
-                      f32 dy = 100.0f) {
+inline void numbered_grid(const std::vector<std::string>& rows, i32 kc = 2, f32 dx = 100.0f,
+                          f32 dy = 100.0f) {
   const i32 jc = static_cast<i32>(rows.size());
   const i32 ic = static_cast<i32>(rows.front().size());
   const auto type_at = [&](i32 i, i32 j) {
@@ -64,11 +64,11 @@ inline void make_grid(const std::vector<std::string>& rows, i32 kc = 2, f32 dx =
 
 // A project folder with the run logs open and a state of the usual run settings: one day
 // in 96 steps, from day 0.
-class StartupTest : public ProjectFolder {
+class MainStepTest : public ProjectFolder {
  protected:
   void SetUp() override {
     ProjectFolder::SetUp();
-    make_grid({"999", "959", "999"});
+    numbered_grid({"999", "959", "999"});
     reset_settings();
   }
   static void reset_settings() {
