@@ -21,6 +21,7 @@
 #include "state/var_side_grid.hpp"
 #include "state/var_startup_a.hpp"
 #include "state/var_startup_b.hpp"
+#include "state/var_forcing_update.hpp"
 
 namespace kova {
 
