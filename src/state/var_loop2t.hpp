@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/types.hpp"
+#include "state/var_startup_b.hpp"  // the area-volume table the volume log reads
 
 namespace kova {
 
@@ -57,16 +58,5 @@ inline i32 DYNSTEP2 = 0;
 inline i32 DYNSTEP3 = 0;
 inline i32 DYNSTEP4 = 0;
 inline i32 DYNSTEP5 = 0;
-}  // namespace kova
-#endif
-
-// The start-up's area-volume table: its size and the level and area read from it.
-#if __has_include("state/var_startup_b.hpp")
-#include "state/var_startup_b.hpp"
-#else
-namespace kova {
-inline i32 HDMTFLAG2 = 0;  // intervals of the area-volume table [-]
-inline f32 HDMTPAR54 = 0;  // water-surface elevation of the current volume [m]
-inline f32 STEPPAR2 = 0;   // wetted plan area at that elevation [m2]
 }  // namespace kova
 #endif
