@@ -235,11 +235,11 @@ void hydrodynamics() {
     if (TIMELOOPOPT == 1) not_built("CALEXP2T");
     if (TIMELOOPOPT == 2) not_built("CALIMP2T");
   });
-  not_built("CALCSER");
-  not_built("CALVEGSER");
-  not_built("CALQVS");
+  CALCSER(NTIMELEVEL);
+  CALVEGSER(NTIMELEVEL);
+  CALQVS(NTIMELEVEL);
   PSERCELLB(0) = 0.0f;
-  if (NELEVSER >= 1) not_built("CALPSER");
+  if (NELEVSER >= 1) CALPSER(NTIMELEVEL);
   timed(TTBSHEAR, surface_stress);
   timed(TPUVVELS, [] { CALPUV2C(); });
   rotate_time_levels();
@@ -363,6 +363,8 @@ void hdmt2t_new_run() {
 }
 
 void hdmt2t_startup() {
+  // Input faults the run would meet only later stop it before its first step.
+  CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);

@@ -1,13 +1,13 @@
 // A model state for the two-time-level loop tests and its benchmark, built without the
-// start-up: the external-mode basin of hydro_fixture.hpp plus what the loop reads itself: the
-// clock and its cards (periods, steps, start time, time units), the derived ramp and schedule
-// constants, face weights, wet flags, the snapshot table with its stop entry and the switches
-// of the outputs, all off unless a test turns them on.
+// start-up: the basin of sources_fixture.hpp (room for series, sources and structures, all off)
+// plus what the loop reads itself: the clock and its cards (periods, steps, start time, time
+// units), the derived ramp and schedule constants, face weights, wet flags, the snapshot table
+// with its stop entry and the switches of the outputs, all off unless a test turns them on.
 #pragma once
 
 #include <limits>
 
-#include "hydro_fixture.hpp"
+#include "hydro/sources_fixture.hpp"
 
 namespace kova::testing {
 
@@ -81,7 +81,7 @@ inline void loop_settings(const LoopSetup& t) {
 }
 
 inline void make_loop_basin(const BasinSetup& s, const LoopSetup& t) {
-  make_basin(s);
+  make_source_basin(s);
   loop_settings(t);
 }
 

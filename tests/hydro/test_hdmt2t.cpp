@@ -412,6 +412,36 @@ TEST_F(Hdmt2tTest, LakeAtRestStaysAtRestThroughTheLoop) {
   }
 }
 
+TEST_F(Hdmt2tTest, ClosedBasinFedByAConstantSourceRisesByTheVolumeOverTheArea) {
+  BasinSetup s;
+  s.ni = 6;
+  s.nj = 4;
+  LoopSetup t;
+  t.nperiods = 2;
+  t.nstepsperiod = 50;
+  t.refperiod = 500.0f;  // DT = 10 s
+  testing::make_loop_basin(s, t);
+  const f32 q = 5.0f;  // [m3/s]
+  NQSIJ = 1;
+  QSIJL(1) = LIJ(2, 3);
+  QSV4(1) = 0;
+  QSIJFRAC(1) = 1.0f;
+  QSIJAUX(1) = 1.0f;
+  QSIJBAL(1, 1) = q;
+  std::vector<f64> h0(LCDIM + 1);
+  f64 area = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    h0[l] = HP(l);
+    area += CELLAREA(l);
+  }
+  HDMT2T();
+  ASSERT_EQ(N, 102);
+  f64 volume = 0.0;
+  for (i32 l = 2; l <= LA; ++l) volume += (HP(l) - h0[l]) * CELLAREA(l);
+  const f64 rise = q * static_cast<f64>(N) * DT / area;
+  EXPECT_NEAR(volume / area, rise, 1e-3 * rise);
+}
+
 // A tilted basin sloshing for two periods; the whole loop state afterwards.
 std::vector<f32> loop_state_on(int threads, bool dynamic) {
   BasinSetup s;
