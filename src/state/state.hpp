@@ -22,6 +22,7 @@
 #include "state/var_startup_a.hpp"
 #include "state/var_startup_b.hpp"
 #include "state/var_forcing_update.hpp"
+#include "state/var_loop2t.hpp"
 
 namespace kova {
 
