@@ -144,8 +144,20 @@ TEST(ClosedBasin, OneAndFourThreadsWriteTheSameFiles) {
   }
 }
 
-// A restart reader or a time loop that is not built stops the run after the control file:
+// A restart reader or the time loop that is not built stops the run after the control file:
 // the run marker is left, as after every stop that is not a normal end.
+// With the two-time-level loop the basin steps through its day to a normal end.
+TEST(ClosedBasin, TwoTimeLevelLoopRunsToANormalEnd) {
+  const Basin basin("        0     0     0          -1          0",
+                    "        0     0     0           1          0");
+  const RunResult r = basin.run();
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 1) << r.out;
+  EXPECT_FALSE(basin.has("0run"));
+}
+
 TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
   struct Case {
     const char* from;
@@ -156,9 +168,6 @@ TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
       {"       0      0     0 0   0   0      0    0   0 0    0",
        "       1      0     0 0   0   0      0    0   0 0    0",
        "RESTIN1 (THE RESTART READER) IS NOT BUILT YET: THE RUN STOPS"},
-      {"        0     0     0          -1          0",
-       "        0     0     0           1          0",
-       "HDMT2T (THE TWO-TIME-LEVEL TIME LOOP) IS NOT BUILT YET: THE RUN STOPS"},
       {"        0     0     0          -1          0",
        "        0     0     0           0          0",
        "HDMT (THE THREE-TIME-LEVEL TIME LOOP) IS NOT BUILT YET: THE RUN STOPS"},
