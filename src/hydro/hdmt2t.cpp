@@ -351,7 +351,7 @@ void outputs() {
   } else {
     NTIMELOGCOUNT += 1;
   }
-  if (SHOWSW >= 1) not_built("SHOWVAL");
+  if (SHOWSW >= 1) SHOWVAL();
 }
 
 }  // namespace
