@@ -61,11 +61,9 @@ void timed(f32& timer, F&& body) {
 // advances by NSTEPSPERIOD divided by it.
 void check_divisor(bool on, i32 value, std::string_view card, const std::string& name) {
   if (!on || value >= 1) return;
-  fatal_stop(name + " = " + std::to_string(value) +
-                 ": THE OUTPUTS PER REFERENCE PERIOD MUST BE AT LEAST 1 WHEN THE OUTPUT IS "
-                 "SWITCHED ON\n ON CARD " +
-                 std::string(card) + " OF KOVA.INP",
-             true);
+  card_value_stop(card, name + " = " + std::to_string(value) +
+                            ": THE OUTPUTS PER REFERENCE PERIOD MUST BE AT LEAST 1 WHEN THE "
+                            "OUTPUT IS SWITCHED ON");
 }
 
 void check_schedule_divisors() {
@@ -351,7 +349,7 @@ void outputs() {
   } else {
     NTIMELOGCOUNT += 1;
   }
-  if (SHOWSW >= 1) not_built("SHOWVAL");
+  if (SHOWSW >= 1) SHOWVAL();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "hydro_test.hpp"
 #include "loop_fixture.hpp"
+#include "main/child_process.hpp"
 #include "main/main.hpp"
 
 namespace kova {
@@ -487,6 +489,51 @@ TEST_F(Hdmt2tTest, LoopStateIsTheSameOnOneAndFourThreads) {
     EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(f32)), 0);
     EXPECT_GT(std::fabs(one[5 + 16 + 3]), 0.0f) << "the basin moves";  // UVEL of cell 3
   }
+}
+
+// The example project, a basin with a tidal open boundary from PSER.INP, a river from QSER.INP
+// and a spillway with its rating table in QCTL.INP, run by the program from its start-up to
+// its end; with the debug switch and the Courant maxima on, so that the part after the loop
+// leaves its file.
+TEST(OpenBasinExample, RunsToTheEndOfItsPeriodAndExitsNormally) {
+  testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path example =
+      std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "open-basin";
+  for (const auto& e : std::filesystem::directory_iterator(example))
+    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+  std::string kova = testing::read_file(dir / "KOVA.INP");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = kova.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    kova.replace(at, from.size(), to);
+  };
+  replace("       0      0     0 0   0   0      0    0   0 0    0",
+          "       0      0     0 0   0   0      0   -1   0 0    0");
+  replace("        0    0    0    0     0     0  0  0      0.5",
+          "        0    0    0    0     1     0  0  0      0.5");
+  {
+    std::ofstream out(dir / "KOVA.INP", std::ios::binary);
+    out << kova;
+  }
+  testing::RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = dir.path();
+  o.timeout = 120.0;
+  const testing::RunResult r = testing::run_program(o);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  const std::string log = testing::read_file(dir / "#output/TIME.LOG");
+  // The start-up line, the line at the end of the period, and the run end after two more
+  // steps.
+  EXPECT_EQ(log.find(" N =         0 "), 0u) << log;
+  EXPECT_NE(log.find(" N =      2880 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" N =      2882 "), std::string::npos) << log;
+  EXPECT_EQ(occurrences(log, " N = "), 3) << log;
+  EXPECT_TRUE(std::filesystem::exists(dir / "#output/CFLMAX.OUT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "0run"));
 }
 
 }  // namespace
