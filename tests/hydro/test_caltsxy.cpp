@@ -20,6 +20,7 @@ using testing::HydroTest;
 
 struct ForcingSetup {
   int ni = 4, nj = 3;
+  float dx = 100.0f, dy = 100.0f, dt = 10.0f;
   int kc = 1;
   int threads = 2;
   int nwind = 0, natm = 0, nice = 0;
@@ -34,6 +35,8 @@ class CaltsxyTest : public HydroTest {
     NWINDSERDIM = NATMSERDIM = NWINDPTS = NATMPTS = 0;
     ICEOPT = ICEMAPOPT = 0;
     NICEPTS = 0;
+    BSTRESSOPT = 0;
+    CALTBXYFIRST = 0;
     IDEBUG = false;
     IGRPOPT(2) = 0;
     WINDPAR1 = WINDPAR2 = 0.0f;
@@ -51,6 +54,9 @@ class CaltsxyTest : public HydroTest {
     BasinSetup s;
     s.ni = f.ni;
     s.nj = f.nj;
+    s.dx = f.dx;
+    s.dy = f.dy;
+    s.dt = f.dt;
     s.kc = f.kc;
     s.threads = f.threads;
     s.water = f.water;
@@ -421,6 +427,58 @@ TEST_F(CaltsxyTest, SeriesThatCannotCoverTheRunStopBeforeTheFirstStep) {
     EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(CALTSXY()), ::testing::ExitedWithCode(1), c.message)
         << c.name;
   }
+}
+
+// The closed seiche basin (10 km, 10 m deep, 40 cells) with one layer over a rough bed under a
+// wind along its axis that rises slowly to 10 m/s: the surface tilts until the pressure
+// gradient holds the stress, an end-cell difference of tau D / (g H) with tau = 1.74e-4 m2/s2
+// and D = 9750 m between the end-cell centres, averaged over the last seiche period.
+TEST_F(CaltsxyTest, SteadyWindSetsUpADepthAveragedBasin) {
+  ForcingSetup f;
+  f.ni = 40;
+  f.nj = 1;
+  f.dx = f.dy = 250.0f;
+  f.nwind = 1;
+  f.npts = 3;
+  make(f);
+  const f32 ramp = 20000.0f;
+  const f32 times[3] = {0.0f, ramp, 1e9f}, speeds[3] = {0.0f, 10.0f, 10.0f};
+  for (int m = 1; m <= 3; ++m) {
+    WSERTAB3(m, 1) = times[m - 1];
+    WSERTAB1(m, 1) = speeds[m - 1];
+    WSERTAB2(m, 1) = 90.0f;
+  }
+  BSTRESSOPT = 2;
+  CALTBXYFIRST = 0;
+  for (i32 l = 2; l <= LA; ++l) {
+    ROUGHCELL(l) = 0.02f;
+    BOTROUGHX(l) = BOTROUGHY(l) = 1.0f;
+    CELLWET(l) = true;
+  }
+  const i32 ntl = 2, two = 1;
+  CALTBXY(ntl, two);
+  first_calls();
+  CALTBXY(ntl, two);
+
+  const f64 period = 2.0 * 10000.0 / std::sqrt(9.81 * 10.0);
+  const int steps = static_cast<int>((ramp + 2.0 * period) / DT);
+  const int last_period = static_cast<int>(period / DT);
+  const i32 west = LIJ(1, 1), east = LIJ(40, 1);
+  f64 sum = 0.0;
+  for (int n = 1; n <= steps; ++n) {
+    N = n;
+    TIME_SECONDS = static_cast<f64>(N) * static_cast<f64>(DT);
+    CALTSXY();
+    CALPUV2C();
+    testing::single_layer_velocities();
+    CALTBXY(ntl, two);
+    if (n > steps - last_period) sum += (P(east) - P(west)) * GRAVINV;
+  }
+  const f64 setup = sum / last_period;
+  const f64 want = 1.74e-4 * 9750.0 / (9.81 * 10.0);
+  EXPECT_NEAR(setup, want, 0.03 * want) << "set-up " << setup << " m";
+  EXPECT_NEAR(WINDSTRY(east), 1.74e-4f, 1e-9f);
+  EXPECT_GT(BOTROUGHY(east), 0.0f);
 }
 
 }  // namespace
