@@ -42,25 +42,8 @@ class CaluvwTest : public HydroTest {
     s.threads = threads;
     s.bed = [](int, int) { return -5.0f; };
     testing::make_basin(s);
-    KS = std::max(KC - 1, 1);
-    DTTWICE = 2.0f * DT;
     VVISCBKC = 0.0f;
-    ZINTF(0) = 0.0f;
-    for (i32 k = 1; k <= KC; ++k) {
-      LAYERFRAC(k) = dzc[k - 1];
-      ZINTF(k) = ZINTF(k - 1) + LAYERFRAC(k);
-      DZINTF(k) = 1.0f / LAYERFRAC(k);
-    }
-    for (i32 k = 1; k <= KC - 1; ++k) {
-      const f32 a = LAYERFRAC(k), b = LAYERFRAC(k + 1);
-      DZVARA(k) = 0.5f * (a + b);
-      DZINTFB(k) = 1.0f / DZVARA(k);
-      LAYERW2(k) = -a / (a + b);
-      LAYERW6(k) = -b / (a + b);
-      LAYERW5(k) = 0.5f * a * b;
-      LAYERW9(k) = ZINTF(k);
-    }
-    for (i32 k = 1; k <= KC - 1; ++k) LAYERW4(k) = (LAYERW9(k) - 1.0f) * DZVARA(k) * LAYERW6(1);
+    testing::set_layers(dzc);
     for (i32 l = 2; l <= LA; ++l) {
       BOTROUGHY(l) = BOTROUGHX(l) = cd;
       CELLWET(l) = true;
