@@ -20,6 +20,7 @@
 #include "state/var_side_fields.hpp"
 #include "state/var_side_grid.hpp"
 #include "state/var_startup_b.hpp"
+#include "state/var_forcing_update.hpp"
 #include "state/var_internal.hpp"
 
 namespace kova {
