@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/series.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -44,38 +45,14 @@ Work& work() {
   return w;
 }
 
-// A number as the messages write it: the fewest digits that read back to the same value.
-template <class T>
-std::string num(T v) {
-  ListOut o;
-  o << v;
-  std::string s = o.str();
-  const std::size_t a = s.find_first_not_of(' ');
-  const std::size_t b = s.find_last_not_of(" \n");
-  return a == std::string::npos ? s : s.substr(a, b - a + 1);
-}
-
-// Stops the run unless series ns of the file can be interpolated over the whole run: a positive
-// time unit, times strictly ascending, and a last time no earlier than the nominal end of the
-// run (start time plus NPERIODS reference periods). The comparison with the end allows for the
-// rounding of the 32-bit series times.
+// Stops the run unless series ns of the file can be interpolated over the whole run, by the
+// rules every series of the model is checked with.
 void check_series(const char* file, i32 ns, i32 npts, f32 unit, const FArray<f32, 2>& t) {
-  const std::string where = std::string(file) + ": SERIES " + std::to_string(ns);
-  if (npts < 1) fatal_stop(where + " HAS NO POINTS (" + std::to_string(npts) + ")");
-  if (!(unit > 0.0f))
-    fatal_stop(where + ": THE TIME-UNIT FACTOR " + num(unit) + " MUST BE ABOVE 0");
-  for (i32 m = 2; m <= npts; ++m)
-    if (!(t(m, ns) > t(m - 1, ns)))
-      fatal_stop(where + ": THE TIME " + num(t(m, ns)) + " OF POINT " + std::to_string(m) +
-                 " IS NOT AFTER THE TIME " + num(t(m - 1, ns)) + " OF POINT " +
-                 std::to_string(m - 1) + "; TIMES MUST ASCEND");
-  const f64 end_seconds = static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME) +
-                          static_cast<f64>(NPERIODS) * static_cast<f64>(REFPERIOD);
-  const f64 end = end_seconds / static_cast<f64>(unit);
-  const f32 last = t(npts, ns);
-  if (last < end - 1e-6 * std::max(std::fabs(end), 1.0))
-    fatal_stop(where + " ENDS AT TIME " + num(last) + ", BEFORE THE END OF THE RUN AT TIME " +
-               num(end) + " (IN THE TIME UNIT OF THE SERIES)");
+  const f64 end = static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME) +
+                  static_cast<f64>(NPERIODS) * static_cast<f64>(REFPERIOD);
+  const std::string fault = series_fault(npts, unit, end, [&](i32 m) { return t(m, ns); });
+  if (!fault.empty())
+    fatal_stop(std::string(file) + ": SERIES " + std::to_string(ns) + " " + fault);
 }
 
 void check_all_series() {
@@ -88,27 +65,15 @@ void check_all_series() {
       check_series("ICECOVER.INP", ns, ICENPTS(ns), ICETCONV(ns), ICESERT);
 }
 
-// Position of time t in series ns: the interval m (its index kept in ptr only moves forward)
-// and the weights of its two points m1 = m and m2. Beyond the last point the last value holds;
-// before the first the first interval extrapolates. Formed in 64 bits, so that long runs keep
-// the resolution of the series.
-struct SeriesPoint {
-  i32 m1, m2;
-  f64 w1, w2;
-  f32 operator()(const FArray<f32, 2>& x, i32 ns) const {
-    return static_cast<f32>(w1 * x(m1, ns) + w2 * x(m2, ns));
-  }
-};
-
+// Where series ns of the table stands at the series time t; its interval pointer only moves
+// forward, and the last value holds after the last time.
 SeriesPoint locate(const FArray<f32, 2>& times, i32 ns, i32 npts, i32& ptr, f64 t) {
-  if (npts <= 1) return SeriesPoint{1, 1, 1.0, 0.0};
-  i32 m = std::clamp(ptr, 1, npts - 1);
-  while (m < npts - 1 && t > times(m + 1, ns)) ++m;
-  ptr = m;
-  const f64 t0 = times(m, ns), t1 = times(m + 1, ns);
-  const f64 tc = std::min(t, t1);
-  const f64 d = t1 - t0;
-  return SeriesPoint{m, m + 1, (t1 - tc) / d, (tc - t0) / d};
+  return series_locate(npts, ptr, t, [&](i32 m) { return times(m, ns); });
+}
+
+// The value of column x of series ns at a located point.
+inline f32 value_at(const SeriesPoint& p, const FArray<f32, 2>& x, i32 ns) {
+  return series_value(p, [&](i32 m) { return x(m, ns); });
 }
 
 void first_call(Work& w) {
@@ -171,13 +136,13 @@ void rotation_weights(Work& w) {
 void wind_series(Work& w) {
   constexpr f32 kDegrees = 57.29578f;
   for (i32 ns = 1; ns <= NWINDSER; ++ns) {
-    const f64 t = TIME_SECONDS / static_cast<f64>(WSERPAR(ns));
+    const f64 t = series_time(TIME_SECONDS, WSERPAR(ns));
     i32 ptr = WINDSERA(ns);
     const SeriesPoint sp = locate(WSERTAB3, ns, WSERNPTS(ns), ptr, t);
     WINDSERA(ns) = ptr;
-    const f32 s1 = WSERTAB1(sp.m1, ns), s2 = WSERTAB1(sp.m2, ns);
-    const f32 a1 = (90.0f - WSERTAB2(sp.m1, ns)) / kDegrees;
-    const f32 a2 = (90.0f - WSERTAB2(sp.m2, ns)) / kDegrees;
+    const f32 s1 = WSERTAB1(sp.j, ns), s2 = WSERTAB1(sp.j2, ns);
+    const f32 a1 = (90.0f - WSERTAB2(sp.j, ns)) / kDegrees;
+    const f32 a2 = (90.0f - WSERTAB2(sp.j2, ns)) / kDegrees;
     w.WSEREAST(ns) = static_cast<f32>(sp.w1 * (s1 * std::cos(a1)) + sp.w2 * (s2 * std::cos(a2)));
     w.WSERNORTH(ns) = static_cast<f32>(sp.w1 * (s1 * std::sin(a1)) + sp.w2 * (s2 * std::sin(a2)));
   }
@@ -251,17 +216,17 @@ inline f32 saturation_pressure(f32 t) {
 // Every atmospheric series at the model time, with the humidity and vapour pressure it gives.
 void atmosphere_series(Work& w) {
   for (i32 na = 1; na <= NATMSER; ++na) {
-    const f64 t = TIME_SECONDS / static_cast<f64>(ASERPAR(na));
+    const f64 t = series_time(TIME_SECONDS, ASERPAR(na));
     i32 ptr = ATMSERPTR(na);
     const SeriesPoint sp = locate(ASERTAB3, na, ASERNPTS(na), ptr, t);
     ATMSERPTR(na) = ptr;
-    w.ATMPRES(na) = sp(ASERTABB, na);
-    w.ATMTDRY(na) = sp(ASERTAB2, na);
-    w.ATMTWET(na) = sp(ASERTAB1, na);
-    w.ATMRAIN(na) = sp(ASERTABA, na);
-    w.ATMEVAP(na) = sp(ASERTABC, na);
-    w.ATMSOLAR(na) = sp(ASERTAB4, na);
-    w.ATMCLOUD(na) = sp(ATMSERTAB, na);
+    w.ATMPRES(na) = value_at(sp, ASERTABB, na);
+    w.ATMTDRY(na) = value_at(sp, ASERTAB2, na);
+    w.ATMTWET(na) = value_at(sp, ASERTAB1, na);
+    w.ATMRAIN(na) = value_at(sp, ASERTABA, na);
+    w.ATMEVAP(na) = value_at(sp, ASERTABC, na);
+    w.ATMSOLAR(na) = value_at(sp, ASERTAB4, na);
+    w.ATMCLOUD(na) = value_at(sp, ATMSERTAB, na);
     w.ATMESAT(na) = saturation_pressure(w.ATMTDRY(na));
     if (ATMSERCELL(na) != 0 || IGRPOPT(2) == 4) {
       w.ATMRHUM(na) = w.ATMTWET(na);
@@ -338,12 +303,12 @@ void ice_cover() {
                             : static_cast<f64>(N) * static_cast<f64>(DT) +
                                   static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
     for (i32 h = 1; h <= ICEMAPOPT; ++h) {
-      const f64 t = seconds / static_cast<f64>(ICETCONV(h));
+      const f64 t = series_time(seconds, ICETCONV(h));
       i32 ptr = ICEPTR(h);
       const SeriesPoint sp = locate(ICESERT, h, ICENPTS(h), ptr, t);
       ICEPTR(h) = ptr;
-      ICECURC(h) = sp(ICESERC, h);
-      ICECURH(h) = sp(ICESERH, h);
+      ICECURC(h) = value_at(sp, ICESERC, h);
+      ICECURH(h) = value_at(sp, ICESERH, h);
     }
     for (i32 l = 2; l <= LA; ++l) {
       if (ICEMAPOPT == 1) {

@@ -401,12 +401,16 @@ TEST_F(CaltsxyTest, SeriesThatCannotCoverTheRunStopBeforeTheFirstStep) {
     const char* message;
   };
   const Case cases[] = {
-      {"wind times", 0, 0, "WSER.INP: SERIES 1: THE TIME 10.0 OF POINT 3 IS NOT AFTER"},
-      {"wind end", 0, 1, "WSER.INP: SERIES 1 ENDS AT TIME 20.0, BEFORE THE END OF THE RUN"},
-      {"air end", 1, 1, "ASER.INP: SERIES 1 ENDS AT TIME 20.0, BEFORE THE END OF THE RUN"},
-      {"air unit", 1, 2, "ASER.INP: SERIES 1: THE TIME-UNIT FACTOR 0.0 MUST BE ABOVE 0"},
-      {"ice times", 2, 0, "ICECOVER.INP: SERIES 1: THE TIME 10.0 OF POINT 3 IS NOT AFTER"},
-      {"ice end", 2, 1, "ICECOVER.INP: SERIES 1 ENDS AT TIME 20.0, BEFORE THE END OF THE RUN"},
+      {"wind times", 0, 0, "WSER.INP: SERIES 1 THE TIME 10.0 OF POINT 3 IS NOT AFTER"},
+      {"wind end", 0, 1,
+       "WSER.INP: SERIES 1 ITS LAST TIME 20.0 .POINT 3. LIES BEFORE THE END OF THE RUN AT 25.0"},
+      {"air end", 1, 1,
+       "ASER.INP: SERIES 1 ITS LAST TIME 20.0 .POINT 3. LIES BEFORE THE END OF THE RUN AT 25.0"},
+      {"air unit", 1, 2, "ASER.INP: SERIES 1 ITS TIME-UNIT FACTOR 0.0 IS NOT ABOVE 0"},
+      {"ice times", 2, 0, "ICECOVER.INP: SERIES 1 THE TIME 10.0 OF POINT 3 IS NOT AFTER"},
+      {"ice end", 2, 1,
+       "ICECOVER.INP: SERIES 1 ITS LAST TIME 20.0 .POINT 3. LIES BEFORE THE END OF THE RUN AT "
+       "25.0"},
   };
   for (const Case& c : cases) {
     ForcingSetup f;
