@@ -297,11 +297,9 @@ void atmosphere_cells(Work& w) {
 // under full ice the surface stress is a quadratic drag against the top-layer flow.
 void ice_cover() {
   if (ICEMAPOPT >= 1) {
-    // The model time in 64 bits: in 32 bits a long run drifts by seconds.
-    const f64 seconds = DYNSTEP_FLAG != 0
-                            ? TIME_SECONDS
-                            : static_cast<f64>(N) * static_cast<f64>(DT) +
-                                  static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
+    // The model time at the end of the step in 64 bits: in 32 bits a long run drifts by
+    // seconds.
+    const f64 seconds = series_seconds(SeriesInstant::kStepEnd);
     for (i32 h = 1; h <= ICEMAPOPT; ++h) {
       const f64 t = series_time(seconds, ICETCONV(h));
       i32 ptr = ICEPTR(h);
