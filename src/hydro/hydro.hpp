@@ -1,7 +1,8 @@
 // The hydrodynamic step: the two-time-level external mode (surface potential, face flows and
 // depths with wetting and drying), its elevation-system solvers, the open-boundary elevation
 // conditions, the negative-depth stop and the dump files of the elevation system; the series
-// at the current time and the volume sources; the buoyancy, the surface forcing and bottom
+// at the current time and the volume sources; the two-time-level time loop with its field
+// updates, diagnostic files and dynamic time step; the buoyancy, the surface forcing and bottom
 // stress, and the layer velocities of the internal mode.
 #pragma once
 
@@ -81,6 +82,45 @@ void CALQVS(const i32& timelevel);
 // evaporation. A fault stops the run naming the file or card, row and series. Reads only what
 // INPUT has read, so it may run before the run marker "0run" is created.
 void CHECK_SERIES_AND_SOURCES();
+
+// ---- Two-time-level time loop.
+
+// The time loop of the two-time-level scheme: start-up, steps from the start to the end of the
+// run (or to a stop from the keyboard), then the final restart and diagnostic files.
+void HDMT2T();
+// HDMT2T in its parts, in the order it runs them (tests and benchmarks drive them one by one):
+// the start-up before the first step with the loop set-up; one step, false when the run ends
+// (at the end test, before the step, or at the keyboard, after it); the part after the loop.
+void hdmt2t_startup();
+bool hdmt2t_step();
+void hdmt2t_after_loop();
+// Forgets what the loop and its dynamic step keep from one call to the next (the skip lines
+// already shown, the work arrays), so that the next call starts a run afresh.
+void hdmt2t_new_run();
+
+// Dynamic time step: DTDYN and NSTEP_INCR from the stability limits of the wet cells, grown by
+// at most one base step a call and cut to land on the next reference-period boundary.
+void CALSTEPD();
+// Forgets the work arrays CALSTEPD keeps between calls.
+void calstepd_new_run();
+
+// Field updates of the two-time-level step, each over the water cells.
+void boundary_cell_mask();          // BNDCELLMASK from the face weights (corner form)
+void previous_level_copies();       // start-up: level 1 := level 0, Courant maxima zeroed
+void face_interpolation_startup();  // EXTCOEFA/B and UVELBOT/VVELBOT of both levels
+void face_interpolation();          // UVELBOT/VVELBOT := EXTCOEFA/B, then the new EXTCOEFA/B
+void bottom_stress_components(bool startup);    // HDMTACC3, HDMTACC1
+void slope_stress_ratios();                     // SEDTMPB, SEDTMPC
+void turbulence_boundary_values(bool startup);  // bed and surface TURBQ2, bed TURBQ
+void rotate_time_levels();                      // transport flows := level 1, level 1 := level 0
+void single_layer_velocities();  // KC = 1: layer flows and velocities from QXEXT, QYEXT
+void wq_handover_fields();       // HWQSTEP, DEPTHAVGK and the layer flows handed over
+void wq_handover_done();         // HWQSTEP0 := HWQSTEP after that transport
+
+// Diagnostic files of the time loops (written only with bit 0 of IDEBUG, by the callers).
+void write_zvolbal_record();  // one record appended to ZVOLBAL.OUT
+void write_cflmax();          // CFLMAX.OUT afresh: the Courant maxima of every cell and layer
+void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every cell
 
 // ---- Buoyancy, surface and bottom stress, internal mode.
 
