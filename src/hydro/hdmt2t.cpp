@@ -122,8 +122,22 @@ void waves_of_step() {
   if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
 }
 
-void surface_stress() { not_built("CALTSXY"); }
-void bottom_drag() { not_built("CALTBXY"); }
+void surface_stress() { CALTSXY(); }
+void bottom_drag() { CALTBXY(NTIMELEVEL, TWOLEVEL_ARG); }
+
+// The explicit shear terms of the layer-velocity solve come from the momentum step; while it is
+// not built they are zero, not the shears the last layer solve left in their place.
+void explicit_shear_terms_absent() {
+  parallel_region([] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          WTEMP(l, k) = 0.0f;
+          DZAUXLK(l, k) = 0.0f;
+        }
+    });
+  });
+}
 void momentum_diffusion() { not_built("CALHDMF"); }
 
 void turbulence_closure() {
@@ -242,8 +256,11 @@ void hydrodynamics() {
   timed(TPUVVELS, [] { CALPUV2C(); });
   rotate_time_levels();
   timed(TCALCUVW, [] {
-    if (KC < 2) single_layer_velocities();
-    not_built("CALUVW");
+    if (KC < 2)
+      single_layer_velocities();
+    else
+      explicit_shear_terms_absent();
+    CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   });
   if (ANYTRAN > 0) not_built("CALCONC");
   if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
@@ -252,7 +269,7 @@ void hydrodynamics() {
     if (ISTRAN(4) > 0) not_built("CALSFT");
     wq_handover_done();
   }
-  if (BUOYSCALE > 1e-6f) not_built("CALBUOY");
+  if (BUOYSCALE > 1e-6f) CALBUOY(true);
   if (BALANCESWITCH >= 1) not_built("BAL2T4");
   face_interpolation();
   if (HDIFFOPT >= 1) timed(THORIZDIF, momentum_diffusion);

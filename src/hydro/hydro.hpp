@@ -1,7 +1,9 @@
 // The hydrodynamic step: the two-time-level external mode (surface potential, face flows and
 // depths with wetting and drying), its elevation-system solvers, the open-boundary elevation
-// conditions, the negative-depth stop and the dump files of the elevation system; the
-// two-time-level time loop with its field updates, diagnostic files and dynamic time step.
+// conditions, the negative-depth stop and the dump files of the elevation system; the series
+// at the current time and the volume sources; the two-time-level time loop with its field
+// updates, diagnostic files and dynamic time step; the buoyancy, the surface forcing and bottom
+// stress, and the layer velocities of the internal mode.
 #pragma once
 
 #include <string_view>
@@ -119,5 +121,25 @@ void wq_handover_done();         // HWQSTEP0 := HWQSTEP after that transport
 void write_zvolbal_record();  // one record appended to ZVOLBAL.OUT
 void write_cflmax();          // CFLMAX.OUT afresh: the Courant maxima of every cell and layer
 void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every cell
+
+// ---- Buoyancy, surface and bottom stress, internal mode.
+
+// Buoyancy BUOY of every water cell and layer from salinity, temperature and sediment; with
+// saveold (equation-of-state form only) the old BUOY goes to DENSAUX first.
+void CALBUOY(bool saveold);
+// Surface forcing at the model time: wind, wind speed and surface stress of every cell, the
+// per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
+// stress rotation weights (and writes WINDSHELT.OUT under the debug switch).
+void CALTSXY();
+// Forgets the work arrays CALTSXY keeps, so that its next call is the first call of a run again.
+void caltsxy_new_run();
+// Bottom-drag coefficients BOTROUGHY, BOTROUGHX of the wet cells, vegetation drag EXPLKB,
+// EXPLKA and link drag CHANREAL2. Arguments: time-level switch (3 on three-level steps) and
+// two-level flag (1 in the two-time-level loop).
+void CALTBXY(const i32& ntimelevel, const i32& twolevel);
+// Layer flows and velocities from the new external-mode flows, the vertical velocity, the
+// time-averaged transport fields and the matching depth, the Courant maxima and diagnostics.
+// Arguments: time-level switch (2 or 3) and two-level flag (not read).
+void CALUVW(const i32& ntimelevel, const i32& twolevel);
 
 }  // namespace kova

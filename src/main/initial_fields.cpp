@@ -4,6 +4,7 @@
 // salinity smoothing, the water-quality start-up and the first snapshot records, in this
 // order; then the two run logs held open since the start are released.
 #include "grid/grid.hpp"
+#include "hydro/hydro.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
 
@@ -15,7 +16,7 @@ void initial_fields() {
 
   // The step counter starts at 0 on every start: on a restart too, whatever the file held.
   N = 0;
-  not_built_skipped("CALBUOY");
+  CALBUOY(false);
 
   INIT_LARVAE_AND_DYE();
   LAYER_GEOMETRY();

@@ -23,6 +23,7 @@
 #include "state/var_startup_b.hpp"
 #include "state/var_forcing_update.hpp"
 #include "state/var_loop2t.hpp"
+#include "state/var_internal.hpp"
 
 namespace kova {
 

@@ -73,7 +73,7 @@ TEST(ClosedBasin, RunsThroughStartUpAndEndsCleanly) {
   EXPECT_EQ(r.code, 0) << r.out;
 
   // Console, in order: banner, thread box, scan, allocation and zeroing, the reader, the
-  // snapshot count, the skipped buoyancy, thread box, timing heading and nine value lines.
+  // snapshot count, thread box, timing heading and nine value lines.
   const std::vector<std::string> lines = split_lines(r.out);
   ASSERT_GE(lines.size(), 34u) << r.out;
   EXPECT_EQ(lines[0], kStars);
@@ -84,8 +84,7 @@ TEST(ClosedBasin, RunsThroughStartUpAndEndsCleanly) {
        {"SCANNING INPUT FILE: KOVA.INP", "ALLOCATING ARRAYS", "ZEROING REAL ARRAYS",
         "ZEROING Integer ARRAYS", "READING THE MAIN KOVA CONTROL FILE: KOVA.INP",
         "READING CELL.INP", "READING CELLLT.INP", "READING DXDY.INP", "NSNAPSHOTS=       4",
-        "CALBUOY IS NOT BUILT YET: SKIPPED", kStars.c_str(), kBox.c_str(), kStars.c_str(), "",
-        "***TIMING (HOURS)"}) {
+        kStars.c_str(), kBox.c_str(), kStars.c_str(), "", "***TIMING (HOURS)"}) {
     const std::size_t k = find_line(lines, step, at);
     ASSERT_LT(k, lines.size()) << "missing after line " << at << ": " << step << "\n" << r.out;
     at = k + 1;
@@ -94,7 +93,7 @@ TEST(ClosedBasin, RunsThroughStartUpAndEndsCleanly) {
   EXPECT_EQ(lines[at], "T HDMT      =  0.000  T SSEDTOX   =  0.000");
   EXPECT_EQ(lines[at + 7].substr(0, 13), "CPU USER    =");
   EXPECT_EQ(lines[at + 8].substr(0, 13), "ELAPSED TIME=");
-  EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 1);
+  EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 0);
   EXPECT_FALSE(basin.has("0run"));
 
   // KOVA.OUT: the card finder's traces, card echoes, the copy of the control file, then the
