@@ -38,7 +38,8 @@ inline void set_layers(std::initializer_list<f32> fractions) {
   layer_constants();
 }
 
-// Room for two withdrawal/return pairs and series and two device types.
+// Room for two withdrawal/return pairs and series and two device types; the north-east
+// neighbour map, which the external-mode basin does not need.
 inline void momentum_basin(const BasinSetup& s) {
   NWRCELLDIM = 2;
   NWRSERDIM = 2;
@@ -52,6 +53,10 @@ inline void momentum_basin(const BasinSetup& s) {
     ROTUE(l) = ROTVN(l) = 1.0f;
     ROTUN(l) = ROTVE(l) = 0.0f;
   }
+  for (i32 l = 1; l <= LC; ++l) LIPLUSJPLUS(l) = LC;
+  for (i32 l = 2; l <= LA; ++l)
+    if (IL(l) < s.ni && JL(l) < s.nj && LIJ(IL(l) + 1, JL(l) + 1) > 0)
+      LIPLUSJPLUS(l) = LIJ(IL(l) + 1, JL(l) + 1);
   for (i32 l = 0; l <= LCDIM; ++l) OBCFACA(l) = OBCFACB(l) = OBCFACC(l) = OBCFACD(l) = 1.0f;
   layer_constants();
   MOMSRCLOG = false;
@@ -67,6 +72,7 @@ inline void momentum_basin(const BasinSetup& s) {
   NBCLIST = 0;
   BCEXTRAN = 0;
   MHKSWITCH = false;
+  MHKOPT = 0;
   NWINDSER = 0;
   MOMOPT12 = 0;
   HVISC0 = 0.0f;
