@@ -688,7 +688,9 @@ void calexp2t_new_run() { work().ready = false; }
 
 void CALEXP2T() {
   Work& w = work();
-  if (!w.ready || w.WRMOMX.extent(1) != LCDIM || w.WRMOMX.extent(2) != KCDIM) first_call(w);
+  if (!w.ready || w.WRMOMX.extent(1) != LCDIM || w.WRMOMX.extent(2) != KCDIM ||
+      w.JETAT.extent(2) < 2 * NWRCELL || w.LINKCELL.extent(1) < 2 * NCHANCON)
+    first_call(w);
 
   DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
   DTSTEPINV = 1.0f / DTSTEP;

@@ -1,8 +1,9 @@
 // The hydrodynamic step: the two-time-level external mode (surface potential, face flows and
 // depths with wetting and drying), its elevation-system solvers, the open-boundary elevation
-// conditions, the negative-depth stop and the dump files of the elevation system; the explicit
-// momentum terms, horizontal momentum diffusion and hydrokinetic devices of the two-time-level
-// scheme and the subgrid-channel links of its external mode.
+// conditions, the negative-depth stop and the dump files of the elevation system; the
+// two-time-level time loop with its field updates, diagnostic files and dynamic time step; the
+// explicit momentum terms, horizontal momentum diffusion and hydrokinetic devices of the
+// two-time-level scheme and the subgrid-channel links of its external mode.
 #pragma once
 
 #include <string_view>
@@ -45,6 +46,81 @@ void negdep_report_block(std::string_view title, i32 l);
 // EQCOEF.OUT, EQTERM.OUT and CFLMAX.OUT in the output folder, each replacing any earlier one;
 // the time-level indicator goes into the two headers.
 void write_extmode_dumps(i32 timelevel);
+
+// ---- Series at the current time and volume sources and sinks.
+
+// The instant of a step at which a routine reads its series: the end of the step (elevation
+// and vegetation series), its middle (concentration and source series of a two-time-level
+// step) or its start (those of a three-time-level step).
+enum class SeriesInstant { kStepEnd, kStepMiddle, kStepStart };
+// Model time [s] of that instant in 64-bit: TIME_SECONDS under the dynamic step, otherwise
+// N x DT, (N - 0.5) x DT or (N - 1) x DT after the start time TIMEUNITSEC x STARTTIME.
+f64 series_seconds(SeriesInstant at);
+// The instant of the concentration and source series for a time-level flag: the middle of
+// the step for flag 2, its start for any other flag.
+SeriesInstant source_series_instant(i32 timelevel);
+
+// Concentration series of every transported constituent (CSERNOW, WRCONC(0) zeroed), the
+// shellfish-larvae behaviour series and the bank-erosion series at the current time; with
+// QSERDIAG > 0 and IDEBUG at step 1 also CDIAG.OUT. Argument: time-level flag (2 or 3).
+void CALCSER(const i32& timelevel);
+// Vegetation series at the current time (VEGSERNOW1..3) and the properties of every class
+// that follows one. The argument is not used.
+void CALVEGSER(const i32& timelevel);
+// Open-boundary elevation series at the current time plus PSERFAC (PSERCELLB, PSERCELLA).
+// The argument is not used.
+void CALPSER(const i32& timelevel);
+// Volume sources and sinks of every cell and layer for this step (QSUMLK, QSUMCELL): flow
+// series and source cells, groundwater and seepage, hydraulic structures with their rating
+// tables, withdrawal/return pairs, jets and plumes, rain and evaporation. Stops the run with
+// the rating-table records when a head lies outside its table. Argument: time-level flag.
+void CALQVS(const i32& timelevel);
+// The input of the series and sources checked once before the first step: every series the
+// run interpolates (enough points, positive time unit, ascending times, covering the run),
+// the layers, series numbers, structure types and rating tables of cards C24, C27 to C29,
+// C32 and C33, the groundwater series of the cells, and the air pressure of computed
+// evaporation. A fault stops the run naming the file or card, row and series. Reads only what
+// INPUT has read, so it may run before the run marker "0run" is created.
+void CHECK_SERIES_AND_SOURCES();
+
+// ---- Two-time-level time loop.
+
+// The time loop of the two-time-level scheme: start-up, steps from the start to the end of the
+// run (or to a stop from the keyboard), then the final restart and diagnostic files.
+void HDMT2T();
+// HDMT2T in its parts, in the order it runs them (tests and benchmarks drive them one by one):
+// the start-up before the first step with the loop set-up; one step, false when the run ends
+// (at the end test, before the step, or at the keyboard, after it); the part after the loop.
+void hdmt2t_startup();
+bool hdmt2t_step();
+void hdmt2t_after_loop();
+// Forgets what the loop and its dynamic step keep from one call to the next (the skip lines
+// already shown, the work arrays), so that the next call starts a run afresh.
+void hdmt2t_new_run();
+
+// Dynamic time step: DTDYN and NSTEP_INCR from the stability limits of the wet cells, grown by
+// at most one base step a call and cut to land on the next reference-period boundary.
+void CALSTEPD();
+// Forgets the work arrays CALSTEPD keeps between calls.
+void calstepd_new_run();
+
+// Field updates of the two-time-level step, each over the water cells.
+void boundary_cell_mask();          // BNDCELLMASK from the face weights (corner form)
+void previous_level_copies();       // start-up: level 1 := level 0, Courant maxima zeroed
+void face_interpolation_startup();  // EXTCOEFA/B and UVELBOT/VVELBOT of both levels
+void face_interpolation();          // UVELBOT/VVELBOT := EXTCOEFA/B, then the new EXTCOEFA/B
+void bottom_stress_components(bool startup);    // HDMTACC3, HDMTACC1
+void slope_stress_ratios();                     // SEDTMPB, SEDTMPC
+void turbulence_boundary_values(bool startup);  // bed and surface TURBQ2, bed TURBQ
+void rotate_time_levels();                      // transport flows := level 1, level 1 := level 0
+void single_layer_velocities();  // KC = 1: layer flows and velocities from QXEXT, QYEXT
+void wq_handover_fields();       // HWQSTEP, DEPTHAVGK and the layer flows handed over
+void wq_handover_done();         // HWQSTEP0 := HWQSTEP after that transport
+
+// Diagnostic files of the time loops (written only with bit 0 of IDEBUG, by the callers).
+void write_zvolbal_record();  // one record appended to ZVOLBAL.OUT
+void write_cflmax();          // CFLMAX.OUT afresh: the Courant maxima of every cell and layer
+void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every cell
 
 // ---- Momentum terms of the two-time-level scheme, diffusion, devices, channel links.
 
