@@ -124,21 +124,7 @@ void waves_of_step() {
 
 void surface_stress() { CALTSXY(); }
 void bottom_drag() { CALTBXY(NTIMELEVEL, TWOLEVEL_ARG); }
-
-// The explicit shear terms of the layer-velocity solve come from the momentum step; while it is
-// not built they are zero, not the shears the last layer solve left in their place.
-void explicit_shear_terms_absent() {
-  parallel_region([] {
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = b.first; l <= b.last; ++l) {
-          WTEMP(l, k) = 0.0f;
-          DZAUXLK(l, k) = 0.0f;
-        }
-    });
-  });
-}
-void momentum_diffusion() { not_built("CALHDMF"); }
+void momentum_diffusion() { CALHDMF(); }
 
 void turbulence_closure() {
   if (IGRPOPT(0) == 0) not_built("CALQQ2TOLD");
@@ -244,8 +230,8 @@ void hydrodynamics() {
   timed(TCVERTVD, eddy_viscosity);
   timed(TTBSHEAR, waves_of_step);
   timed(TEXPLICIT, [] {
-    if (TIMELOOPOPT == 1) not_built("CALEXP2T");
-    if (TIMELOOPOPT == 2) not_built("CALIMP2T");
+    if (TIMELOOPOPT == 1) CALEXP2T();
+    if (TIMELOOPOPT == 2) CALIMP2T();
   });
   CALCSER(NTIMELEVEL);
   CALVEGSER(NTIMELEVEL);
@@ -256,10 +242,7 @@ void hydrodynamics() {
   timed(TPUVVELS, [] { CALPUV2C(); });
   rotate_time_levels();
   timed(TCALCUVW, [] {
-    if (KC < 2)
-      single_layer_velocities();
-    else
-      explicit_shear_terms_absent();
+    if (KC < 2) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   });
   if (ANYTRAN > 0) not_built("CALCONC");
@@ -375,6 +358,8 @@ void hdmt2t_new_run() {
   g_loop = Loop{};
   g_skips = Skips{};
   calstepd_new_run();
+  calexp2t_new_run();
+  mhkpwrdis_new_run();
 }
 
 void hdmt2t_startup() {

@@ -3,7 +3,9 @@
 // conditions, the negative-depth stop and the dump files of the elevation system; the series
 // at the current time and the volume sources; the two-time-level time loop with its field
 // updates, diagnostic files and dynamic time step; the buoyancy, the surface forcing and bottom
-// stress, and the layer velocities of the internal mode.
+// stress, and the layer velocities of the internal mode; the explicit momentum terms,
+// horizontal momentum diffusion and hydrokinetic devices of the two-time-level scheme and the
+// subgrid-channel links of its external mode.
 #pragma once
 
 #include <string_view>
@@ -141,5 +143,37 @@ void CALTBXY(const i32& ntimelevel, const i32& twolevel);
 // time-averaged transport fields and the matching depth, the Courant maxima and diagnostics.
 // Arguments: time-level switch (2 or 3) and two-level flag (not read).
 void CALUVW(const i32& ntimelevel, const i32& twolevel);
+
+// ---- Momentum terms of the two-time-level scheme, diffusion, devices, channel links.
+
+// Explicit momentum terms MOMFX, MOMFY of every face and layer, their depth sums EXPTERMC..F and
+// drag frequencies EXPTERMA, EXPTERMB for the external mode, and with more than one layer the
+// baroclinic interface terms and the interface shear forcing WTEMP, DZAUXLK.
+void CALEXP2T();
+// Forgets the work arrays CALEXP2T keeps, so that its next call is the first call of a run again.
+void calexp2t_new_run();
+// Semi-implicit alternative of CALEXP2T: layer predictors SCRLK4, SCRLK3, their depth integrals
+// EXPTERMD, EXPTERMC (m3/s) and the interface right-hand sides WTEMP, DZAUXLK.
+void CALIMP2T();
+// Horizontal eddy viscosity AHCELL and the momentum diffusion terms HDMFLKA..HDMFLKD.
+void CALHDMF();
+// Device drag coefficients, depth totals MHKDRAGU1..MHKDRAGV2, powers and energy of the run;
+// adds the per-layer device corrections to MOMFX, MOMFY. Not to be run on two threads at once.
+void MHKPWRDIS();
+// Forgets the device lists and the debug file of MHKPWRDIS (a new run in the same process).
+void mhkpwrdis_new_run();
+// Rotor energy and support energy loss of all devices over the run [MWh].
+f64 mhk_rotor_energy();
+f64 mhk_support_energy();
+// Link terms of one pass of the external mode: conductance, friction factor and coupling CCCHAN
+// of each link, added to PSURFBC and FP. Arguments: start-of-step flows of the type-1 and
+// type-2 links, out the conducting flag per link, implicit and explicit weight, step length, out
+// the number of conducting links.
+void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
+             FArray<i32, 1>& ichanwet, const f32& theta, const f32& thetax, const f32& dtstep,
+             i32& nconduct);
+// Conjugate-gradient solve of the elevation system with the link couplings CCCHAN; stops the
+// run when it does not converge within SOLVERMAXIT iterations.
+void CONGRADC();
 
 }  // namespace kova

@@ -15,17 +15,6 @@
 namespace kova {
 namespace {
 
-// Sum of a device table over its entries and the water cells; 0 before the momentum
-// routines have created it.
-f64 device_total(const FArray<f32, 2>& a) {
-  if (!a.allocated()) return 0.0;
-  f64 sum = 0.0;
-  const i64 last = std::min<i64>(LA, a.ubound(2));
-  for (i64 l = 2; l <= last; ++l)
-    for (i64 i = 1; i <= std::min<i64>(MHKCELLCNT, a.ubound(1)); ++i) sum += a(i, l);
-  return sum;
-}
-
 std::string thread_box() {
   const std::string row(71, '*');
   return fmt(
@@ -60,8 +49,8 @@ int run_end() {
   }
 
   if (MHKSWITCH) {
-    console(Fmt("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')") << device_total(MHKPWRCEL2));
-    console(Fmt("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')") << device_total(MHKPWRCELL));
+    console(Fmt("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')") << mhk_support_energy());
+    console(Fmt("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')") << mhk_rotor_energy());
   }
 
   const std::string box = thread_box();

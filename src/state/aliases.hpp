@@ -27,5 +27,11 @@ inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
 inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
 inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
 inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+inline FArray<f32, 2>& FXMOM = MOMFX;    // explicit x-momentum term of the U face and layer [m4/s2]
+inline FArray<f32, 2>& FYMOM = MOMFY;    // explicit y-momentum term of the V face and layer [m4/s2]
+inline FArray<f32, 2>& CORCURU = CORFX;  // Coriolis-curvature force of the U face and layer [m4/s2]
+inline FArray<f32, 2>& CORCURV = CORFY;  // Coriolis-curvature force of the V face and layer [m4/s2]
+inline FArray<f32, 2>& BAROCX = BCLINX;  // baroclinic term of the U face at interface K [m4/s2]
+inline FArray<f32, 2>& BAROCY = BCLINY;  // baroclinic term of the V face at interface K [m4/s2]
 
 }  // namespace kova

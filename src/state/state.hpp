@@ -24,6 +24,7 @@
 #include "state/var_forcing_update.hpp"
 #include "state/var_loop2t.hpp"
 #include "state/var_internal.hpp"
+#include "state/var_momentum2t.hpp"
 
 namespace kova {
 

@@ -39,6 +39,7 @@ struct BasinSetup {
   int ntidecon = 0;
   int nelevser = 0;
   float dt = 10.0f;
+  int nchandim = 1;  // extent of the subgrid-channel link arrays
 };
 
 // Frees every array of the state, so that the next VARALLOC creates them with new dimensions.
@@ -138,7 +139,7 @@ inline void make_basin(const BasinSetup& s) {
   NTIDECONDIM = std::max(1, s.ntidecon) + 1;
   NELEVSER = s.nelevser;
   NELEVSERDIM = std::max(1, s.nelevser);
-  NCHANDIM = 1;
+  NCHANDIM = s.nchandim;
   VARALLOC();
   VARZEROREAL();
   VARZEROINT();

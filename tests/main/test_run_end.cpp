@@ -93,20 +93,19 @@ TEST_F(RunEnd, TimingTableInHoursWithWaterQualityLinesOnTheConsoleOnlyWithWaterQ
   SEDZLJON = false;
 }
 
-TEST_F(RunEnd, DeviceEnergyTotalsOverTheWaterCells) {
+TEST_F(RunEnd, DeviceEnergyTotalsOverTheDeviceCells) {
   MHKSWITCH = true;
   std::string out = end();  // before the momentum routines made the tables: sums of nothing
   EXPECT_NE(out.find("SUPPORT ENERGY LOSS        0.0000 MW-HR\nMHK ENERGY OUTPUT          0.0000 "
                      "MW-HR\n"),
             std::string::npos)
       << out;
-  MHKCELLCNT = 2;
-  MHKPWRCELL.allocate(2, LA);
-  MHKPWRCEL2.allocate(2, LA);
-  MHKPWRCELL(1, 2) = 1.5f;
-  MHKPWRCELL(2, LA) = 0.25f;
-  MHKPWRCELL(1, 1) = 100.0f;  // the dummy cell is not summed
-  MHKPWRCEL2(2, 2) = 0.125f;
+  MHKCELLCNT = 2;  // one accumulator per device cell
+  MHKPWRCELL.allocate(2);
+  MHKPWRCEL2.allocate(2);
+  MHKPWRCELL(1) = 1.5;
+  MHKPWRCELL(2) = 0.25;
+  MHKPWRCEL2(2) = 0.125;
   out = end();
   EXPECT_NE(out.find("SUPPORT ENERGY LOSS        0.1250 MW-HR\nMHK ENERGY OUTPUT          1.7500 "
                      "MW-HR\n"),
