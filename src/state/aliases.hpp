@@ -27,5 +27,6 @@ inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
 inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
 inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
 inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentration [g/m3]
 
 }  // namespace kova

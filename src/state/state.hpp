@@ -19,6 +19,7 @@
 #include "state/var_kova_omp.hpp"
 #include "state/var_side_fields.hpp"
 #include "state/var_side_grid.hpp"
+#include "state/var_transport.hpp"
 
 namespace kova {
 
