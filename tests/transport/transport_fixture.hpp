@@ -45,6 +45,23 @@ inline void add_conc_boundary(ObcSide side, int i, int j) {
   WQBCMASK(l) = 0.0f;
 }
 
+// Reciprocal thicknesses, interface factors and boundary-value weights of the layers from
+// LAYERFRAC, as the start-up sets them.
+inline void set_layer_geometry() {
+  for (i32 k = 1; k <= KC; ++k) DZINTF(k) = 1.0f / LAYERFRAC(k);
+  DZINTFB(0) = 0.0f;
+  for (i32 k = 1; k <= KC - 1; ++k) DZINTFB(k) = 1.0f / (0.5f * (LAYERFRAC(k) + LAYERFRAC(k + 1)));
+  DZINTFB(KC) = 0.0f;
+  ZINTF(0) = 0.0f;
+  for (i32 k = 1; k <= KC; ++k) {
+    ZINTF(k) = ZINTF(k - 1) + LAYERFRAC(k);
+    LAYERW1(k) = DZINTF(k) * DZINTFB(k);
+    LAYERW3(k) = k == 1 ? 0.0f : DZINTF(k) * DZINTFB(k - 1);
+    TRNKBUF(k, 1) = KC < 2 ? 0.5f : static_cast<f32>(KC - k) / static_cast<f32>(KC - 1);
+    TRNKBUF(k, 2) = KC < 2 ? 0.5f : static_cast<f32>(k - 1) / static_cast<f32>(KC - 1);
+  }
+}
+
 inline void make_transport_basin(TransportSetup s) {
   NTOX = s.ntox;
   NSED = s.nsed;
@@ -71,22 +88,14 @@ inline void make_transport_basin(TransportSetup s) {
   NBBEM = std::max(1, s.ncbe);
   NBBNM = std::max(1, s.ncbn);
   LCDIMWQ = 1;
+  THREADCOUNT = s.threads;  // the per-thread arrays are made with it
   const float depth = s.depth;
   s.bed = [depth](int, int) { return -depth; };
   make_basin(s);
 
   KS = std::max(KC - 1, 1);
   DTTWICE = 2.0f * DT;
-  for (i32 k = 1; k <= KC; ++k) DZINTF(k) = 1.0f / LAYERFRAC(k);
-  DZINTFB(0) = 0.0f;
-  for (i32 k = 1; k <= KC - 1; ++k) DZINTFB(k) = 1.0f / (0.5f * (LAYERFRAC(k) + LAYERFRAC(k + 1)));
-  DZINTFB(KC) = 0.0f;
-  for (i32 k = 1; k <= KC; ++k) {
-    LAYERW1(k) = DZINTF(k) * DZINTFB(k);
-    LAYERW3(k) = k == 1 ? 0.0f : DZINTF(k) * DZINTFB(k - 1);
-    TRNKBUF(k, 1) = KC < 2 ? 0.5f : static_cast<f32>(KC - k) / static_cast<f32>(KC - 1);
-    TRNKBUF(k, 2) = KC < 2 ? 0.5f : static_cast<f32>(k - 1) / static_cast<f32>(KC - 1);
-  }
+  set_layer_geometry();
   for (i32 l = 1; l <= LCDIM; ++l) CELLWET(l) = true;
   for (i32 l = 0; l <= LCDIM; ++l) WQBCMASK(l) = 1.0f;
   OBCSAVE.allocate(Dim(std::max<i32>(1, NOPENBC)), Dim(KCDIM), Dim(THREADCOUNT));
