@@ -254,5 +254,180 @@ TEST(Caltran, SourceMassEntersWithItsFullWeightInEveryLayer) {
   }
 }
 
+// A strip three cells wide with a uniform flow along I; the step profile spans all rows.
+void setup_wide_strip(int icorr, int ilim) {
+  TransportSetup s;
+  s.ni = 120;
+  s.nj = 3;
+  make_transport_basin(s);
+  ISTRAN(1) = 1;
+  ICORRPASS(1) = icorr;
+  ILIMITPASS(1) = ilim;
+  const f32 u = 0.5f * DXCELL(2) / DT;
+  for (i32 l = 2; l <= LA; ++l) {
+    QXTRAN(l, 1) = FACEU(l) * u * YLENU(l) * HP(l);
+    QXLAYFACE(l, 1) = FACEU(l) * u;
+    SAL(l, 1) = (IL(l) >= 30 && IL(l) < 60) ? 1.0f : 0.0f;
+  }
+}
+
+// Upwind tables as the transport driver fills them, for the calls of CALTRAN alone.
+void fill_upwind_tables() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      UPCELLX(l, k) = QXTRAN(l, k) >= 0.0f ? l - 1 : l;
+      UPCELLY(l, k) = QYTRAN(l, k) >= 0.0f ? LJMINUS(l) : l;
+      UPLAYERZ(l, k) = QZTRAN(l, k) >= 0.0f ? k : k + 1;
+    }
+}
+
+// The limiter bounds against a level it saves in the call, whatever the sign of the switches:
+// a stale copy in the thread's slab (here values of 1e6 from another constituent) never
+// loosens the bounds.
+TEST(Caltran, LimiterNeverRunsOnAStaleSavedLevel) {
+  struct Case {
+    const char* name;
+    int icorr, ilim;
+  };
+  for (const Case& c :
+       {Case{"negative limiter switch", 1, -1}, Case{"negative corrective switch", -1, 1}}) {
+    setup_wide_strip(c.icorr, c.ilim);
+    fill_upwind_tables();
+    for (int n = 1; n <= 60; ++n) {
+      TRNTHRA.fill(1e6f);
+      RINTRAN.fill(1.0f);
+      ROUTTRAN.fill(1.0f);
+      N = n;
+      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+    }
+    const auto r = range(SAL);
+    EXPECT_LE(r.hi, 1.0f + 1e-6f) << c.name;
+    EXPECT_GE(r.lo, -1e-6f) << c.name;
+  }
+}
+
+// With wetting and drying, a dry cell's extremes are what another constituent left on this
+// thread; the wet cells beside it must not take them as bounds, so the result never depends on
+// them.
+TEST(Caltran, DryNeighbourDoesNotEnterTheBounds) {
+  std::vector<f32> result[2];
+  const f32 stale[2][2] = {{1e6f, -1e6f}, {0.3f, 0.2f}};
+  for (int run = 0; run < 2; ++run) {
+    setup_wide_strip(1, 1);
+    WETDRYNEG = 1;
+    // A dry cell in a still southern row, open to the moving row north of it.
+    for (i32 i = 1; i <= 120; ++i) QXTRAN(LIJ(i, 1), 1) = QXLAYFACE(LIJ(i, 1), 1) = 0.0f;
+    CELLWET(LIJ(45, 1)) = false;
+    fill_upwind_tables();
+    for (int n = 1; n <= 60; ++n) {
+      TRNTHRF.fill(stale[run][0]);
+      TRNTHRG.fill(stale[run][1]);
+      N = n;
+      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+    }
+    result[run] = strip_profile();
+    EXPECT_LE(range(SAL).hi, 1.0f + 1e-6f);
+    WETDRYNEG = 0;
+  }
+  EXPECT_EQ(result[0], result[1]);
+}
+
+// One layer with a vertical flow at the surface (wave additions): nothing crosses it.
+TEST(Caltran, OneLayerSurfaceCarriesNoFlux) {
+  for (const Variant& v : kVariants) {
+    setup_salinity(Grid{4, 3, 1}, v);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> u(1.0f, 2.0f);
+    for (i32 l = 2; l <= LA; ++l) SAL(l, 1) = SAL1(l, 1) = u(rng);
+    FlowDriver flows(3, 0.3f, 0.0f, 2000.0f);
+    const double m0 = mass(SAL);
+    run(flows, v, 50, [&](int) {
+      for (i32 l = 2; l <= LA; ++l) QZTRAN(l, 1) = 1e-3f * static_cast<f32>(l % 3 + 1);
+      FZTRAN.fill(0.0f);  // nothing another constituent left may cross either
+    });
+    EXPECT_NEAR(mass(SAL), m0, 1e-5 * m0) << v.name;
+  }
+}
+
+TEST(Caltran, NoCorrectionAroundInflowCellsAndAtConcentrationBoundaries) {
+  TransportSetup s;
+  s.ni = 12;
+  s.nj = 3;
+  s.kc = 2;
+  s.nqsij = 1;
+  s.ncbw = 1;
+  make_transport_basin(s);
+  ISTRAN(1) = 1;
+  ICORRPASS(1) = 1;
+  ILIMITPASS(1) = 1;
+  testing::add_conc_boundary(testing::ObcSide::kWest, 1, 2);
+  const i32 src = LIJ(6, 2);
+  NQSIJ = 1;
+  QSIJL(1) = src;
+  QSIJBAL(1, 1) = 1.0f;  // inflow in layer 1 only
+  QSCONC(1, 1, 1) = 5.0f;
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      SAL(l, k) = u(rng);
+      QXTRAN(l, k) = FACEU(l) * 100.0f * (u(rng) - 0.3f);
+      QYTRAN(l, k) = FACEV(l) * 100.0f * (u(rng) - 0.5f);
+      QXLAYFACE(l, k) = QXTRAN(l, k) * 1e-3f;
+      QYLAYFACE(l, k) = QYTRAN(l, k) * 1e-3f;
+    }
+  for (i32 l = 2; l <= LA; ++l) QZTRAN(l, 1) = 1e-4f * (u(rng) - 0.5f);
+  fill_upwind_tables();
+  const i32 lb = LIJ(1, 2);
+  const f32 before = SAL(lb, 1);
+  N = 1;
+  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+  const LayerField fx(FXTRAN, 1), fy(FYTRAN, 1), fz(FZTRAN, 1);
+  EXPECT_EQ(fx(src, 1), 0.0f);
+  EXPECT_EQ(fx(src + 1, 1), 0.0f);
+  EXPECT_EQ(fy(src, 1), 0.0f);
+  EXPECT_EQ(fy(LJPLUS(src), 1), 0.0f);
+  EXPECT_EQ(fz(src, 1), 0.0f);
+  EXPECT_NE(fx(src, 2), 0.0f) << "the layer without inflow is corrected";
+  // The boundary cell keeps the value of the boundary step; its inner face and every face of
+  // the first cell inside carry no limited correction.
+  const i32 in = lb + 1;
+  for (i32 k = 1; k <= KC; ++k) {
+    EXPECT_EQ(fx(in, k), 0.0f);
+    EXPECT_EQ(fx(in + 1, k), 0.0f);
+    EXPECT_EQ(fy(in, k), 0.0f);
+    EXPECT_EQ(fy(LJPLUS(in), k), 0.0f);
+  }
+  EXPECT_NE(SAL(lb, 1), before);
+}
+
+TEST(Caltran, LimiterDiagnosticsListEveryCellOutsideItsBounds) {
+  TransportSetup s;
+  s.ni = 3;
+  s.nj = 2;
+  make_transport_basin(s);
+  ISTRAN(1) = 1;
+  ICORRPASS(1) = 1;
+  ILIMITPASS(1) = 99;
+  WETDRYNEG = 1;
+  // Dry cells keep their value and bounds of 0, so each is listed.
+  const i32 a = LIJ(2, 1), b = LIJ(3, 1), c = LIJ(1, 2);
+  for (i32 l : {a, b, c}) CELLWET(l) = false;
+  SAL(a, 1) = 5.0f;
+  SAL(b, 1) = -2.5f;
+  SAL(c, 1) = 1.0e9f;
+  fill_upwind_tables();
+  N = 12;
+  ::testing::internal::CaptureStdout();
+  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "  FCT DIAGNOSTICS AT N =    12\n"
+            "  CON =       5.0000   CMAX =       0.0000   I,J,K=         2         1         1\n"
+            "  CMIN =       0.0000   CON =      -2.5000   I,J,K=         3         1         1\n"
+            "  CON = ************   CMAX =       0.0000   I,J,K=         1         2         1\n");
+  WETDRYNEG = 0;
+}
+
 }  // namespace
 }  // namespace kova
