@@ -92,6 +92,7 @@ inline void make_transport_basin(TransportSetup s) {
   const float depth = s.depth;
   s.bed = [depth](int, int) { return -depth; };
   make_basin(s);
+  state::create_by_rule(state::Alloc::kVarInit);  // the class column lists
 
   KS = std::max(KC - 1, 1);
   DTTWICE = 2.0f * DT;
