@@ -18,4 +18,23 @@ void CELLMAP();
 // and ignored. Closed faces start with no flow or velocity in any layer. Called by SETBCS.
 void CELLMASK();
 
+// ---- Initial state and boundary set-up, called once each by the main program's start-up.
+
+// Start values of every time level: dummy-cell geometry, face lengths and face depths,
+// depths, reciprocal depths and surface potential, switches open, turbulence and eddy
+// viscosity, constant temperature, sediment and toxic concentrations, bed masses, channel
+// widths and organic carbon. Stops on a water cell with a size or depth of 0 and on the
+// card values the reciprocals need (C11 value 5, C12 value 3 with two or more layers).
+void AINIT();
+// Open and closed faces from the cell types, mapped connections, open boundaries,
+// structures and mask.inp; face lengths of closed faces; the open-boundary, source,
+// concentration-boundary and boundary-cell lists with NOPENBC and NBCLIST; face weights and
+// momentum factors; SETBC.DIA under the debug switch. Stops on a card position that is no
+// water cell and on lists longer than the cell table.
+void SETBCS();
+// Smooths the starting salinity layer by layer: 1 to 10 passes of neighbour averaging, or
+// 11 and more passes of a diffusion fill from the cells of positive initial salinity, which
+// writes the result to newsalt.inp in the output folder.
+void SALTSMTH();
+
 }  // namespace kova

@@ -44,4 +44,40 @@ void negdep_report_block(std::string_view title, i32 l);
 // the time-level indicator goes into the two headers.
 void write_extmode_dumps(i32 timelevel);
 
+// ---- Series at the current time and volume sources and sinks.
+
+// The instant of a step at which a routine reads its series: the end of the step (elevation
+// and vegetation series), its middle (concentration and source series of a two-time-level
+// step) or its start (those of a three-time-level step).
+enum class SeriesInstant { kStepEnd, kStepMiddle, kStepStart };
+// Model time [s] of that instant in 64-bit: TIME_SECONDS under the dynamic step, otherwise
+// N x DT, (N - 0.5) x DT or (N - 1) x DT after the start time TIMEUNITSEC x STARTTIME.
+f64 series_seconds(SeriesInstant at);
+// The instant of the concentration and source series for a time-level flag: the middle of
+// the step for flag 2, its start for any other flag.
+SeriesInstant source_series_instant(i32 timelevel);
+
+// Concentration series of every transported constituent (CSERNOW, WRCONC(0) zeroed), the
+// shellfish-larvae behaviour series and the bank-erosion series at the current time; with
+// QSERDIAG > 0 and IDEBUG at step 1 also CDIAG.OUT. Argument: time-level flag (2 or 3).
+void CALCSER(const i32& timelevel);
+// Vegetation series at the current time (VEGSERNOW1..3) and the properties of every class
+// that follows one. The argument is not used.
+void CALVEGSER(const i32& timelevel);
+// Open-boundary elevation series at the current time plus PSERFAC (PSERCELLB, PSERCELLA).
+// The argument is not used.
+void CALPSER(const i32& timelevel);
+// Volume sources and sinks of every cell and layer for this step (QSUMLK, QSUMCELL): flow
+// series and source cells, groundwater and seepage, hydraulic structures with their rating
+// tables, withdrawal/return pairs, jets and plumes, rain and evaporation. Stops the run with
+// the rating-table records when a head lies outside its table. Argument: time-level flag.
+void CALQVS(const i32& timelevel);
+// The input of the series and sources checked once before the first step: every series the
+// run interpolates (enough points, positive time unit, ascending times, covering the run),
+// the layers, series numbers, structure types and rating tables of cards C24, C27 to C29,
+// C32 and C33, the groundwater series of the cells, and the air pressure of computed
+// evaporation. A fault stops the run naming the file or card, row and series. Reads only what
+// INPUT has read, so it may run before the run marker "0run" is created.
+void CHECK_SERIES_AND_SOURCES();
+
 }  // namespace kova

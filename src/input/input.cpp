@@ -1,7 +1,8 @@
 // The control-file reader: INPUT reads KOVA.INP card by card into the model state, in the
-// fixed card order, then appends a copy of the whole file to KOVA.OUT. Also the two
-// parsers of side-file header lines, PARSE_REAL and PARSE_LOGICAL. Runs once at start-up,
-// after the state is sized, allocated and zeroed, on the main thread.
+// fixed card order, appends a copy of the whole file to KOVA.OUT, then reads the side files
+// the cards switch on, in their fixed order. Also the two parsers of side-file header lines,
+// PARSE_REAL and PARSE_LOGICAL. Runs once at start-up, after the state is sized, allocated
+// and zeroed, on the main thread.
 #include "input/input.hpp"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "input/card.hpp"
+#include "input/sidefile.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -112,6 +114,13 @@ void INPUT(Text<80>& title) {
   read_cards_c82_c90(in);
   copy_control_file(in);
   in.close();
+
+  // The side files, in this order: a card value or a file read earlier decides what is read
+  // later. Grid and geometry first, since every later file addresses its cells through the
+  // cell map built there.
+  read_side_grid();
+  read_side_fields();
+  read_side_forcing();
 
   CSERMULT.release();
   CSERADD.release();

@@ -61,7 +61,7 @@ void read_single(const char* name, FArray<f32, 2>& field) {
 void read_column_classes(const char* name, FArray<f32, 3>& field, i32 nclass, bool open,
                          FArray<i32, 1>* header) {
   if (!open || nclass <= 0) {
-    console(std::string("READING ") + name);
+    SideFile unread(name, SideFile::Need::NotRead);
     return;
   }
   SideFile f(name);
@@ -95,7 +95,7 @@ void read_bed_records(SideFile& f, i32 layout, i32 nlay, Put put) {
 void read_bed_classes(const char* name, FArray<f32, 3>& field, i32 nclass, bool open,
                       FArray<i32, 1>& code, bool zero_first) {
   if (!open || nclass <= 0) {
-    console(std::string("READING ") + name);
+    SideFile unread(name, SideFile::Need::NotRead);
     return;
   }
   SideFile f(name);

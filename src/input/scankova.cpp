@@ -91,15 +91,17 @@ void scan_vegetation() {
       f32 a = 0, b = 0;
       scan::read(f, m, npts, a, b);
       NVEGPTSDIM = std::max(NVEGPTSDIM, npts);
-      scan::skip_lines(f, std::max(npts, 0), m);
+      // Points of time and three class values, walked as the series reader reads them.
+      for (i32 p = 1; p <= npts; ++p) scan::read_values<f32>(f, m, 4);
     }
   }
-  {
+  MHKSWITCH = false;
+  MHKCELLCNT = 0;
+  // The reader opens DXDY.INP only when card C9 gives it records; so does the count.
+  if (DXDYOPT > 0) {
     InputFile f;
     f.open_input("DXDY.INP");
     const scan::Messages m = messages_for("DXDY.INP");
-    MHKSWITCH = false;
-    MHKCELLCNT = 0;
     scan::skip_lines(f, 4, m);
     for (i32 n = 1; n <= DXDYOPT; ++n) {
       i32 i = 0, j = 0, vegclass = 0;

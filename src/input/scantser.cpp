@@ -23,7 +23,8 @@ void SCANTSER(i32 ntemser) {
     f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
     scan::read(f, m, npts, r1, r2, r3, r4);
     NICEPTS = std::max(NICEPTS, npts);
-    scan::skip_lines(f, std::max(npts, 0), m);
+    // Points of time, cover and thickness, walked as the ice-cover reader reads them.
+    for (i32 p = 1; p <= npts; ++p) scan::read_values<f32>(f, m, 3);
   }
 }
 

@@ -1,6 +1,8 @@
 // Toxic and sediment series pre-scan: the longest series of TXSER.INP, SDSER.INP and
-// SNSER.INP raises NCONSERPTS. Every point has one line per class of the file; in the
-// sediment files each series header has one further line per class after the first.
+// SNSER.INP raises NCONSERPTS. The records are walked as the class-file reader reads them:
+// a series header of two integers and four reals, in the sediment files one scale record
+// per class after the first, a weights record under layer option 1, then per point one
+// record per class; a record may run over several lines.
 #include <algorithm>
 
 #include "input/input.hpp"
@@ -11,7 +13,7 @@ namespace kova {
 
 namespace {
 
-void scan_class_series(std::string_view name, i32 nclass, i32 nseries, bool class_headers) {
+void scan_class_series(std::string_view name, i32 nclass, i32 nseries, bool class_scales) {
   if (nclass <= 0 || nseries <= 0) return;
   scan::announce(name);
   InputFile f;
@@ -21,11 +23,18 @@ void scan_class_series(std::string_view name, i32 nclass, i32 nseries, bool clas
   scan::skip_lines(f, 15, m);
   for (i32 ns = 1; ns <= nseries; ++ns) {
     i32 itype = 0, npts = 0;
-    scan::read(f, m, itype, npts);
+    f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+    scan::read(f, m, itype, npts, r1, r2, r3, r4);
     NCONSERPTS = std::max(NCONSERPTS, npts);
-    if (class_headers) scan::skip_lines(f, nclass - 1, m);
-    if (itype == 1) scan::skip_lines(f, 1, m);
-    scan::skip_lines(f, std::int64_t{std::max(npts, 0)} * nclass, m);
+    if (class_scales)
+      for (i32 nt = 2; nt <= nclass; ++nt) scan::read_values<f32>(f, m, 2);
+    // Layer option 1: one weights record, then one value a class; else KC values a class.
+    const std::int64_t values = itype == 1 ? 1 : KC;
+    if (itype == 1) scan::read_values<f32>(f, m, KC);
+    for (i32 p = 1; p <= npts; ++p) {
+      scan::read_values<f32>(f, m, 1 + values);  // the time and class 1
+      for (i32 nt = 2; nt <= nclass; ++nt) scan::read_values<f32>(f, m, values);
+    }
   }
 }
 

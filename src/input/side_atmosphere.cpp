@@ -15,10 +15,7 @@ namespace kova {
 namespace {
 
 using forcing::listed;
-
-std::string nth(std::string_view what, i64 n, i64 of) {
-  return std::string(what) + " " + std::to_string(n) + " OF " + std::to_string(of);
-}
+using forcing::nth;
 
 void start_values() {
   for (i32 l = 2; l <= LA; ++l) {

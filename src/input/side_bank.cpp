@@ -10,9 +10,7 @@
 namespace kova {
 namespace {
 
-std::string nth(std::string_view what, i64 n, i64 of) {
-  return std::string(what) + " " + std::to_string(n) + " OF " + std::to_string(of);
-}
+using forcing::nth;
 
 // Each pair names a bank cell and a channel cell by grid position, and a series.
 void read_bemap() {

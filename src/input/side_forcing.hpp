@@ -30,6 +30,11 @@ namespace forcing {
 // goes to the run log and the console.
 f32 header_real(SideFile& f, const std::string& line);
 
+// "<what> n OF count", for the record a stop message names.
+inline std::string nth(std::string_view what, i64 n, i64 of) {
+  return std::string(what) + " " + std::to_string(n) + " OF " + std::to_string(of);
+}
+
 // The values as one list-directed line (a blank before each), without its line end.
 template <class... V>
 std::string listed(const V&... v) {

@@ -151,6 +151,12 @@ void read_groundwater_map(const std::vector<f32>& seeprate) {
                    std::to_string(m) + " IS OUTSIDE 1 TO NSEEPCLASS = " + std::to_string(nclass));
       SEEPCLASS(l) = seeprate[static_cast<std::size_t>(m)] * factor;
     } else {
+      // With groundwater series (option 2) the cell's series must be one the tables hold
+      // (0: none); their count is known from the pre-scan of GWSER.INP.
+      if (GWOPTION == 2 && (m < 0 || m > NGWATSER))
+        fatal_stop("GWMAP.INP: RECORD " + std::to_string(n) + ": GROUNDWATER SERIES " +
+                   std::to_string(m) + " IS NOT ONE OF THE NGWATSER = " + std::to_string(NGWATSER) +
+                   " SERIES OF GWSER.INP\n" + f.in().detail());
       CELLINTQ(l) = m;
       GWCELL(l) = factor;
     }

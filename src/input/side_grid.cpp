@@ -175,13 +175,13 @@ void read_side_grid() {
   if (MAPPGOPT > 0) read_mapped_connections();
   CELLMAP();
   // The drifter geometry and drifters, and the multi-class bed model, are subsystems of
-  // their own that this build does not hold yet: their switches are reported and skipped.
-  if (ISWAVE >= 3 || ISDRIFT >= 2)
-    console("SKIPPING AREA_CENTRD: CELL CORNERS AND CENTROIDS ARE NOT AVAILABLE YET");
-  if (ISDRIFT >= 2) console("SKIPPING DRIFTERINP: DRIFTERS ARE NOT AVAILABLE YET");
+  // their own that this build does not hold yet: behind their switches each is skipped
+  // with one console line.
+  if (ISWAVE >= 3 || ISDRIFT >= 2) console("AREA_CENTRD IS NOT BUILT YET: SKIPPED");
+  if (ISDRIFT >= 2) console("DRIFTERINP IS NOT BUILT YET: SKIPPED");
   set_default_cell_sizes();
   read_cell_geometry();
-  if (SEDZLJON) console("SKIPPING SEDIC: THE SEDZLJ BED MODEL IS NOT AVAILABLE YET");
+  if (SEDZLJON) console("SEDIC IS NOT BUILT YET: SKIPPED");
   open_sedcheck_and_ensight();
   read_cell_corrections();
   read_organic_carbon();

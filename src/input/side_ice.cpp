@@ -9,9 +9,7 @@
 namespace kova {
 namespace {
 
-std::string nth(std::string_view what, i64 n, i64 of) {
-  return std::string(what) + " " + std::to_string(n) + " OF " + std::to_string(of);
-}
+using forcing::nth;
 
 void read_icecover() {
   SideFile f("ICECOVER.INP", SideFile::Need::Required, SideFile::Progress::None);

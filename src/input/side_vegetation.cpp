@@ -12,10 +12,7 @@ namespace kova {
 namespace {
 
 using forcing::listed;
-
-std::string nth(std::string_view what, i64 n, i64 of) {
-  return std::string(what) + " " + std::to_string(n) + " OF " + std::to_string(of);
-}
+using forcing::nth;
 
 // The values of class k that follow from E (stems per area), D (stem diameter) and the area
 // coefficients a and b.

@@ -41,4 +41,32 @@ void SKIPCOMM(InputFile& in, char c);
 // Where SKIPCOMM copies its lines (stream 2, the water-quality log); none when null.
 void set_skipcomm_copy(TextOut* out);
 
+// ---- Steps of the initial-field phase, called once each in start-up after the restart
+// dispatch, in this order (with the bed, buoyancy and smoothing calls between them):
+// INIT_CONCENTRATIONS, (BEDINIT, N := 0, CALBUOY), INIT_LARVAE_AND_DYE, LAYER_GEOMETRY,
+// FACE_GEOMETRY, AVSEL_TABLE, SURFACE_SYSTEM.
+
+// Starting concentrations of salinity, temperature, dye, toxics and sediment from their
+// initial-condition fields, by transport switch, group option and restart; the outflow
+// memory of every concentration open-boundary cell, and the layer blend of the constant
+// boundary values at the cells without a series; the temperature option reduced below 10.
+void INIT_CONCENTRATIONS();
+// Shellfish larvae started as a copy of salinity (cold start, option 11) with their boundary
+// slot primed, and the diagnostic dye field of ones (RUNDIAGOPT = 1).
+void INIT_LARVAE_AND_DYE();
+// Layer and interface coefficients from the layer fractions, the wall-proximity profile of
+// the turbulence closure, the starting turbulence length scale (cold start) and the level
+// grid of the three-dimensional output. Stops on card C13 value 1 = 0 with a wall profile
+// that divides by it, and on card C80 value 4 below 1 with three-dimensional output on.
+void LAYER_GEOMETRY();
+// Face areas, reciprocal face lengths, face conductances, half-face widths and the plan
+// area of every water cell.
+void FACE_GEOMETRY();
+// Seepage totals per cell, the area-volume-elevation table with AVSEL.OUT and the
+// initial water-surface elevation (wetting and drying on), and the starting groundwater
+// elevations with GWELV.OUT (groundwater exchange on, cold start).
+void AVSEL_TABLE();
+// Starting coefficients of the surface-elevation system (all solvers but option 9).
+void SURFACE_SYSTEM();
+
 }  // namespace kova

@@ -19,6 +19,8 @@
 #include "state/var_kova_omp.hpp"
 #include "state/var_side_fields.hpp"
 #include "state/var_side_grid.hpp"
+#include "state/var_startup_b.hpp"
+#include "state/var_forcing_update.hpp"
 #include "state/var_transport.hpp"
 
 namespace kova {

@@ -109,8 +109,8 @@ TEST(Scankova, DeviceCellsAreDxdyRecordsOfClassAbove90) {
   Project p(
       CardChanges{{"C5", "0 0 0 0 0 0 0 1 0 0 0 0"}, {"C9", "5 5 10 3 0 1 0 0 0 0 0 0.0 0.0"}});
   p.file("VEGE.INP", header_lines(12) + "120 0 2 0.5\n");
-  p.file("VEGSER.INP", header_lines(8) + "3 86400.0 0.0\n" + header_lines(3, "0.0 1.0") +
-                           "6 86400.0 0.0\n" + header_lines(6, "0.0 1.0"));
+  p.file("VEGSER.INP", header_lines(8) + "3 86400.0 0.0\n" + header_lines(3, "0.0 1.0 0.01") +
+                           "6 86400.0 0.0\n" + header_lines(6, "0.0 1.0 0.01"));
   p.file("DXDY.INP", header_lines(4) + "2 2 10.0 10.0 1.0 0.0 0.01 91\n" +
                          "3 2 10.0 10.0 1.0 0.0 0.01 90\n4 2 10.0 10.0 1.0 0.0 0.01 0\n");
   p.file("MHK.INP", header_lines(29) + "2\n");

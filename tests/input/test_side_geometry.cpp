@@ -97,6 +97,7 @@ TEST_F(CellCorrections, GroundwaterOptionsSetTheExchangeAndTheMap) {
     SCOPED_TRACE(c.option);
     reset();
     GWOPTION = c.option;
+    NGWATSER = 2;
     if (c.gwater != nullptr) write("GWATER.INP", lines(6) + c.gwater);
     write("GWMAP.INP", lines(10) + per_cell([](i32 l) { return std::to_string(l % 3) + " 0.25"; }));
     const std::string out = run();
@@ -215,6 +216,21 @@ TEST_F(CellCorrections, BadInputStopsNamingFileAndRecord) {
        "GWSEEP.INP: NSEEPCLASS = 1001 EXCEEDS ITS TABLE = 1000"},
       {"GWMAP on land", [] { GWOPTION = 2; }, "GWMAP.INP", lines(10) + " 7 2 1 1.0\n",
        "GWMAP.INP: RECORD 1: I,J = 7 2 IS NOT A WATER CELL"},
+      {"groundwater series above the count",
+       [] {
+         GWOPTION = 2;
+         NGWATSER = 2;
+       },
+       "GWMAP.INP", lines(10) + " 2 2 2 1.0\n 3 2 3 1.0\n",
+       "GWMAP.INP: RECORD 2: GROUNDWATER SERIES 3 IS NOT ONE OF THE NGWATSER = 2 SERIES OF "
+       "GWSER.INP"},
+      {"negative groundwater series",
+       [] {
+         GWOPTION = 2;
+         NGWATSER = 2;
+       },
+       "GWMAP.INP", lines(10) + " 2 2 -1 1.0\n",
+       "GWMAP.INP: RECORD 1: GROUNDWATER SERIES -1 IS NOT ONE OF THE NGWATSER = 2 SERIES"},
       {"sediment roughness 0",
        [] {
          SEDROUGHOPT = 3;

@@ -352,15 +352,15 @@ TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
   ISDRIFT = 2;
   SEDZLJON = true;
   const std::string out = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(out, "SKIPPING AREA_CENTRD"), 1);
-  EXPECT_EQ(count_in(out, "SKIPPING DRIFTERINP"), 1);
-  EXPECT_EQ(count_in(out, "SKIPPING SEDIC"), 1);
+  EXPECT_EQ(count_in(out, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
+  EXPECT_EQ(count_in(out, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
+  EXPECT_EQ(count_in(out, "SEDIC IS NOT BUILT YET: SKIPPED\n"), 1);
   ISDRIFT = 0;
   ISWAVE = 3;
   SEDZLJON = false;
   const std::string wave = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(wave, "SKIPPING AREA_CENTRD"), 1);
-  EXPECT_EQ(count_in(wave, "SKIPPING"), 1);
+  EXPECT_EQ(count_in(wave, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
+  EXPECT_EQ(count_in(wave, "SKIPPED"), 1);
 }
 
 }  // namespace

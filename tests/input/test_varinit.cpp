@@ -225,17 +225,37 @@ TEST(Varinit, DimensionsFollowTheScannedCounts) {
        {{"C14", "0 0 0 2 0 0 0 0 0 0"}},
        {{"GWSER.INP", "0\n"}},
        {{"NGWATSERDIM", 1}, {"NGWATPTS", 1}}},
-      {"SDSER.INP with three classes: three header lines and three lines a point",
+      {"SDSER.INP with three classes: three header records and three records a point",
        {{"C22", "0 3 0 0 0 0 0 0 2 0 0"}},
-       {{"SDSER.INP", header_lines(15) + "0 2 86400.0 0.0\n1.0 0.0\n1.0 0.0\n" +
-                          "0.0 1 1 1\n0.0 2 2 2\n0.0 3 3 3\n1.0 1 1 1\n1.0 2 2 2\n1.0 3 3 3\n" +
-                          "0 5 86400.0 0.0\n1.0 0.0\n1.0 0.0\n" + header_lines(15, "0.0 1 1")}},
+       {{"SDSER.INP", header_lines(15) + "0 2 86400.0 0.0 1.0 0.0\n1.0 0.0\n1.0 0.0\n" +
+                          "0.0 1 1 1\n2 2 2\n3 3 3\n1.0 1 1 1\n2 2 2\n3 3 3\n" +
+                          "0 5 86400.0 0.0 1.0 0.0\n1.0 0.0\n1.0 0.0\n" +
+                          header_lines(15, "1 1 1")}},
        {{"NCONSERPTS", 5}, {"NSEDDIM", 3}}},
+      {"SNSER.INP records as the reader reads them: a header and a point over two lines",
+       {{"C22", "0 0 2 0 0 0 0 0 0 2 0"}},
+       {{"SNSER.INP", header_lines(15) + "0 2 86400.0 0.0\n1.0 0.0\n2.0 0.0\n" +
+                          "0.0 1 1\n1\n2 2 2\n1.0 1 1 1\n2 2\n2\n" +
+                          "1 7 86400.0 0.0 1.0 0.0\n1.0 0.0\n0.5 0.5 0.0\n" +
+                          header_lines(7, "1.0 5.0\n5.0")}},
+       {{"NCONSERPTS", 7}, {"NSNDDIM", 2}}},
       {"ice cover scanned without TSER.INP",
        {{"C46A", "1 0 0 1 0 0 0 0 0 0 0.0"}},
        {{"ICECOVER.INP",
          header_lines(14) + "6 86400.0 0.0 1.0 0.0\n" + header_lines(6, "0.0 1.0")}},
        {{"NICEPTS", 6}}},
+      {"ice-cover points over two lines, then a second series",
+       {{"C46A", "1 0 0 2 0 0 0 0 0 0 0.0"}},
+       {{"ICECOVER.INP", header_lines(14) + "2 86400.0 0.0 1.0 1.0\n" +
+                             header_lines(2, "0.0 1.0\n0.5") + "4 86400.0 0.0 1.0 1.0\n" +
+                             header_lines(4, "0.0 1.0 0.5")}},
+       {{"NICEPTS", 4}}},
+      {"vegetation without DXDY.INP records: no devices; a series point over two lines",
+       {{"C5", "0 0 0 0 0 0 0 1 0 0 0 0"}, {"C9", "5 5 10 0 0 1 0 0 0 0 0 0.0 0.0"}},
+       {{"VEGE.INP", header_lines(12) + "1 0 2 0.0\n"},
+        {"VEGSER.INP", header_lines(8) + "2 86400.0 0.0\n" + header_lines(2, "0.0 100.0\n0.01") +
+                           "3 86400.0 0.0\n" + header_lines(3, "0.0 100.0 0.01 0.5")}},
+       {{"NVEGPTSDIM", 3}, {"MHKCELLCNT", 0}}},
       {"21 variables without macroalgae",
        {{"C6", c6_with(8, 1)}},
        {{"WQ3DWC.INP", wq3dwc(21)}},

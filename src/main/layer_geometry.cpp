@@ -1,0 +1,118 @@
+// Vertical layer geometry of the sigma layers: per-layer and per-interface coefficients from
+// the layer fractions of the depth (card C10), the wall-proximity factor of the turbulence
+// closure, the dimensionless turbulence length scale of a cold start and the fixed elevation
+// levels [m] of the three-dimensional output (card C80). Runs once in start-up, after the
+// buoyancy and before the horizontal face geometry.
+#include <cmath>
+#include <string>
+
+#include "main/main.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+[[noreturn]] void card_stop(const std::string& what, const char* card) {
+  fatal_stop(what + "\n ON CARD " + card + " OF KOVA.INP", true);
+}
+
+// Three-dimensional output is on when either of its writers runs.
+bool output_3d_on() { return O3DSW == 1 || RO3DSW > 0; }
+
+void check_cards() {
+  if ((IC12A7 == 1 || IC12A7 == 2) && KC > 1 && SEDC13V1 == 0.0f)
+    card_stop(
+        "VALUE 1 (THE CONSTANT OF THE LENGTH-SCALE PROFILE) IS 0, WHILE CARD C12A VALUE 7 = " +
+            std::to_string(IC12A7) + " ASKS FOR A WALL-PROXIMITY PROFILE THAT DIVIDES BY IT",
+        "C13");
+  if (OUT3DV4 < 1 && output_3d_on())
+    card_stop("VALUE 4 (THE NUMBER OF OUTPUT LEVELS) = " + std::to_string(OUT3DV4) +
+                  " MUST BE AT LEAST 1 WITH THREE-DIMENSIONAL OUTPUT ON (VALUE 1 = " +
+                  std::to_string(O3DSW) + ", VALUE 2 = " + std::to_string(RO3DSW) + ")",
+              "C80");
+}
+
+// The level grid of the three-dimensional output: OUT3DV4 levels of equal height between
+// C80PAR12 and C80VAL11, and the level of each cell's bed. Without levels (OUT3DV4 below 1,
+// output off) or with both bounds equal there is no grid and the arrays keep their values.
+void output_levels() {
+  if (OUT3DV4 < 1) return;
+  const f32 d = (C80VAL11 - C80PAR12) / static_cast<f32>(OUT3DV4);
+  if (d == 0.0f) return;
+  OUT3DZ(0) = C80PAR12;
+  for (i32 k = 1; k <= OUT3DV4; ++k) OUT3DZ(k) = OUT3DZ(k - 1) + d;  // accumulated in f32
+  for (i32 k = 1; k <= OUT3DV4; ++k) PROFZ(k) = 0.5f * (OUT3DZ(k - 1) + OUT3DZ(k));
+  for (i32 l = 2; l <= LA; ++l)
+    OUT3DFLAG(l) = static_cast<i32>(std::lround((BELV(l) - C80PAR12) / d + 0.5f));
+}
+
+}  // namespace
+
+void LAYER_GEOMETRY() {
+  check_cards();
+  const i32 ks = KC > 1 ? KC - 1 : 1;  // interior interfaces; one for a single layer
+  const auto F = [](i32 k) { return LAYERFRAC(k); };
+
+  for (i32 k = 1; k <= KC; ++k) DZINTF(k) = 1.0f / F(k);
+  DZINTFB(0) = 0.0f;
+  DZINTFB(KC) = 0.0f;
+  // With one layer F(2) is the 0 that follows the last fraction, and interface 1 is the
+  // surface: the loop still runs once and overwrites DZINTFB(1).
+  for (i32 k = 1; k <= ks; ++k) {
+    const f32 s = F(k) + F(k + 1);
+    DZVARA(k) = 0.5f * s;
+    DZINTFB(k) = 1.0f / DZVARA(k);
+    DZVARB(k) = 0.25f * DZINTFB(k) * DZINTFB(k);
+    LAYERW2(k) = -F(k) / s;
+    LAYERW6(k) = -F(k + 1) / s;
+    LAYERW8(k) = F(k) * F(k + 1) / s;
+    LAYERW5(k) = 0.5f * F(k) * F(k + 1);
+  }
+  LAYERW4(1) = F(1) - 1.0f;
+  LAYERW9(1) = F(1);
+  for (i32 k = 2; k <= ks; ++k) {
+    LAYERW4(k) = LAYERW4(k - 1) + F(k);
+    LAYERW9(k) = LAYERW9(k - 1) + F(k);
+  }
+  for (i32 k = 1; k <= ks; ++k) LAYERW4(k) = LAYERW4(k) * DZVARA(k) * LAYERW6(1);
+  LAYERW3(1) = 0.0f;
+  for (i32 k = 2; k <= KC; ++k) LAYERW3(k) = DZINTFB(k - 1) * DZINTF(k);
+  for (i32 k = 1; k <= ks; ++k) {
+    LAYERW1(k) = DZINTF(k) * DZINTFB(k);
+    LAYERW7(k) = DZINTFB(k) * DZINTF(k + 1);
+  }
+  LAYERW1(KC) = 0.0f;
+
+  const f32 kappa = SEDC13V1;
+  ZINTF(0) = 0.0f;
+  if (KC > 1) {
+    if (IC12A7 == 0)
+      for (i32 k = 1; k <= ks; ++k) LAYERTURB(k) = 0.0f;
+    for (i32 k = 1; k <= ks; ++k) ZINTF(k) = ZINTF(k - 1) + F(k);
+    for (i32 k = 1; k <= ks; ++k) {
+      const f32 z = ZINTF(k);
+      ZCEN(k) = z - 0.5f * F(k);
+      if (IC12A7 == 1) {
+        const f32 t = kappa * z * (1.0f - z);
+        LAYERTURB(k) = 1.0f / (t * t);
+      } else if (IC12A7 == 2) {
+        const f32 b = kappa * z;
+        const f32 t = kappa * (1.0f - z);
+        LAYERTURB(k) = 1.0f / (b * b) + (QQPAR8 / (QQPAR7 + 1e-5f)) * (1.0f / (t * t));
+      }
+    }
+  }
+  // For one layer ZINTF(KS) is ZINTF(1), still 0 here: the surface is F(1) above the bed.
+  ZINTF(KC) = ZINTF(ks) + F(KC);
+  ZCEN(KC) = ZINTF(KC) - 0.5f * F(KC);
+
+  if (RESTARTINMODE == 0)
+    for (i32 k = 0; k <= KC; ++k) {
+      const f32 q = kappa * ZINTF(k) * (1.0f - ZINTF(k));
+      for (i32 l = 1; l <= LC; ++l) QQLOWER(l, k) = q;
+    }
+
+  output_levels();
+}
+
+}  // namespace kova

@@ -1,0 +1,41 @@
+// Scalars of the forcing updates of the time loops: the seven shellfish-larvae behaviour
+// parameters at the current time, and the flag of the one-time scaling of the constant
+// source flows. Zero until the updates run.
+#pragma once
+
+#include "common/types.hpp"
+
+// The larvae series pointer is set by the start-up, the boundary-cell count by the boundary
+// face switches; they are declared here only while their headers are absent, so no name is
+// declared twice.
+#if __has_include("state/var_startup_a.hpp")
+#include "state/var_startup_a.hpp"
+#else
+namespace kova {
+inline i32 CSERFLAG = 0;  // interval pointer of the shellfish-larvae behaviour series [-]
+}  // namespace kova
+#endif
+#if __has_include("state/var_startup_b.hpp")
+#include "state/var_startup_b.hpp"
+#else
+namespace kova {
+inline i32 NBCLIST = 0;  // entries of the boundary-cell list LBCFLAG [-]
+}  // namespace kova
+#endif
+
+namespace kova {
+
+// ---- Shellfish-larvae behaviour series (SFBSER.INP) at the current time.
+inline f32 SFLPAR3 = 0;     // first value column
+inline f32 CSERPAR268 = 0;  // second value column
+inline f32 CSERPAR264 = 0;  // third value column
+inline f32 SFLPAR1 = 0;     // fourth value column
+inline f32 SFLPAR2 = 0;     // fifth value column
+inline f32 CSERPAR64 = 0;   // sixth value column
+inline f32 CSERPAR58 = 0;   // seventh value column
+
+// ---- Volume sources.
+inline i32 QSIJBALSCALED =
+    0;  // 1 once the constant source flows QSIJBAL hold the factor QSIJAUX [-]
+
+}  // namespace kova
