@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "hydro/hydro_fixture.hpp"
+#include "../hydro/hydro_fixture.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
