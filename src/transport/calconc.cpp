@@ -258,27 +258,25 @@ void diffuse_vertically(f32 dtconc) {
                  [&](const CellBlock& b) { vertical_diffusion(v, b, all); });
 }
 
-// Totals over the classes of the suspended and the bed sediment, cells 2..LC.
+// Totals over the classes of the suspended and the bed sediment, cells 2..LC; each total adds
+// the classes in their order, layer by layer over the contiguous cells of a block.
 void sediment_totals() {
 #pragma omp parallel num_threads(THREADCOUNT)
   blocks_dynamic(NDOMAIN, DOMAINSIZE, LC, [](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) {
-      for (i32 k = 1; k <= KB; ++k) {
-        BEDLAYTOT(l, k) = 0.0f;
-        SNDBTOT(l, k) = 0.0f;
-      }
-      for (i32 k = 1; k <= KC; ++k) {
-        WQLIGHT(l, k) = 0.0f;
-        SNDCONC0(l, k) = 0.0f;
-      }
-      for (i32 k = 1; k <= KB; ++k) {
-        for (i32 ns = 1; ns <= NSED; ++ns) BEDLAYTOT(l, k) += SEDB(l, k, ns);
-        for (i32 nx = 1; nx <= NSND; ++nx) SNDBTOT(l, k) += SNDB(l, k, nx);
-      }
-      for (i32 k = 1; k <= KC; ++k) {
-        for (i32 ns = 1; ns <= NSED; ++ns) WQLIGHT(l, k) += SED(l, k, ns);
-        for (i32 nx = 1; nx <= NSND; ++nx) SNDCONC0(l, k) += SND(l, k, nx);
-      }
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= KB; ++k) {
+      for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) = SNDBTOT(l, k) = 0.0f;
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) += SEDB(l, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        for (i32 l = l0; l <= l1; ++l) SNDBTOT(l, k) += SNDB(l, k, nx);
+    }
+    for (i32 k = 1; k <= KC; ++k) {
+      for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) = SNDCONC0(l, k) = 0.0f;
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) += SED(l, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        for (i32 l = l0; l <= l1; ++l) SNDCONC0(l, k) += SND(l, k, nx);
     }
   });
 }

@@ -429,5 +429,87 @@ TEST(Caltran, LimiterDiagnosticsListEveryCellOutsideItsBounds) {
   WETDRYNEG = 0;
 }
 
+// The mid-level value of a source cell is the half-way value of the step's source increase, in
+// every layer of a cell whose layers are a third of the depth each.
+TEST(Caltran, MidLevelValueOfASourceCellIsHalfWay) {
+  TransportSetup s;
+  s.ni = 3;
+  s.nj = 3;
+  s.kc = 3;
+  s.nqsij = 1;
+  make_transport_basin(s);
+  ISADVSCHEME(1) = 2;
+  TIMELOOPOPT = 0;
+  const i32 src = LIJ(2, 2);
+  NQSIJ = 1;
+  QSIJL(1) = src;
+  for (i32 k = 1; k <= KC; ++k) {
+    QSIJBAL(k, 1) = 0.5f * k;
+    QSCONC(k, 1, 1) = 40.0f;
+    for (i32 l = 2; l <= LA; ++l) SAL(l, k) = SAL1(l, k) = 10.0f;
+  }
+  fill_upwind_tables();
+  CALTRAN(3, 0, 1, 1, SAL, SAL1, 1);
+  for (i32 k = 1; k <= KC; ++k)
+    EXPECT_NEAR(CMIDTRAN(src, k, 1) - 10.0f, 0.5f * (SAL(src, k) - 10.0f), 1e-5f) << k;
+}
+
+TEST(Caltran, ElevationBoundaryCellsKeepTheirEntryValueOnlyUnderSchemeZero) {
+  for (i32 scheme : {0, 3}) {
+    TransportSetup s;
+    s.ni = 5;
+    s.nj = 1;
+    s.open = {testing::ObcCell{testing::ObcSide::kWest, 1, 1, 0}};
+    make_transport_basin(s);
+    ISADVSCHEME(1) = scheme;
+    const i32 lb = LIJ(1, 1);
+    for (i32 l = 2; l <= LA; ++l) {
+      SAL(l, 1) = l == lb ? 0.0f : 20.0f;
+      QXTRAN(l, 1) = l == lb ? 0.0f : -500.0f;  // towards the boundary
+    }
+    fill_upwind_tables();
+    CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+    if (scheme == 0) {
+      EXPECT_EQ(SAL(lb, 1), 0.0f);
+    } else {
+      EXPECT_GT(SAL(lb, 1), 0.0f);
+    }
+    EXPECT_EQ(SAL1(lb, 1), 0.0f) << "the previous level holds the entry value";
+  }
+}
+
+// Water quality: one array is both levels, and the boundary tables are read at the variable's
+// column after the fixed constituents and the classes.
+TEST(Caltran, WaterQualityVariableAdvancesInPlaceAtItsShiftedColumn) {
+  TransportSetup s;
+  s.ni = 4;
+  s.nj = 1;
+  s.ntox = 1;
+  s.nsed = 1;
+  s.ncbw = 1;
+  make_transport_basin(s);
+  LCDIMWQ = LCDIM;
+  NWQCONSTDIM = 2;
+  WQCONC.allocate(Dim(LCDIMWQ), Dim(KCDIM), Dim(0, NWQCONSTDIM));
+  NCONDIM = std::max(NCONDIM, 4 + 1 + 1 + 2);
+  OBCCON2.allocate(Dim(NBBWM), Dim(2), Dim(NCONDIM));
+  OBCCSER2.allocate(Dim(NBBWM), Dim(NCONDIM));
+  OBCCLOS2.allocate(Dim(NBBWM), Dim(KCDIM), Dim(NCONDIM));
+  OBCNLOS2.allocate(Dim(NBBWM), Dim(KCDIM), Dim(NCONDIM));
+  CSERNOW.allocate(Dim(KCDIM), Dim(0, NCONSERDIM), Dim(NCONDIM));
+  testing::add_conc_boundary(testing::ObcSide::kWest, 1, 1);
+  const i32 col = 2 + 1 + 1 + 4;  // variable 2
+  OBCCON2(1, 1, col) = OBCCON2(1, 2, col) = 9.0f;
+  const LayerField wq(WQCONC, 2);
+  for (i32 l = 2; l <= LA; ++l) {
+    wq(l, 1) = 1.0f;
+    QXTRAN(l, 1) = l == LIJ(1, 1) ? 0.0f : 100.0f;  // inflow at the west boundary
+  }
+  fill_upwind_tables();
+  CALTRAN(2, 1, 8, 2, wq, wq, 1);
+  EXPECT_EQ(wq(LIJ(1, 1), 1), 9.0f);
+  EXPECT_FLOAT_EQ(wq(LIJ(3, 1), 1), 1.0f);
+}
+
 }  // namespace
 }  // namespace kova

@@ -55,28 +55,31 @@ TEST(Caltranq, UniformFieldStaysUniformAndBedAndSurfaceAreKept) {
                         {"leapfrog central", 3, 1},
                         {"leapfrog mean of the levels", 3, 2},
                         {"leapfrog scheme 5", 3, 5}};
-  for (const Case& c : cases) {
-    setup(5, 4, 3);
-    ISADVSCHEME(0) = c.scheme;
-    const f32 q0 = 0.25f, qbed = q0, qtop = q0;
-    for (i32 l = 1; l <= LC; ++l)
-      for (i32 k = 0; k <= KC; ++k) {
-        const f32 v = k == 0 ? qbed : k == KC ? qtop : q0;
-        TURBQ2(l, k) = TURBQ(l, k) = v;
+  for (const Case& c : cases)
+    for (int kc : {1, 3}) {
+      setup(5, 4, kc);
+      ISADVSCHEME(0) = c.scheme;
+      const f32 q0 = 0.25f, qbed = q0, qtop = q0;
+      for (i32 l = 1; l <= LC; ++l)
+        for (i32 k = 0; k <= KC; ++k) {
+          const f32 v = k == 0 ? qbed : k == KC ? qtop : q0;
+          TURBQ2(l, k) = TURBQ(l, k) = v;
+        }
+      FlowDriver flows(17, 0.3f, 0.02f, 3000.0f);
+      for (int n = 1; n <= 100; ++n) {
+        flows.step(n, c.istl);
+        CALTRANQ(c.istl, 0, TURBQ2, TURBQ);
       }
-    FlowDriver flows(17, 0.3f, 0.02f, 3000.0f);
-    for (int n = 1; n <= 100; ++n) {
-      flows.step(n, c.istl);
-      CALTRANQ(c.istl, 0, TURBQ2, TURBQ);
+      for (i32 l = 2; l <= LA; ++l) {
+        for (i32 k = 1; k <= std::max(KC - 1, 1); ++k)
+          EXPECT_NEAR(TURBQ2(l, k), q0, 1e-5f * q0) << c.name << " KC " << KC;
+        if (KC < 2) continue;  // one layer: interface 1 is the surface and is transported
+        EXPECT_EQ(TURBQ2(l, 0), qbed) << c.name;
+        EXPECT_EQ(TURBQ2(l, KC), qtop) << c.name;
+        EXPECT_EQ(TURBQ(l, 0), qbed) << c.name;
+        EXPECT_EQ(TURBQ(l, KC), qtop) << c.name;
+      }
     }
-    for (i32 l = 2; l <= LA; ++l) {
-      for (i32 k = 1; k <= KC - 1; ++k) EXPECT_NEAR(TURBQ2(l, k), q0, 1e-5f * q0) << c.name;
-      EXPECT_EQ(TURBQ2(l, 0), qbed) << c.name;
-      EXPECT_EQ(TURBQ2(l, KC), qtop) << c.name;
-      EXPECT_EQ(TURBQ(l, 0), qbed) << c.name;
-      EXPECT_EQ(TURBQ(l, KC), qtop) << c.name;
-    }
-  }
 }
 
 TEST(Caltranq, LevelsAreExchangedOnLeapfrogAndDynamicSteps) {
