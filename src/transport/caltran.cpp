@@ -39,6 +39,7 @@ void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, c
   const i32 kc = KC, la = LA;
   const bool wd = WETDRYNEG != 0;
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const f32 ux = QXTRAN(l, k) * src(UPCELLX(l, k), k);
       const f32 uy = QYTRAN(l, k) * src(UPCELLY(l, k), k);
@@ -47,6 +48,7 @@ void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, c
       fy(l, k) = on ? uy : 0.0f;
     }
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const f32 uz = QZTRAN(l, k) * src(l, UPLAYERZ(l, k));
       fz(l, k) = (!wd || CELLWET(l)) ? uz : 0.0f;
@@ -60,6 +62,7 @@ void central_fluxes(const LayerField& cnow, const LayerField& cprev, const Layer
                     const LayerField& fy, const LayerField& fz) {
   const i32 kc = KC, la = LA;
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       fx(l, k) = 0.5f * QXTRAN(l, k) * (cnow(l - 1, k) + cnow(l, k));
       fy(l, k) = 0.5f * QYTRAN(l, k) * (cnow(LJMINUS(l), k) + cnow(l, k));
@@ -83,6 +86,7 @@ void central_fluxes(const LayerField& cnow, const LayerField& cprev, const Layer
     }
   }
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
 }
 
@@ -126,6 +130,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   const LayerField e(TRNTHRE, it), d(TRNTHRD, it);
 
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) cpos(l, k) = std::max(cnow(l, k), 0.0f);
 
   // Cross terms; the dummy cells and the bed and surface carry none.
@@ -135,6 +140,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   }
   for (i32 l = 1; l <= lc; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const bool on = !wd || wet(l);
       const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
@@ -143,6 +149,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       gy(l, k) = on ? y : 0.0f;
     }
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
       gz(l, k) = (!wd || wet(l)) ? z : 0.0f;
@@ -158,6 +165,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
 
   // Horizontal corrective fluxes through the west and south faces.
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const i32 ls = LJMINUS(l), ln = LJPLUS(l);
       const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
@@ -178,6 +186,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
 
   // Vertical corrective fluxes through the interior interfaces.
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const i32 ln = LJPLUS(l);
       const f32 qz = QZTRAN(l, k);
@@ -241,6 +250,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   // Conservative update of the ordinary cells; concentration boundary cells keep their value.
   for (i32 k = 1; k <= kc; ++k) {
     const f32 dz = DZINTF(k);
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       if (wd && !wet(l)) continue;
       const i32 ln = LJPLUS(l);
@@ -287,6 +297,7 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
   const LayerField h(TRNTHRH, it);
   if (c.cohspec)
     for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
       for (i32 l = 2; l <= la; ++l) h(l, k) = h(l, k) * SEDLKB(l, k);
 
   const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
@@ -297,6 +308,7 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
     const LayerField cmid(CMIDTRAN, it);
     for (i32 k = 1; k <= kc; ++k) {
       const f32 dz = DZINTF(k);
+#pragma omp simd
       for (i32 l = 2; l <= la; ++l)
         cmid(l, k) = 0.5f * (cnow(l, k) + cprev(l, k)) +
                      (0.5f * c.dttran * h(l, k) * dz * CELLAREAINV(l)) / H2P(l);
@@ -314,6 +326,7 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
   const bool cellstate = istl == 2 && WETDRYNEG != 0;
   for (i32 k = 1; k <= kc; ++k) {
     const f32 dz = DZINTF(k);
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const i32 ln = LJPLUS(l);
       f32 v = cprev(l, k) * hold(l) +
@@ -334,14 +347,17 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
     const LayerField a(TRNTHRA, it);
     const LayerField& from = (c.scheme == 0 && istl == 3) ? cnow : cprev;
     for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
       for (i32 l = 2; l <= la; ++l) a(l, k) = from(l, k);
   }
 
   // Level shift and the new level.
   if (c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array)
     for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
       for (i32 l = 2; l <= la; ++l) cprev(l, k) = cnow(l, k);
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) cnow(l, k) = hc(l, k) * HPAUX(l);
   if (c.scheme == 0)
     for (i32 k = 1; k <= kc; ++k)

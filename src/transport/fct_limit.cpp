@@ -39,8 +39,10 @@ void fct_limit(const FctFields& f) {
   // Extremes of each cell over the two fields.
   if (wd)
     for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
       for (i32 l = 2; l <= la; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       if (wd && !wet(l)) continue;
       f.cellmax(l, k) = std::max(f.c(l, k), f.cold(l, k));
@@ -69,6 +71,7 @@ void fct_limit(const FctFields& f) {
   // to the upper and 1e6 to the lower bound. With wetting and drying a dry neighbour counts as
   // a closed face: its extremes are not rewritten while it is dry.
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
       const i32 nb[4] = {ln, l + 1, ls, l - 1};
@@ -93,6 +96,7 @@ void fct_limit(const FctFields& f) {
 
   // Signed parts of the fluxes.
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const bool off = wd && !wet(l);
       f.fxn(l, k) = off ? 0.0f : std::min(f.fx(l, k), 0.0f);
@@ -101,6 +105,7 @@ void fct_limit(const FctFields& f) {
       f.fy(l, k) = std::max(f.fy(l, k), 0.0f);
     }
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const bool off = wd && !wet(l);
       f.fzn(l, k) = off ? 0.0f : std::min(f.fz(l, k), 0.0f);
@@ -110,6 +115,7 @@ void fct_limit(const FctFields& f) {
   // Rise the incoming and fall the outgoing corrective fluxes would cause.
   for (i32 k = 1; k <= kc; ++k) {
     const f32 dz = DZINTF(k);
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       const i32 ln = LJPLUS(l);
       f32 in = dt * HPAUX(l) *
@@ -143,6 +149,7 @@ void fct_limit(const FctFields& f) {
   // Ratios: room above from cin, room below from c; a cell without incoming (outgoing)
   // flux keeps 0.
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       if (wd && !wet(l)) continue;
       if (f.rin(l, k) > 0.0f) f.rin(l, k) = ratio(f.cmax(l, k) - f.cin(l, k), f.rin(l, k));
@@ -152,6 +159,7 @@ void fct_limit(const FctFields& f) {
   // Limited fluxes: the smaller of the giving cell's outflow and the receiving cell's inflow
   // ratio.
   for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       if (wd && !wet(l)) continue;
       const i32 ls = LJMINUS(l);
@@ -161,6 +169,7 @@ void fct_limit(const FctFields& f) {
                    std::min(f.rin(ls, k), f.rout(l, k)) * f.fyn(l, k);
     }
   for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
     for (i32 l = 2; l <= la; ++l) {
       if (wd && !wet(l)) continue;
       f.fz(l, k) = std::min(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +

@@ -19,7 +19,8 @@ void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
   auto wet = [&](i32 l) { return v.wet == nullptr || static_cast<bool>((*v.wet)(l)); };
   const i32 l0 = b.first, l1 = b.last;
 
-  // Bottom layer: no exchange through the bed.
+// Bottom layer: no exchange through the bed.
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     if (wet(l)) {
       const f32 cu = -dt * LAYERW1(1) * hinv(l) * AB(l, 1);
@@ -31,10 +32,12 @@ void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
     }
   }
   for (const LayerField& c : fields)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) c(l, 1) = c(l, 1) * piv(l);
 
   // Middle layers, upwards.
   for (i32 k = 2; k <= kc - 1; ++k) {
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       if (wet(l)) {
         const f32 cl = -dt * LAYERW3(k) * hinv(l) * AB(l, k - 1);
@@ -49,10 +52,12 @@ void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
       }
     }
     for (const LayerField& c : fields)
+#pragma omp simd
       for (i32 l = l0; l <= l1; ++l) c(l, k) = (c(l, k) - low(l) * c(l, k - 1)) * piv(l);
   }
 
-  // Top layer: no exchange through the surface.
+// Top layer: no exchange through the surface.
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     if (wet(l)) {
       const f32 cl = -dt * LAYERW3(kc) * hinv(l) * AB(l, kc - 1);
@@ -65,11 +70,13 @@ void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
     }
   }
   for (const LayerField& c : fields)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) c(l, kc) = (c(l, kc) - low(l) * c(l, kc - 1)) * piv(l);
 
   // Back substitution, downwards.
   for (i32 k = kc - 1; k >= 1; --k)
     for (const LayerField& c : fields)
+#pragma omp simd
       for (i32 l = l0; l <= l1; ++l) c(l, k) = c(l, k) - up(l, k) * c(l, k + 1);
 }
 
