@@ -25,6 +25,7 @@
 #include "state/var_loop2t.hpp"
 #include "state/var_internal.hpp"
 #include "state/var_momentum2t.hpp"
+#include "state/var_transport.hpp"
 
 namespace kova {
 
