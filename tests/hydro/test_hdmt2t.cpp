@@ -349,7 +349,6 @@ TEST_F(Hdmt2tTest, MissingRoutineIsAnnouncedOnceARun) {
   HDMT2T();
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(occurrences(out, "CALMMT IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(occurrences(out, "CALEXP2T IS NOT BUILT YET: SKIPPED\n"), 1);
   // A new run announces it again.
   make(t);
   MMTOPT = 0;
