@@ -113,7 +113,7 @@ bool snapshot_due() {
 void eddy_viscosity() {
   if (KC < 2) return;
   if (IGRPOPT(0) == 0) not_built("CALAVBOLD");
-  if (IGRPOPT(0) > 0) not_built("CALAVB");
+  if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
 }
 
 void waves_of_step() {
