@@ -128,7 +128,7 @@ void momentum_diffusion() { CALHDMF(); }
 
 void turbulence_closure() {
   if (IGRPOPT(0) == 0) not_built("CALQQ2TOLD");
-  if (IGRPOPT(0) > 0) not_built("CALQQ2T");
+  if (IGRPOPT(0) > 0) CALQQ2T(NTIMELEVEL);
 }
 
 void start_up_fields() {
