@@ -12,6 +12,7 @@
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -275,12 +276,9 @@ void outputs() {
   bool written = false;
 
   if (TSOUTOPT >= 1 && TSOUTV3 <= N && N <= TSOUTV4) {
-    if (HDMTV5 >= TSOUTV5) {
-      not_built("TMSR");
-      HDMTV5 = TSOUTV5 - HDMTV5 + NSTEP_INCR;
+    if (tmsr_due(NSTEP_INCR)) {
+      TMSR();
       written = true;
-    } else {
-      HDMTV5 += NSTEP_INCR;
     }
   }
   if (DUMPSW >= 1 && HDMTC70V4 <= t && t <= HDMTC70V5) {
@@ -366,6 +364,7 @@ void hdmt2t_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
+  if (TSOUTOPT >= 1) tmsr_check_input();
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);
   NTIMELEVEL = 2;
