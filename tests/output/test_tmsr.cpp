@@ -629,6 +629,15 @@ TEST_F(TmsrTest, BadCardsStopBeforeAnyFileWithAMessageNamingTheCard) {
   }
 }
 
+TEST_F(TmsrTest, FileThatCannotBeMadeStopsTheRunNamingIt) {
+  make({});
+  on(1, 1);
+  std::filesystem::create_directories("#output/SELTS01.OUT/in-the-way");
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(TMSR()), ::testing::ExitedWithCode(1),
+              "CANNOT OPEN OUTPUT FILE: #output/SELTS01.OUT");
+  std::filesystem::remove_all("#output/SELTS01.OUT");
+}
+
 TEST_F(TmsrTest, WindowThatEndsBeforeItStartsIsOnlyAWarning) {
   make({});
   on(1, 1);
