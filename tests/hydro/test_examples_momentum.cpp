@@ -1,6 +1,7 @@
 // Shipped examples of the momentum terms run through their input files with the
 // two-time-level loop and give their known answers: the inertial oscillation of a wide
-// rotating basin after a wind pulse, the same on one and four threads.
+// rotating basin after a wind pulse and two basins joined by a subgrid-channel link, the same
+// on one and four threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +53,27 @@ TEST(InertialOscillationExample, CurrentTurnsClockwiseWithTheInertialPeriodAndKe
   ASSERT_TRUE(part.change("      1   2400      0", "      1   600      0"));
   ASSERT_TRUE(part.change("   1.   0.  144000.", "   1.   0.  36000."));
   expect_same_fields(part.run(1), part.run(4));
+}
+
+TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
+  ExampleProject p("channel-link");
+  const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
+  expect_ran(r);
+  ASSERT_GE(r.steps.size(), 3000u);
+  // In the first steps the west basin falls and the east basin rises.
+  EXPECT_LT(r.steps[10].eta[0], r.steps[0].eta[0]);
+  EXPECT_GT(r.steps[10].eta[1], r.steps[0].eta[1]);
+  // Over the last thousand steps the two levels agree to a centimetre on average.
+  double diff = 0.0;
+  int count = 0;
+  for (std::size_t k = r.steps.size() - 1000; k < r.steps.size(); ++k) {
+    diff += r.steps[k].eta[0] - r.steps[k].eta[1];
+    ++count;
+  }
+  EXPECT_LT(std::fabs(diff / count), 0.01) << "mean level difference " << diff / count << " m";
+  const double v0 = r.steps.front().volume;
+  for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
+  expect_same_fields(r, p.run(4));
 }
 
 }  // namespace
