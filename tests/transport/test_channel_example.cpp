@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // The example copied into a fresh folder.
 void copy_example(const testing::TempDir& dir) {
-  const fs::path example = fs::path(KOVA_SOURCE_DIR) / "examples" / "channel";
+  const fs::path example = fs::path(KOVA_SOURCE_DIR) / "examples" / "channel-transport";
   for (const auto& e : fs::directory_iterator(example))
     fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
 }
