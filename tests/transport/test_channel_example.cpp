@@ -1,8 +1,8 @@
 // The shipped tidal channel (16 x 2 cells, three layers, two-time-level loop) with salinity,
 // temperature, dye and one toxic: run by the program to the end with the transport in its
-// timing table; run in a child of this test to check the fields after one day of tides: they
-// stay within the values that the start, the sea boundary and the river bring, they stay
-// uniform when all three bring the same values, and 1 and 4 threads give the same fields.
+// timing table; run in a child of this test to check the fields: after one day of tides they
+// stay within the values that the start, the sea boundary and the river bring; they stay
+// uniform when all three bring the same values; and 1 and 4 threads give the same fields.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -195,8 +195,10 @@ TEST(ChannelExample, FieldsStayWithinWhatStartSeaAndRiverBring) {
   EXPECT_EXIT(child(dir.path(), "-NT1", Check::kBounded), ::testing::ExitedWithCode(0), "");
 }
 
-// Sea and river bring the initial values: through a day of tides and river flow every field
-// keeps its value (layer continuity holds in every cell, boundary and source cells included).
+// Sea and river bring the initial values: through the flood and the turn of the tide (720
+// steps, 6 h) every field keeps its value to 1e-5, since the layer volumes balance in every
+// cell, boundary and source cells included. (Over the whole day the roundings of the 32-bit
+// depths and fields add up to about 1.5e-5.)
 TEST(ChannelExample, UniformFieldsStayUniformWhenSeaAndRiverBringTheSameValues) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::TempDir dir;
