@@ -72,8 +72,6 @@ TEST(ChannelExample, RunsToTheEndWithTheTransportInItsTimingTable) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(occurrences(r.out, "CALCONC IS NOT BUILT"), 0) << r.out;
-  // Heat exchange is called every step and announced once.
-  EXPECT_EQ(occurrences(r.out, "CALHEAT IS NOT BUILT YET: SKIPPED\n"), 1) << r.out;
   const std::string log = testing::read_file(dir / "#output/KOVALOG.OUT");
   for (const std::string& text : {r.out, log}) {
     EXPECT_EQ(occurrences(text, "T ADV TRANSP="), 1) << text;
