@@ -16,23 +16,8 @@ namespace {
 
 using testing::ExampleProject;
 using testing::ExampleRun;
-
-void expect_ran(const ExampleRun& r) {
-  ASSERT_FALSE(r.run.timed_out);
-  ASSERT_TRUE(r.run.exited);
-  ASSERT_EQ(r.run.code, 0) << r.run.err.substr(r.run.err.size() > 3000 ? r.run.err.size() - 3000
-                                                                       : 0);
-  ASSERT_FALSE(r.steps.empty()) << r.run.out;
-}
-
-void expect_same_fields(const ExampleRun& a, const ExampleRun& b) {
-  ASSERT_FALSE(a.hashes.empty());
-  for (const auto& [name, h] : a.hashes) {
-    const auto it = b.hashes.find(name);
-    ASSERT_NE(it, b.hashes.end()) << name;
-    EXPECT_EQ(h, it->second) << name << " differs between one and four threads";
-  }
-}
+using testing::expect_ran;
+using testing::expect_same_fields;
 
 // Times of the upward zero crossings of the probe's elevation about its mean level.
 std::vector<double> up_crossings(const ExampleRun& r, std::size_t probe, double level) {
@@ -230,9 +215,10 @@ TEST(TidalFlatExample, DryingLossTakesOutExactlyTheBookedVolume) {
       << "volume lost " << lost << " m3, booked " << r.dryloss_booked << " m3";
 }
 
-// Every example runs with the kova program to its end on four threads.
+// Every physics example runs with the kova program to its end on four threads.
 TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
-  for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat"}) {
+  for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat",
+                           "inertial-oscillation", "contraction", "channel-link"}) {
     SCOPED_TRACE(name);
     ExampleProject p(name);
     testing::RunOptions o;
