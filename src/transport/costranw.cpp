@@ -272,7 +272,7 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
   // Every sweep reads only what earlier sweeps wrote, so the cells of a sweep may go to any
   // thread; the barrier at the end of each sweep orders them.
   const LayerField p = cprev;
-  const LayerField fx(CONX), fy(CONY), fz(CONZ);
+  const LayerField conx(CONX), cony(CONY), conz(CONZ);
   const i32 nd = NDOMAIN, ds = DOMAINSIZE, la = LA;
 #pragma omp parallel num_threads(THREADCOUNT)
   {
@@ -287,28 +287,28 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
       op_z(p, CONZ, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      diff_y(fx, b);
-      diff_z(fx, b);
+      diff_y(conx, b);
+      diff_z(conx, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      op_y(fx, CONXY, b);
-      op_z(fx, CONXZ, b);
+      op_y(conx, CONXY, b);
+      op_z(conx, CONXZ, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      diff_x(fy, b);
-      diff_z(fy, b);
+      diff_x(cony, b);
+      diff_z(cony, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      op_x(fy, CONYX, b);
-      op_z(fy, CONYZ, b);
+      op_x(cony, CONYX, b);
+      op_z(cony, CONYZ, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      diff_x(fz, b);
-      diff_y(fz, b);
+      diff_x(conz, b);
+      diff_y(conz, b);
     });
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      op_x(fz, CONZX, b);
-      op_y(fz, CONZY, b);
+      op_x(conz, CONZX, b);
+      op_y(conz, CONZY, b);
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
         for (i32 l = b.first; l <= b.last; ++l) {

@@ -561,8 +561,14 @@ TEST(Costranw, OutflowOfOneSchemeStartsTheRampOfTheOther) {
 
 // ---- Threads: the sweeps are split over domain blocks; the results do not depend on it.
 
+// Salinity, dye and a toxic class each on its own scheme through the transport driver (the
+// class as a view of its slice): the same fields on 1 and 4 threads, every mass conserved.
 TEST(Costranw, OneAndFourThreadsGiveIdenticalResults) {
-  for (const Scheme& sc : {Scheme{4, 0, 0}, Scheme{5, 1, 1}, Scheme{5, 2, 3}}) {
+  struct Config {
+    Scheme sal, dye, tox;
+  };
+  const Config configs[] = {{{4, 0, 0}, {5, 1, 1}, {5, 1, 1}}, {{5, 2, 3}, {4, 0, 0}, {4, 0, 0}}};
+  for (const Config& cf : configs) {
     std::vector<f32> out[2];
     const int threads[2] = {1, 4};
     for (int t = 0; t < 2; ++t) {
@@ -570,25 +576,39 @@ TEST(Costranw, OneAndFourThreadsGiveIdenticalResults) {
       s.ni = 12;
       s.nj = 9;
       s.kc = 3;
+      s.ntox = 1;
       s.threads = threads[t];
       make_transport_basin(s);
-      set_scheme(1, sc);
+      set_scheme(1, cf.sal);
+      set_scheme(3, cf.dye);
+      set_scheme(5, cf.tox);
       std::mt19937 rng(9);
       std::uniform_real_distribution<float> u(0.0f, 30.0f);
+      const LayerField tox(TOX, 1);
       for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 2; l <= LA; ++l) SAL(l, k) = u(rng);
+        for (i32 l = 2; l <= LA; ++l) {
+          SAL(l, k) = u(rng);
+          DYE(l, k) = u(rng) < 10.0f ? 1.0f : 0.0f;
+          tox(l, k) = u(rng);
+        }
+      const double m0[3] = {mass(SAL), mass(DYE), mass(tox)};
       FlowDriver flows(13, 0.4f, 0.05f, 500.0f);
       for (int n = 1; n <= 40; ++n) {
         N = n;
         flows.step(n, 2);
         CALCONC(2, 1);
       }
+      const double m1[3] = {mass(SAL), mass(DYE), mass(tox)};
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(m1[i], m0[i], 1e-5 * m0[i]) << i;
       for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 1; l <= LC; ++l) out[t].push_back(SAL(l, k));
+        for (i32 l = 1; l <= LC; ++l) {
+          out[t].push_back(SAL(l, k));
+          out[t].push_back(DYE(l, k));
+          out[t].push_back(tox(l, k));
+        }
     }
     ASSERT_EQ(out[0].size(), out[1].size());
-    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(f32)), 0)
-        << "scheme " << sc.scheme;
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(f32)), 0);
   }
   testing::set_threads(1);
 }
