@@ -4,6 +4,8 @@
 // the end a hash of each main field (for the thread checks) and the booked drying loss.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +22,14 @@ namespace kova::testing {
 
 struct ExampleStep {
   long n = 0;
-  double t = 0.0;           // model time [s]
-  double volume = 0.0;      // sum of cell area x depth [m3]
-  double min_depth = 0.0;   // smallest depth of a water cell [m]
-  long dry = 0;             // dry cells
-  double max_speed = 0.0;   // largest |u|, |v| of a layer face [m/s]
-  double drift = 0.0;       // largest change of a cell's surface elevation since the start [m]
-  std::vector<double> eta;  // surface elevation at the probe cells [m]
+  double t = 0.0;            // model time [s]
+  double volume = 0.0;       // sum of cell area x depth [m3]
+  double min_depth = 0.0;    // smallest depth of a water cell [m]
+  long dry = 0;              // dry cells
+  double max_speed = 0.0;    // largest |u|, |v| of a layer face [m/s]
+  double drift = 0.0;        // largest change of a cell's surface elevation since the start [m]
+  std::vector<double> eta;   // surface elevation at the probe cells [m]
+  std::vector<double> u, v;  // bottom-layer velocity of their west and south faces [m/s]
 };
 
 struct ExampleRun {
@@ -80,8 +83,12 @@ class ExampleProject {
       if (tag == "S") {
         ExampleStep s;
         ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift;
-        double e;
-        while (ls >> e) s.eta.push_back(e);
+        double e, u, v;
+        while (ls >> e >> u >> v) {
+          s.eta.push_back(e);
+          s.u.push_back(u);
+          s.v.push_back(v);
+        }
         r.steps.push_back(std::move(s));
       } else if (tag == "H") {
         std::string name, h;
@@ -97,5 +104,24 @@ class ExampleProject {
  private:
   TempDir dir_;
 };
+
+// The run ended normally and recorded its steps.
+inline void expect_ran(const ExampleRun& r) {
+  ASSERT_FALSE(r.run.timed_out);
+  ASSERT_TRUE(r.run.exited);
+  ASSERT_EQ(r.run.code, 0) << r.run.err.substr(r.run.err.size() > 3000 ? r.run.err.size() - 3000
+                                                                       : 0);
+  ASSERT_FALSE(r.steps.empty()) << r.run.out;
+}
+
+// The main fields of two runs are bit for bit the same.
+inline void expect_same_fields(const ExampleRun& a, const ExampleRun& b) {
+  ASSERT_FALSE(a.hashes.empty());
+  for (const auto& [name, h] : a.hashes) {
+    const auto it = b.hashes.find(name);
+    ASSERT_NE(it, b.hashes.end()) << name;
+    EXPECT_EQ(h, it->second) << name << " differs between the two runs";
+  }
+}
 
 }  // namespace kova::testing

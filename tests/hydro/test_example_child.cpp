@@ -90,7 +90,8 @@ TEST(ExampleChild, StepsTheProject) {
                   volume, min_depth, dry, speed, drift);
     records += buf;
     for (i32 l : cells) {
-      std::snprintf(buf, sizeof buf, " %.17g", static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)));
+      std::snprintf(buf, sizeof buf, " %.17g %.9g %.9g",
+                    static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)), UVEL(l, 1), VVEL(l, 1));
       records += buf;
     }
     records += "\n";

@@ -16,23 +16,8 @@ namespace {
 
 using testing::ExampleProject;
 using testing::ExampleRun;
-
-void expect_ran(const ExampleRun& r) {
-  ASSERT_FALSE(r.run.timed_out);
-  ASSERT_TRUE(r.run.exited);
-  ASSERT_EQ(r.run.code, 0) << r.run.err.substr(r.run.err.size() > 3000 ? r.run.err.size() - 3000
-                                                                       : 0);
-  ASSERT_FALSE(r.steps.empty()) << r.run.out;
-}
-
-void expect_same_fields(const ExampleRun& a, const ExampleRun& b) {
-  ASSERT_FALSE(a.hashes.empty());
-  for (const auto& [name, h] : a.hashes) {
-    const auto it = b.hashes.find(name);
-    ASSERT_NE(it, b.hashes.end()) << name;
-    EXPECT_EQ(h, it->second) << name << " differs between one and four threads";
-  }
-}
+using testing::expect_ran;
+using testing::expect_same_fields;
 
 // Times of the upward zero crossings of the probe's elevation about its mean level.
 std::vector<double> up_crossings(const ExampleRun& r, std::size_t probe, double level) {
@@ -47,8 +32,23 @@ std::vector<double> up_crossings(const ExampleRun& r, std::size_t probe, double 
   return ups;
 }
 
-TEST(SeicheExample, SwingsWithItsPeriodAndKeepsItsAmplitudeOnAnyThreadCount) {
+// Card C1A value 4: 1 the explicit momentum step, 2 the semi-implicit predictor.
+class TimeScheme : public ::testing::TestWithParam<int> {
+ protected:
+  static void use_scheme(ExampleProject& p) {
+    const std::string row = "        0     0     0           1          0";
+    ASSERT_TRUE(p.change(
+        row, "        0     0     0           " + std::to_string(GetParam()) + "          0"));
+  }
+};
+
+using SeicheExample = TimeScheme;
+using LakeAtRestExample = TimeScheme;
+using WindSetupExample = TimeScheme;
+
+TEST_P(SeicheExample, SwingsWithItsPeriodAndKeepsItsAmplitudeOnAnyThreadCount) {
   ExampleProject p("seiche");
+  use_scheme(p);
   const ExampleRun r = p.run(1, {{2, 2}});
   expect_ran(r);
   const double period = 2.0 * 10000.0 / std::sqrt(9.81 * 10.0);
@@ -75,10 +75,11 @@ bool switch_salinity_on(ExampleProject& p) {
   return p.change(head + off + off, head + off + on);
 }
 
-TEST(LakeAtRestExample, StaysAtRestOverItsSteppedBedWithAndWithoutSalinity) {
+TEST_P(LakeAtRestExample, StaysAtRestOverItsSteppedBedWithAndWithoutSalinity) {
   for (const bool salinity : {false, true}) {
     SCOPED_TRACE(salinity ? "uniform salinity" : "reference temperature only");
     ExampleProject p("lake-at-rest");
+    use_scheme(p);
     if (salinity) {
       ASSERT_TRUE(switch_salinity_on(p));
     }
@@ -96,8 +97,9 @@ TEST(LakeAtRestExample, StaysAtRestOverItsSteppedBedWithAndWithoutSalinity) {
   }
 }
 
-TEST(WindSetupExample, SteadyWindTiltsTheSurfaceByStressTimesLengthOverGravityAndDepth) {
+TEST_P(WindSetupExample, SteadyWindTiltsTheSurfaceByStressTimesLengthOverGravityAndDepth) {
   ExampleProject p("wind-setup");
+  use_scheme(p);
   const ExampleRun r = p.run(1, {{2, 2}, {41, 2}});
   expect_ran(r);
   // Mean end-to-end difference over the last seiche period of the run.
@@ -118,6 +120,10 @@ TEST(WindSetupExample, SteadyWindTiltsTheSurfaceByStressTimesLengthOverGravityAn
   EXPECT_NEAR(r.steps.back().volume, v0, 1e-6 * v0);
   expect_same_fields(r, p.run(4));
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, SeicheExample, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, LakeAtRestExample, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, WindSetupExample, ::testing::Values(1, 2));
 
 // Least-squares fit of a mean and two harmonics of the given frequencies [rad/s] to the
 // probe's elevation over the time window; returns the two amplitudes.
