@@ -186,7 +186,7 @@ void upwind_fluxes(const CellBlock& b) {
 
 // Settings of one call.
 struct Call {
-  i32 ntl, mvar;
+  i32 ntl;
   bool shift;      // the previous level takes the current one
   bool keep_prev;  // scheme 5 with the limiter: the current level is kept for its bounds
   const LayerField* ccur;
@@ -262,7 +262,6 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
 
   Call c;
   c.ntl = ntimelevel;
-  c.mvar = mvar;
   c.shift = shift;
   // The limiter's bounds need the level from before the update whenever it runs.
   c.keep_prev = scheme == 5 && ILIMITPASS(mvar) != 0;
