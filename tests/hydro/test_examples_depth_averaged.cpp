@@ -215,9 +215,10 @@ TEST(TidalFlatExample, DryingLossTakesOutExactlyTheBookedVolume) {
       << "volume lost " << lost << " m3, booked " << r.dryloss_booked << " m3";
 }
 
-// Every example runs with the kova program to its end on four threads.
+// Every physics example runs with the kova program to its end on four threads.
 TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
-  for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat"}) {
+  for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat",
+                           "inertial-oscillation", "contraction", "channel-link"}) {
     SCOPED_TRACE(name);
     ExampleProject p(name);
     testing::RunOptions o;

@@ -1,7 +1,7 @@
 // Shipped examples of the momentum terms run through their input files with the
 // two-time-level loop and give their known answers: the inertial oscillation of a wide
-// rotating basin after a wind pulse and two basins joined by a subgrid-channel link, the same
-// on one and four threads.
+// rotating basin after a wind pulse, the Bernoulli drop into a contraction and two basins joined by
+// a subgrid-channel link, the same on one and four threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +53,31 @@ TEST(InertialOscillationExample, CurrentTurnsClockwiseWithTheInertialPeriodAndKe
   ASSERT_TRUE(part.change("      1   2400      0", "      1   600      0"));
   ASSERT_TRUE(part.change("   1.   0.  144000.", "   1.   0.  36000."));
   expect_same_fields(part.run(1), part.run(4));
+}
+
+TEST(ContractionExample, SurfaceDropsByTheChangeOfVelocityHeadIntoTheNarrowReach) {
+  ExampleProject p("contraction");
+  const ExampleRun r = p.run(1, {{11, 2}, {51, 2}});
+  expect_ran(r);
+  // The steady state of the last hour: 400 m3/s through 400 m and 200 m of width.
+  const double t_end = r.steps.back().t;
+  double wide = 0.0, narrow = 0.0;
+  int count = 0;
+  for (const auto& s : r.steps)
+    if (s.t > t_end - 3600.0) {
+      wide += s.eta[0];
+      narrow += s.eta[1];
+      ++count;
+    }
+  ASSERT_GT(count, 0);
+  wide /= count;
+  narrow /= count;
+  const double q = 400.0, uw = q / (400.0 * (wide + 5.0)), un = q / (200.0 * (narrow + 5.0));
+  const double want = (un * un - uw * uw) / (2.0 * 9.81);
+  EXPECT_NEAR(wide - narrow, want, 0.15 * want)
+      << "drop " << (wide - narrow) * 1000.0 << " mm, velocity head change " << want * 1000.0
+      << " mm";
+  expect_same_fields(r, p.run(4));
 }
 
 TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
