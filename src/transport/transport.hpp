@@ -124,4 +124,28 @@ struct VerticalDiffusion {
 void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
                         std::span<const LayerField> fields);
 
+// ---- Higher-order limited advection schemes.
+
+// Advection scheme 4 of one constituent: the six orderings of three one-dimensional upwind
+// operators averaged per direction, superbee-limited Lax-Wendroff face fluxes of the means,
+// sources, and the concentration open boundaries. Arguments: time-level switch (2 or 3),
+// two-level flag, group MVAR (1, 2, 3, 5, 6, 7), constituent column MCON, current level
+// (becomes the new level), previous level. Uses slab 1 of the per-thread arrays.
+void COSTRANW(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+              const LayerField& ccur, const LayerField& cprev);
+// Advection scheme 5: upwind fluxes of the same means, then the antidiffusive pass with the
+// flux-corrected-transport limiter chosen by ICORRPASS and ILIMITPASS of the group.
+void COSTRAN(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+             const LayerField& ccur, const LayerField& cprev);
+// The first pass the two schemes share (step length, sources, inner operators, face fluxes of
+// the scheme, update, level shift, open boundaries); scheme 4 or 5 picks the face fluxes.
+void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, const LayerField& ccur,
+                       const LayerField& cprev, i32 scheme);
+// Clears layer KC of slab 1 of the source arrays after a temperature call: rain and evaporation
+// reach every cell there, and a later constituent on the slab clears only its source cells.
+void clear_temperature_surface_sources();
+// The console lines of the limiter: a header with the step, then every ordinary cell whose
+// value c lies above cmax or below cmin.
+void fct_diagnostics(const LayerField& c, const LayerField& cmax, const LayerField& cmin);
+
 }  // namespace kova

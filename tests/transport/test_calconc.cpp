@@ -197,8 +197,6 @@ TEST(Calconc, PartsNotBuiltYetAreSkippedWithOneLineEach) {
   CALCONC(2, 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "BAL2T3A IS NOT BUILT YET: SKIPPED\n"
-            "COSTRANW IS NOT BUILT YET: SKIPPED\n"
-            "COSTRAN IS NOT BUILT YET: SKIPPED\n"
             "CALHEAT IS NOT BUILT YET: SKIPPED\n"
             "BAL2T2 IS NOT BUILT YET: SKIPPED\n"
             "BAL2T3B IS NOT BUILT YET: SKIPPED\n"
