@@ -27,5 +27,7 @@ inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
 inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
 inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
 inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+inline FArray<f32, 2>& SNDBLFLUXY = QSBDLDX;  // bed-load transport, west (U) face [g/s]
+inline FArray<f32, 2>& SNDBLFLUXX = QSBDLDY;  // bed-load transport, south (V) face [g/s]
 
 }  // namespace kova
