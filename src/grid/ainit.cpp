@@ -152,11 +152,10 @@ void bed_masses() {
 }
 
 void mixing_and_concentrations() {
-  const i32 ks = KC > 1 ? KC - 1 : 1;
   // With one layer VVISC0 may be 0: its single interface is the surface, where no interface
   // viscosity is used, and the reciprocal is left at 0 rather than infinite.
   const f32 vvisc_inv = VVISC0 != 0.0f ? 1.0f / VVISC0 : 0.0f;
-  for (i32 k = 1; k <= ks; ++k)
+  for (i32 k = 1; k <= KS; ++k)
     for (i32 l = 1; l <= LC; ++l) {
       AV(l, k) = VVISC0;
       AB(l, k) = VDIFF0;

@@ -95,6 +95,7 @@ inline f32 wind_evaporation(i32 l) {
 void explicit_face_terms(const f32& half) {
   Work& w = work();
   const bool baroclinic = BUOYSCALE > 1e-6f;
+  const bool implicit = TIMELOOPOPT == 2;
   blocks_parallel([&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
     for (i32 l = l0; l <= l1; ++l) {
@@ -121,19 +122,26 @@ void explicit_face_terms(const f32& half) {
       }
     }
     // Old flow, the old half of the surface gradient, stresses, Coriolis-curvature, baroclinic
-    // force and the ramped explicit momentum sum; the ramp scales only the last.
-    for (i32 l = l0; l <= l1; ++l) {
-      QXEXPL(l) = QXEXT(l) - half * FACEU(l) * SOLVMASKB(l) * HU(l) * (P(l) - P(l - 1)) +
-                  FACEU(l) * DTSTEP * XLENVINV(l) *
-                      ((WINDSTRY(l) - PUVPAR5 * HDMTACC3(l)) * AREAU(l) + EXPTERMF(l) +
-                       BAROCXEXT(l) - RAMPFAC * EXPTERMD(l));
-    }
-    for (i32 l = l0; l <= l1; ++l) {
-      const i32 ls = LJMINUS(l);
-      QYEXPL(l) = QYEXT(l) - half * FACEV(l) * SOLVMASKA(l) * HV(l) * (P(l) - P(ls)) +
-                  FACEV(l) * DTSTEP * YLENVINV(l) *
-                      ((WINDSTRX(l) - PUVPAR5 * HDMTACC1(l)) * AREAV(l) - EXPTERME(l) +
-                       BAROCYEXT(l) - RAMPFAC * EXPTERMC(l));
+    // force and the ramped explicit momentum sum; the ramp scales only the last. The
+    // semi-implicit momentum step has put all of these into its depth-integrated predictor
+    // (m3/s) already, which then is the explicit flow itself.
+    if (implicit) {
+      for (i32 l = l0; l <= l1; ++l) QXEXPL(l) = FACEU(l) * EXPTERMD(l);
+      for (i32 l = l0; l <= l1; ++l) QYEXPL(l) = FACEV(l) * EXPTERMC(l);
+    } else {
+      for (i32 l = l0; l <= l1; ++l) {
+        QXEXPL(l) = QXEXT(l) - half * FACEU(l) * SOLVMASKB(l) * HU(l) * (P(l) - P(l - 1)) +
+                    FACEU(l) * DTSTEP * XLENVINV(l) *
+                        ((WINDSTRY(l) - PUVPAR5 * HDMTACC3(l)) * AREAU(l) + EXPTERMF(l) +
+                         BAROCXEXT(l) - RAMPFAC * EXPTERMD(l));
+      }
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ls = LJMINUS(l);
+        QYEXPL(l) = QYEXT(l) - half * FACEV(l) * SOLVMASKA(l) * HV(l) * (P(l) - P(ls)) +
+                    FACEV(l) * DTSTEP * YLENVINV(l) *
+                        ((WINDSTRX(l) - PUVPAR5 * HDMTACC1(l)) * AREAV(l) - EXPTERME(l) +
+                         BAROCYEXT(l) - RAMPFAC * EXPTERMC(l));
+      }
     }
     if (BSTRESSOPT >= 1) {
       // The near-bed ratio (bottom-layer over depth-mean velocity) is kept non-negative: a
@@ -333,12 +341,6 @@ void solver_system(const f32& s) {
       CGWORK(l) = 1.0f / CCC(l);
     }
   });
-}
-
-void skipped_once(bool& said, const char* name) {
-  if (said) return;
-  said = true;
-  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
 }
 
 // New face flows from the solved potential.
@@ -709,21 +711,24 @@ void CALPUV2C() {
   if (BUOYSCALE > 1e-6f) CALEBI();
   explicit_face_terms(half);
 
-  static bool said_subchan = false, said_congradc = false;
   for (int pass = 1;; ++pass) {
     assemble(half);
     if (NOPENBC > 0) SETOPENBC(DTSTEP, half, DTSTEPINV, HU, HV);
     diagonal();
-    if (NCHANCON > 0) skipped_once(said_subchan, "SUBCHAN");
+    if (NCHANCON > 0) {
+      i32 nconduct = 0;
+      SUBCHAN(w.QCHANOLDB, w.QCHANOLDA, w.ICHANWET, theta, theta1, DTSTEP, nconduct);
+    }
     block_minima();
     const f32 s = scale_factor();
     if (NOPENBC > 0) SETOPENBC2();
     solver_system(s);
     if (SOLVERTYPE == 9)
       for (i32 i = 1; i <= NCHANCON; ++i) CCCHAN(i) = s * CCCHAN(i);
-    // Without the channel solver the links stay inert and the plain solve serves.
-    if (NCHANCON > 0) skipped_once(said_congradc, "CONGRADC");
-    CONGRAD();
+    if (NCHANCON > 0)
+      CONGRADC();
+    else
+      CONGRAD();
 
     new_face_flows(half);
     new_link_flows(theta, theta1);

@@ -1,6 +1,11 @@
 // The hydrodynamic step: the two-time-level external mode (surface potential, face flows and
 // depths with wetting and drying), its elevation-system solvers, the open-boundary elevation
-// conditions, the negative-depth stop and the dump files of the elevation system.
+// conditions, the negative-depth stop and the dump files of the elevation system; the series
+// at the current time and the volume sources; the two-time-level time loop with its field
+// updates, diagnostic files and dynamic time step; the buoyancy, the surface forcing and bottom
+// stress, and the layer velocities of the internal mode; the explicit momentum terms,
+// horizontal momentum diffusion and hydrokinetic devices of the two-time-level scheme and the
+// subgrid-channel links of its external mode.
 #pragma once
 
 #include <string_view>
@@ -79,5 +84,96 @@ void CALQVS(const i32& timelevel);
 // evaporation. A fault stops the run naming the file or card, row and series. Reads only what
 // INPUT has read, so it may run before the run marker "0run" is created.
 void CHECK_SERIES_AND_SOURCES();
+
+// ---- Two-time-level time loop.
+
+// The time loop of the two-time-level scheme: start-up, steps from the start to the end of the
+// run (or to a stop from the keyboard), then the final restart and diagnostic files.
+void HDMT2T();
+// HDMT2T in its parts, in the order it runs them (tests and benchmarks drive them one by one):
+// the start-up before the first step with the loop set-up; one step, false when the run ends
+// (at the end test, before the step, or at the keyboard, after it); the part after the loop.
+void hdmt2t_startup();
+bool hdmt2t_step();
+void hdmt2t_after_loop();
+// Forgets what the loop and its dynamic step keep from one call to the next (the skip lines
+// already shown, the work arrays), so that the next call starts a run afresh.
+void hdmt2t_new_run();
+
+// Dynamic time step: DTDYN and NSTEP_INCR from the stability limits of the wet cells, grown by
+// at most one base step a call and cut to land on the next reference-period boundary.
+void CALSTEPD();
+// Forgets the work arrays CALSTEPD keeps between calls.
+void calstepd_new_run();
+
+// Field updates of the two-time-level step, each over the water cells.
+void boundary_cell_mask();          // BNDCELLMASK from the face weights (corner form)
+void previous_level_copies();       // start-up: level 1 := level 0, Courant maxima zeroed
+void face_interpolation_startup();  // EXTCOEFA/B and UVELBOT/VVELBOT of both levels
+void face_interpolation();          // UVELBOT/VVELBOT := EXTCOEFA/B, then the new EXTCOEFA/B
+void bottom_stress_components(bool startup);    // HDMTACC3, HDMTACC1
+void slope_stress_ratios();                     // SEDTMPB, SEDTMPC
+void turbulence_boundary_values(bool startup);  // bed and surface TURBQ2, bed TURBQ
+void rotate_time_levels();                      // transport flows := level 1, level 1 := level 0
+void single_layer_velocities();  // KC = 1: layer flows and velocities from QXEXT, QYEXT
+void wq_handover_fields();       // HWQSTEP, DEPTHAVGK and the layer flows handed over
+void wq_handover_done();         // HWQSTEP0 := HWQSTEP after that transport
+
+// Diagnostic files of the time loops (written only with bit 0 of IDEBUG, by the callers).
+void write_zvolbal_record();  // one record appended to ZVOLBAL.OUT
+void write_cflmax();          // CFLMAX.OUT afresh: the Courant maxima of every cell and layer
+void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every cell
+
+// ---- Buoyancy, surface and bottom stress, internal mode.
+
+// Buoyancy BUOY of every water cell and layer from salinity, temperature and sediment; with
+// saveold (equation-of-state form only) the old BUOY goes to DENSAUX first.
+void CALBUOY(bool saveold);
+// Surface forcing at the model time: wind, wind speed and surface stress of every cell, the
+// per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
+// stress rotation weights (and writes WINDSHELT.OUT under the debug switch).
+void CALTSXY();
+// Forgets the work arrays CALTSXY keeps, so that its next call is the first call of a run again.
+void caltsxy_new_run();
+// Bottom-drag coefficients BOTROUGHY, BOTROUGHX of the wet cells, vegetation drag EXPLKB,
+// EXPLKA and link drag CHANREAL2. Arguments: time-level switch (3 on three-level steps) and
+// two-level flag (1 in the two-time-level loop).
+void CALTBXY(const i32& ntimelevel, const i32& twolevel);
+// Layer flows and velocities from the new external-mode flows, the vertical velocity, the
+// time-averaged transport fields and the matching depth, the Courant maxima and diagnostics.
+// Arguments: time-level switch (2 or 3) and two-level flag (not read).
+void CALUVW(const i32& ntimelevel, const i32& twolevel);
+
+// ---- Momentum terms of the two-time-level scheme, diffusion, devices, channel links.
+
+// Explicit momentum terms MOMFX, MOMFY of every face and layer, their depth sums EXPTERMC..F and
+// drag frequencies EXPTERMA, EXPTERMB for the external mode, and with more than one layer the
+// baroclinic interface terms and the interface shear forcing WTEMP, DZAUXLK.
+void CALEXP2T();
+// Forgets the work arrays CALEXP2T keeps, so that its next call is the first call of a run again.
+void calexp2t_new_run();
+// Semi-implicit alternative of CALEXP2T: layer predictors SCRLK4, SCRLK3, their depth integrals
+// EXPTERMD, EXPTERMC (m3/s) and the interface right-hand sides WTEMP, DZAUXLK.
+void CALIMP2T();
+// Horizontal eddy viscosity AHCELL and the momentum diffusion terms HDMFLKA..HDMFLKD.
+void CALHDMF();
+// Device drag coefficients, depth totals MHKDRAGU1..MHKDRAGV2, powers and energy of the run;
+// adds the per-layer device corrections to MOMFX, MOMFY. Not to be run on two threads at once.
+void MHKPWRDIS();
+// Forgets the device lists and the debug file of MHKPWRDIS (a new run in the same process).
+void mhkpwrdis_new_run();
+// Rotor energy and support energy loss of all devices over the run [MWh].
+f64 mhk_rotor_energy();
+f64 mhk_support_energy();
+// Link terms of one pass of the external mode: conductance, friction factor and coupling CCCHAN
+// of each link, added to PSURFBC and FP. Arguments: start-of-step flows of the type-1 and
+// type-2 links, out the conducting flag per link, implicit and explicit weight, step length, out
+// the number of conducting links.
+void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
+             FArray<i32, 1>& ichanwet, const f32& theta, const f32& thetax, const f32& dtstep,
+             i32& nconduct);
+// Conjugate-gradient solve of the elevation system with the link couplings CCCHAN; stops the
+// run when it does not converge within SOLVERMAXIT iterations.
+void CONGRADC();
 
 }  // namespace kova

@@ -3,6 +3,7 @@
 // constituent groups, the step counts and the time base. The first cards the reader
 // takes.
 #include <algorithm>
+#include <string>
 
 #include "input/card.hpp"
 #include "state/state.hpp"
@@ -94,6 +95,12 @@ void card_c6(InputFile& in) {
     // Row 0 counts too, although the flow is not a transported group.
     if (ISADVSCHEME(k) > 3) HIADVFLAG = 1;
     r.done();
+    // Schemes above 5 exist for none of the groups the transport driver advects: the group
+    // would never move.
+    const bool advected = (k >= 1 && k <= 3) || (k >= 5 && k <= 7);
+    if (advected && ISTRAN(k) == 1 && ISADVSCHEME(k) > 5)
+      card.stop("ADVECTION SCHEME ISADVSCHEME = " + std::to_string(ISADVSCHEME(k)) + " OF ROW " +
+                std::to_string(k) + " IS ABOVE 5: NO SCHEME WOULD ADVECT THE GROUP");
   }
   ANYTRAN = 0;
   for (int k = 1; k <= 8; ++k)

@@ -91,6 +91,10 @@ void card_c12(InputFile& in) {
   r >> HVISC0 >> HVISCCOEF >> VVISC0 >> VDIFF0 >> VVISCMIN >> VDIFFMIN >> TBXYC12V7 >> VVISCWT >>
       WALLRDIV;
   r.done();
+  // The side-wall drag of the horizontal diffusion divides by the roughness height.
+  if (HDIFFOPT == 2 && !(WALLRDIV > 0.0f))
+    card.stop("VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV =" + list_text(WALLRDIV) +
+              " MUST BE ABOVE 0 WITH THE WALL DRAG OF HDIFFOPT = 2 (CARD C5 VALUE 2)");
 }
 
 void card_c12a(InputFile& in) {

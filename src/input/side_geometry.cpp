@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/card.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
 
@@ -37,18 +38,49 @@ void read_cell_size_factors() {
   f.close();
 }
 
-// Links of layout 1 hold seven integers, those of layout 2 also the width and start value.
-// A partner given as (1, 1) stands for none: the dummy cell 1.
+// A link that couples two cells (type 1 or 2) must name its host, differ from it and be longer
+// than half the host cell, since the link depth weights the channel cell with the part of the
+// length beyond that half and the conductance divides by the length; the weight of the new
+// level of the link flow lies in 0..1.
+void check_channel_links(const SideFile& f, bool lengths) {
+  auto stop = [&f](i32 n, const std::string& what) {
+    fatal_stop(f.name() + ": RECORD " + std::to_string(n) + " OF " + std::to_string(NCHANCON) +
+               ": " + what);
+  };
+  if (NCHANCON > 0 && !(PUVPAR2 >= 0.0f && PUVPAR2 <= 1.0f))
+    fatal_stop(f.name() + ": HEADER RECORD 2: THE WEIGHT OF THE NEW LEVEL PUVPAR2 =" +
+               list_text(PUVPAR2) + " LIES OUTSIDE 0..1");
+  for (i32 n = 1; n <= NCHANCON; ++n) {
+    const i32 type = CHANTYPE(n);
+    if (type != 1 && type != 2) continue;
+    const i32 host = type == 1 ? CHANLCHAN(n) : CHANLHOST(n);
+    const i32 hi = type == 1 ? CHAN_V2(n) : CHAN_V1(n), hj = type == 1 ? CHANJ2(n) : CHANJ3(n);
+    const std::string pos = "I,J = " + std::to_string(hi) + " " + std::to_string(hj);
+    if (host == 1)
+      stop(n, "THE HOST OF A TYPE " + std::to_string(type) + " LINK IS GIVEN AS " + pos +
+                  ", WHICH STANDS FOR NO CELL");
+    if (host == CHANLCHAN2(n)) stop(n, "THE HOST CELL " + pos + " IS THE CHANNEL CELL ITSELF");
+    if (!lengths) stop(n, "THE LINK HAS NO LENGTH: THIS LAYOUT GIVES NONE (CHANOPTION = 1)");
+    const f32 half = 0.5f * (type == 1 ? DYCELL(host) : DXCELL(host));
+    const f32 length = CHANWIDTH(n);
+    if (length >= 0.0f && length <= half)
+      stop(n, "THE LINK LENGTH" + list_text(length) + " IS NOT LONGER THAN HALF THE HOST CELL (" +
+                  list_text(half).substr(1) + ")");
+  }
+}
+
+// Links of layout 1 hold seven integers, those of layout 2 (channel options 2 and 3) also the
+// length and start value. A partner given as (1, 1) stands for none: the dummy cell 1.
 void read_channel_links() {
   NCHANCON = 0;
   if (CHANOPTION <= 0) return;
   SideFile f("MODCHAN.INP");
   f.skip(8);
-  if (CHANOPTION == 1 || CHANOPTION == 2) {
+  if (CHANOPTION >= 1 && CHANOPTION <= 3) {
     f.read_expecting("THE LINK COUNT AND TWO INTEGERS", NCHANCON, MODCHANV2, MODCHANV3);
     f.read_expecting("TWO INTEGERS AND A REAL", MODCHANV4, MODCHANV5, PUVPAR2);
     f.check_count("NCHANCON", NCHANCON, "NCHANDIM", CHANTYPE.size());
-    const bool wide = CHANOPTION == 2;
+    const bool wide = CHANOPTION >= 2;
     for (i32 n = 1; n <= NCHANCON; ++n) {
       ListRead r = f.in().read();
       r >> CHANTYPE(n) >> CHAN_V3(n) >> CHANJ1(n) >> CHAN_V2(n) >> CHANJ2(n) >> CHAN_V1(n) >>
@@ -65,6 +97,7 @@ void read_channel_links() {
     CHANLCHAN(n) = (CHAN_V2(n) == 1 && CHANJ2(n) == 1) ? 1 : f.water_cell(n, CHAN_V2(n), CHANJ2(n));
     CHANLHOST(n) = (CHAN_V1(n) == 1 && CHANJ3(n) == 1) ? 1 : f.water_cell(n, CHAN_V1(n), CHANJ3(n));
   }
+  check_channel_links(f, CHANOPTION >= 2);
 }
 
 void read_groundwater_exchange() {

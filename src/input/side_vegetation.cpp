@@ -53,6 +53,10 @@ void read_mhk() {
                    TECPLOTOPT);
   // The type tables were sized from this header by the pre-scan.
   f.check_count("MHKTYPES", ntypes, "THE DEVICE-TYPE TABLES", MHKTYPES);
+  // The device routine knows the speed at the cell centre (0) and one cell upstream (1).
+  if (MHKOPT != 0 && MHKOPT != 1)
+    fatal_stop("MHK.INP: LINE 30: THE SPEED OPTION MHKOPT = " + std::to_string(MHKOPT) +
+               " MUST BE 0 OR 1");
   // Values 4 to 7 of each type, above the bed: bottom of the rotor, bottom of the support,
   // top of the rotor, top of the support. The rotor height is value 6 - value 4.
   const std::size_t nt = static_cast<std::size_t>(ntypes > 0 ? ntypes : 0) + 1;

@@ -25,7 +25,6 @@ void check_length(i32 l, f32 v, const char* name, const char* what) {
 }  // namespace
 
 void FACE_GEOMETRY() {
-  const f32 gravhalfinv = 0.5f / GRAV;
   for (i32 l = 2; l <= LA; ++l) {
     check_length(l, XLENV(l), "XLENV", "THE WIDTH OF THE SOUTH FACE");
     check_length(l, YLENV(l), "YLENV", "THE LENGTH ACROSS THE SOUTH FACE");
@@ -40,7 +39,7 @@ void FACE_GEOMETRY() {
     SOLVMASKA(l) = FACESW3(l) * XLENV(l) / YLENV(l);
     WETDRYA(l) = 0.5f * FACEV(l) * XLENV(l);
     SOLVCOEFA(l) = WETDRYA(l);
-    CELLINIT2(l) = gravhalfinv * CELLINIT2(l) * XLENV(l);
+    CELLINIT2(l) = GRAVHALFINV * CELLINIT2(l) * XLENV(l);
 
     AREAU(l) = XLENU(l) * YLENU(l);
     XLENVINV(l) = 1.0f / XLENU(l);  // XLENVINV and FACEFACU hold the two U-face reciprocals
@@ -50,7 +49,7 @@ void FACE_GEOMETRY() {
     SOLVMASKB(l) = FACESW2(l) * YLENU(l) / XLENU(l);
     WETDRYB(l) = 0.5f * FACEU(l) * YLENU(l);
     SOLVCOEFB(l) = WETDRYB(l);
-    CELLINIT3(l) = gravhalfinv * CELLINIT3(l) * YLENU(l);
+    CELLINIT3(l) = GRAVHALFINV * CELLINIT3(l) * YLENU(l);
 
     CELLAREA(l) = CELLINIT1(l) * DXCELL(l) * DYCELL(l);
     check_length(l, CELLAREA(l), "CELLAREA", "THE PLAN AREA");

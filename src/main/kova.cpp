@@ -1,7 +1,8 @@
-// The main program: the start-up in its fixed order (run clock, command line, exit
-// handler and banner, thread team, output folder, run logs), then the control file.
-// Until the dimensioning step exists, the run stops at the control file: with the
-// not-found message when the project holds no KOVA.INP, else with a line saying so.
+// The main program: one model run. The start-up in its fixed order (run clock, command
+// line, exit handler and banner, thread team, output folder, run logs, dimensioning, the
+// control file and its side files, run marker, derived constants and schedules, initial
+// time levels, side files, boundary switches, metric terms, restart), the initial fields,
+// then the time loop and the run end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "grid/grid.hpp"
+#include "input/input.hpp"
 #include "main/main.hpp"
+#include "state/state.hpp"
 #include "state/var_run.hpp"
 
 namespace kova {
@@ -113,6 +117,30 @@ void reset_run_logs() {
   for (std::string_view name : kStaleLogs) remove_if_exists(out_path(name));
 }
 
+// The marker of a run under way: "0run" in the project folder, created empty (afresh when
+// an earlier run left one) and deleted at a normal end.
+void create_run_marker() {
+  remove_if_exists("0run");
+  TextOut marker;
+  marker.open_or_stop("0run", TextOut::Mode::Create);
+  marker.close();
+}
+
+// The restart reader chosen by the restart switch of card C2; other values read none.
+void read_restart() {
+  switch (RESTARTINMODE) {
+    case 1:
+    case -1:
+      not_built_stop("RESTIN1", "THE RESTART READER");
+    case 2:
+      not_built_stop("RESTIN2", "THE RESTART READER OF LAYOUT 2");
+    case 10:
+      not_built_stop("RESTIN10", "THE RESTART READER OF LAYOUT 10");
+    default:
+      break;
+  }
+}
+
 std::string working_folder() {
   char buf[4096];
   if (::getcwd(buf, sizeof buf) != nullptr) return buf;
@@ -120,6 +148,35 @@ std::string working_folder() {
 }
 
 }  // namespace
+
+void not_built_skipped(std::string_view name) {
+  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
+}
+
+void not_built_stop(std::string_view name, std::string_view what) {
+  fatal_stop(std::string(name) + " (" + std::string(what) + ") IS NOT BUILT YET: THE RUN STOPS");
+}
+
+void start_up() {
+  VARINIT();
+  Text<80> title;  // the run title of card C1, not used afterwards
+  INPUT(title);
+  create_run_marker();
+
+  set_time_constants();
+  set_output_schedules();
+  set_step_constants();
+  harmonic_tables();
+  layer_weights();
+  AINIT();
+  startup_side_files();
+  SETBCS();
+  open_boundary_copies();
+  metric_terms();
+  read_restart();
+
+  initial_fields();
+}
 
 int KOVA(int argc, char** argv) {
   RUNSTART = MXTIME(1);  // the first reading also fixes the clock's origin
@@ -133,9 +190,8 @@ int KOVA(int argc, char** argv) {
 
   if (!find_input("KOVA.INP"))
     fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
-  fatal_stop(
-      "KOVA.INP IS THERE, BUT THE DIMENSIONING STEP (PRE-SCAN AND ALLOCATION) IS NOT "
-      "BUILT YET: THE RUN ENDS HERE");
+  start_up();
+  return run_end();
 }
 
 }  // namespace kova

@@ -50,7 +50,6 @@ void output_levels() {
 
 void LAYER_GEOMETRY() {
   check_cards();
-  const i32 ks = KC > 1 ? KC - 1 : 1;  // interior interfaces; one for a single layer
   const auto F = [](i32 k) { return LAYERFRAC(k); };
 
   for (i32 k = 1; k <= KC; ++k) DZINTF(k) = 1.0f / F(k);
@@ -58,7 +57,7 @@ void LAYER_GEOMETRY() {
   DZINTFB(KC) = 0.0f;
   // With one layer F(2) is the 0 that follows the last fraction, and interface 1 is the
   // surface: the loop still runs once and overwrites DZINTFB(1).
-  for (i32 k = 1; k <= ks; ++k) {
+  for (i32 k = 1; k <= KS; ++k) {
     const f32 s = F(k) + F(k + 1);
     DZVARA(k) = 0.5f * s;
     DZINTFB(k) = 1.0f / DZVARA(k);
@@ -70,14 +69,14 @@ void LAYER_GEOMETRY() {
   }
   LAYERW4(1) = F(1) - 1.0f;
   LAYERW9(1) = F(1);
-  for (i32 k = 2; k <= ks; ++k) {
+  for (i32 k = 2; k <= KS; ++k) {
     LAYERW4(k) = LAYERW4(k - 1) + F(k);
     LAYERW9(k) = LAYERW9(k - 1) + F(k);
   }
-  for (i32 k = 1; k <= ks; ++k) LAYERW4(k) = LAYERW4(k) * DZVARA(k) * LAYERW6(1);
+  for (i32 k = 1; k <= KS; ++k) LAYERW4(k) = LAYERW4(k) * DZVARA(k) * LAYERW6(1);
   LAYERW3(1) = 0.0f;
   for (i32 k = 2; k <= KC; ++k) LAYERW3(k) = DZINTFB(k - 1) * DZINTF(k);
-  for (i32 k = 1; k <= ks; ++k) {
+  for (i32 k = 1; k <= KS; ++k) {
     LAYERW1(k) = DZINTF(k) * DZINTFB(k);
     LAYERW7(k) = DZINTFB(k) * DZINTF(k + 1);
   }
@@ -87,9 +86,9 @@ void LAYER_GEOMETRY() {
   ZINTF(0) = 0.0f;
   if (KC > 1) {
     if (IC12A7 == 0)
-      for (i32 k = 1; k <= ks; ++k) LAYERTURB(k) = 0.0f;
-    for (i32 k = 1; k <= ks; ++k) ZINTF(k) = ZINTF(k - 1) + F(k);
-    for (i32 k = 1; k <= ks; ++k) {
+      for (i32 k = 1; k <= KS; ++k) LAYERTURB(k) = 0.0f;
+    for (i32 k = 1; k <= KS; ++k) ZINTF(k) = ZINTF(k - 1) + F(k);
+    for (i32 k = 1; k <= KS; ++k) {
       const f32 z = ZINTF(k);
       ZCEN(k) = z - 0.5f * F(k);
       if (IC12A7 == 1) {
@@ -103,7 +102,7 @@ void LAYER_GEOMETRY() {
     }
   }
   // For one layer ZINTF(KS) is ZINTF(1), still 0 here: the surface is F(1) above the bed.
-  ZINTF(KC) = ZINTF(ks) + F(KC);
+  ZINTF(KC) = ZINTF(KS) + F(KC);
   ZCEN(KC) = ZINTF(KC) - 0.5f * F(KC);
 
   if (RESTARTINMODE == 0)

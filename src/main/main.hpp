@@ -1,5 +1,6 @@
 // Program driver services: keyboard pause and exit wait, start banner, run timer and
-// time log, the card finder and comment skipper of the control files.
+// time log, the card finder and comment skipper of the control files; the steps of the
+// start-up and of the run end, and the console value monitor.
 #pragma once
 
 #include <string_view>
@@ -10,6 +11,54 @@ namespace kova {
 
 // The main program: start-up, time loop, run end. Returns the exit status.
 int KOVA(int argc, char** argv);
+
+// The start-up from the dimensioning to the end of the initial-field phase: what the main
+// program runs between opening the run logs (which must be open) and the time loop.
+void start_up();
+
+// ---- Start-up after the control file, in the order the main program calls them.
+// Step counts of the run and its windows, writer interval counters, series pointers.
+void set_time_constants();
+// First due steps and first-write flags of the periodic writers, with the snapshot table.
+void set_output_schedules();
+// The snapshot-time table SNAPSHOT_TIMES from card C72 and snapshots.inp.
+void build_snapshot_times();
+// Gravity, time-step, layer and closure constants.
+void set_step_constants();
+// Cosine and sine tables of the harmonic tidal analysis (HTASW > 0).
+void harmonic_tables();
+// Weights that spread a bottom and a surface value over the layers (TRNKBUF).
+void layer_weights();
+// Cell centres and rotation (lxly.inp), the Coriolis-curvature switch, LIJMAP.OUT, corner
+// coefficients (cornerc.inp), food-chain zones (foodchain.inp), larvae angles (fldang.inp).
+void startup_side_files();
+// The per-thread open-boundary copies OBCSAVE, OBCSAVE1, sized by NOPENBC.
+void open_boundary_copies();
+// Grid metric terms GEOMU1, GEOMV1; a non-zero one sets MOMSRCLOG.
+void metric_terms();
+// The initial-field phase: initial concentrations, bed, buoyancy, layer, face and cell
+// geometry, the area-volume table, the surface-elevation system, salinity smoothing, water
+// quality, the first snapshot records; then the run logs are released.
+void initial_fields();
+// Time-scheme dispatch and the run end: last snapshot, device energies, thread box, timing
+// tables, time log, "0run" deleted. Returns the exit status of a normal end, 0.
+int run_end();
+
+// A call into a subsystem that is not built yet: skipped with the console line
+// "<NAME> IS NOT BUILT YET: SKIPPED", where going on leaves the run right as far as it goes;
+// else the run stops with "<NAME> (<what>) IS NOT BUILT YET: THE RUN STOPS".
+void not_built_skipped(std::string_view name);
+[[noreturn]] void not_built_stop(std::string_view name, std::string_view what);
+
+// Stops the run naming a card of KOVA.INP whose value cannot be used.
+[[noreturn]] void card_value_stop(std::string_view card, std::string_view what);
+
+// Console value monitor: one line of values at the cell of show.inp every SHOWEVERY-th
+// call, the headings every 20 lines. Called by the time loops at the end of every step
+// when SHOWSW > 0.
+void SHOWVAL();
+// Forgets what the monitor read and counted, so that its next call starts afresh.
+void SHOWVAL_RESET();
 
 // Console run control. Keys come from a terminal on stdin, read without echo; with
 // stdin not a terminal (a file, a pipe) or a run in the background no key is ever

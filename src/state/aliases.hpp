@@ -27,6 +27,13 @@ inline FArray<f32, 1>& SEDONE = SEDROUGHZ0;
 inline FArray<i32, 1>& CONCLOC_L = CONCLOCOPT;
 inline FArray<i32, 1>& CONCLOC_V = CONCREFI;
 inline FArray<i32, 1>& CONCMAPK = CONCREFJ;
+inline FArray<f32, 2>& FXMOM = MOMFX;    // explicit x-momentum term of the U face and layer [m4/s2]
+inline FArray<f32, 2>& FYMOM = MOMFY;    // explicit y-momentum term of the V face and layer [m4/s2]
+inline FArray<f32, 2>& CORCURU = CORFX;  // Coriolis-curvature force of the U face and layer [m4/s2]
+inline FArray<f32, 2>& CORCURV = CORFY;  // Coriolis-curvature force of the V face and layer [m4/s2]
+inline FArray<f32, 2>& BAROCX = BCLINX;  // baroclinic term of the U face at interface K [m4/s2]
+inline FArray<f32, 2>& BAROCY = BCLINY;  // baroclinic term of the V face at interface K [m4/s2]
+inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentration [g/m3]
 inline FArray<f32, 2>& SNDBLFLUXY = QSBDLDX;  // bed-load transport, west (U) face [g/s]
 inline FArray<f32, 2>& SNDBLFLUXX = QSBDLDY;  // bed-load transport, south (V) face [g/s]
 

@@ -19,8 +19,13 @@
 #include "state/var_kova_omp.hpp"
 #include "state/var_side_fields.hpp"
 #include "state/var_side_grid.hpp"
+#include "state/var_startup_a.hpp"
 #include "state/var_startup_b.hpp"
 #include "state/var_forcing_update.hpp"
+#include "state/var_loop2t.hpp"
+#include "state/var_internal.hpp"
+#include "state/var_momentum2t.hpp"
+#include "state/var_transport.hpp"
 
 namespace kova {
 

@@ -96,6 +96,9 @@ inline void draw_basin(const std::vector<std::string>& rows, i32 kc = 2, f32 dx 
     BELV(l) = bed;
   }
   for (i32 k = 1; k <= KC; ++k) LAYERFRAC(k) = 1.0f / static_cast<f32>(KC);
+  // The derived constants of the start-up these steps read.
+  KS = KC == 1 ? 1 : KC - 1;
+  GRAVHALFINV = 0.5f / 9.81f;
   // The layer weights of the boundary values, as the derived constants leave them.
   for (i32 k = 1; k <= KC; ++k) {
     TRNKBUF(k, 1) = KC < 2 ? 0.5f : static_cast<f32>(k - KC) / static_cast<f32>(1 - KC);

@@ -39,6 +39,7 @@ struct BasinSetup {
   int ntidecon = 0;
   int nelevser = 0;
   float dt = 10.0f;
+  int nchandim = 1;  // extent of the subgrid-channel link arrays
 };
 
 // Frees every array of the state, so that the next VARALLOC creates them with new dimensions.
@@ -138,12 +139,17 @@ inline void make_basin(const BasinSetup& s) {
   NTIDECONDIM = std::max(1, s.ntidecon) + 1;
   NELEVSER = s.nelevser;
   NELEVSERDIM = std::max(1, s.nelevser);
-  NCHANDIM = 1;
+  NCHANDIM = s.nchandim;
   VARALLOC();
   VARZEROREAL();
   VARZEROINT();
   default_settings(s);
   set_threads(s.threads);
+  // The surface forcing and the bottom stress start a run afresh with the new state.
+  caltsxy_new_run();
+  CALTBXYFIRST = 0;
+  KS = std::max(s.kc - 1, 1);
+  DTTWICE = 2.0f * s.dt;
 
   // Cell map.
   int l = 1;
@@ -264,6 +270,27 @@ inline void make_basin(const BasinSetup& s) {
       LTRANMASK(NOPENBC) = c;
     }
   }
+}
+
+// Layer fractions of the basin (one per layer, adding up to 1) and the layer constants the
+// start-up derives from them.
+inline void set_layers(const std::vector<f32>& dzc) {
+  ZINTF(0) = 0.0f;
+  for (i32 k = 1; k <= KC; ++k) {
+    LAYERFRAC(k) = dzc[k - 1];
+    ZINTF(k) = ZINTF(k - 1) + LAYERFRAC(k);
+    DZINTF(k) = 1.0f / LAYERFRAC(k);
+  }
+  for (i32 k = 1; k <= KC - 1; ++k) {
+    const f32 a = LAYERFRAC(k), b = LAYERFRAC(k + 1);
+    DZVARA(k) = 0.5f * (a + b);
+    DZINTFB(k) = 1.0f / DZVARA(k);
+    LAYERW2(k) = -a / (a + b);
+    LAYERW6(k) = -b / (a + b);
+    LAYERW5(k) = 0.5f * a * b;
+    LAYERW9(k) = ZINTF(k);
+  }
+  for (i32 k = 1; k <= KC - 1; ++k) LAYERW4(k) = (LAYERW9(k) - 1.0f) * DZVARA(k) * LAYERW6(1);
 }
 
 // The single-layer velocities that the layer-velocity step forms for KC = 1 from the new face

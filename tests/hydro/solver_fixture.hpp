@@ -11,8 +11,9 @@
 
 namespace kova::testing {
 
-inline void make_solver_system(int threads = 1) {
+inline void make_solver_system(int threads = 1, int nchandim = 1) {
   BasinSetup s;
+  s.nchandim = nchandim;
   s.ni = 4;
   s.nj = 3;
   s.threads = threads;

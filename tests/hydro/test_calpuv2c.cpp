@@ -462,27 +462,6 @@ TEST_F(Calpuv2cTest, NonPositiveDiagonalStopsNamingTheCell) {
               "DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J = 3 2");
 }
 
-TEST_F(Calpuv2cTest, LinksStayInertUntilTheChannelSolverExists) {
-  BasinSetup s;
-  s.ni = 4;
-  s.nj = 2;
-  s.eta = 0.0f;
-  make_basin(s);
-  NCHANCON = 1;
-  CHANTYPE(1) = 1;
-  CHANLCHAN2(1) = LIJ(1, 1);
-  CHANLCHAN(1) = LIJ(4, 2);
-  CHANFLOWB(1) = 5.0f;
-  ::testing::internal::CaptureStdout();
-  CALPUV2C();
-  CALPUV2C();
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(testing::occurrences(out, "SUBCHAN IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(testing::occurrences(out, "CONGRADC IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(CHANFLOWB(1), 0.0f);
-  for (i32 l = 2; l <= LA; ++l) EXPECT_FLOAT_EQ(HP(l), 10.0f);
-}
-
 TEST_F(Calpuv2cTest, NegativeDepthIsReportedAndWithOptionTwoStopsWithTheDumps) {
   auto setup = [] {
     BasinSetup s;

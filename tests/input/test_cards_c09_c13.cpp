@@ -178,7 +178,11 @@ TEST_F(GridCards, StopsNameTheCard) {
        "IC = 7 EXCEEDS THE ALLOCATED EXTENT 6"},
       {"more layers than sized", "9A", "-4 0 0 0. 0. 0",
        "KC = 4 EXCEEDS THE ALLOCATED EXTENT 3\n ON CARD C9A"},
+      {"no wall roughness with the wall drag", "12", "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 0.",
+       "VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV = 0.0 MUST BE ABOVE 0 WITH THE WALL DRAG OF "
+       "HDIFFOPT = 2 (CARD C5 VALUE 2)\n ON CARD C12"},
   };
+  HDIFFOPT = 2;
   testing::size_state({});
   for (const Stop& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,6 +191,7 @@ TEST_F(GridCards, StopsNameTheCard) {
                 literally(c.message));
     EXPECT_EQ(count_in(log_text(), c.message), 1);
   }
+  HDIFFOPT = 0;
 }
 
 }  // namespace

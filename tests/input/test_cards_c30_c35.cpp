@@ -101,5 +101,30 @@ TEST_F(DischargeCards, CountsBeyondTheirTablesStop) {
   }
 }
 
+TEST_F(DischargeCards, JetFaceWithoutAWidthFactorStops) {
+  struct Case {
+    const char* row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {" 2 4 1 5 5 3 0.5 1 2 0 0. 5. 6.",
+       "ROW 1: A JET FACE CODE ABOVE 0 (VALUES 9 AND 10: 2 0) NEEDS A WIDTH FACTOR NOT 0 "
+       "(VALUES 11 AND 12: 0.0 5.0)\n ON CARD C33"},
+      {" 2 4 1 5 5 3 0.5 1 0 4 4. 0. 6.",
+       "ROW 1: A JET FACE CODE ABOVE 0 (VALUES 9 AND 10: 0 4) NEEDS A WIDTH FACTOR NOT 0 "
+       "(VALUES 11 AND 12: 4.0 0.0)"},
+  };
+  for (const Case& c : cases) {
+    Dims d;
+    d.ntox = 0, d.nsed = 0, d.nsnd = 0, d.nqjpij = 0, d.nstruct = 0, d.nwrcell = 1;
+    size_with_classes(d);
+    NQJPIJ = 0, NSTRUCT = 0, NWRCELL = 1;
+    InputFile in;
+    open_control(in, card_text("33", c.row));
+    EXPECT_EXIT(dying([&] { read_cards_c30_c35(in); }), ::testing::ExitedWithCode(1),
+                literally(c.message));
+  }
+}
+
 }  // namespace
 }  // namespace kova::testing

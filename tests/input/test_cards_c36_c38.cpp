@@ -100,5 +100,35 @@ TEST_F(SedimentOptionCards, PorosityOutsideItsRangeStops) {
   }
 }
 
+TEST_F(SedimentOptionCards, NoSedimentStepInTheTwoLevelLoopStops) {
+  struct Case {
+    i32 timeloop, istran6, istran7;
+    bool stops;
+  };
+  for (const Case& c :
+       {Case{1, 1, 0, true}, Case{2, 0, 2, true}, Case{0, 1, 1, false}, Case{1, 0, 0, false}}) {
+    Dims d;
+    d.nsed = 1, d.nsnd = 1;
+    size_with_classes(d);
+    size_bed(4);
+    TIMELOOPOPT = c.timeloop;
+    ISTRAN.fill(0);
+    ISTRAN(6) = c.istran6;
+    ISTRAN(7) = c.istran7;
+    InputFile in;
+    open_control(in, cards(" 0 0 0 0. 0.4 0.5 0.2 2.0 1.5 0."));
+    if (c.stops) {
+      EXPECT_EXIT(dying([&] { read_cards_c36_c38(in); }), ::testing::ExitedWithCode(1),
+                  "NSEDSTEP \\(VALUE 1\\) = 0 MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER "
+                  "RUN\n ON CARD C37");
+    } else {
+      read_cards_c36_c38(in);
+      EXPECT_EQ(NSEDSTEP, 0);
+    }
+  }
+  TIMELOOPOPT = 0;
+  ISTRAN.fill(0);
+}
+
 }  // namespace
 }  // namespace kova::testing

@@ -75,8 +75,14 @@ TEST_F(CellCorrections, ChannelLinksAndTheirNoPartnerSentinel) {
   EXPECT_EQ(CHANWIDTH(1), 12.5f);
   EXPECT_EQ(CHANINIT(1), 0.3f);
   EXPECT_EQ(CHANTYPE(2), 2);
-  // An option other than 1 and 2 passes the header lines and reads no link.
+  // The channel momentum exchange (option 3) reads the links of the second layout.
   CHANOPTION = 3;
+  run();
+  EXPECT_EQ(NCHANCON, 2);
+  EXPECT_EQ(CHANWIDTH(1), 12.5f);
+  EXPECT_EQ(CHANLHOST(2), LIJ(5, 5));
+  // Any other option passes the header lines and reads no link.
+  CHANOPTION = 4;
   write("MODCHAN.INP", lines(8));
   run();
   EXPECT_EQ(NCHANCON, 0);
@@ -202,6 +208,28 @@ TEST_F(CellCorrections, BadInputStopsNamingFileAndRecord) {
        lines(8) + " 3 0 0\n 0 0 0.\n", "MODCHAN.INP: NCHANCON = 3 EXCEEDS NCHANDIM = 2"},
       {"MODCHAN malformed link", [] { CHANOPTION = 1; }, "MODCHAN.INP",
        lines(8) + " 1 0 0\n 0 0 0.\n 1 3 3 1.5 2 1 1\n", "  READ ERROR FOR FILE MODCHAN.INP "},
+      {"MODCHAN host given as (1, 1)", [] { CHANOPTION = 2; }, "MODCHAN.INP",
+       lines(8) + " 1 0 0\n 0 0 0.5\n 1 3 3 1 1 4 4 12.5 0.3\n",
+       "MODCHAN.INP: RECORD 1 OF 1: THE HOST OF A TYPE 1 LINK IS GIVEN AS I,J = 1 1, WHICH "
+       "STANDS FOR NO CELL"},
+      {"MODCHAN host is the channel cell", [] { CHANOPTION = 2; }, "MODCHAN.INP",
+       lines(8) + " 1 0 0\n 0 0 0.5\n 2 3 3 1 1 3 3 12.5 0.3\n",
+       "MODCHAN.INP: RECORD 1 OF 1: THE HOST CELL I,J = 3 3 IS THE CHANNEL CELL ITSELF"},
+      {"MODCHAN link within half its host",
+       [] {
+         CHANOPTION = 2;
+         DXCELL.fill(100.0f);
+       },
+       "MODCHAN.INP", lines(8) + " 1 0 0\n 0 0 0.5\n 2 3 3 1 1 4 3 50.0 0.3\n",
+       "MODCHAN.INP: RECORD 1 OF 1: THE LINK LENGTH 50.0 IS NOT LONGER THAN HALF THE HOST CELL "
+       "(50.0)"},
+      {"MODCHAN link without a length", [] { CHANOPTION = 1; }, "MODCHAN.INP",
+       lines(8) + " 1 0 0\n 0 0 0.5\n 1 3 3 4 4 1 1\n",
+       "MODCHAN.INP: RECORD 1 OF 1: THE LINK HAS NO LENGTH: THIS LAYOUT GIVES NONE (CHANOPTION = "
+       "1)"},
+      {"MODCHAN weight above 1", [] { CHANOPTION = 2; }, "MODCHAN.INP",
+       lines(8) + " 1 0 0\n 0 0 1.5\n 1 3 3 4 4 1 1 12.5 0.3\n",
+       "MODCHAN.INP: HEADER RECORD 2: THE WEIGHT OF THE NEW LEVEL PUVPAR2 = 1.5 LIES OUTSIDE 0..1"},
       {"GWATER missing its second record", [] { GWOPTION = 1; }, "GWATER.INP", lines(6) + " 1\n",
        "UNEXPECTED END OF INPUT FILE: GWATER.INP"},
       {"FBODY short", [] { MOMOPT8 = 1; }, "FBODY.INP", lines(7) + " 1. 1.\n 2 2 1. 1.\n",

@@ -26,9 +26,9 @@ std::string type_row(float zmin, float zmax, float density) {
          " 9.0 0.4 0.8 0.7 2.5 " + std::to_string(density) + " 13.0\n";
 }
 
-std::string mhk_file(int mode, const std::string& types) {
-  return testing::with_header(
-      29, " 2 " + std::to_string(mode) + " 3 4\n" + types + "SKIPPED LINE\n 0.1 0.2 0.3\n");
+std::string mhk_file(int mode, const std::string& types, int speed = 1) {
+  return testing::with_header(29, " 2 " + std::to_string(mode) + " " + std::to_string(speed) +
+                                      " 4\n" + types + "SKIPPED LINE\n 0.1 0.2 0.3\n");
 }
 
 class Vegetation : public testing::ForcingFolder {
@@ -101,7 +101,7 @@ TEST_F(Vegetation, DeviceTypesAndTheirElevationsInEveryDeviceCell) {
   ::testing::internal::CaptureStdout();
   read_side_vegetation();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "READING VEGE.INP\nREADING MHK.INP\n");
-  EXPECT_EQ(MHKOPT, 3);
+  EXPECT_EQ(MHKOPT, 1);
   EXPECT_EQ(TECPLOTOPT, 4);
   EXPECT_EQ(MHKTYPEA(1), 1.5f);
   EXPECT_EQ(MHKTYPEG(1), 2.5f);
@@ -170,6 +170,9 @@ TEST_F(Vegetation, BadFilesStopNamingFileAndRecord) {
        "", "  READ ERROR FOR FILE MHK.INP "},
       {"more device types than the tables hold", no_classes, with_header(29, " 3 1 0 0\n"), "",
        "MHK.INP: MHKTYPES = 3 EXCEEDS"},
+      {"speed option other than 0 and 1", no_classes,
+       mhk_file(1, type_row(1.0f, 6.0f, 0.5f) + type_row(2.0f, 4.0f, 2.0f), 3), "",
+       "MHK.INP: LINE 30: THE SPEED OPTION MHKOPT = 3 MUST BE 0 OR 1"},
       {"rotor top below its bottom", no_classes,
        mhk_file(1, type_row(6.0f, 1.0f, 0.5f) + type_row(0.0f, 1.0f, 0.5f)), "",
        " MHK ZMIN > ZMAX"},

@@ -94,7 +94,7 @@ TEST(KovaStart, EmptyFolderShowsBannerAndBoxThenStopsAtMissingControlFile) {
   EXPECT_EQ(fs::file_size(dir / "#output/TIME.LOG"), 0u);
 }
 
-TEST(KovaStart, ControlFileInAnyLetterCaseReachesTheDimensioningStop) {
+TEST(KovaStart, ControlFileInAnyLetterCaseIsFoundAndScanned) {
   for (const char* name : {"KOVA.INP", "kova.inp", "Kova.Inp"}) {
     TempDir dir;
     write_file(dir / name, "C1 TITLE\n");
@@ -103,9 +103,10 @@ TEST(KovaStart, ControlFileInAnyLetterCaseReachesTheDimensioningStop) {
     EXPECT_TRUE(r.exited);
     EXPECT_NE(r.code, 0) << name;
     EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND"), 0) << name;
-    EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 1) << name << "\n" << r.out;
-    EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), "NOT BUILT YET"), 1) << name;
+    EXPECT_EQ(count_of(r.out, "SCANNING INPUT FILE: KOVA.INP"), 1) << name << "\n" << r.out;
+    EXPECT_EQ(count_of(r.out, "GROUP: C4 NOT FOUND BEFORE END OF FILE"), 1) << name;
     EXPECT_EQ(read_file(dir / name), "C1 TITLE\n");  // the input is left as it was
+    EXPECT_FALSE(fs::exists(dir / "0run"));          // a stop in the pre-scan leaves no marker
   }
 }
 

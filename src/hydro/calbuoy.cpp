@@ -1,0 +1,109 @@
+// CALBUOY: buoyancy BUOY of every water cell and layer, the relative density excess over a
+// fresh-water reference (dimensionless, positive for heavier water), from salinity [psu],
+// temperature [deg C] and suspended sediment. Either linear in salinity or the one-atmosphere
+// equation of state of seawater with the sediment load; called at start-up and once per step
+// after transport.
+#include <algorithm>
+#include <cmath>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Density of fresh water at temperature t [kg/m3].
+inline f32 rho_fresh(f32 t) {
+  return 999.842594f + 6.793952e-2f * t - 9.095290e-3f * t * t + 1.001685e-4f * t * t * t -
+         1.120083e-6f * t * t * t * t + 6.536332e-9f * t * t * t * t * t;
+}
+
+// Salinity terms of the seawater density at temperature t and salinity s >= 0 [kg/m3].
+inline f32 rho_salt(f32 s, f32 t) {
+  const f32 a = 0.824493f - 4.0899e-3f * t + 7.6438e-5f * t * t - 8.2467e-7f * t * t * t +
+                5.3875e-9f * t * t * t * t;
+  const f32 b = -5.72466e-3f + 1.0227e-4f * t - 1.6546e-6f * t * t;
+  return a * s + b * s * std::sqrt(s) + 4.8314e-4f * s * s;
+}
+
+void linear_buoyancy() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) BUOY(l, k) = 7.5e-4f * SAL(l, k);
+}
+
+}  // namespace
+
+void CALBUOY(bool saveold) {
+  if (BUOYLINEAR == 1) {
+    linear_buoyancy();
+    return;
+  }
+  const f32 tref = std::fabs(REFTEM);
+  RHOREF = rho_fresh(tref);
+  // A negative transport switch counts as not transported: each cell then gets one of the four
+  // density forms, never a renormalised copy of its old buoyancy.
+  const bool salt = ISTRAN(1) > 0;
+  const bool heat = ISTRAN(2) > 0;
+  const bool cohesive = ISTRAN(6) >= 1;
+  const bool sand = ISTRAN(7) >= 1;
+  const f32 rhoref = RHOREF;
+  parallel_region([&] {
+    if (saveold) {
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+        for (i32 k = 1; k <= KC; ++k)
+          for (i32 l = b.first; l <= b.last; ++l) DENSAUX(l, k) = BUOY(l, k);
+      });
+    }
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      const i32 l0 = b.first, l1 = b.last;
+      for (i32 k = 1; k <= KC; ++k) {
+        if (salt && heat) {
+          for (i32 l = l0; l <= l1; ++l) {
+            const f32 t = TEM(l, k);
+            BUOY(l, k) = rho_fresh(t) + rho_salt(std::max(SAL(l, k), 0.0f), t);
+          }
+        } else if (salt) {
+          for (i32 l = l0; l <= l1; ++l)
+            BUOY(l, k) = rhoref + rho_salt(std::max(SAL(l, k), 0.0f), tref);
+        } else if (heat) {
+          for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = rho_fresh(TEM(l, k));
+        } else {
+          for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = rhoref;
+        }
+        for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = BUOY(l, k) / rhoref - 1.0f;
+        if (!cohesive && !sand) continue;
+        // Each sediment class adds its volume fraction times its excess relative density; the
+        // water keeps its buoyancy in the rest of the volume.
+        for (i32 l = l0; l <= l1; ++l) {
+          SCRLK3(l, k) = 0.0f;
+          SCRLK4(l, k) = 0.0f;
+        }
+        if (cohesive) {
+          for (i32 ns = 1; ns <= NSED; ++ns) {
+            const f32 pa = SEDCLASPA(ns);
+            const f32 excess = (SEDCLASSP1(ns) - 1.0f) * pa;
+            for (i32 l = l0; l <= l1; ++l) {
+              SCRLK3(l, k) += pa * SED(l, k, ns);
+              SCRLK4(l, k) += excess * SED(l, k, ns);
+            }
+          }
+        }
+        if (sand) {
+          for (i32 nx = 1; nx <= NSND; ++nx) {
+            const f32 pa = SEDCLASPA(NSED + nx);
+            const f32 excess = (SEDCLASSP1(NSED + nx) - 1.0f) * pa;
+            for (i32 l = l0; l <= l1; ++l) {
+              SCRLK3(l, k) += pa * SND(l, k, nx);
+              SCRLK4(l, k) += excess * SND(l, k, nx);
+            }
+          }
+        }
+        for (i32 l = l0; l <= l1; ++l)
+          BUOY(l, k) = (1.0f - SCRLK3(l, k)) * BUOY(l, k) + SCRLK4(l, k);
+      }
+    });
+  });
+}
+
+}  // namespace kova

@@ -1,0 +1,471 @@
+// CALUVW: internal mode of the step. Distributes the new depth-integrated face flows of the
+// external mode over the layers by an implicit vertical solve of the interface shears with a
+// linearised bottom stress, giving the layer flows [m3/s per unit depth fraction] and layer
+// velocities [m/s]; then from continuity the vertical velocity between layers, the time-averaged
+// transport flows and the depth that matches them, and the running Courant maxima and
+// Courant-step diagnostics. Runs right after the external mode.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+template <class F>
+void each_block(F&& body) {
+  blocks_static(NDOMAIN, DOMAINSIZE, LA, body);
+}
+
+// Bottom-friction coefficients [m/s] of the U and V faces, linearised about the bottom-layer
+// speed (geometric mean of the two levels on two-level steps).
+void friction_coefficients(const CellBlock& b, i32 ntl) {
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const f32 su0 = std::sqrt(UVEL1(l, 1) * UVEL1(l, 1) + VVELBOT(l) * VVELBOT(l));
+    const f32 sv0 = std::sqrt(VVEL1(l, 1) * VVEL1(l, 1) + UVELBOT(l) * UVELBOT(l));
+    if (ntl == 3) {
+      OBCELEVB(l) = VVISCBKC / H1U(l) + BOTROUGHY(l) * su0;
+      OBCELEVA(l) = VVISCBKC / H1V(l) + BOTROUGHX(l) * sv0;
+      continue;
+    }
+    const f32 su1 = std::sqrt(UVEL(l, 1) * UVEL(l, 1) + EXTCOEFB(l) * EXTCOEFB(l));
+    const f32 sv1 = std::sqrt(VVEL(l, 1) * VVEL(l, 1) + EXTCOEFA(l) * EXTCOEFA(l));
+    if (VVISCBKC >= 1e-5f) {
+      OBCELEVB(l) = VVISCBKC / std::sqrt(H1U(l) * HU(l)) + BOTROUGHY(l) * std::sqrt(su0 * su1);
+      OBCELEVA(l) = VVISCBKC / std::sqrt(H1V(l) * HV(l)) + BOTROUGHX(l) * std::sqrt(sv0 * sv1);
+    } else {
+      OBCELEVB(l) = BOTROUGHY(l) * std::sqrt(su0 * su1);
+      OBCELEVA(l) = BOTROUGHX(l) * std::sqrt(sv0 * sv1);
+    }
+  }
+}
+
+// The tridiagonal systems of the interface shears of every face, solved for the explicit
+// right-hand side (in WTEMP, DZAUXLK) and for a unit change of the bottom velocity (in QQADVX,
+// QQADVY) with one elimination; the bottom stress couples the two; the result is the shear of
+// every interior interface as a difference of flows per unit width.
+void solve_shears(const CellBlock& b, f32 c5, f32 c2, f32 c6) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) {
+    const f32 bu = 1.0f / (c5 * HU(l) * UVINTF2(l, 1) + 1.0f);
+    QQWORK1(l, 1) = c2 * bu;
+    WTEMP(l, 1) = (WTEMP(l, 1) - c6 * OBCELEVB(l) * UEXT(l) * VFLOWHD(l)) * bu;
+    QQADVX(l, 1) = bu;
+    const f32 bv = 1.0f / (c5 * HV(l) * UVINTF1(l, 1) + 1.0f);
+    QQWORK4(l, 1) = c2 * bv;
+    DZAUXLK(l, 1) = (DZAUXLK(l, 1) - c6 * OBCELEVA(l) * VEXT(l) * UFLOWHD(l)) * bv;
+    QQADVY(l, 1) = bv;
+  }
+  for (i32 k = 2; k <= KS; ++k) {
+    const f32 a = LAYERW6(k), c = LAYERW2(k), c5k = LAYERW5(k) * DTSTEPINV;
+    for (i32 l = l0; l <= l1; ++l) {
+      const f32 bu = 1.0f / ((HU(l) * c5k * UVINTF2(l, k) + 1.0f) - QQWORK1(l, k - 1) * a);
+      QQWORK1(l, k) = c * bu;
+      WTEMP(l, k) = (WTEMP(l, k) - WTEMP(l, k - 1) * a) * bu;
+      QQADVX(l, k) = -(QQADVX(l, k - 1) * a * bu);
+      const f32 bv = 1.0f / ((HV(l) * c5k * UVINTF1(l, k) + 1.0f) - QQWORK4(l, k - 1) * a);
+      QQWORK4(l, k) = c * bv;
+      DZAUXLK(l, k) = (DZAUXLK(l, k) - DZAUXLK(l, k - 1) * a) * bv;
+      QQADVY(l, k) = -(QQADVY(l, k - 1) * a * bv);
+    }
+  }
+  for (i32 k = KS - 1; k >= 1; --k) {
+    for (i32 l = l0; l <= l1; ++l) {
+      WTEMP(l, k) -= WTEMP(l, k + 1) * QQWORK1(l, k);
+      QQADVX(l, k) -= QQWORK1(l, k) * QQADVX(l, k + 1);
+      DZAUXLK(l, k) -= DZAUXLK(l, k + 1) * QQWORK4(l, k);
+      QQADVY(l, k) -= QQWORK4(l, k) * QQADVY(l, k + 1);
+    }
+  }
+  for (i32 l = l0; l <= l1; ++l) {
+    UBOTSUM(l) = 0.0f;
+    UBOTDEN(l) = 1.0f;
+    VBOTSUM(l) = 0.0f;
+    VBOTDEN(l) = 1.0f;
+  }
+  for (i32 k = 1; k <= KS; ++k) {
+    for (i32 l = l0; l <= l1; ++l) {
+      const f32 wu = OBCELEVB(l) * LAYERW4(k) * UVINTF2(l, k);
+      const f32 wv = OBCELEVA(l) * LAYERW4(k) * UVINTF1(l, k);
+      UBOTSUM(l) += WTEMP(l, k) * wu;
+      VBOTSUM(l) += DZAUXLK(l, k) * wv;
+      UBOTDEN(l) += wu * QQADVX(l, k);
+      VBOTDEN(l) += wv * QQADVY(l, k);
+    }
+  }
+  for (i32 l = l0; l <= l1; ++l) {
+    UBOTSUM(l) = UBOTSUM(l) / UBOTDEN(l);
+    VBOTSUM(l) = VBOTSUM(l) / VBOTDEN(l);
+  }
+  for (i32 k = 1; k <= KS; ++k) {
+    const f32 dz = DZVARA(k);
+    for (i32 l = l0; l <= l1; ++l) {
+      WTEMP(l, k) = dz * HU(l) * UVINTF2(l, k) * (WTEMP(l, k) - UBOTSUM(l) * QQADVX(l, k));
+      DZAUXLK(l, k) = dz * HV(l) * UVINTF1(l, k) * (DZAUXLK(l, k) - VBOTSUM(l) * QQADVY(l, k));
+    }
+  }
+}
+
+// Layer flows and velocities from the depth-integrated flow per unit width and the shears,
+// top layer first; closed faces carry nothing.
+void layer_flows(const CellBlock& b) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 k = 1; k <= KS; ++k)
+    for (i32 l = l0; l <= l1; ++l) {
+      UEXT(l) += LAYERW9(k) * WTEMP(l, k);
+      VEXT(l) += LAYERW9(k) * DZAUXLK(l, k);
+    }
+  for (i32 l = l0; l <= l1; ++l) {
+    QXLAY(l, KC) = UEXT(l) * FACEU(l);
+    QYLAY(l, KC) = VEXT(l) * FACEV(l);
+  }
+  for (i32 k = KS; k >= 1; --k)
+    for (i32 l = l0; l <= l1; ++l) {
+      QXLAY(l, k) = QXLAY(l, k + 1) - WTEMP(l, k) * FACEU(l);
+      QYLAY(l, k) = QYLAY(l, k + 1) - DZAUXLK(l, k) * FACEV(l);
+    }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = l0; l <= l1; ++l) {
+      VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l);
+      UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l);
+      QYLAY(l, k) = QYLAY(l, k) * XLENV(l);
+      QXLAY(l, k) = QXLAY(l, k) * YLENU(l);
+    }
+}
+
+// The layer flows are shifted, all layers alike, so that their depth sum is the external-mode
+// flow: each layer loses the mismatch itself (the sum of the fractions is 1).
+void match_external_flows(const CellBlock& b) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) {
+    SCRL4(l) = 0.0f;
+    SCRL3(l) = 0.0f;
+  }
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dz = LAYERFRAC(k);
+    for (i32 l = l0; l <= l1; ++l) {
+      SCRL4(l) += QXLAY(l, k) * dz;
+      SCRL3(l) += QYLAY(l, k) * dz;
+    }
+  }
+  for (i32 l = l0; l <= l1; ++l) {
+    SCRL4(l) -= QXEXT(l);
+    SCRL3(l) -= QYEXT(l);
+  }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = l0; l <= l1; ++l) {
+      QXLAY(l, k) -= SCRL4(l);
+      QYLAY(l, k) -= SCRL3(l);
+    }
+}
+
+// Flows per unit width and layer velocities rebuilt from the matched layer flows.
+void rebuild_velocities(const CellBlock& b) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) {
+    UEXT(l) = 0.0f;
+    VEXT(l) = 0.0f;
+  }
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dz = LAYERFRAC(k);
+    for (i32 l = l0; l <= l1; ++l) {
+      UEXT(l) += QXLAY(l, k) * dz;
+      VEXT(l) += QYLAY(l, k) * dz;
+      VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l) * FACEFACV(l);
+      UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l) * FACEFACU(l);
+    }
+  }
+  for (i32 l = l0; l <= l1; ++l) {
+    UEXT(l) = UEXT(l) * FACEFACU(l);
+    VEXT(l) = VEXT(l) * FACEFACV(l);
+  }
+}
+
+// Vertical velocity through the interior interfaces from the continuity of each layer: the net
+// outflow of the layer beyond its share of the column's, at the two levels, and the layer's
+// share of the sources.
+void vertical_velocity(const CellBlock& b, i32 ntl) {
+  if (ntl != 2 && ntl != 3) return;
+  const FArray<f32, 2>& qxo = ntl == 2 ? QXLAY1 : QXTRAN;
+  const FArray<f32, 2>& qyo = ntl == 2 ? QYLAY1 : QYTRAN;
+  const FArray<f32, 1>& qxeo = ntl == 2 ? QXEXT1 : QXEXTAUX;
+  const FArray<f32, 1>& qyeo = ntl == 2 ? QYEXT1 : QYEXTAUX;
+  for (i32 k = 1; k <= KS; ++k) {
+    const f32 dz = LAYERFRAC(k);
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ln = LJPLUS(l);
+      const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
+                       (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
+      const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
+                       (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
+      WVEL(l, k) = WVEL(l, k - 1) - 0.5f * dz * CELLAREAINV(l) * (dnew + dold) +
+                   (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
+    }
+  }
+}
+
+// On the inner face of every concentration open-boundary cell the layer profile of the next
+// interior face, shifted by the difference of the two external-mode flows.
+void boundary_face_profiles() {
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 m = 1; m <= NCBS; ++m) {
+      const i32 f = LJPLUS(OBCCL1(m));
+      if (f == LC) {
+        QYLAY(LC, k) = 0.0f;
+        VVEL(LC, k) = 0.0f;
+        continue;
+      }
+      const i32 g = LJPLUS(f);
+      QYLAY(f, k) = QYLAY(g, k) - QYEXT(g) + QYEXT(f);
+      VVEL(f, k) = QYLAY(f, k) * UFLOWHD(f) * FACEFACV(f);
+    }
+    for (i32 m = 1; m <= NCBW; ++m) {
+      const i32 f = OBCCL2(m) + 1;
+      if (f == LC) {
+        QXLAY(LC, k) = 0.0f;
+        UVEL(LC, k) = 0.0f;
+        continue;
+      }
+      const i32 g = f + 1;
+      QXLAY(f, k) = QXLAY(g, k) - QXEXT(g) + QXEXT(f);
+      UVEL(f, k) = QXLAY(f, k) * VFLOWHD(f) * FACEFACU(f);
+    }
+    for (i32 m = 1; m <= NCBE; ++m) {
+      const i32 l = OBCCL3(m);
+      QXLAY(l, k) = QXLAY(l - 1, k) - QXEXT(l - 1) + QXEXT(l);
+      UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l) * FACEFACU(l);
+    }
+    for (i32 m = 1; m <= NCBN; ++m) {
+      const i32 l = OBCCL4(m);
+      const i32 s = LJMINUS(l);
+      QYLAY(l, k) = QYLAY(s, k) - QYEXT(s) + QYEXT(l);
+      VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l) * FACEFACV(l);
+    }
+  }
+}
+
+// Time-averaged transport fields. With negative wetting and drying a face or interface that
+// touches a dry cell carries nothing; each cell decides its own west and south faces from both
+// cells of the face, so that no two threads write one entry.
+void transport_fields(const CellBlock& b, i32 ntl) {
+  const i32 l0 = b.first, l1 = b.last;
+  if (ntl == 2) {
+    // A water cell that is dry; the dummy cells are neither.
+    const bool wetdry = WETDRYNEG != 0;
+    auto dry = [&](i32 c) { return wetdry && c >= 2 && c <= LA && !CELLWET(c); };
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = l0; l <= l1; ++l) {
+        const bool wet = !dry(l);
+        const bool west = wet && !dry(l - 1);
+        const bool south = wet && !dry(LJMINUS(l));
+        QXTRAN(l, k) = west ? 0.5f * (QXLAY(l, k) + QXLAY1(l, k)) : 0.0f;
+        QYTRAN(l, k) = south ? 0.5f * (QYLAY(l, k) + QYLAY1(l, k)) : 0.0f;
+        QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
+        QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
+        QZTRAN(l, k) = wet ? 0.5f * (WVEL(l, k) + WVEL1(l, k)) : 0.0f;
+      }
+  } else {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = l0; l <= l1; ++l) {
+        QXTRAN(l, k) = 0.5f * (QXLAY(l, k) + QXTRAN(l, k));
+        QYTRAN(l, k) = 0.5f * (QYLAY(l, k) + QYTRAN(l, k));
+        QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + QXLAYFACE(l, k));
+        QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + QYLAYFACE(l, k));
+        QZTRAN(l, k) = 0.5f * (WVEL(l, k) + QZTRAN(l, k));
+      }
+  }
+  if (WAVESXYOPT > 0) {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = l0; l <= l1; ++l) {
+        QXTRAN(l, k) += YLENU(l) * VVELLPF(l, k);
+        QYTRAN(l, k) += XLENV(l) * UVELLPF(l, k);
+        QXLAYFACE(l, k) += VVELLPF(l, k) / HINITU(l);
+        QYLAYFACE(l, k) += UVELLPF(l, k) / HINITV(l);
+        QZTRAN(l, k) += UVWAVG(l, k);
+      }
+  }
+}
+
+void transport_depth_sums(const CellBlock& b) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) {
+    SCRL4(l) = 0.0f;
+    SCRL3(l) = 0.0f;
+  }
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dz = LAYERFRAC(k);
+    for (i32 l = l0; l <= l1; ++l) {
+      SCRL4(l) += QXTRAN(l, k) * dz;
+      SCRL3(l) += QYTRAN(l, k) * dz;
+    }
+  }
+}
+
+// Depth that matches the averaged transports and the sources; inactive cells take the depth
+// of their surface potential. The reciprocal is guarded against a zero depth.
+void continuity_depth(const CellBlock& b, i32 ntl) {
+  const FArray<f32, 1>& h0 = ntl == 2 ? H1P : H2P;
+  const bool seep = GWEXCHOPT > 0;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const i32 ln = LJPLUS(l);
+    f32 v = h0(l) + DTSTEP * CELLAREAINV(l) *
+                        (QSUMCELL(l) - SCRL4(l + 1) + SCRL4(l) - SCRL3(ln) + SCRL3(l));
+    if (seep) v = v - DTSTEP * CELLAREAINV(l) * (SEEPCLASS(l) + DIVEXCELL(l));
+    HP(l) = CELLSWITCH(l) * v + (1.0f - CELLSWITCH(l)) * (GRAVINV * P(l) - BELV(l));
+    HPAUX(l) = 1.0f / std::max(HP(l), 1e-6f);
+  }
+}
+
+// Volume exchange of the subgrid-channel links over the step, in link order.
+void channel_exchange() {
+  for (i32 nc = 1; nc <= NCHANCON; ++nc) {
+    const i32 type = CHANTYPE(nc);
+    if (type != 1 && type != 2) continue;
+    const f32 qnew = type == 1 ? CHANFLOWB(nc) : CHANFLOWA(nc);
+    const f32 qold = type == 1 ? CHANPARB(nc) : CHANPARA(nc);
+    const f32 q = (PUVPAR2 * qnew + (1.0f - PUVPAR2) * qold) * DTSTEP;
+    const i32 a = CHANLCHAN2(nc);
+    const i32 b = type == 1 ? CHANLCHAN(nc) : CHANLHOST(nc);
+    HP(a) += CELLAREAINV(a) * q;
+    HP(b) -= q * CELLAREAINV(b);
+    HPAUX(a) = 1.0f / std::max(HP(a), 1e-6f);
+    HPAUX(b) = 1.0f / std::max(HP(b), 1e-6f);
+  }
+}
+
+// Running maxima of the U, V, vertical and Coriolis-curvature Courant numbers; each entry is
+// its own, so the blocks may run in any order.
+void courant_maxima(const CellBlock& b) {
+  const f32 dt = DTSTEP;
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      UVWORK3(l, k) = std::max(UVWORK3(l, k), std::fabs(XLENVINV(l) * UVEL(l, k)) * dt);
+      UVWORK2(l, k) = std::max(UVWORK2(l, k), std::fabs(YLENVINV(l) * VVEL(l, k)) * dt);
+      UVWORK1(l, k) = std::max(UVWORK1(l, k), std::fabs(DZINTFB(k) * HPAUX(l) * WVEL(l, k)) * dt);
+      UVWORK4(l, k) =
+          std::max(UVWORK4(l, k), std::fabs(FXYWORK(l, k) * CELLAREAINV(l) * HPAUX(l)) * dt);
+    }
+}
+
+// Smallest stable step estimate of cell l in layer k [s].
+f32 stable_step(i32 l, i32 k) {
+  const i32 ln = LJPLUS(l);
+  const f32 rx = std::max(std::fabs(XLENVINV(l) * QXLAYFACE(l, k)),
+                          std::fabs(XLENVINV(l + 1) * QXLAYFACE(l + 1, k)));
+  const f32 ry = std::max(std::fabs(YLENVINV(l) * QYLAYFACE(l, k)),
+                          std::fabs(YLENVINV(ln) * QYLAYFACE(ln, k)));
+  f32 w;
+  const f32 h = HPAUX(l) * DZINTF(k);
+  if (k == 1)
+    w = std::fabs(HPAUX(l) * DZINTF(1) * QZTRAN(l, 1));
+  else if (k == KC)
+    w = std::fabs(h * QZTRAN(l, KC - 1));
+  else
+    w = std::max(std::fabs(h * QZTRAN(l, k - 1)), std::fabs(h * QZTRAN(l, k)));
+  return 0.5f / (rx + ry + w + 1e-12f);
+}
+
+// CFL.OUT: the smallest stable step of the step and the cell that sets it; CFLMP.OUT at the
+// last step: how often each cell set it.
+void courant_diagnostics() {
+  TextOut cfl;
+  cfl.open_or_stop(out_path("CFL.OUT"), TextOut::Mode::Append);
+  if (CFLOPT2 > 0 && N == 1) {
+    remove_if_exists(out_path("CFLMP.OUT"));
+    for (i32 l = 1; l <= LC; ++l) CFLCOUNT(l) = 0;
+  }
+  f32 tmin = 1e18f;
+  i32 ib = 0, jb = 0, kb = 0;
+  auto scan = [&](i32 k) {
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 t = stable_step(l, k);
+      if (t < tmin) {
+        tmin = t;
+        ib = IL(l);
+        jb = JL(l);
+        kb = k;
+      }
+    }
+  };
+  scan(1);
+  if (KC > 1) scan(KC);
+  for (i32 k = 2; k <= KC - 1; ++k) scan(k);
+  if (CFLOPT == 1) {
+    cfl.write(Fmt("(A,E10.2,A,I8,3I5)")
+              << " MAX TIME STEP =" << tmin << " SEC FOR N,I,J,K =" << N << ib << jb << kb);
+  } else if (N % CFLOPT == 0) {
+    cfl.write(Fmt("(I4)") << static_cast<i64>(std::round(static_cast<f64>(tmin))));
+  }
+  if (CFLOPT2 > 0) {
+    CFLCOUNT(LIJ(ib, jb)) += 1;
+    if (N == NSTEPTOTAL) {
+      TextOut mp;
+      mp.open_or_stop(out_path("CFLMP.OUT"), TextOut::Mode::Create);
+      const f32 inv = 1.0f / static_cast<f32>(NSTEPTOTAL);
+      for (i32 l = 2; l <= LA; ++l)
+        mp.write(Fmt("(2I5,I12,E10.2)")
+                 << IL(l) << JL(l) << CFLCOUNT(l) << static_cast<f32>(CFLCOUNT(l)) * inv);
+    }
+  }
+}
+
+bool& pnhs_said() {
+  static bool said = false;
+  return said;
+}
+
+}  // namespace
+
+void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
+  const i32 ntl = ntimelevel;
+  if (DYNSTEP_FLAG != 0)
+    DTSTEP = DTDYN;
+  else
+    DTSTEP = ntl == 2 ? DT : DTTWICE;
+  DTSTEPINV = 1.0f / DTSTEP;
+  const bool layered = KC > 1;
+  const f32 c5 = layered ? LAYERW5(1) * DTSTEPINV : 0.0f;
+  const f32 c2 = layered ? LAYERW2(1) : 0.0f;
+  const f32 c6 = layered ? LAYERW6(1) : 0.0f;
+  const bool courant = QVARRAYOPT == 1 || NEGDEPOPT > 0;
+  // The depth sums of the dummy cell stand for the missing east and north faces: nothing flows
+  // there, whatever another user of the scratch arrays left.
+  SCRL3(LC) = 0.0f;
+  SCRL4(LC) = 0.0f;
+
+  parallel_region([&] {
+    if (layered) {
+      each_block([&](const CellBlock& b) { friction_coefficients(b, ntl); });
+      each_block([&](const CellBlock& b) { solve_shears(b, c5, c2, c6); });
+      each_block([&](const CellBlock& b) { layer_flows(b); });
+      each_block([&](const CellBlock& b) { match_external_flows(b); });
+      each_block([&](const CellBlock& b) { rebuild_velocities(b); });
+      each_block([&](const CellBlock& b) { vertical_velocity(b, ntl); });
+      single_section([&] {
+        for (i32 i = 1; i <= NOPENBC; ++i) {
+          const i32 l = LTRANMASK(i);
+          for (i32 k = 1; k <= KS; ++k) WVEL(l, k) = 0.0f;
+        }
+      });
+    }
+    single_section([&] { boundary_face_profiles(); });
+    each_block([&](const CellBlock& b) { transport_fields(b, ntl); });
+    if (layered) {
+      each_block([&](const CellBlock& b) { transport_depth_sums(b); });
+      each_block([&](const CellBlock& b) { continuity_depth(b, ntl); });
+      if (NCHANCON > 0) single_section([&] { channel_exchange(); });
+    }
+    if (courant) each_block([&](const CellBlock& b) { courant_maxima(b); });
+  });
+
+  if (layered && NONHYDOPT > 0 && !pnhs_said()) {
+    pnhs_said() = true;
+    console("CALPNHS IS NOT BUILT YET: SKIPPED");
+  }
+  if (CFLOPT > 0 && ntl == 3 && IDEBUG) courant_diagnostics();
+}
+
+}  // namespace kova

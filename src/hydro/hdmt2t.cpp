@@ -1,0 +1,426 @@
+// HDMT2T: the time loop of the two-time-level scheme. It advances the model clock N [base
+// steps DT], TIME_SECONDS [s] and TIMEDAY [day] with the start-up ramps of the forcing and the
+// buoyancy, calls the forcing, external and internal modes, transport, stresses and turbulence
+// in their fixed order, makes its own field updates, runs the outputs on their schedules, and
+// ends at the end of the run or on the user's key press, with the final files after the loop.
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// What the loop keeps from its start-up to its end.
+struct Loop {
+  f64 start_cpu = 0.0;     // MXTIME(0) at entry, for THDMT
+  i64 restart_every = 0;   // restart interval [base steps]
+  i32 last_restart = 0;    // step of the last restart write
+  i32 startup_steps = 0;   // steps taken so far before the dynamic step takes over
+  i32 saved_nsedstep = 0;  // NSEDSTEP at loop entry with the dynamic step on
+};
+Loop g_loop;
+
+// Routines of other subsystems that are not built yet: one console line each at its first use
+// in a run, nothing after that.
+struct Skips {
+  std::array<std::string_view, 64> said{};
+  std::size_t n = 0;
+};
+Skips g_skips;
+
+void not_built(std::string_view name) {
+  for (std::size_t i = 0; i < g_skips.n; ++i)
+    if (g_skips.said[i] == name) return;
+  if (g_skips.n < g_skips.said.size()) g_skips.said[g_skips.n++] = name;
+  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
+}
+
+// Timer brackets: MXTIME mode 0, timer += after - before.
+template <class F>
+void timed(f64& timer, F&& body) {
+  const f64 before = MXTIME(0);
+  body();
+  timer += MXTIME(0) - before;
+}
+
+template <class F>
+void timed(f32& timer, F&& body) {
+  const f64 before = MXTIME(0);
+  body();
+  timer = static_cast<f32>(static_cast<f64>(timer) + (MXTIME(0) - before));
+}
+
+// A schedule divisor of an output that is switched on must be at least 1: the due step
+// advances by NSTEPSPERIOD divided by it.
+void check_divisor(bool on, i32 value, std::string_view card, const std::string& name) {
+  if (!on || value >= 1) return;
+  card_value_stop(card, name + " = " + std::to_string(value) +
+                            ": THE OUTPUTS PER REFERENCE PERIOD MUST BE AT LEAST 1 WHEN THE "
+                            "OUTPUT IS SWITCHED ON");
+}
+
+void check_schedule_divisors() {
+  for (int k = 1; k <= 7; ++k) {
+    check_divisor(IHPLOT(k) == 1 || IHPLOT(k) == 2, NHPLOT(k), "C71",
+                  "NHPLOT(" + std::to_string(k) + ")");
+    check_divisor(IVPLOTSW(k) > 0, NVPLOT(k), "C74", "NVPLOT(" + std::to_string(k) + ")");
+  }
+  check_divisor(BEDPLTSW >= 1 && QV_BED_FLAG == 0, C71AV3, "C71A", "C71AV3");
+  check_divisor(C77V3 >= 1, C77V2, "C77", "C77V2");
+  check_divisor(O3DSW == 1, OUT3DV3, "C80", "OUT3DV3");
+}
+
+// The end of the run: the model day of the step just done has passed the end day, start +
+// (NPERIODS REFPERIOD + DT) / 86400, so (N - 1) DT > NPERIODS REFPERIOD. With DT = NDTMULT
+// REFPERIOD / NSTEPSPERIOD this is a test of whole numbers: no rounding of two day sums can
+// end a run a step early or late.
+bool run_has_ended() {
+  const i64 lhs = static_cast<i64>(N - 1) * static_cast<i64>(NDTMULT);
+  const i64 rhs = static_cast<i64>(NPERIODS) * static_cast<i64>(NSTEPSPERIOD);
+  const bool same_sign = (REFPERIOD > 0.0f) == (NSTEPSPERIOD > 0);
+  return same_sign ? lhs > rhs : lhs < rhs;
+}
+
+// An output due at a step: this step reached it or, with the dynamic step, went past it.
+// With unit steps this is N = due.
+bool due_now(i32 due) { return static_cast<i64>(N) - NSTEP_INCR < due && due <= N; }
+
+// Moves the due step past N by whole intervals; an interval below 1 leaves it.
+void move_past(i32& due, i32 interval) {
+  if (interval < 1) return;
+  const i64 behind = static_cast<i64>(N) - due;
+  if (behind < 0) return;
+  const i64 next = due + (behind / interval + 1) * interval;
+  due = static_cast<i32>(std::min<i64>(next, std::numeric_limits<i32>::max()));
+}
+
+// A snapshot time of the table is due. The entry after the last time is the table's stop
+// entry, never a snapshot time.
+bool snapshot_due() {
+  return SNAPSHOT_INDEX >= 1 && SNAPSHOT_INDEX <= NSNAPSHOTS &&
+         SNAPSHOT_INDEX <= SNAPSHOT_TIMES.ubound(1) && TIMEDAY >= SNAPSHOT_TIMES(SNAPSHOT_INDEX);
+}
+
+// The first call of a run's eddy viscosity, momentum, forcing ... routines, in the loop's
+// order, each behind its own switch.
+void eddy_viscosity() {
+  if (KC < 2) return;
+  if (IGRPOPT(0) == 0) not_built("CALAVBOLD");
+  if (IGRPOPT(0) > 0) not_built("CALAVB");
+}
+
+void waves_of_step() {
+  if (ISWAVE == 1) not_built("WAVEBL");
+  if (ISWAVE == 2) not_built("WAVESXY");
+  if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
+}
+
+void surface_stress() { CALTSXY(); }
+void bottom_drag() { CALTBXY(NTIMELEVEL, TWOLEVEL_ARG); }
+void momentum_diffusion() { CALHDMF(); }
+
+void turbulence_closure() {
+  if (IGRPOPT(0) == 0) not_built("CALQQ2TOLD");
+  if (IGRPOPT(0) > 0) not_built("CALQQ2T");
+}
+
+void start_up_fields() {
+  if (CORNEROPT > 0) boundary_cell_mask();
+  for (i32 l = 2; l <= LA; ++l) {
+    BEDCHG1(l) = 1.0f;
+    BEDCHG2(l) = 1.0f;
+    BEDCHG3(l) = 1.0f;
+    BEDCHG4(l) = 1.0f;
+  }
+  previous_level_copies();
+  face_interpolation_startup();
+  timed(TTBSHEAR, [] {
+    if (ISWAVE == 1) not_built("WAVEBL");
+    if (ISWAVE == 2) not_built("WAVESXY");
+    if (ISWAVE >= 3 && NWINDSER >= 1) {
+      not_built("WINDWAVEINIT");
+      not_built("WINDWAVETUR");
+      if (C14AV2 != 0) not_built("READWAVECELLS");
+    }
+  });
+  DTDYN = DT;
+  bottom_drag();
+  if (HDIFFOPT >= 1) momentum_diffusion();
+  N = -1;
+  surface_stress();
+  bottom_drag();
+  bottom_stress_components(true);
+  N = 0;
+  surface_stress();
+  for (i32 l = 2; l <= LA; ++l) {
+    SEDTMPA(l) = 1.0f;
+    SEDTMPB(l) = 1.0f;
+    SEDTMPC(l) = 1.0f;
+  }
+  if (SEDSTEPOPT >= 1) slope_stress_ratios();
+  turbulence_boundary_values(true);
+}
+
+// The clock of the step: N advanced by one base step, or by the dynamic step once the
+// start-up steps are past; the model time always counts whole base steps.
+void advance_clock() {
+  if (DYNSTEP_FLAG == 0) {
+    N += 1;
+  } else {
+    i32 increment = 1;
+    g_loop.startup_steps += 1;
+    if (g_loop.startup_steps <= C3V7) {
+      DTDYN = DT;
+      NSTEP_INCR = 1;
+    } else {
+      NSEDSTEP = g_loop.saved_nsedstep;
+      CALSTEPD();
+      increment = NSTEP_INCR;
+    }
+    DTSTEP = DTDYN;
+    N += increment;
+  }
+  TIME_SECONDS = static_cast<f64>(N) * static_cast<f64>(DT) +
+                 static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
+  TIMEDAY = TIME_SECONDS / 86400.0;
+}
+
+void ramps_and_wind_window() {
+  if (N <= NWINSTARTSTEP)
+    RAMPFAC = 0.0f;
+  else if (N > NWINENDSTEP)
+    RAMPFAC = 1.0f;
+  else
+    RAMPFAC =
+        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
+
+  // The yearly window without wind stress: opened once the day passes its first day, closed
+  // (wind factors back, window a year on) once it passes its last; both can happen at once.
+  if (HDMTPAR350 > HDMTPAR348 && TIMEDAY > HDMTPAR348) {
+    if (CELLANGLESAVE(1) == 0.0f) {
+      for (i32 l = 2; l <= LA; ++l) {
+        CELLANGLESAVE(l) = CELLANGLE(l);
+        CELLANGLE(l) = 0.0f;
+      }
+      CELLANGLESAVE(1) = 1.0f;
+    }
+    if (TIMEDAY > HDMTPAR350) {
+      for (i32 l = 2; l <= LA; ++l) CELLANGLE(l) = CELLANGLESAVE(l);
+      CELLANGLESAVE(1) = 0.0f;
+      HDMTPAR348 += 365.0;
+      HDMTPAR350 += 365.0;
+    }
+  }
+
+  if (N <= NBALWIN)
+    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
+  else
+    GBUOY = STEPPAR5;
+}
+
+void hydrodynamics() {
+  if (BALANCESWITCH >= 1) not_built("BAL2T1");
+  timed(TCVERTVD, eddy_viscosity);
+  timed(TTBSHEAR, waves_of_step);
+  timed(TEXPLICIT, [] {
+    if (TIMELOOPOPT == 1) CALEXP2T();
+    if (TIMELOOPOPT == 2) CALIMP2T();
+  });
+  CALCSER(NTIMELEVEL);
+  CALVEGSER(NTIMELEVEL);
+  CALQVS(NTIMELEVEL);
+  PSERCELLB(0) = 0.0f;
+  if (NELEVSER >= 1) CALPSER(NTIMELEVEL);
+  timed(TTBSHEAR, surface_stress);
+  timed(TPUVVELS, [] { CALPUV2C(); });
+  rotate_time_levels();
+  timed(TCALCUVW, [] {
+    if (KC < 2) single_layer_velocities();
+    CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
+  });
+  if (ANYTRAN > 0) not_built("CALCONC");
+  if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
+    wq_handover_fields();
+    if (ISTRAN(8) > 0) not_built("WQ3D");
+    if (ISTRAN(4) > 0) not_built("CALSFT");
+    wq_handover_done();
+  }
+  if (BUOYSCALE > 1e-6f) CALBUOY(true);
+  if (BALANCESWITCH >= 1) not_built("BAL2T4");
+  face_interpolation();
+  if (HDIFFOPT >= 1) timed(THORIZDIF, momentum_diffusion);
+  timed(TTBSHEAR, [] {
+    bottom_drag();
+    bottom_stress_components(false);
+    if (SEDSTEPOPT >= 1) slope_stress_ratios();
+    turbulence_boundary_values(false);
+  });
+  if (KC >= 2) timed(TTURBQQQ, turbulence_closure);
+}
+
+// Plots and files of the step that are due, in their fixed order.
+void outputs() {
+  f32 t;  // model time in the run's time unit
+  if (DYNSTEP_FLAG == 0)
+    t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
+  else
+    t = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+  bool written = false;
+
+  if (TSOUTOPT >= 1 && TSOUTV3 <= N && N <= TSOUTV4) {
+    if (HDMTV5 >= TSOUTV5) {
+      not_built("TMSR");
+      HDMTV5 = TSOUTV5 - HDMTV5 + NSTEP_INCR;
+      written = true;
+    } else {
+      HDMTV5 += NSTEP_INCR;
+    }
+  }
+  if (DUMPSW >= 1 && HDMTC70V4 <= t && t <= HDMTC70V5) {
+    if (HDMTV3 >= C70V3) {
+      not_built("DUMP");
+      HDMTV3 = C70V3 - HDMTV3 + NSTEP_INCR;
+      written = true;
+    } else {
+      HDMTV3 += NSTEP_INCR;
+    }
+  }
+  if (WETDRY >= 1 && WETDRY <= 97 && written && IDEBUG) write_zvolbal_record();
+  if (VSFPOPT == 1 && HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
+  if (MMTOPT != 2) not_built("CALMMT");
+  if (ISDRIFT >= 2) not_built("DRIFTERC");
+  if (BALANCESWITCH >= 1) not_built("BAL2T5");
+  if (HTASW == 1) not_built("CALHTA");
+  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
+    if (ISDISP == 2) not_built("CALDISP2");
+    if (ISDISP == 3) not_built("CALDISP3");
+  }
+  if (HARMSW == 1 && due_now(HDMTV4)) {
+    not_built("LSQHARM");
+    move_past(HDMTV4, NSTEPSPERIOD / 24);
+  }
+  if (snapshot_due()) not_built("SURFPLT");
+  if (N >= HDMT2TSTART && BEDPLTSW >= 1 && QV_BED_FLAG == 0) {
+    not_built("BEDPLTH");
+    HDMT2TSTART += NSTEPSPERIOD / C71AV3;
+  }
+  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) not_built("VELPLTH");
+  if (N >= HDMTV6 && C77V3 >= 1) {
+    not_built("VELPLTV");
+    HDMTV6 += NSTEPSPERIOD / C77V2;
+  }
+  for (int k = 1; k <= 7; ++k) {
+    if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
+      if (k == 5)
+        for (i32 kk = 1; kk <= KC; ++kk)
+          for (i32 l = 1; l <= LC; ++l) SCRLK3(l, kk) = TOX(l, kk, 1);
+      if (ISTRAN(k) >= 1) not_built("SALPLTH");
+      NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
+    }
+  }
+  for (int k = 1; k <= 7; ++k) {
+    if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
+      not_built("SALPLTV");
+      NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
+    }
+  }
+  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) not_built("QVXPOUT");
+  if (snapshot_due()) SNAPSHOT_INDEX += 1;
+  if (O3DSW == 1 && due_now(HDMTV2)) {
+    not_built("OUT3D");
+    move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
+  }
+
+  if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - g_loop.last_restart >= g_loop.restart_every) {
+    not_built("RESTOUT");
+    if (ISTRAN(8) >= 1) not_built("WWQRST");
+    g_loop.last_restart = N;
+  }
+  if (NTIMELOGCOUNT == NSTEPSPERIOD) {
+    TIMELOG(N, TIMEDAY, OUTFOLDER);
+    NTIMELOGCOUNT = 1;
+  } else {
+    NTIMELOGCOUNT += 1;
+  }
+  if (SHOWSW >= 1) SHOWVAL();
+}
+
+}  // namespace
+
+void hdmt2t_new_run() {
+  g_loop = Loop{};
+  g_skips = Skips{};
+  calstepd_new_run();
+  calexp2t_new_run();
+  mhkpwrdis_new_run();
+}
+
+void hdmt2t_startup() {
+  // Input faults the run would meet only later stop it before its first step.
+  CHECK_SERIES_AND_SOURCES();
+  check_schedule_divisors();
+  g_loop = Loop{};
+  g_loop.start_cpu = MXTIME(0);
+  NTIMELEVEL = 2;
+  TWOLEVEL_ARG = 1;
+  STEPPAR1 = 4.0f / PI;
+  TIME_SECONDS = static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
+  start_up_fields();
+
+  TIMEDAY = TIME_SECONDS / 86400.0;
+  g_loop.restart_every = static_cast<i64>(RESTARTOUTMODE) * NSTEPSPERIOD;
+  DTSTEP = DT;
+  NTIMELOGCOUNT = 0;
+  N = 0;
+  TIMELOG(0, TIMEDAY, OUTFOLDER);
+  if (DYNSTEP_FLAG > 0) {
+    g_loop.saved_nsedstep = NSEDSTEP;
+    NSEDSTEP = 1;
+  }
+  NTIMELOGCOUNT = 1;
+  NSTEP_INCR = 1;
+  g_loop.startup_steps = 0;
+  g_loop.last_restart = 0;
+}
+
+bool hdmt2t_step() {
+  if (run_has_ended()) return false;
+  advance_clock();
+  ramps_and_wind_window();
+  hydrodynamics();
+  outputs();
+  return !(KEY_PRESSED() && ISEXIT());
+}
+
+void hdmt2t_after_loop() {
+  THDMT += MXTIME(0) - g_loop.start_cpu;
+  if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
+    not_built("RESTOUT");
+    if (ISTRAN(8) >= 1) not_built("WWQRST");
+  }
+  if (RESTARTOUTMODE == -2) not_built("RESTMOD");
+  HARMFLAG = 1;
+  if (HARMSW == 1) not_built("LSQHARM");
+  if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax();
+  if (DRYLOSSOPT < 0 && IDEBUG) write_dryloss();
+  if (ISTRAN(5) >= 1 && IFOODCHAIN >= 1) not_built("FOODCHAIN");
+  if (BALANCESWITCH >= 1) not_built("BAL2T5");
+  // The residual and linkage writers open and close their files at every write, so no file
+  // is left open here.
+}
+
+void HDMT2T() {
+  hdmt2t_startup();
+  while (hdmt2t_step()) {
+  }
+  hdmt2t_after_loop();
+}
+
+}  // namespace kova

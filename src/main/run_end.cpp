@@ -1,0 +1,129 @@
+// Time-scheme dispatch and the run end: the time loop chosen by card C1A, a last snapshot
+// still due, the energy totals of hydrokinetic devices [MW h], the thread box and the timing
+// table [h] on the console, in KOVALOG.OUT and in TIME.LOG, and the removal of the run
+// marker "0run" at a normal end.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <string>
+
+#include "hydro/hydro.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+#include "state/var_run.hpp"
+
+namespace kova {
+namespace {
+
+std::string thread_box() {
+  const std::string row(71, '*');
+  return fmt(
+      "(A,/,'***          This KOVA_MOX_OMP Run used:',I4,' thread(s)              ***',/,A,/)",
+      row, THREADCOUNT, row);
+}
+
+f64 seconds(const timeval& t) {
+  return static_cast<f64>(t.tv_sec) + 1.0e-6 * static_cast<f64>(t.tv_usec);
+}
+
+// One label-value pair of a line of the timing table.
+struct Pair {
+  const char* label;
+  f64 value;
+};
+
+}  // namespace
+
+int run_end() {
+  SHOWSTEPS = 0;
+  if (TIMELOOPOPT == 0) not_built_stop("HDMT", "THE THREE-TIME-LEVEL TIME LOOP");
+  if (TIMELOOPOPT > 0) HDMT2T();
+  // A negative switch runs no loop. The drifter file of ISDRIFT >= 2 is opened by the
+  // drifter writer inside a loop, so none is open here.
+
+  // A run that stopped with exactly the last two snapshot times due gets one more snapshot.
+  if (SNAPSHOT_INDEX == NSNAPSHOTS - 1) {
+    not_built_skipped("SURFPLT");
+    not_built_skipped("QVXPOUT");
+    if (VELPLTOPT == 1 || VELPLTOPT == 2) not_built_skipped("VELPLTH");
+  }
+
+  if (MHKSWITCH) {
+    console(Fmt("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')") << mhk_support_energy());
+    console(Fmt("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')") << mhk_rotor_energy());
+  }
+
+  const std::string box = thread_box();
+  console_text(box);
+  kovalog().text(box);
+
+  const f64 elapsed = (MXTIME(1) - RUNSTART) / 3600.0;
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  const f64 per_thread = 3600.0 * static_cast<f64>(THREADCOUNT);
+  const f64 cpu_user = seconds(ru.ru_utime) / per_thread;
+  const f64 cpu_system = seconds(ru.ru_stime) / per_thread;
+  const f64 cpu_time = (seconds(ru.ru_utime) + seconds(ru.ru_stime)) / per_thread;
+
+  for (f64* t : {&TCVERTVD, &TEXPLICIT, &TCONGGRAD, &THDMT, &THEATPRCS, &TPARTTRK, &THORIZDIF,
+                 &TPUVVELS, &TTURBQQQ, &TADVTRANSP, &TSSEDTOX, &TSEDZLJ, &TCALCUVW, &TVERTDFUSN,
+                 &TWQADVTRAN, &TWQVERTDIF, &TWQKINETIC, &TWQDIAGEN})
+    *t /= 3600.0;
+  TTBSHEAR /= 3600.0f;
+
+  // Lines 2 to 12 of the table: the short labels of the console and KOVALOG.OUT, the
+  // long ones of TIME.LOG.
+  const bool zlj = SEDZLJON;
+  const Pair shortl[11][2] = {
+      {{"T HDMT      =", THDMT},
+       zlj ? Pair{"  T SEDZLJ    =", TSEDZLJ} : Pair{"  T SSEDTOX   =", TSSEDTOX}},
+      {{"T P&UV VELS =", TPUVVELS}, {"  T CONG GRAD =", TCONGGRAD}},
+      {{"T EXPLICIT  =", TEXPLICIT}, {"  T C VERT V&D=", TCVERTVD}},
+      {{"T CALC UVW  =", TCALCUVW}, {"  T TURB QQQ  =", TTURBQQQ}},
+      {{"T T&B SHEAR =", static_cast<f64>(TTBSHEAR)}, {"  T HEAT PRCS =", THEATPRCS}},
+      {{"T PART TRK  =", TPARTTRK}, {"  T ADV TRANSP=", TADVTRANSP}},
+      {{"T HORIZ DIF =", THORIZDIF}, {"  T VERT DFUSN=", TVERTDFUSN}},
+      {{"WQ KINETICS =", TWQKINETIC}, {"  WQ ADV TRANS=", TWQADVTRAN}},
+      {{"WQ DIAGEN   =", TWQDIAGEN}, {"  WQ VERT DIFF=", TWQVERTDIF}},
+      {{"CPU USER    =", cpu_user}, {"  CPU SYSTEM  =", cpu_system}},
+      {{"ELAPSED TIME=", elapsed}, {"  CPU TIME    =", cpu_time}},
+  };
+  const char* longl[11][2] = {
+      {"T HDMT       =", zlj ? "  T SEDZLJ     =" : "  T SSEDTOX    ="},
+      {"T P&UV VELS  =", "  T CONG GRAD  ="},
+      {"T EXPLICIT   =", "  T C VERT V&D ="},
+      {"T CALC UVW   =", "  T TURB QQQ   ="},
+      {"T T&B SHEAR  =", "  T HEAT PRCS  ="},
+      {"T PART TRK   =", "  T ADV TRANSP ="},
+      {"T HORIZ DIFF =", "  T VERT DFUSN ="},
+      {"WQ KINETICS  =", "  WQ ADV TRANS ="},
+      {"WQ DIAGEN    =", "  WQ VERT DIFF ="},
+      {"CPU USER     =", "  CPU SYSTEM   ="},
+      {"ELAPSED TIME =", "  CPU TIME     ="},
+  };
+
+  console("***TIMING (HOURS)");
+  kovalog().line("***TIMING (HOURS)");
+  for (int n = 0; n < 11; ++n) {
+    const std::string line = fmt("(A,F7.3,A,F7.3)", shortl[n][0].label, shortl[n][0].value,
+                                 shortl[n][1].label, shortl[n][1].value);
+    // The water-quality lines reach the console only with water quality on.
+    const bool wq_line = n == 7 || n == 8;
+    if (!wq_line || ISTRAN(8) > 0) console_text(line);
+    kovalog().text(line);
+  }
+
+  TIMELOG(N, TIMEDAY, OUTFOLDER);
+  TextOut timelog;
+  timelog.open_or_stop(out_path("TIME.LOG"), TextOut::Mode::Append);
+  timelog.write(Fmt("('***TIMING (HOURS)          # THREADS=',I5)") << THREADCOUNT);
+  for (int n = 0; n < 11; ++n)
+    timelog.write(Fmt("(A,F14.4,A,F14.4)")
+                  << longl[n][0] << shortl[n][0].value << longl[n][1] << shortl[n][1].value);
+  timelog.close();
+
+  remove_if_exists("0run");
+  return 0;
+}
+
+}  // namespace kova

@@ -1,0 +1,330 @@
+// The constituent transport step of the time loops: the upwind tables of the step, every
+// active constituent advanced by its scheme (several at once on different threads), heat
+// exchange, dye decay or age, the sediment step on its interval, the transport balance stages,
+// the implicit vertical diffusion of all constituents, the sediment class totals and the
+// concentration assimilation. Runs once per hydrodynamic step after the layer flows are final.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/blocks.hpp"
+#include "common/textio.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+
+namespace {
+
+// Routines of subsystems not built yet: one console line the first time each is reached.
+struct NotBuilt {
+  const char* name;
+  bool said = false;
+};
+NotBuilt g_costranw{"COSTRANW"}, g_costran{"COSTRAN"}, g_calheat{"CALHEAT"}, g_ssedtox{"SSEDTOX"},
+    g_bal2t3a{"BAL2T3A"}, g_bal2t2{"BAL2T2"}, g_bal2t3b{"BAL2T3B"}, g_calbal2{"CALBAL2"},
+    g_calbal3{"CALBAL3"}, g_cbalev2{"CBALEV2"}, g_cbalev3{"CBALEV3"}, g_cbalod2{"CBALOD2"},
+    g_cbalod3{"CBALOD3"}, g_budget2{"BUDGET2"}, g_budget3{"BUDGET3"},
+    g_assim{"THE CONCENTRATION ASSIMILATION"};
+NotBuilt* const g_not_built[] = {
+    &g_costranw, &g_costran, &g_calheat, &g_ssedtox, &g_bal2t3a, &g_bal2t2,  &g_bal2t3b, &g_calbal2,
+    &g_calbal3,  &g_cbalev2, &g_cbalev3, &g_cbalod2, &g_cbalod3, &g_budget2, &g_budget3, &g_assim};
+
+void skipped(NotBuilt& r) {
+  if (r.said) return;
+  r.said = true;
+  console(std::string(r.name) + " IS NOT BUILT YET: SKIPPED");
+}
+
+// Standard step of a group this call: advected exactly when ISTRAN is 1, by the standard step
+// below scheme 4.
+bool standard_step(i32 k) { return ISTRAN(k) == 1 && ISADVSCHEME(k) < 4; }
+
+// Upwind cells and layers of every wet cell of the block; a dry cell keeps the values of its
+// last wet step, and a cell dry from the start points at itself.
+void upwind_tables(const CellBlock& b) {
+  const i32 kc = KC;
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (CELLWET(l)) {
+        UPCELLX(l, k) = QXTRAN(l, k) >= 0.0f ? l - 1 : l;
+        UPCELLY(l, k) = QYTRAN(l, k) >= 0.0f ? LJMINUS(l) : l;
+      } else if (UPCELLX(l, k) == 0) {
+        UPCELLX(l, k) = l;
+        UPCELLY(l, k) = l;
+      }
+    }
+  if (kc > 1)
+    for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = b.first; l <= b.last; ++l) {
+        if (CELLWET(l))
+          UPLAYERZ(l, k) = QZTRAN(l, k) >= 0.0f ? k : k + 1;
+        else if (UPLAYERZ(l, k) == 0)
+          UPLAYERZ(l, k) = k;
+      }
+}
+
+// Per-face Courant parts and flow-direction flags read by the higher-order schemes.
+void higher_order_coefficients(i32 istl) {
+  const i32 kc = KC, la = LA, lc = LC;
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l : {1, lc}) {
+      ADVWORK1(l, k) = ADVWORK2(l, k) = ADVWORK3(l, k) = ADVWORK4(l, k) = 0.0f;
+      ADVWORK5(l, k) = ADVWORK6(l, k) = 0.0f;
+      COSTRANLKA(l, k) = COSTRANLKB(l, k) = COSTRANLKC(l, k) = 0.0f;
+    }
+  for (i32 l = 1; l <= lc; ++l) {
+    ADVWORK1(l, 0) = ADVWORK1(l, kc) = 0.0f;
+    ADVWORK2(l, 0) = ADVWORK2(l, kc) = 0.0f;
+  }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = 2; l <= la; ++l) {
+      COSTRANLKA(l, k) = QZTRAN(l, k) * QZTRAN(l, k - 1) >= 0.0f ? -1.0f : 0.0f;
+      COSTRANLKB(l, k) = QYLAYFACE(l, k) * QYLAYFACE(LJPLUS(l), k) >= 0.0f ? -1.0f : 0.0f;
+      COSTRANLKC(l, k) = QXLAYFACE(l, k) * QXLAYFACE(l + 1, k) >= 0.0f ? -1.0f : 0.0f;
+    }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = 2; l <= la; ++l) {
+      const f32 cv = DTSTEP * YLENVINV(l) * QYLAYFACE(l, k);
+      ADVWORK3(l, k) = std::max(cv, 0.0f);
+      ADVWORK4(l, k) = std::min(cv, 0.0f);
+      const f32 cu = DTSTEP * XLENVINV(l) * QXLAYFACE(l, k);
+      ADVWORK5(l, k) = std::max(cu, 0.0f);
+      ADVWORK6(l, k) = std::min(cu, 0.0f);
+    }
+  if (kc > 1 && (istl == 2 || istl == 3))
+    for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = 2; l <= la; ++l) {
+        const f32 w = istl == 3 ? DTSTEP * DZINTFB(k) * QZTRAN(l, k) / H1P(l)
+                                : 2.0f * DTSTEP * DZINTFB(k) * QZTRAN(l, k) / (HP(l) + H1P(l));
+        ADVWORK1(l, k) = std::max(w, 0.0f);
+        ADVWORK2(l, k) = std::min(w, 0.0f);
+      }
+}
+
+// The class loops hand out about one share of the classes per thread.
+inline int class_chunk(i32 n) { return std::max(1, n / std::max(THREADCOUNT, 1)); }
+
+// The parallel transport region: the upwind tables, a barrier, then whole constituents as
+// tasks that never wait for each other.
+void advect_standard(const i32& istl, const i32& is2tl) {
+  const bool sal = standard_step(1), tem = standard_step(2), dye = standard_step(3);
+  const bool cohwork = ICOHSET == 99 && standard_step(6);
+  const bool tox = standard_step(5) && NTOX > 0;
+  const bool sed = standard_step(6) && NSED > 0;
+  const bool snd = standard_step(7) && NSND > 0;
+  const int ctox = class_chunk(NTOX), csed = class_chunk(NSED), csnd = class_chunk(NSND);
+#pragma omp parallel num_threads(THREADCOUNT)
+  {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier
+    if (sal) single_nowait([&] { CALTRAN(istl, is2tl, 1, 1, SAL, SAL1, thread_slab()); });
+    if (tem) single_nowait([&] { CALTRAN(istl, is2tl, 2, 2, TEM, TEM1, thread_slab()); });
+    if (dye) single_nowait([&] { CALTRAN(istl, is2tl, 3, 3, DYE, DYE1, thread_slab()); });
+    if (cohwork)
+      single_nowait([&] {
+        for (i32 k = 1; k <= KC; ++k)
+          for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
+        CALTRAN(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, thread_slab());
+      });
+    if (tox) {
+#pragma omp for schedule(dynamic, ctox) nowait
+      for (i32 nt = 1; nt <= NTOX; ++nt)
+        CALTRAN(istl, is2tl, 5, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
+                thread_slab());
+    }
+    if (sed) {
+#pragma omp for schedule(dynamic, csed) nowait
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        CALTRAN(istl, is2tl, 6, SEDCONIDX(ns), LayerField(SED, ns), LayerField(SED1, ns),
+                thread_slab());
+    }
+    if (snd) {
+#pragma omp for schedule(dynamic, csnd) nowait
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        CALTRAN(istl, is2tl, 7, SNDCONIDX(nx), LayerField(SND, nx), LayerField(SND1, nx),
+                thread_slab());
+    }
+  }
+}
+
+// The higher-order schemes, serially after the standard step.
+void advect_higher_order() {
+  auto group = [](i32 k, i32 classes) {
+    if (ISTRAN(k) != 1 || classes <= 0) return;
+    if (ISADVSCHEME(k) == 4) skipped(g_costranw);
+    if (ISADVSCHEME(k) == 5) skipped(g_costran);
+  };
+  for (i32 k = 1; k <= 3; ++k) group(k, 1);
+  group(5, NTOX);
+  group(6, NSED);
+  group(7, NSND);
+}
+
+// First-order decay of dye at the rate C46PAR6 [1/s], growth for a negative rate; the rate
+// 1000 makes dye an age tracer in days.
+void dye_decay() {
+  const f32 k = C46PAR6;
+  if (k == 1000.0f) {
+    const f32 age = DTSTEP / 86400.0f;
+    for (i32 kk = 1; kk <= KC; ++kk)
+      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) + age;
+  } else if (k >= 0.0f) {
+    const f32 f = 1.0f / (1.0f + DTSTEP * k);
+    for (i32 kk = 1; kk <= KC; ++kk)
+      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) * f;
+  } else {
+    const f32 f = std::exp(-k * DTSTEP);
+    for (i32 kk = 1; kk <= KC; ++kk)
+      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) * f;
+  }
+}
+
+// The sediment step on its interval; 1 when it ran in this call.
+i32 sediment_schedule() {
+  if (TIMELOOPOPT < 1) {
+    if (NBALCOUNT != NBALSTEPS - 1) return 0;
+    SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
+    skipped(g_ssedtox);
+    return 1;
+  }
+  SEDSTEPCNT = SEDSTEPCNT + 1;
+  SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
+  if (SEDSTEPCNT != NSEDSTEP) return 0;
+  skipped(g_ssedtox);
+  SEDSTEPCNT = 0;
+  return 1;
+}
+
+void balance_stages(i32 istl, i32 sedupdflag) {
+  (void)sedupdflag;
+  if (TIMELOOPOPT == 0) {
+    if (istl == 2) return;
+    if (BALANCESWITCH >= 1) {
+      skipped(g_calbal2);
+      skipped(g_calbal3);
+      if (N % 2 == 0) {
+        skipped(g_cbalev2);
+        skipped(g_cbalev3);
+      } else {
+        skipped(g_cbalod2);
+        skipped(g_cbalod3);
+      }
+    }
+    if (BUDGETSWITCH >= 1) {
+      skipped(g_budget2);
+      skipped(g_budget3);
+    }
+  } else if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
+    skipped(g_bal2t2);
+    skipped(g_bal2t3b);
+  }
+}
+
+// The fields the vertical diffusion mixes, in the order of the groups.
+std::vector<LayerField>& diffused_fields() {
+  static std::vector<LayerField> f;
+  f.clear();  // keeps its capacity: no allocation after the first call
+  if (ISTRAN(1) >= 1) f.emplace_back(SAL);
+  if (ISTRAN(2) >= 1) f.emplace_back(TEM);
+  if (ISTRAN(3) >= 1) f.emplace_back(DYE);
+  if (ISTRAN(5) >= 1)
+    for (i32 nt = 1; nt <= NTOX; ++nt) f.emplace_back(TOX, nt);
+  if (ISTRAN(6) >= 1) {
+    for (i32 ns = 1; ns <= NSED; ++ns) f.emplace_back(SED, ns);
+    if (ICOHSET == 99) f.emplace_back(SEDLKA);
+  }
+  if (ISTRAN(7) >= 1)
+    for (i32 nx = 1; nx <= NSND; ++nx) f.emplace_back(SND, nx);
+  return f;
+}
+
+void diffuse_vertically(f32 dtconc) {
+  const std::vector<LayerField>& fields = diffused_fields();
+  if (fields.empty()) return;
+  VerticalDiffusion v;
+  v.dt = dtconc;
+  v.hinv = &HPAUX;
+  v.wet = &CELLWET;
+  v.piv = &VDIFPIV;
+  v.low = &VDIFLOW;
+  v.up = &QQWORK1;
+  const std::span<const LayerField> all(fields.data(), fields.size());
+#pragma omp parallel num_threads(THREADCOUNT)
+  blocks_dynamic(NDOMAIN, DOMAINSIZE, LA,
+                 [&](const CellBlock& b) { vertical_diffusion(v, b, all); });
+}
+
+// Totals over the classes of the suspended and the bed sediment, cells 2..LC; each total adds
+// the classes in their order, layer by layer over the contiguous cells of a block.
+void sediment_totals() {
+#pragma omp parallel num_threads(THREADCOUNT)
+  blocks_dynamic(NDOMAIN, DOMAINSIZE, LC, [](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= KB; ++k) {
+      for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) = SNDBTOT(l, k) = 0.0f;
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) += SEDB(l, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        for (i32 l = l0; l <= l1; ++l) SNDBTOT(l, k) += SNDB(l, k, nx);
+    }
+    for (i32 k = 1; k <= KC; ++k) {
+      for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) = SNDCONC0(l, k) = 0.0f;
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) += SED(l, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        for (i32 l = l0; l <= l1; ++l) SNDCONC0(l, k) += SND(l, k, nx);
+    }
+  });
+}
+
+}  // namespace
+
+void transport_new_run() {
+  for (NotBuilt* r : g_not_built) r->said = false;
+}
+
+void CALCONC(const i32& istl, const i32& is2tl) {
+  if (istl == 2)
+    DTSTEP = DYNSTEP_FLAG == 0 ? DT : DTDYN;
+  else
+    DTSTEP = DTTWICE;
+  const f32 dtconc = DTSTEP;
+
+  if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) skipped(g_bal2t3a);
+  if (HIADVFLAG == 1) higher_order_coefficients(istl);
+
+  f64 t0 = MXTIME(0);
+  advect_standard(istl, is2tl);
+  TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
+
+  if (HIADVFLAG == 1) {
+    t0 = MXTIME(0);
+    advect_higher_order();
+    TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
+  }
+
+  if (ISTRAN(2) >= 1) {
+    t0 = MXTIME(0);
+    skipped(g_calheat);
+    THEATPRCS = THEATPRCS + (MXTIME(0) - t0);
+  }
+  if (ISTRAN(3) >= 1) dye_decay();
+
+  i32 sedupdflag = 0;
+  if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sedupdflag = sediment_schedule();
+  balance_stages(istl, sedupdflag);
+
+  if (KC != 1) {
+    t0 = MXTIME(0);
+    diffuse_vertically(dtconc);
+    TVERTDFUSN = TVERTDFUSN + (MXTIME(0) - t0);
+  }
+  if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sediment_totals();
+  if (CONCOPT66A >= 1) skipped(g_assim);
+}
+
+}  // namespace kova

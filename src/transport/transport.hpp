@@ -1,0 +1,127 @@
+// Constituent transport: the transport driver, the advection-diffusion step of one constituent
+// with its source fluxes and horizontal diffusion, the interface transport step, and the
+// kernels the other transport schemes share (concentration open boundaries, the flux-corrected
+// transport limiter and the implicit vertical diffusion).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/blocks.hpp"
+#include "common/farray.hpp"
+#include "common/types.hpp"
+
+namespace kova {
+
+// ---- Constituent transport.
+
+// One constituent's field by cell and layer: a 2-D array of the state (SAL, TURBQ2 ...) or one
+// class of a 3-D one (TOX(.,.,NT), WQCONC(.,.,NW)), indexed (L, K) with the array's own lower
+// bounds. A view: it owns nothing and copies cheaply. Indices are checked under
+// KOVA_BOUNDS_CHECK.
+class LayerField {
+ public:
+  LayerField() = default;
+  LayerField(FArray<f32, 2>& a);            // NOLINT: a whole array is a field
+  LayerField(FArray<f32, 3>& a, i32 slab);  // one class, or one thread's slab
+  f32& operator()(i32 l, i32 k) const {
+#ifdef KOVA_BOUNDS_CHECK
+    if (l < llb_ || l > lub_ || k < klb_ || k > kub_) fault(l, k);
+#endif
+    return base_[off_ + static_cast<std::int64_t>(l) + static_cast<std::int64_t>(k) * ld_];
+  }
+  i32 llb() const { return llb_; }
+  i32 lub() const { return lub_; }
+  i32 klb() const { return klb_; }
+  i32 kub() const { return kub_; }
+  // Same storage.
+  bool same(const LayerField& o) const { return base_ == o.base_ && ld_ == o.ld_; }
+
+ private:
+  [[noreturn]] void fault(i32 l, i32 k) const;
+  f32* base_ = nullptr;   // first element of the field
+  std::int64_t off_ = 0;  // -(llb + klb x ld): element (l, k) is base_[off_ + l + k x ld]
+  std::int64_t ld_ = 0;   // distance between layers
+  i32 llb_ = 1, lub_ = 0, klb_ = 1, kub_ = 0;
+  const char* name_ = "?";
+};
+
+// The advection-diffusion step of one constituent. Arguments: time-level switch (2 or 3),
+// two-level flag (1 in the two-time-level loop), group MVAR (1 salinity ... 8 water quality,
+// 9 the cohesive work field), constituent column MCON, current level (becomes the new level),
+// previous level, 1-based slab of the per-thread work arrays.
+void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
+             const LayerField& cnow, const LayerField& cprev, const i32& ithread);
+// Source and sink mass rates of one constituent into slab ITHREAD of TRNTHRH (net), TRNTHRE
+// (inflow mass) and TRNTHRD (inflow volume); same arguments as CALTRAN, group 9 passed as 6.
+void CALFQC(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
+            const LayerField& cnow, const LayerField& cprev, const i32& ithread);
+// Adds the horizontal diffusive fluxes driven by CPREV to slab ITHREAD of FXTRAN and FYTRAN.
+void CALDIFF(const i32& istl, const i32& mcon, const LayerField& cprev, const i32& ithread);
+// Upwind, central or averaged-upwind transport of a quantity kept at the layer interfaces
+// (interface index from 0): interfaces 1..KS of cells 2..LA, zero-gradient open boundaries.
+void CALTRANQ(const i32& istl, const i32& mvar, const LayerField& cnow, const LayerField& cprev);
+// The transport step of every active constituent, then heat, dye decay, the sediment step, the
+// balances, the vertical diffusion, the sediment totals and the assimilation.
+void CALCONC(const i32& istl, const i32& is2tl);
+// Forgets what the transport keeps between calls (first-call work, the once-per-run console
+// lines), so that the next call is the first of a run again (a new model state in the same
+// process).
+void transport_new_run();
+
+// ---- Kernels shared by the transport schemes.
+
+// Concentrations of the concentration open-boundary cells, sides south, west, east, north,
+// layers outside and cells inside. Inflow takes the boundary value, reached from the last
+// outflow value over OBCNTSRk steps; outflow moves the cell by the flux of its inner face and
+// records the value and the step.
+struct ConcBoundaryStep {
+  LayerField c;                      // current level, receives the boundary value
+  LayerField cp;                     // previous level
+  LayerField fx;                     // U-face fluxes of the step
+  LayerField fy;                     // V-face fluxes of the step
+  i32 mcon = 1;                      // constituent column of the tables
+  f32 dt = 0;                        // step of the outflow update [s]
+  bool outflow_only = false;         // strict outflow only, no inflow value, no record or cap
+  bool zero_flow_is_inflow = false;  // a face without flow takes the boundary value
+  bool floor_at_zero = true;         // ramped inflow and outflow values are floored at 0
+  bool shift_on_inflow = false;      // cp := c before an inflow value
+  bool shift_on_outflow = false;     // cp := c after the outflow value is formed
+  bool midlevel = false;             // outflow from the mean of both levels (H2P form)
+};
+void conc_open_boundaries(const ConcBoundaryStep& s);
+
+// Flux-corrected transport limiter: scales every corrective face flux by the smaller of the
+// donor's outflow ratio and the receiver's inflow ratio, so that no cell goes beyond the
+// extremes of its neighbourhood before (cold) and after (c) the low-order step. On return fx,
+// fy, fz hold the limited fluxes; cmax and cmin the bounds of each cell.
+struct FctFields {
+  LayerField fx, fy, fz;        // corrective fluxes (fz on interfaces from 0), limited on return
+  LayerField fxn, fyn, fzn;     // work: their negative parts
+  LayerField rin, rout;         // work: inflow and outflow ratios
+  LayerField cellmax, cellmin;  // work: max and min of c and cold per cell
+  LayerField cmax, cmin;        // upper and lower bound of each cell
+  LayerField c;                 // field after the low-order step
+  LayerField cold;              // field before it
+  LayerField cin;               // field the inflow room is measured from (c, or max(c, 0))
+  f32 dt = 0;                   // step of the update [s]
+  bool wetdry = false;          // dry cells take no part, dry neighbours count as closed
+};
+void fct_limit(const FctFields& f);
+
+// Implicit vertical diffusion of one block of cells for any number of fields: one tridiagonal
+// system per cell and field with no flux through bed or surface, coefficients formed once per
+// cell and layer. hinv is the reciprocal depth; cells whose wet flag is false (when given) stay
+// unchanged. piv, low and up are work (cell vectors and a cell-by-layer field).
+struct VerticalDiffusion {
+  f32 dt = 0;                            // step [s]
+  const FArray<f32, 1>* hinv = nullptr;  // 1 / depth [1/m]
+  const FArray<b32, 1>* wet = nullptr;   // wet flags, or none
+  FArray<f32, 1>* piv = nullptr;
+  FArray<f32, 1>* low = nullptr;
+  FArray<f32, 2>* up = nullptr;
+};
+void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
+                        std::span<const LayerField> fields);
+
+}  // namespace kova

@@ -1,0 +1,143 @@
+// Implicit vertical diffusion against its known answers: no mass crosses the bed or the
+// surface, two equal layers approach each other by 1/(1 + 2a) per step, a cosine mode decays
+// as the analytic solution, dry cells and one-layer grids are left alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "transport_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using testing::make_transport_basin;
+using testing::set_layer_geometry;
+using testing::TransportSetup;
+
+void setup_columns(int kc, int threads = 1) {
+  TransportSetup s;
+  s.ni = 4;
+  s.nj = 3;
+  s.kc = kc;
+  s.threads = threads;
+  make_transport_basin(s);
+  ISTRAN(1) = 2;  // diffused, not advected
+  ISTRAN(3) = 2;
+}
+
+TEST(VerticalDiffusion, ColumnContentIsKeptForUnequalLayersAndAnyDiffusivity) {
+  setup_columns(4);
+  const f32 frac[] = {0.1f, 0.2f, 0.3f, 0.4f};
+  for (i32 k = 1; k <= KC; ++k) LAYERFRAC(k) = frac[k - 1];
+  set_layer_geometry();
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (i32 l = 2; l <= LA; ++l) {
+    HP(l) = 2.0f + 8.0f * u(rng);
+    HPAUX(l) = 1.0f / HP(l);
+    for (i32 k = 1; k <= KC; ++k) {
+      AB(l, k) = 0.05f * u(rng);
+      SAL(l, k) = 30.0f * u(rng);
+      DYE(l, k) = 7.0f;
+    }
+  }
+  std::vector<double> before(LCDIM + 1, 0.0);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) before[l] += static_cast<double>(LAYERFRAC(k)) * SAL(l, k);
+  for (int n = 1; n <= 50; ++n) CALCONC(2, 1);
+  for (i32 l = 2; l <= LA; ++l) {
+    double after = 0.0;
+    for (i32 k = 1; k <= KC; ++k) {
+      after += static_cast<double>(LAYERFRAC(k)) * SAL(l, k);
+      EXPECT_NEAR(DYE(l, k), 7.0f, 7e-5f) << "a uniform profile stays uniform";
+    }
+    EXPECT_NEAR(after, before[l], 1e-5 * before[l]) << "cell " << l;
+  }
+}
+
+TEST(VerticalDiffusion, TwoEqualLayersCloseTheirDifferenceByOneOverOnePlusTwoA) {
+  setup_columns(2);
+  const i32 l = LIJ(2, 2);
+  AB(l, 1) = 0.01f;  // as stored: diffusivity over depth [m/s]
+  SAL(l, 1) = 10.0f;
+  SAL(l, 2) = 30.0f;
+  const double a = 4.0 * DT * AB(l, 1) * HPAUX(l);
+  double diff = 20.0;
+  for (int n = 1; n <= 10; ++n) {
+    CALCONC(2, 1);
+    diff /= 1.0 + 2.0 * a;
+    EXPECT_NEAR(SAL(l, 2) - SAL(l, 1), diff, 1e-4) << "step " << n;
+    EXPECT_NEAR(SAL(l, 1) + SAL(l, 2), 40.0f, 1e-4f);
+  }
+}
+
+TEST(VerticalDiffusion, CosineModeDecaysAsTheAnalyticSolution) {
+  setup_columns(20);
+  const double h = HP(2), kappa = 0.01;  // m2/s
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) {
+      AB(l, k) = static_cast<f32>(kappa / HP(l));
+      const double z = (k - 0.5) / KC;  // centre height over depth
+      SAL(l, k) = static_cast<f32>(20.0 + 5.0 * std::cos(M_PI * z));
+    }
+  const int steps = 100;
+  for (int n = 1; n <= steps; ++n) CALCONC(2, 1);
+  const double decay = std::exp(-kappa * M_PI * M_PI * steps * DT / (h * h));
+  const double amp = 0.5 * (SAL(2, 1) - SAL(2, KC)) / std::cos(M_PI * 0.5 / KC);
+  EXPECT_NEAR(amp, 5.0 * decay, 0.01 * 5.0 * decay);
+}
+
+TEST(VerticalDiffusion, DryCellsAndOneLayerGridsAreLeftAlone) {
+  setup_columns(3);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) {
+      AB(l, k) = 0.05f;
+      SAL(l, k) = static_cast<f32>(k * k);
+    }
+  const i32 dry = LIJ(3, 2);
+  CELLWET(dry) = false;
+  CALCONC(2, 1);
+  for (i32 k = 1; k <= KC; ++k) EXPECT_EQ(SAL(dry, k), static_cast<f32>(k * k));
+  EXPECT_NE(SAL(LIJ(2, 2), 1), 1.0f);
+
+  setup_columns(1);
+  for (i32 l = 2; l <= LA; ++l) {
+    AB(l, 1) = 0.05f;
+    SAL(l, 1) = 3.0f + l;
+  }
+  CALCONC(2, 1);
+  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(SAL(l, 1), 3.0f + l);
+}
+
+TEST(VerticalDiffusion, OneSolveForManyFieldsEqualsOneSolveEach) {
+  setup_columns(5);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) {
+      AB(l, k) = 0.1f * u(rng);
+      SAL(l, k) = SAL1(l, k) = u(rng);
+      DYE(l, k) = DYE1(l, k) = u(rng);
+    }
+  VerticalDiffusion v;
+  v.dt = DT;
+  v.hinv = &HPAUX;
+  v.piv = &VDIFPIV;
+  v.low = &VDIFLOW;
+  v.up = &QQWORK1;
+  const CellBlock all{1, 2, LA};
+  const LayerField both[] = {SAL, DYE}, one[] = {SAL1}, other[] = {DYE1};
+  vertical_diffusion(v, all, both);
+  vertical_diffusion(v, all, one);
+  vertical_diffusion(v, all, other);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) {
+      EXPECT_EQ(SAL(l, k), SAL1(l, k));
+      EXPECT_EQ(DYE(l, k), DYE1(l, k));
+    }
+}
+
+}  // namespace
+}  // namespace kova
