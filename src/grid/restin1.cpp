@@ -474,7 +474,7 @@ void derived_state(bool bed_changed, bool sources_read) {
   if (RESTARTINMODE == -1 && bed_changed) rescale_velocities();
 
   N = 0;
-  if (WETDRY == 0) console("CALTSXY IS NOT BUILT YET: SKIPPED");
+  if (WETDRY == 0) CALTSXY();
   // A snapshot without volume sources has them rebuilt whatever the wet/dry option.
   if (WETDRY == 0 || !sources_read) CALQVS(2);
   vertical_velocities();

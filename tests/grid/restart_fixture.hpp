@@ -40,7 +40,7 @@ class RestartTest : public StartupTest {
   void make(const RestartSetup& s) {
     Lists n = s.lists;
     n.ncbs = n.ncbw = n.ncbe = n.ncbn = s.ncb;
-    NCHANDIM = std::max(1, s.nchancon);
+    n.nchan = s.nchancon;
     draw_basin(s.rows, s.kc, 100.0f, 100.0f, 5.0f, -5.0f, n);
     quietly([] { run_startup(); });
     IGRPRSTOUT.fill(0);
