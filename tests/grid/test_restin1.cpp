@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "grid/restart_fixture.hpp"
+#include "main/child_process.hpp"
 
 namespace kova {
 namespace {
@@ -494,6 +496,119 @@ TEST_F(RestIn1, FileOfAnotherRunStopsNamingTheRecord) {
   expect_stop(
       "  READ ERROR ON FILE RESTART.INP ERR 1031 L =     4\n RECORD 24 (QSUMCELL, QSUMLK "
       "OF THE LAYERS) OF CELL L = 4 (I,J = 4 2): THE FILE GOES ON AFTER THE LAST RECORD");
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// The closed basin of the example with its surface tilted 0.3 m from west to east, swinging
+// as a seiche under the two-time-level loop: steps of 10 s, NPER periods of two steps from
+// the start time [s], the restart switches of card C2.
+class Seiche {
+ public:
+  Seiche(int nper, int start, int rstin) {
+    const std::string example = std::string(KOVA_SOURCE_DIR) + "/examples/closed-basin";
+    for (const auto& e : std::filesystem::directory_iterator(example))
+      std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string());
+    std::string inp = testing::read_file(dir_ / "KOVA.INP");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      const std::size_t p = inp.find(from);
+      ASSERT_NE(p, std::string::npos) << from;
+      inp.replace(p, from.size(), to);
+    };
+    replace("        0     0     0          -1          0",
+            "        0     0     0           1          0");
+    replace("       0      0     0 0   0   0      0    0   0 0    0",
+            "       " + std::to_string(rstin) + "     -1     0 0   0   0      0    0   0 0    0");
+    replace(
+        "      1     96      0    0  0    0  0  0    1       1       0",
+        "     " + std::to_string(nper) + "      2      0    0  0    0  0  0    1       1       0");
+    replace("   86400.   0.  86400. 0.  0  0   0    0     0.   0.",
+            "   1.   " + std::to_string(start) + ".  20. 0.  0  0   0    0     0.   0.");
+    testing::write_file(dir_ / "KOVA.INP", inp);
+    std::string dxdy = testing::read_file(dir_ / "DXDY.INP");
+    for (const char* col : {"  2", "  3", "  4", "  5"}) {
+      const std::string depth = col[2] == '2'   ? "5.15"
+                                : col[2] == '3' ? "5.05"
+                                : col[2] == '4' ? "4.95"
+                                                : "4.85";
+      for (std::size_t p = dxdy.find(std::string(col) + "  "); p != std::string::npos;
+           p = dxdy.find(std::string("\n") + col + "  ", p + 1)) {
+        const std::size_t at = dxdy.find("5.0 ", p);
+        dxdy.replace(at, 3, depth);
+      }
+    }
+    testing::write_file(dir_ / "DXDY.INP", dxdy);
+  }
+  void take_restart_of(const Seiche& earlier) const {
+    std::filesystem::copy_file(earlier.dir_ / "#output/RESTART.OUT", dir_ / "restart.inp");
+  }
+  testing::RunResult run() const {
+    testing::RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NOP"};
+    o.cwd = dir_.path();
+    o.timeout = 120.0;
+    return testing::run_program(o);
+  }
+  // Surface potential g (HP + BELV) [m2/s2] and the four face flows [m3/s] of every cell,
+  // from the end-of-run snapshot (two layers, no groups: eleven lines a cell).
+  void final_state(std::vector<double>& p, std::vector<double>& q) const {
+    const auto lines = testing::split_lines(testing::read_file(dir_ / "#output/RESTART.OUT"));
+    for (std::size_t c = 0; 1 + 11 * c + 1 < lines.size() && c < 12; ++c) {
+      std::istringstream r1(lines[1 + 11 * c]), r2(lines[2 + 11 * c]);
+      double hp = 0, h1p = 0, hwq = 0, hwq0 = 0, belv = 0;
+      r1 >> hp >> h1p >> hwq >> hwq0 >> belv;
+      p.push_back(9.81 * (hp + belv));
+      for (int k = 0; k < 4; ++k) {
+        double v = 0;
+        r2 >> v;
+        q.push_back(v);
+      }
+    }
+  }
+
+ private:
+  testing::TempDir dir_;
+};
+
+double largest(const std::vector<double>& v) {
+  double m = 0;
+  for (double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+// One run of 24 steps, and a run of 12 steps restarted for 12 more (the run end takes two
+// steps beyond its periods): the surface and the face flows agree to the eight digits the
+// snapshot keeps, carried through the restarted steps. (Over many more steps the 32-bit
+// noise of the surface, a small difference of depth and bed, outgrows those digits in both
+// runs alike.)
+TEST(RestartRun, SeicheRestartedHalfWayEndsAsTheWholeRun) {
+  const Seiche whole(11, 0, 0), first(5, 0, 0), second(5, 120, 1);
+  for (const Seiche* s : {&whole, &first}) {
+    const testing::RunResult r = s->run();
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+  }
+  second.take_restart_of(first);
+  const testing::RunResult r = second.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("READING RESTART FILE: RESTART.INP"), std::string::npos) << r.out;
+
+  std::vector<double> pw, qw, pr, qr;
+  whole.final_state(pw, qw);
+  second.final_state(pr, qr);
+  ASSERT_EQ(pw.size(), 12u);
+  ASSERT_EQ(pr.size(), 12u);
+  ASSERT_EQ(qr.size(), qw.size());
+  ASSERT_GT(largest(qw), 0.0) << "the basin swings";
+  std::vector<double> dp, dq;
+  for (std::size_t k = 0; k < pw.size(); ++k) dp.push_back(pw[k] - pr[k]);
+  for (std::size_t k = 0; k < qw.size(); ++k) dq.push_back(qw[k] - qr[k]);
+  EXPECT_LE(largest(dp), 1.0e-5 * largest(pw));
+  EXPECT_LE(largest(dq), 1.0e-5 * largest(qw));
 }
 
 }  // namespace
