@@ -39,6 +39,10 @@ void check_depths(i32 l) {
     fatal_stop(line("  NEGATIVE DEPTH RESTART, L,I,J,HP,H1P = ") +
                "\n RESTART.INP: THE DEPTHS OF THE CELL ARE NEGATIVE" +
                (RESTARTINMODE == -1 ? " AFTER THE SHIFT TO THE BED ELEVATION OF THIS RUN" : ""));
+  // A depth that is not a number would pass both tests and spread through every reciprocal.
+  if (!std::isfinite(HP(l)) || !std::isfinite(H1P(l)))
+    fatal_stop(line("  NEGATIVE DEPTH RESTART, L,I,J,HP,H1P = ") +
+               "\n RESTART.INP: THE DEPTHS OF THE CELL ARE NOT FINITE NUMBERS");
   if (HP(l) < 0.0001f || H1P(l) < 0.0001f) {
     console(line("  ZERO DEPTH RESTART (WARN), L,I,J,HP,H1P = "));
     HP(l) = 0.9f * HDRYMIN;
