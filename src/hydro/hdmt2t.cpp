@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
 #include "output/output.hpp"
@@ -338,7 +339,7 @@ void outputs() {
   }
 
   if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - g_loop.last_restart >= g_loop.restart_every) {
-    not_built("RESTOUT");
+    RESTOUT(0);
     if (ISTRAN(8) >= 1) not_built("WWQRST");
     g_loop.last_restart = N;
   }
@@ -402,10 +403,10 @@ bool hdmt2t_step() {
 void hdmt2t_after_loop() {
   THDMT += MXTIME(0) - g_loop.start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
-    not_built("RESTOUT");
+    RESTOUT(0);
     if (ISTRAN(8) >= 1) not_built("WWQRST");
   }
-  if (RESTARTOUTMODE == -2) not_built("RESTMOD");
+  if (RESTARTOUTMODE == -2) RESTMOD();
   HARMFLAG = 1;
   if (HARMSW == 1) not_built("LSQHARM");
   if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax();
