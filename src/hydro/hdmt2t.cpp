@@ -14,6 +14,7 @@
 #include "main/main.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
+#include "transport/transport.hpp"
 
 namespace kova {
 namespace {
@@ -246,7 +247,7 @@ void hydrodynamics() {
     if (KC < 2) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   });
-  if (ANYTRAN > 0) not_built("CALCONC");
+  if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
   if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
     wq_handover_fields();
     if (ISTRAN(8) > 0) not_built("WQ3D");

@@ -37,7 +37,7 @@ NotBuilt* const g_not_built[] = {
 void skipped(NotBuilt& r) {
   if (r.said) return;
   r.said = true;
-  console(std::string(r.name) + " IS NOT BUILT YET: SKIPPED");
+  not_built_skipped(r.name);
 }
 
 // Standard step of a group this call: advected exactly when ISTRAN is 1, by the standard step
