@@ -306,12 +306,12 @@ void outputs() {
     not_built("LSQHARM");
     move_past(HDMTV4, NSTEPSPERIOD / 24);
   }
-  if (snapshot_due()) not_built("SURFPLT");
+  if (snapshot_due()) SURFPLT();
   if (N >= HDMT2TSTART && BEDPLTSW >= 1 && QV_BED_FLAG == 0) {
     not_built("BEDPLTH");
     HDMT2TSTART += NSTEPSPERIOD / C71AV3;
   }
-  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) not_built("VELPLTH");
+  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) VELPLTH();
   if (N >= HDMTV6 && C77V3 >= 1) {
     not_built("VELPLTV");
     HDMTV6 += NSTEPSPERIOD / C77V2;
@@ -331,7 +331,7 @@ void outputs() {
       NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
     }
   }
-  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) not_built("QVXPOUT");
+  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) QVXPOUT(0);
   if (snapshot_due()) SNAPSHOT_INDEX += 1;
   if (O3DSW == 1 && due_now(HDMTV2)) {
     not_built("OUT3D");
