@@ -15,7 +15,13 @@ namespace kova {
 namespace {
 
 // A location must name water cells and existing series: a bad card would index outside the
-// grid or the series table.
+// grid or the series table. (The message is made only when it is needed.)
+[[noreturn]] void bad_location(i32 m, const std::string& what) {
+  card_value_stop("C66B", "LOCATION " + std::to_string(m) + ": " + what);
+}
+
+std::string cell_text(i32 i, i32 j) { return std::to_string(i) + " " + std::to_string(j); }
+
 void check_locations(i32 nloc) {
   if (nloc > NC66ADIM)
     card_value_stop("C66B", "THE " + std::to_string(nloc) + " LOCATIONS EXCEED THE " +
@@ -24,18 +30,17 @@ void check_locations(i32 nloc) {
     return i >= 1 && i <= IC && j >= 1 && j <= JC && LIJ(i, j) >= 2;
   };
   for (i32 m = 1; m <= nloc; ++m) {
-    const std::string at = "LOCATION " + std::to_string(m) + ": ";
     if (!water(CONCLOC_I(m), CONCMAPI(m)))
-      card_value_stop("C66B", at + "THE NUDGED CELL I,J = " + std::to_string(CONCLOC_I(m)) + " " +
-                                  std::to_string(CONCMAPI(m)) + " IS NOT A WATER CELL");
+      bad_location(m, "THE NUDGED CELL I,J = " + cell_text(CONCLOC_I(m), CONCMAPI(m)) +
+                          " IS NOT A WATER CELL");
     if (CONCLOC_L(m) == 1 && !water(CONCLOC_V(m), CONCMAPK(m)))
-      card_value_stop("C66B", at + "THE SOURCE CELL I,J = " + std::to_string(CONCLOC_V(m)) + " " +
-                                  std::to_string(CONCMAPK(m)) + " IS NOT A WATER CELL");
+      bad_location(m, "THE SOURCE CELL I,J = " + cell_text(CONCLOC_V(m), CONCMAPK(m)) +
+                          " IS NOT A WATER CELL");
     for (i32 mc = 1; mc <= 7; ++mc)
       if (CONCMAPSW(m, mc) > NCONSERDIM)
-        card_value_stop("C66B", at + "SERIES " + std::to_string(CONCMAPSW(m, mc)) + " OF COLUMN " +
-                                    std::to_string(mc) + " EXCEEDS THE " +
-                                    std::to_string(NCONSERDIM) + " SERIES DIMENSIONED");
+        bad_location(m, "SERIES " + std::to_string(CONCMAPSW(m, mc)) + " OF COLUMN " +
+                            std::to_string(mc) + " EXCEEDS THE " + std::to_string(NCONSERDIM) +
+                            " SERIES DIMENSIONED");
   }
 }
 
@@ -108,9 +113,9 @@ void concentration_assimilation() {
   ASMSALSUM = 0.0f;
   ASMDYESUM = 0.0f;
 
-  const std::string path = out_path("CDATASM.DIA");
   ASMDIAOPEN = 0;
   if (N == 1 && IDEBUG) {
+    const std::string path = out_path("CDATASM.DIA");
     a.dia.close();
     remove_if_exists(path);
     a.dia.open_or_stop(path, TextOut::Mode::Create);
@@ -124,7 +129,7 @@ void concentration_assimilation() {
   // The last step of a run that ends on a period boundary has no row.
   a.rows = NDAYA >= 1 && NDAYA <= NPERIODS && NDAYA <= CONSERTA.ubound(1);
   if (N == NSTEPSPERIOD) {
-    if (!a.dia.is_open()) a.dia.open_or_stop(path, TextOut::Mode::Append);
+    if (!a.dia.is_open()) a.dia.open_or_stop(out_path("CDATASM.DIA"), TextOut::Mode::Append);
     a.dia.write(Fmt("(' N,NDAYA = ',2I12)") << N << NDAYA);
     ASMDIAOPEN = 1;
   }
