@@ -34,6 +34,6 @@ inline FArray<f32, 2>& CORCURV = CORFY;  // Coriolis-curvature force of the V fa
 inline FArray<f32, 2>& BAROCX = BCLINX;  // baroclinic term of the U face at interface K [m4/s2]
 inline FArray<f32, 2>& BAROCY = BCLINY;  // baroclinic term of the V face at interface K [m4/s2]
 inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentration [g/m3]
-inline FArray<f32, 2>& LIGHTEXT = WQCHL;   // chlorophyll of cell L, layer K [mg/m3]
+inline FArray<f32, 2>& LIGHTEXT = WQCHL;    // chlorophyll of cell L, layer K [mg/m3]
 
 }  // namespace kova
