@@ -252,7 +252,7 @@ void hydrodynamics() {
   if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
     wq_handover_fields();
     if (ISTRAN(8) > 0) not_built("WQ3D");
-    if (ISTRAN(4) > 0) not_built("CALSFT");
+    if (ISTRAN(4) > 0) CALSFT(NTIMELEVEL, TWOLEVEL_ARG);
     wq_handover_done();
   }
   if (BUOYSCALE > 1e-6f) CALBUOY(true);

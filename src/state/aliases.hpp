@@ -36,5 +36,6 @@ inline FArray<f32, 2>& BAROCY = BCLINY;  // baroclinic term of the V face at int
 inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentration [g/m3]
 inline FArray<f32, 2>& SNDBLFLUXY = QSBDLDX;  // bed-load transport, west (U) face [g/s]
 inline FArray<f32, 2>& SNDBLFLUXX = QSBDLDY;  // bed-load transport, south (V) face [g/s]
+inline FArray<f32, 2>& LIGHTEXT = WQCHL;    // chlorophyll of cell L, layer K [mg/m3]
 
 }  // namespace kova

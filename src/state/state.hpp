@@ -27,6 +27,7 @@
 #include "state/var_momentum2t.hpp"
 #include "state/var_transport.hpp"
 #include "state/var_snapshots.hpp"
+#include "state/var_heat.hpp"
 
 namespace kova {
 

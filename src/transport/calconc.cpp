@@ -303,6 +303,7 @@ void sediment_totals() {
 
 void transport_new_run() {
   for (NotBuilt* r : g_not_built) r->said = false;
+  heat_new_run();
 }
 
 void CALCONC(const i32& istl, const i32& is2tl) {
@@ -327,7 +328,7 @@ void CALCONC(const i32& istl, const i32& is2tl) {
 
   if (ISTRAN(2) >= 1) {
     t0 = MXTIME(0);
-    skipped(g_calheat);
+    CALHEAT(istl);
     THEATPRCS = THEATPRCS + (MXTIME(0) - t0);
   }
   if (ISTRAN(3) >= 1) dye_decay();
@@ -342,7 +343,7 @@ void CALCONC(const i32& istl, const i32& is2tl) {
     TVERTDFUSN = TVERTDFUSN + (MXTIME(0) - t0);
   }
   if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sediment_totals();
-  if (CONCOPT66A >= 1) skipped(g_assim);
+  if (CONCOPT66A >= 1) concentration_assimilation();
 }
 
 }  // namespace kova
