@@ -116,7 +116,7 @@ bool snapshot_due() {
 void eddy_viscosity() {
   if (KC < 2) return;
   if (IGRPOPT(0) == 0) not_built("CALAVBOLD");
-  if (IGRPOPT(0) > 0) not_built("CALAVB");
+  if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
 }
 
 void waves_of_step() {
@@ -131,7 +131,7 @@ void momentum_diffusion() { CALHDMF(); }
 
 void turbulence_closure() {
   if (IGRPOPT(0) == 0) not_built("CALQQ2TOLD");
-  if (IGRPOPT(0) > 0) not_built("CALQQ2T");
+  if (IGRPOPT(0) > 0) CALQQ2T(NTIMELEVEL);
 }
 
 void start_up_fields() {

@@ -37,5 +37,7 @@ inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentr
 inline FArray<f32, 2>& SNDBLFLUXY = QSBDLDX;  // bed-load transport, west (U) face [g/s]
 inline FArray<f32, 2>& SNDBLFLUXX = QSBDLDY;  // bed-load transport, south (V) face [g/s]
 inline FArray<f32, 2>& LIGHTEXT = WQCHL;    // chlorophyll of cell L, layer K [mg/m3]
+inline FArray<f32, 2>& TURBLEN = TURBQ;     // q = square root of TURBQ2 at the interfaces [m/s]
+inline FArray<f32, 2>& QQLWORK1 = QQWORK4;  // forward-sweep factors of the length-scale system [-]
 
 }  // namespace kova

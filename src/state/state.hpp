@@ -28,6 +28,7 @@
 #include "state/var_transport.hpp"
 #include "state/var_snapshots.hpp"
 #include "state/var_heat.hpp"
+#include "state/var_turb.hpp"
 
 namespace kova {
 
