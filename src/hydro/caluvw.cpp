@@ -265,7 +265,10 @@ void transport_fields(const CellBlock& b, i32 ntl) {
         QYTRAN(l, k) = south ? 0.5f * (QYLAY(l, k) + QYLAY1(l, k)) : 0.0f;
         QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
         QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
-        QZTRAN(l, k) = wet ? 0.5f * (WVEL(l, k) + WVEL1(l, k)) : 0.0f;
+        // WVEL already balances the layers against the mean of the two levels' flows, the
+        // flows QXTRAN and QYTRAN carry: averaging it once more with WVEL1 would break the
+        // volume balance of every layer.
+        QZTRAN(l, k) = wet ? WVEL(l, k) : 0.0f;
       }
   } else {
     for (i32 k = 1; k <= KC; ++k)
@@ -438,6 +441,13 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
       each_block([&](const CellBlock& b) { layer_flows(b); });
       each_block([&](const CellBlock& b) { match_external_flows(b); });
       each_block([&](const CellBlock& b) { rebuild_velocities(b); });
+    }
+    // The vertical velocity follows the copied profiles of the concentration open-boundary
+    // faces: from the flows before the copy, the layers of the cells on both sides of such a
+    // face would not balance their volumes, and the transport would not keep a uniform field
+    // uniform there.
+    single_section([&] { boundary_face_profiles(); });
+    if (layered) {
       each_block([&](const CellBlock& b) { vertical_velocity(b, ntl); });
       single_section([&] {
         for (i32 i = 1; i <= NOPENBC; ++i) {
@@ -446,7 +456,6 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
         }
       });
     }
-    single_section([&] { boundary_face_profiles(); });
     each_block([&](const CellBlock& b) { transport_fields(b, ntl); });
     if (layered) {
       each_block([&](const CellBlock& b) { transport_depth_sums(b); });

@@ -258,6 +258,39 @@ TEST_F(CaluvwTest, OpenBoundaryFacesCopyTheInteriorProfile) {
   EXPECT_NEAR(layer_sum(QXLAY, e), QXEXT(e), 1e-4f);
 }
 
+// The transport fields of two successive two-level steps balance the volume of every layer of
+// every cell with the depth change, next to a concentration open-boundary face too: the
+// constituent transport keeps a uniform field uniform only on such flows.
+TEST_F(CaluvwTest, TransportFlowsBalanceTheVolumeOfEveryLayer) {
+  NBBWM = 1;
+  make(6, 1, {0.2f, 0.5f, 0.3f}, 1, 0.003f, 0.05f);
+  NCBW = 1;
+  OBCCL2(1) = LIJ(1, 1);
+  external_flows([](i32 l) { return 10.0f + 2.0f * static_cast<f32>(l); });
+  for (int step = 1; step <= 2; ++step) {
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KS; ++k) WTEMP(l, k) = 1e-3f * static_cast<f32>(step * k + l % 3);
+    call();
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KC; ++k) {
+        const f32 rate = (HP(l) - H1P(l)) / DT;
+        const f32 net = (QXTRAN(l, k) - QXTRAN(l + 1, k) + QYTRAN(l, k) - QYTRAN(LJPLUS(l), k)) *
+                            CELLAREAINV(l) +
+                        (QZTRAN(l, k - 1) - QZTRAN(l, k)) * DZINTF(k);
+        // Within a few roundings of the depth [m] over the step.
+        EXPECT_NEAR(rate, net, 3e-6f / DT) << "step " << step << ", cell " << l << ", layer " << k;
+      }
+    // The next step: the new level becomes the old one, the external flows change.
+    rotate_time_levels();
+    for (i32 l = 2; l <= LA; ++l) {
+      H1P(l) = HP(l);
+      QXEXT1(l) = QXEXT(l);
+      QXEXT(l) = FACEU(l) * (12.0f - static_cast<f32>(l));
+      UEXT(l) = QXEXT(l) * FACEFACU(l);
+    }
+  }
+}
+
 TEST_F(CaluvwTest, OneLayerKeepsItsFlowsAndAveragesThem) {
   make(4, 2, {1.0f});
   external_flows([](i32 l) { return static_cast<f32>(l); });

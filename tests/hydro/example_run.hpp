@@ -1,0 +1,127 @@
+// Runs a shipped example project step by step in a child of the test binary and brings back
+// what the physics checks need: per step the time, the water volume, the smallest depth,
+// the dry-cell count, the largest face speed and the surface elevation at chosen cells; at
+// the end a hash of each main field (for the thread checks) and the booked drying loss.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/project_fixture.hpp"
+#include "main/child_process.hpp"
+
+namespace kova::testing {
+
+struct ExampleStep {
+  long n = 0;
+  double t = 0.0;            // model time [s]
+  double volume = 0.0;       // sum of cell area x depth [m3]
+  double min_depth = 0.0;    // smallest depth of a water cell [m]
+  long dry = 0;              // dry cells
+  double max_speed = 0.0;    // largest |u|, |v| of a layer face [m/s]
+  double drift = 0.0;        // largest change of a cell's surface elevation since the start [m]
+  std::vector<double> eta;   // surface elevation at the probe cells [m]
+  std::vector<double> u, v;  // bottom-layer velocity of their west and south faces [m/s]
+};
+
+struct ExampleRun {
+  RunResult run;
+  std::vector<ExampleStep> steps;
+  std::map<std::string, std::string> hashes;  // field name -> hash of its bytes
+  double dryloss_booked = 0.0;                // sum of DRYLOSSVOL at the end [m3]
+  long rewetted = 0;                          // cells that were dry and became wet again
+  long ever_dry = 0;                          // cells that were dry at some step
+};
+
+// A copy of examples/<name> in a fresh folder, its control file changed where asked.
+class ExampleProject {
+ public:
+  explicit ExampleProject(const std::string& name) {
+    const std::filesystem::path from = std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / name;
+    for (const auto& e : std::filesystem::directory_iterator(from))
+      std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string());
+  }
+  // Replaces the first occurrence of from in KOVA.INP; false when it is not there.
+  bool change(const std::string& from, const std::string& to) {
+    std::string inp = read_file(dir_ / "KOVA.INP");
+    const std::size_t p = inp.find(from);
+    if (p == std::string::npos) return false;
+    inp.replace(p, from.size(), to);
+    write_file(dir_ / "KOVA.INP", inp);
+    return true;
+  }
+  void file(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
+  const TempDir& dir() const { return dir_; }
+
+  // Runs the project on the given threads; probes are grid positions (I, J).
+  ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {}) const {
+    std::string p;
+    for (const auto& [i, j] : probes) p += std::to_string(i) + "," + std::to_string(j) + " ";
+    RunOptions o;
+    o.exe = self_exe_path();
+    o.args = {"--gtest_filter=ExampleChild.*"};
+    o.cwd = dir_.path();
+    o.env = {{"KOVA_EXAMPLE_CHILD", "1"},
+             {"KOVA_EXAMPLE_THREADS", std::to_string(threads)},
+             {"KOVA_EXAMPLE_PROBES", p},
+             {"OMP_WAIT_POLICY", "PASSIVE"}};
+    o.timeout = 600.0;
+    ExampleRun r;
+    r.run = run_program(o);
+    for (const std::string& line : split_lines(r.run.out)) {
+      std::istringstream ls(line);
+      std::string tag;
+      ls >> tag;
+      if (tag == "S") {
+        ExampleStep s;
+        ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift;
+        double e, u, v;
+        while (ls >> e >> u >> v) {
+          s.eta.push_back(e);
+          s.u.push_back(u);
+          s.v.push_back(v);
+        }
+        r.steps.push_back(std::move(s));
+      } else if (tag == "H") {
+        std::string name, h;
+        ls >> name >> h;
+        r.hashes[name] = h;
+      } else if (tag == "D") {
+        ls >> r.dryloss_booked >> r.ever_dry >> r.rewetted;
+      }
+    }
+    return r;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// The run ended normally and recorded its steps.
+inline void expect_ran(const ExampleRun& r) {
+  ASSERT_FALSE(r.run.timed_out);
+  ASSERT_TRUE(r.run.exited);
+  ASSERT_EQ(r.run.code, 0) << r.run.err.substr(r.run.err.size() > 3000 ? r.run.err.size() - 3000
+                                                                       : 0);
+  ASSERT_FALSE(r.steps.empty()) << r.run.out;
+}
+
+// The main fields of two runs are bit for bit the same.
+inline void expect_same_fields(const ExampleRun& a, const ExampleRun& b) {
+  ASSERT_FALSE(a.hashes.empty());
+  for (const auto& [name, h] : a.hashes) {
+    const auto it = b.hashes.find(name);
+    ASSERT_NE(it, b.hashes.end()) << name;
+    EXPECT_EQ(h, it->second) << name << " differs between the two runs";
+  }
+}
+
+}  // namespace kova::testing

@@ -1,0 +1,123 @@
+// The child side of the example runs: in the project folder it opens the run logs, runs the
+// start-up and then the two-time-level loop one step at a time, printing after every step the
+// figures ExampleProject reads back. It runs only when the parent test asks for it.
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// FNV-1a over the bytes of a field: equal hashes for bit-identical fields.
+template <typename A>
+std::string hash_of(const A& a) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+  for (std::size_t k = 0; k < a.size() * sizeof(*a.data()); ++k) {
+    h ^= p[k];
+    h *= 1099511628211ull;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+  return buf;
+}
+
+TEST(ExampleChild, StepsTheProject) {
+  if (std::getenv("KOVA_EXAMPLE_CHILD") == nullptr)
+    GTEST_SKIP() << "runs only as the child of the example tests";
+  std::vector<i32> probes;
+  {
+    std::istringstream ps(std::getenv("KOVA_EXAMPLE_PROBES"));
+    std::string item;
+    while (ps >> item) {
+      const auto c = item.find(',');
+      probes.push_back(std::stoi(item.substr(0, c)) * 10000 + std::stoi(item.substr(c + 1)));
+    }
+  }
+  ::mkdir("#output", 0777);
+  kova_out().create();
+  kovalog().create();
+  THREADCOUNT = std::atoi(std::getenv("KOVA_EXAMPLE_THREADS"));
+  omp_set_num_threads(THREADCOUNT);
+  // The console of the run goes to stderr, so that stdout carries only the records.
+  std::fflush(stdout);
+  const int out = ::dup(1);
+  ::dup2(2, 1);
+  start_up();
+  hdmt2t_startup();
+  std::vector<i32> cells;
+  for (i32 code : probes) cells.push_back(LIJ(code / 10000, code % 10000));
+  std::vector<int> was_dry(static_cast<std::size_t>(LA) + 1, 0), rewet(was_dry);
+  std::vector<f64> eta0(static_cast<std::size_t>(LA) + 1, 0.0);
+  for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
+  std::string records;
+  auto record = [&] {
+    f64 volume = 0.0, min_depth = 1e30, speed = 0.0, drift = 0.0;
+    long dry = 0;
+    for (i32 l = 2; l <= LA; ++l) {
+      volume += static_cast<f64>(CELLAREA(l)) * static_cast<f64>(HP(l));
+      min_depth = std::min(min_depth, static_cast<f64>(HP(l)));
+      drift =
+          std::max(drift, std::fabs(static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)) - eta0[l]));
+      const bool is_dry = HP(l) <= HDRYMIN;
+      if (is_dry) {
+        ++dry;
+        was_dry[l] = 1;
+      } else if (was_dry[l]) {
+        rewet[l] = 1;
+      }
+      for (i32 k = 1; k <= KC; ++k)
+        speed = std::max({speed, std::fabs(static_cast<f64>(UVEL(l, k))),
+                          std::fabs(static_cast<f64>(VVEL(l, k)))});
+    }
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g", N, TIME_SECONDS,
+                  volume, min_depth, dry, speed, drift);
+    records += buf;
+    for (i32 l : cells) {
+      std::snprintf(buf, sizeof buf, " %.17g %.9g %.9g",
+                    static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)), UVEL(l, 1), VVEL(l, 1));
+      records += buf;
+    }
+    records += "\n";
+  };
+  record();
+  while (hdmt2t_step()) record();
+  hdmt2t_after_loop();
+  f64 booked = 0.0;
+  long ever = 0, again = 0;
+  for (i32 l = 2; l <= LA; ++l) {
+    booked += static_cast<f64>(DRYLOSSVOL(l));
+    ever += was_dry[l];
+    again += rewet[l];
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "D %.17g %ld %ld\n", booked, ever, again);
+  records += buf;
+  records += "H P " + hash_of(P) + "\nH HP " + hash_of(HP) + "\nH HU " + hash_of(HU) + "\nH HV " +
+             hash_of(HV) + "\nH QXEXT " + hash_of(QXEXT) + "\nH QYEXT " + hash_of(QYEXT) +
+             "\nH UVEL " + hash_of(UVEL) + "\nH VVEL " + hash_of(VVEL) + "\n";
+  std::cout.flush();
+  std::fflush(stdout);
+  ::dup2(out, 1);
+  std::fputs(records.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace kova
