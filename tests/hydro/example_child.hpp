@@ -104,14 +104,18 @@ class ExampleRun : public ::testing::Test {
   bool owner_ = false;
 };
 
-// The layer flows of every U face add up to its depth-integrated flow, to round-off; the text
-// names the faces where they do not.
+// The layer flows of every U face add up to its depth-integrated flow, to round-off (of the
+// layer flows, which in an exchange flow are much larger than their sum); the text names the
+// faces where they do not.
 inline std::string layer_flow_faults() {
   std::string out;
   for (i32 l = 2; l <= LA; ++l) {
-    f32 sum = 0.0f;
-    for (i32 k = 1; k <= KC; ++k) sum += LAYERFRAC(k) * QXLAY(l, k);
-    if (std::fabs(sum - QXEXT(l)) > 1e-5f * (std::fabs(QXEXT(l)) + 1e-3f))
+    f32 sum = 0.0f, size = 1e-3f;
+    for (i32 k = 1; k <= KC; ++k) {
+      sum += LAYERFRAC(k) * QXLAY(l, k);
+      size += std::fabs(LAYERFRAC(k) * QXLAY(l, k));
+    }
+    if (std::fabs(sum - QXEXT(l)) > 1e-5f * size)
       out += "FACE " + std::to_string(l) + ": LAYER FLOWS " + std::to_string(sum) + " AGAINST " +
              std::to_string(QXEXT(l)) + "\n";
   }

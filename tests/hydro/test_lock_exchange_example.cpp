@@ -16,7 +16,7 @@ namespace kova {
 namespace {
 
 constexpr f32 kGate = 1000.0f;  // x of the face between the two halves [m]
-constexpr f32 kDx = 50.0f;      // cell length [m]
+constexpr f32 kDx = 25.0f;      // cell length [m]
 constexpr f32 kSalt = 10.0f;    // salinity of the west half [psu]
 
 // x of the centre of the cell in column i [m]; column 2 is the westernmost water cell.
@@ -35,15 +35,15 @@ std::string lock_faults() {
   const auto s = [](i32 i, i32 k) { return SAL(LIJ(i, 2), k); };
   // The bed front: the last cell from the west still salty at the bed, and its east neighbour.
   i32 ib = 2;
-  while (ib < 41 && s(ib + 1, 1) >= half) ++ib;
+  while (ib < 81 && s(ib + 1, 1) >= half) ++ib;
   const f32 xb = centre(ib) + kDx * (s(ib, 1) - half) / (s(ib, 1) - s(ib + 1, 1) + 1e-12f);
   // The surface front: the first cell from the west fresh at the surface, and its west neighbour.
   i32 it = 2;
-  while (it < 41 && s(it, KC) >= half) ++it;
+  while (it < 81 && s(it, KC) >= half) ++it;
   const f32 xt =
       centre(it - 1) + kDx * (s(it - 1, KC) - half) / (s(it - 1, KC) - s(it, KC) + 1e-12f);
   const f32 t = static_cast<f32>(TIME_SECONDS);
-  const f32 h = HP(LIJ(21, 2));
+  const f32 h = HP(LIJ(41, 2));
   const f32 speed = 0.5f * std::sqrt(9.81f * 7.5e-4f * kSalt * h);
   const auto check = [&](const char* what, f32 v) {
     if (std::fabs(v - speed) > 0.2f * speed)
