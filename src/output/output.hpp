@@ -1,7 +1,7 @@
-// Output writers: the binary snapshot files of the pre- and post-processing program (water
-// column, bed, SEDZLJ, water quality, diagenesis, RPEM, model arrays, depths, face velocities)
-// and the surface-contour and horizontal vector text files written at the same snapshot
-// times, with the helpers the writers of this folder share.
+// Output writers: time series at chosen cells, the binary snapshot files of the pre- and
+// post-processing program (water column, bed, SEDZLJ, water quality, diagenesis, RPEM, model
+// arrays, depths, face velocities) and the surface-contour and horizontal vector text files
+// written at the same snapshot times, with the helpers the writers of this folder share.
 #pragma once
 
 #include <string_view>
@@ -10,6 +10,22 @@
 #include "common/types.hpp"
 
 namespace kova {
+
+// ---- Time series at chosen cells (cards C84 to C87)
+// Appends one record per location whose time window is open and per family it has switched
+// on; the first call of a run checks the cards, names the files and, in create mode, makes
+// them afresh with their four header lines.
+void TMSR();
+// The schedule of TMSR in both time loops: true when the writer is due at this step. The
+// counter HDMTV5 counts the base steps since the last record; increment is the number of base
+// steps the current step advanced N (1 without the dynamic time step).
+bool tmsr_due(i32 increment);
+// Stops the run on time-series cards that the writer cannot use (location count, cells,
+// window sets, interval, time unit); warns of windows that never open. Called before the
+// time loop when TSOUTOPT >= 1, after the cell map.
+void tmsr_check_input();
+
+// ---- Snapshot files and the surface and velocity writers.
 
 // Snapshot writer. Mode 1 creates the snapshot files with their headers and writes the
 // start-time snapshot; 0 appends one snapshot; -1 appends the last one before a fatal stop
