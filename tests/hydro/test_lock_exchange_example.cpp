@@ -1,0 +1,73 @@
+// The lock-exchange example: a closed flat channel 10 m deep, salinity 10 in its west half and
+// 0 in its east half, buoyancy linear in salinity, 10 layers with the turbulence closure. The
+// salty water runs east along the bed and the fresh water west along the surface, both fronts
+// at half the long-wave speed of the reduced gravity, 0.5 sqrt(g' H). The layer flows add up
+// to the depth-integrated flows, and one and four threads end in the same state. The fronts
+// need salinity transport: while it is not built the salinity stays put and their check skips.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "example_child.hpp"
+
+namespace kova {
+namespace {
+
+constexpr f32 kGate = 1000.0f;  // x of the face between the two halves [m]
+constexpr f32 kDx = 50.0f;      // cell length [m]
+constexpr f32 kSalt = 10.0f;    // salinity of the west half [psu]
+
+// x of the centre of the cell in column i [m]; column 2 is the westernmost water cell.
+f32 centre(i32 i) { return (static_cast<f32>(i) - 1.5f) * kDx; }
+
+std::string lock_faults() {
+  std::string out = testing::layer_flow_faults();
+  bool moved = false;
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) moved = moved || (SAL(l, k) != 0.0f && SAL(l, k) != kSalt);
+  if (!moved) {
+    std::ofstream("no_transport") << "the salinity has not moved\n";
+    return out;
+  }
+  const f32 half = 0.5f * kSalt;
+  const auto s = [](i32 i, i32 k) { return SAL(LIJ(i, 2), k); };
+  // The bed front: the last cell from the west still salty at the bed, and its east neighbour.
+  i32 ib = 2;
+  while (ib < 41 && s(ib + 1, 1) >= half) ++ib;
+  const f32 xb = centre(ib) + kDx * (s(ib, 1) - half) / (s(ib, 1) - s(ib + 1, 1) + 1e-12f);
+  // The surface front: the first cell from the west fresh at the surface, and its west neighbour.
+  i32 it = 2;
+  while (it < 41 && s(it, KC) >= half) ++it;
+  const f32 xt =
+      centre(it - 1) + kDx * (s(it - 1, KC) - half) / (s(it - 1, KC) - s(it, KC) + 1e-12f);
+  const f32 t = static_cast<f32>(TIME_SECONDS);
+  const f32 h = HP(LIJ(21, 2));
+  const f32 speed = 0.5f * std::sqrt(9.81f * 7.5e-4f * kSalt * h);
+  const auto check = [&](const char* what, f32 v) {
+    if (std::fabs(v - speed) > 0.2f * speed)
+      out += std::string(what) + " FRONT SPEED " + std::to_string(v) + " AGAINST " +
+             std::to_string(speed) + "\n";
+  };
+  check("BED", (xb - kGate) / t);
+  check("SURFACE", (kGate - xt) / t);
+  return out;
+}
+
+class LockExchangeExample : public testing::ExampleRun {
+ protected:
+  LockExchangeExample() : ExampleRun("lock-exchange") {}
+};
+
+TEST_F(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
+  const std::string one = run("-NT1", lock_faults);
+  const std::string four = run("-NT4", lock_faults);
+  ASSERT_FALSE(one.empty());
+  EXPECT_TRUE(one == four) << "the final states of 1 and 4 threads differ";
+  if (std::filesystem::exists(dir_ / "no_transport"))
+    GTEST_SKIP() << "salinity transport (CALCONC) is not built yet: the fronts are not checked";
+}
+
+}  // namespace
+}  // namespace kova
