@@ -1,8 +1,8 @@
 // The device example: one cell of hydrokinetic turbines in a uniform channel. The rotor power
-// follows 1024 x 1/2 x Ct x S^3 x h x width x f from the current of the step before, the energy
-// printed at the end of a run is the sum of power x step, the debug switch writes the power
-// records, the run is the same on one and four threads, and a device that stands out of the
-// water or into the bed stops the run.
+// follows 1024 x 1/2 x Ct x S^3 x h x width x f of the current the step starts from, the drag
+// drops the surface across the cell, the energy printed at the end is the sum of power x step,
+// the debug switch writes the power records, one and four threads agree, and a device out of
+// the water or in the bed stops the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,12 +117,31 @@ Energy check_powers(const ExampleRun& r) {
 
 TEST(DeviceExample, RotorPowerFollowsTheCubeOfTheCurrentAndSumsToTheEnergyOfTheRun) {
   ExampleProject p("device");
-  const ExampleRun r = p.run(1);
+  const ExampleRun r = p.run(1, {{10, 2}, {22, 2}});
   expect_ran(r);
   ASSERT_EQ(r.devices.back().buoyscale, 0.0) << "the example runs without buoyancy";
   const Energy e = check_powers(r);
-  EXPECT_GT(centre_speed(r.devices.back()), 1.0) << "the channel current of 1500 m3/s";
+  const double s = centre_speed(r.devices.back()), h = r.devices.back().hp;
+  EXPECT_GT(s, 1.0) << "the channel current of 1500 m3/s";
   EXPECT_GT(e.rotor, 0.2);
+
+  // The drag of rotor and support is the thrust 1/2 (Ct A_rotor + Cd A_support) S^2, which
+  // the smooth channel balances by a drop of the surface across the device cell.
+  const double t_end = r.steps.back().t;
+  double drop = 0.0;
+  int count = 0;
+  for (const auto& st : r.steps)
+    if (st.t > t_end - 3600.0) {
+      drop += st.eta[0] - st.eta[1];
+      ++count;
+    }
+  ASSERT_GT(count, 0);
+  drop /= count;
+  const double thrust =
+      0.5 * s * s * (kCt * kRotorHeight * kRotorWidth + kCd * kSupportHeight * kSupportWidth);
+  const double want = thrust / (9.81 * 100.0 * h);
+  EXPECT_NEAR(drop, want, 0.05 * want)
+      << "drop " << drop * 1000.0 << " mm, thrust over weight " << want * 1000.0 << " mm";
 
   // The program prints the same totals at the end of its run, on one thread and on four.
   for (const char* threads : {"-NT1", "-NT4"}) {
