@@ -128,6 +128,8 @@ TEST(ChannelLinkExample, LayeredLinkMomentumTakenFromTheDonorReachesTheReceiver)
     EXPECT_NEAR(c.receiver_n, -c.donor_n, 1e-6 * taken + 1e-12) << "step " << c.n << " K " << c.k;
   }
   EXPECT_GT(largest, 1.0) << "the link carries momentum [m4/s2]";
+  const double v0 = r.steps.front().volume;
+  for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
   expect_same_fields(r, p.run(4));
 }
 
