@@ -217,6 +217,12 @@ void BinaryOut::text(std::string_view s, int n) {
 
 void BinaryOut::write(const ByteBuffer& b) { bytes(b.data(), b.size()); }
 
+bool BinaryOut::try_write(const ByteBuffer& b) {
+  if (f_ == nullptr) return false;
+  if (b.size() > 0 && std::fwrite(b.data(), 1, b.size(), f_) != b.size()) return false;
+  return std::fflush(f_) == 0;
+}
+
 void BinaryOut::flush() { flush_to_disk(f_, path_); }
 
 void BinaryOut::close() { close_or_stop(f_, path_); }

@@ -99,6 +99,9 @@ class BinaryOut {
     }
   }
   void write(const ByteBuffer& b);
+  // Writes the bytes and hands them to the system (no sync to disk); false (errno set) on a
+  // failure, for the caller's own message.
+  bool try_write(const ByteBuffer& b);
   void flush();  // to the operating system and on to disk
   void close();
   const std::string& path() const { return path_; }

@@ -257,6 +257,7 @@ ListRead::ListRead(ListRead&& o) noexcept
       ended_(o.ended_),
       finished_(o.finished_),
       need_sep_(o.need_sep_),
+      taken_(o.taken_),
       pos_(o.pos_),
       repeat_left_(o.repeat_left_),
       repeat_null_(o.repeat_null_),
@@ -264,6 +265,20 @@ ListRead::ListRead(ListRead&& o) noexcept
       repeat_tok_(std::move(o.repeat_tok_)),
       text_(std::move(o.text_)) {
   o.finished_ = true;
+}
+
+std::string ListRead::left_over() const {
+  std::string s;
+  if (repeat_left_ > 0 && !repeat_null_) s = std::to_string(repeat_left_) + "*" + repeat_tok_;
+  if (status_ != ReadStatus::OK || pos_ > f_->line_.size()) return s;
+  std::string_view rest = std::string_view(f_->line_).substr(pos_);
+  while (!rest.empty() && (is_blank(rest.front()) || rest.front() == ',')) rest.remove_prefix(1);
+  while (!rest.empty() && (is_blank(rest.back()) || rest.back() == ',')) rest.remove_suffix(1);
+  if (!rest.empty()) {
+    if (!s.empty()) s += ' ';
+    s += rest;
+  }
+  return s;
 }
 
 void ListRead::fail() {
@@ -401,21 +416,36 @@ ListRead::Item ListRead::next_item(std::string_view& tok, bool& quoted) {
 ListRead& ListRead::operator>>(i32& v) {
   std::string_view t;
   bool q = false;
-  if (next_item(t, q) == Item::Value && (q || !parse_int(t, v))) fail();
+  if (next_item(t, q) == Item::Value) {
+    if (q || !parse_int(t, v))
+      fail();
+    else
+      ++taken_;
+  }
   return *this;
 }
 
 ListRead& ListRead::operator>>(f32& v) {
   std::string_view t;
   bool q = false;
-  if (next_item(t, q) == Item::Value && (q || !parse_real(t, v))) fail();
+  if (next_item(t, q) == Item::Value) {
+    if (q || !parse_real(t, v))
+      fail();
+    else
+      ++taken_;
+  }
   return *this;
 }
 
 ListRead& ListRead::operator>>(f64& v) {
   std::string_view t;
   bool q = false;
-  if (next_item(t, q) == Item::Value && (q || !parse_real(t, v))) fail();
+  if (next_item(t, q) == Item::Value) {
+    if (q || !parse_real(t, v))
+      fail();
+    else
+      ++taken_;
+  }
   return *this;
 }
 
@@ -424,10 +454,12 @@ ListRead& ListRead::operator>>(b32& v) {
   bool q = false;
   bool b = false;
   if (next_item(t, q) == Item::Value) {
-    if (q || !parse_logical(t, b))
+    if (q || !parse_logical(t, b)) {
       fail();
-    else
+    } else {
       v = b32(b);
+      ++taken_;
+    }
   }
   return *this;
 }
@@ -437,10 +469,12 @@ ListRead& ListRead::operator>>(b8& v) {
   bool q = false;
   bool b = false;
   if (next_item(t, q) == Item::Value) {
-    if (q || !parse_logical(t, b))
+    if (q || !parse_logical(t, b)) {
       fail();
-    else
+    } else {
       v = b8(b);
+      ++taken_;
+    }
   }
   return *this;
 }
@@ -450,6 +484,7 @@ bool ListRead::take_text(std::string& s) {
   bool q = false;
   if (next_item(t, q) != Item::Value) return false;
   s.assign(t);
+  ++taken_;
   return true;
 }
 

@@ -120,6 +120,14 @@ class ListRead {
   }
   bool ok() { return status() == ReadStatus::OK; }
 
+  // Values given to variables so far (empty values and values skipped are not counted),
+  // so that a strict reader can tell a slash or an empty value from a full record.
+  int taken() const { return taken_; }
+  // After status(): what the read left of its last line, from the first character after
+  // the last value taken (separators at its start removed), with repeat copies not handed
+  // out written before it as "r*v"; empty when nothing but blanks and commas is left.
+  std::string left_over() const;
+
  private:
   enum class Item { Value, Null, Done };
   // The next value as text (tok, valid until the next call). Null: an empty value,
@@ -138,6 +146,7 @@ class ListRead {
   bool ended_ = false;    // slash, error or end of file seen
   bool finished_ = false;
   bool need_sep_ = false;  // a value was taken and its comma, if any, not yet passed
+  int taken_ = 0;          // values given to variables
   std::size_t pos_ = 0;    // scan position in the current line
   int repeat_left_ = 0;    // copies of a r*v value still to hand out
   bool repeat_null_ = false;

@@ -1,7 +1,11 @@
-// Console lines, text files and the two run logs.
+// Console lines, text files, files replaced whole in one step, and the two run logs.
 #include "common/textio.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/fatal.hpp"
@@ -54,6 +58,61 @@ void TextOut::flush() {
 void TextOut::close() {
   if (f_ != nullptr) std::fclose(f_);
   f_ = nullptr;
+}
+
+void ReplaceFile::open(const std::string& path) {
+  abandon();
+  path_ = path;
+  tmp_ = path + ".tmp";
+  f_ = std::fopen(tmp_.c_str(), "wb");
+  if (f_ == nullptr) fail("CANNOT CREATE", errno);
+  // Large blocks: a snapshot is many short records.
+  std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+}
+
+void ReplaceFile::text(std::string_view s) {
+  if (f_ == nullptr || s.empty()) return;
+  if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail("CANNOT WRITE", errno);
+}
+
+void ReplaceFile::line(std::string_view s) {
+  text(s);
+  if (f_ != nullptr && std::fputc('\n', f_) == EOF) fail("CANNOT WRITE", errno);
+}
+
+void ReplaceFile::write(const Fmt& f) { text(f.str()); }
+
+void ReplaceFile::commit() {
+  if (f_ == nullptr) return;
+  if (std::fflush(f_) != 0) fail("CANNOT WRITE", errno);
+  if (::fsync(::fileno(f_)) != 0) fail("CANNOT WRITE TO THE DISK", errno);
+  std::FILE* f = f_;
+  f_ = nullptr;
+  if (std::fclose(f) != 0) fail("CANNOT CLOSE", errno);
+  if (std::rename(tmp_.c_str(), path_.c_str()) != 0) fail("CANNOT PUT IN PLACE", errno);
+  // The new name itself is on the disk only once the folder is.
+  const std::size_t slash = path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+  const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  tmp_.clear();
+}
+
+void ReplaceFile::abandon() {
+  if (f_ != nullptr) std::fclose(f_);
+  f_ = nullptr;
+  if (!tmp_.empty()) std::remove(tmp_.c_str());
+  tmp_.clear();
+}
+
+void ReplaceFile::fail(const char* what, int err) {
+  const std::string why = err != 0 ? std::strerror(err) : "WRITE ERROR";
+  abandon();
+  fatal_stop(std::string(what) + " OUTPUT FILE: " + path_ + " (" + why +
+             "); ANY EARLIER FILE OF THAT NAME IS KEPT");
 }
 
 void RunLog::create() {

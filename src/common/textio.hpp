@@ -1,6 +1,7 @@
-// Text output: the console, text files, and the two run logs KOVA.OUT (stream 7, the
-// run echo) and KOVALOG.OUT (stream 8). Both logs are held open through start-up;
-// afterwards every write opens the file for appending and closes it again.
+// Text output: the console, text files, files replaced whole in one step, and the two run
+// logs KOVA.OUT (stream 7, the run echo) and KOVALOG.OUT (stream 8). Both logs are held
+// open through start-up; afterwards every write opens the file for appending and closes it
+// again.
 #pragma once
 
 #include <cstdio>
@@ -46,6 +47,46 @@ class TextOut {
  private:
   std::FILE* f_ = nullptr;
   std::string path_;
+};
+
+// A file written whole and put in place in one step: the text goes to a temporary file
+// beside it (the name with ".tmp" added); commit() flushes it, forces it to the disk and
+// renames it over the old file. A crash or a full disk while writing therefore never
+// leaves a half-written file under the name: the earlier file stays whole until the new
+// one is complete. A failed write, flush, sync, close or rename removes the temporary,
+// keeps the old file and stops the run naming the file and the reason. A file that is
+// not committed (a stop elsewhere) leaves the old file as it was and at most the
+// temporary beside it, which the next write of the file replaces.
+class ReplaceFile {
+ public:
+  ReplaceFile() = default;
+  explicit ReplaceFile(const std::string& path) { open(path); }
+  ReplaceFile(const ReplaceFile&) = delete;
+  ReplaceFile& operator=(const ReplaceFile&) = delete;
+  // An open file that was not committed: its temporary is removed.
+  ~ReplaceFile() { abandon(); }
+
+  // Creates the temporary; stops the run when it cannot.
+  void open(const std::string& path);
+  bool is_open() const { return f_ != nullptr; }
+  // Writes the text and a line end.
+  void line(std::string_view s);
+  // Writes the text as it stands.
+  void text(std::string_view s);
+  // Writes the records of a formatted write.
+  void write(const Fmt& f);
+  // Puts the complete file in place of the old one.
+  void commit();
+  // Drops the temporary; the old file stays.
+  void abandon();
+  const std::string& path() const { return path_; }
+  const std::string& temporary() const { return tmp_; }
+
+ private:
+  [[noreturn]] void fail(const char* what, int err);
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  std::string tmp_;
 };
 
 // A run log: held open during start-up, appended and closed per write afterwards.

@@ -1,7 +1,10 @@
 // Grid topology and face masks: the numbering of the water cells with their neighbour
 // maps, the second numbering of the linkage writers and the global output grid, and the
-// mask file that closes single faces or isolates cells.
+// mask file that closes single faces or isolates cells; the initial state of all time
+// levels and the boundary set-up; the restart files and their three readers.
 #pragma once
+
+#include "common/types.hpp"
 
 namespace kova {
 
@@ -36,5 +39,34 @@ void SETBCS();
 // 11 and more passes of a diffusion fill from the cells of positive initial salinity, which
 // writes the result to newsalt.inp in the output folder.
 void SALTSMTH();
+
+// ---- Restart files: the snapshot writers and the readers of the three layouts.
+
+// The restart snapshot, kind 0 "RESTART.OUT" (with the console line "Restart Snapshot @
+// Timeday: ") or kind 1 "CRASHST.OUT", in the output folder, then its side files (wave field,
+// SALT.RST, TEMP.RST, RSTWD.OUT, DATAASM.OUT, the sediment-bed files) by their switches.
+// Groups are written by card C6 column 10. With RESTARTOUTMODE = -11 the regular snapshot
+// holds a still, level water body; the run's state is not changed. Every file is replaced
+// whole: a failed write keeps the old file and stops the run naming it.
+void RESTOUT(const i32& kind);
+// The end-of-run snapshot "RESTART.OUT" of the half-layer reader's record order without the
+// cells that "restmod.inp" lists (a count, then I, J of each cell); five groups, group 4 the
+// first cohesive class, group 5 the shellfish larvae. A listed position outside the grid or
+// without a water cell, or a list shorter than its count, stops the run.
+void RESTMOD();
+// Reads "restart.inp" of the RESTOUT layout (RESTARTINMODE 1, or -1 keeping the control
+// file's bed and shifting the depths to the file's water surface), taking the groups card C6
+// column 9 names, then rebuilds the derived state: face depths, potentials, reciprocals, layer
+// flows, vertical velocities, volume sources, bed temperature from "temp.rst" and the wet/dry
+// state (from "rstwd.inp" with WETDRY = 99). N becomes 0. A truncated file, or one from a run
+// with other switches or dimensions, stops naming the record and cell.
+void RESTIN1();
+// Reads "restart.inp" of the half-layer layout (one value for each pair of layers; odd layers
+// copied from the layer above, odd interfaces the mean of their neighbours) and rebuilds the
+// depths, potentials, layer flows, volume sources and vertical velocities. N becomes 0.
+void RESTIN2();
+// Reads "restart.inp" of the surface-potential layout and derives the depths, face depths,
+// reciprocals and layer flows from it.
+void RESTIN10();
 
 }  // namespace kova

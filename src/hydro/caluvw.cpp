@@ -415,11 +415,6 @@ void courant_diagnostics() {
   }
 }
 
-bool& pnhs_said() {
-  static bool said = false;
-  return said;
-}
-
 }  // namespace
 
 void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
@@ -470,10 +465,7 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
     if (courant) each_block([&](const CellBlock& b) { courant_maxima(b); });
   });
 
-  if (layered && NONHYDOPT > 0 && !pnhs_said()) {
-    pnhs_said() = true;
-    console("CALPNHS IS NOT BUILT YET: SKIPPED");
-  }
+  if (layered && NONHYDOPT > 0) CALPNHS();
   if (CFLOPT > 0 && ntl == 3 && IDEBUG) courant_diagnostics();
 }
 

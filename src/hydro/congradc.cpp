@@ -8,6 +8,7 @@
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -71,9 +72,10 @@ void product(Work& w, const FArray<f32, 1>& x, FArray<f32, 1>& y) {
   for (i32 l = 2; l <= LA; ++l)
     kovalog().text(
         fmt("(2I6,6F13.4)", IL(l), JL(l), CCS(l), CCW(l), CCC(l), CCE(l), CCN(l), FPTMP(l)));
-  console("SURFPLT IS NOT BUILT YET: SKIPPED");
-  console("VELPLTH IS NOT BUILT YET: SKIPPED");
-  console("QVXPOUT IS NOT BUILT YET: SKIPPED");
+  // The last snapshot of the state the solver failed on.
+  SURFPLT();
+  VELPLTH();
+  QVXPOUT(-1);
   fatal_stop(message);
 }
 

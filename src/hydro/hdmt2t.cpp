@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -114,7 +116,7 @@ bool snapshot_due() {
 void eddy_viscosity() {
   if (KC < 2) return;
   if (IGRPOPT(0) == 0) not_built("CALAVBOLD");
-  if (IGRPOPT(0) > 0) not_built("CALAVB");
+  if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
 }
 
 void waves_of_step() {
@@ -129,7 +131,7 @@ void momentum_diffusion() { CALHDMF(); }
 
 void turbulence_closure() {
   if (IGRPOPT(0) == 0) not_built("CALQQ2TOLD");
-  if (IGRPOPT(0) > 0) not_built("CALQQ2T");
+  if (IGRPOPT(0) > 0) CALQQ2T(NTIMELEVEL);
 }
 
 void start_up_fields() {
@@ -250,7 +252,7 @@ void hydrodynamics() {
   if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
     wq_handover_fields();
     if (ISTRAN(8) > 0) not_built("WQ3D");
-    if (ISTRAN(4) > 0) not_built("CALSFT");
+    if (ISTRAN(4) > 0) CALSFT(NTIMELEVEL, TWOLEVEL_ARG);
     wq_handover_done();
   }
   if (BUOYSCALE > 1e-6f) CALBUOY(true);
@@ -276,12 +278,9 @@ void outputs() {
   bool written = false;
 
   if (TSOUTOPT >= 1 && TSOUTV3 <= N && N <= TSOUTV4) {
-    if (HDMTV5 >= TSOUTV5) {
-      not_built("TMSR");
-      HDMTV5 = TSOUTV5 - HDMTV5 + NSTEP_INCR;
+    if (tmsr_due(NSTEP_INCR)) {
+      TMSR();
       written = true;
-    } else {
-      HDMTV5 += NSTEP_INCR;
     }
   }
   if (DUMPSW >= 1 && HDMTC70V4 <= t && t <= HDMTC70V5) {
@@ -307,12 +306,12 @@ void outputs() {
     not_built("LSQHARM");
     move_past(HDMTV4, NSTEPSPERIOD / 24);
   }
-  if (snapshot_due()) not_built("SURFPLT");
+  if (snapshot_due()) SURFPLT();
   if (N >= HDMT2TSTART && BEDPLTSW >= 1 && QV_BED_FLAG == 0) {
     not_built("BEDPLTH");
     HDMT2TSTART += NSTEPSPERIOD / C71AV3;
   }
-  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) not_built("VELPLTH");
+  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) VELPLTH();
   if (N >= HDMTV6 && C77V3 >= 1) {
     not_built("VELPLTV");
     HDMTV6 += NSTEPSPERIOD / C77V2;
@@ -332,7 +331,7 @@ void outputs() {
       NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
     }
   }
-  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) not_built("QVXPOUT");
+  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) QVXPOUT(0);
   if (snapshot_due()) SNAPSHOT_INDEX += 1;
   if (O3DSW == 1 && due_now(HDMTV2)) {
     not_built("OUT3D");
@@ -340,7 +339,7 @@ void outputs() {
   }
 
   if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - g_loop.last_restart >= g_loop.restart_every) {
-    not_built("RESTOUT");
+    RESTOUT(0);
     if (ISTRAN(8) >= 1) not_built("WWQRST");
     g_loop.last_restart = N;
   }
@@ -367,6 +366,7 @@ void hdmt2t_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
+  if (TSOUTOPT >= 1) tmsr_check_input();
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);
   NTIMELEVEL = 2;
@@ -403,10 +403,10 @@ bool hdmt2t_step() {
 void hdmt2t_after_loop() {
   THDMT += MXTIME(0) - g_loop.start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
-    not_built("RESTOUT");
+    RESTOUT(0);
     if (ISTRAN(8) >= 1) not_built("WWQRST");
   }
-  if (RESTARTOUTMODE == -2) not_built("RESTMOD");
+  if (RESTARTOUTMODE == -2) RESTMOD();
   HARMFLAG = 1;
   if (HARMSW == 1) not_built("LSQHARM");
   if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax();

@@ -186,4 +186,20 @@ struct LinkMomentum {
 };
 LinkMomentum calexp2t_link_momentum();
 
+// ---- Vertical mixing, turbulence closure and non-hydrostatic pressure of layered runs.
+
+// Vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by the depth,
+// m/s) from the turbulence state, with the reciprocal face viscosities UVINTF1, UVINTF2 and the
+// turbulence diffusivity QQWORK3 at the layer centres. For KC >= 2 and the turbulence variants
+// 1 to 3 (IGRPOPT(0)); the argument (time-level indicator) is not used.
+void CALAVB(const i32& ntimelevel);
+// One step of the two-time-level turbulence closure: TURBQ2, TURBQ2L, QQLOWER and TURBLEN at the
+// interior interfaces, from the boundary values TURBQ2(L,0) and TURBQ2(L,KC) that the loop sets
+// before. For KC >= 2; the argument (time-level indicator) is not used.
+void CALQQ2T(const i32& ntimelevel);
+// Non-hydrostatic pressure EXPLKC at the layer centres [m2/s2] and the fixed-frame vertical
+// velocity WPHYS, from the final layer velocities and flows of the internal mode; with the debug
+// switch on, PNHYDS.DIA at step 2. For KC >= 2 and NONHYDOPT > 0.
+void CALPNHS();
+
 }  // namespace kova

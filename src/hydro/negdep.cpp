@@ -1,11 +1,13 @@
 // NEGDEP: the negative-depth check after a two-time-level external step. Every cell centre and
 // every open west or south face whose depth (m) is negative or not finite is reported to the
 // console and KOVALOG.OUT; with NEGDEPOPT = 2 such a depth is fatal: the subgrid-channel link
-// table goes to the log, the dump files of the elevation system are written and the run stops.
+// table goes to the log, the crash restart snapshot and the dump files of the elevation system
+// are written and the run stops.
 #include <cmath>
 #include <string>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -63,7 +65,7 @@ void NEGDEP(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
   if (NEGDEPOPT != 2 || !found) return;
 
   link_table(qchanoldb, qchanolda);
-  console("RESTOUT IS NOT BUILT YET: SKIPPED");
+  RESTOUT(1);
   write_extmode_dumps(timelevel);
   fatal_stop("  NEGATIVE DEPTH (NEGDEPOPT = 2): RUN STOPPED AT STEP N = " + std::to_string(N));
 }

@@ -101,6 +101,12 @@ void card_c6(InputFile& in) {
     if (advected && ISTRAN(k) == 1 && ISADVSCHEME(k) > 5)
       card.stop("ADVECTION SCHEME ISADVSCHEME = " + std::to_string(ISADVSCHEME(k)) + " OF ROW " +
                 std::to_string(k) + " IS ABOVE 5: NO SCHEME WOULD ADVECT THE GROUP");
+    // Larvae and water quality always move by the standard step: a higher-order scheme chosen
+    // for them would silently not run.
+    if ((k == 4 || k == 8) && ISTRAN(k) >= 1 && (ISADVSCHEME(k) == 4 || ISADVSCHEME(k) == 5))
+      card.stop("ADVECTION SCHEME ISADVSCHEME = " + std::to_string(ISADVSCHEME(k)) + " OF ROW " +
+                std::to_string(k) + " IS NOT AVAILABLE: GROUP " + std::to_string(k) +
+                " IS ALWAYS MOVED BY THE STANDARD SCHEME (0 TO 3)");
   }
   ANYTRAN = 0;
   for (int k = 1; k <= 8; ++k)

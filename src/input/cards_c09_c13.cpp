@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "input/card.hpp"
 #include "state/state.hpp"
@@ -95,6 +96,14 @@ void card_c12(InputFile& in) {
   if (HDIFFOPT == 2 && !(WALLRDIV > 0.0f))
     card.stop("VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV =" + list_text(WALLRDIV) +
               " MUST BE ABOVE 0 WITH THE WALL DRAG OF HDIFFOPT = 2 (CARD C5 VALUE 2)");
+  // With layers the interface viscosities are reciprocals of the background viscosity, and the
+  // background diffusivity is the least mixing of a column.
+  if (KC >= 2 && !(VVISC0 > 0.0f))
+    card.stop("VALUE 3 (THE BACKGROUND VERTICAL EDDY VISCOSITY) =" + list_text(VVISC0) +
+              " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
+  if (KC >= 2 && !(VDIFF0 >= 0.0f))
+    card.stop("VALUE 4 (THE BACKGROUND VERTICAL EDDY DIFFUSIVITY) =" + list_text(VDIFF0) +
+              " MUST NOT BE NEGATIVE WITH TWO OR MORE LAYERS");
 }
 
 void card_c12a(InputFile& in) {
@@ -105,6 +114,29 @@ void card_c12a(InputFile& in) {
   r.done();
   // The echo shows the weight as written.
   BCWEIGHT = std::min(1.0f, std::max(0.0f, BCWEIGHT));
+  if (IGRPOPT(0) > 3)
+    card.stop("VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(0)) +
+              " IS ABOVE 3: THE EDDY VISCOSITY HAS STABILITY CONSTANTS FOR THE VARIANTS 1 TO 3");
+}
+
+// The closure divides by q^2, by l/H and by its constant, and floors at these bounds.
+void check_card_c13(Card& card) {
+  if (KC < 2) return;
+  const struct {
+    const char* what;
+    f32 v;
+  } positive[] = {{"VALUE 2 (THE TURBULENCE CLOSURE CONSTANT)", QQCONST},
+                  {"VALUE 10 (THE LEAST Q SQUARED)", QQMIN},
+                  {"VALUE 11 (THE LEAST Q SQUARED TIMES THE LENGTH SCALE)", QQLMIN},
+                  {"VALUE 12 (THE LEAST LENGTH SCALE OVER THE DEPTH)", QQPAR12}};
+  for (const auto& p : positive)
+    if (!(p.v > 0.0f))
+      card.stop(std::string(p.what) + " =" + list_text(p.v) +
+                " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
+  if (ITURBOPT2 > 0 && !(QQPAR9 > 0.0f))
+    card.stop("VALUE 9 (THE STABILITY LIMIT) =" + list_text(QQPAR9) +
+              " MUST BE ABOVE 0 WHILE CARD C12A VALUE 6 = " + std::to_string(ITURBOPT2) +
+              " LIMITS BY IT");
 }
 
 void card_c13(InputFile& in) {
@@ -113,6 +145,7 @@ void card_c13(InputFile& in) {
   r >> SEDC13V1 >> QQCONST >> IC13V3 >> QQPAR4 >> C13V5 >> QQPAR6 >> QQPAR7 >> QQPAR8 >> QQPAR9 >>
       QQMIN >> QQLMIN >> QQPAR12;
   r.done();
+  check_card_c13(card);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -30,7 +31,8 @@ void initial_fields() {
   CONSERTC.fill(0.0f);
 
   if (ISTRAN(8) > 0) not_built_skipped("WQ3DINP");
-  if (QV_WC_FLAG == 1 || QV_BED_FLAG > 0) not_built_skipped("QVXPOUT");
+  snapshot_startup();
+  if (QV_WC_FLAG == 1 || QV_BED_FLAG > 0) QVXPOUT(1);
 
   // From here on every writer of the two logs appends to them and closes them again.
   kova_out().release();

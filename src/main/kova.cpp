@@ -131,11 +131,14 @@ void read_restart() {
   switch (RESTARTINMODE) {
     case 1:
     case -1:
-      not_built_stop("RESTIN1", "THE RESTART READER");
+      RESTIN1();
+      break;
     case 2:
-      not_built_stop("RESTIN2", "THE RESTART READER OF LAYOUT 2");
+      RESTIN2();
+      break;
     case 10:
-      not_built_stop("RESTIN10", "THE RESTART READER OF LAYOUT 10");
+      RESTIN10();
+      break;
     default:
       break;
   }

@@ -9,6 +9,7 @@
 
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 #include "state/var_run.hpp"
 
@@ -43,9 +44,9 @@ int run_end() {
 
   // A run that stopped with exactly the last two snapshot times due gets one more snapshot.
   if (SNAPSHOT_INDEX == NSNAPSHOTS - 1) {
-    not_built_skipped("SURFPLT");
-    not_built_skipped("QVXPOUT");
-    if (VELPLTOPT == 1 || VELPLTOPT == 2) not_built_skipped("VELPLTH");
+    SURFPLT();
+    QVXPOUT(0);
+    if (VELPLTOPT == 1 || VELPLTOPT == 2) VELPLTH();
   }
 
   if (MHKSWITCH) {

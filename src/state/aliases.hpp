@@ -34,5 +34,10 @@ inline FArray<f32, 2>& CORCURV = CORFY;  // Coriolis-curvature force of the V fa
 inline FArray<f32, 2>& BAROCX = BCLINX;  // baroclinic term of the U face at interface K [m4/s2]
 inline FArray<f32, 2>& BAROCY = BCLINY;  // baroclinic term of the V face at interface K [m4/s2]
 inline FArray<f32, 2>& WQLIGHT = SEDCONC0;  // total cohesive suspended concentration [g/m3]
+inline FArray<f32, 2>& SNDBLFLUXY = QSBDLDX;  // bed-load transport, west (U) face [g/s]
+inline FArray<f32, 2>& SNDBLFLUXX = QSBDLDY;  // bed-load transport, south (V) face [g/s]
+inline FArray<f32, 2>& LIGHTEXT = WQCHL;    // chlorophyll of cell L, layer K [mg/m3]
+inline FArray<f32, 2>& TURBLEN = TURBQ;     // q = square root of TURBQ2 at the interfaces [m/s]
+inline FArray<f32, 2>& QQLWORK1 = QQWORK4;  // forward-sweep factors of the length-scale system [-]
 
 }  // namespace kova

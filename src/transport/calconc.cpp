@@ -151,17 +151,35 @@ void advect_standard(const i32& istl, const i32& is2tl) {
   }
 }
 
-// The higher-order schemes, serially after the standard step.
-void advect_higher_order() {
-  auto group = [](i32 k, i32 classes) {
-    if (ISTRAN(k) != 1 || classes <= 0) return;
-    if (ISADVSCHEME(k) == 4) skipped(g_costranw);
-    if (ISADVSCHEME(k) == 5) skipped(g_costran);
+// The higher-order schemes, serially after the standard step: per group scheme 4 before
+// scheme 5; a class is passed as a view of its slice, so nothing is copied.
+void advect_higher_order(const i32& istl, const i32& is2tl) {
+  auto runs = [](i32 k, i32 scheme) { return ISTRAN(k) == 1 && ISADVSCHEME(k) == scheme; };
+  for (i32 scheme : {4, 5})
+    for (i32 k = 1; k <= 3; ++k) {
+      if (!runs(k, scheme)) continue;
+      FArray<f32, 2>& c = k == 1 ? SAL : (k == 2 ? TEM : DYE);
+      FArray<f32, 2>& cp = k == 1 ? SAL1 : (k == 2 ? TEM1 : DYE1);
+      if (scheme == 4)
+        COSTRANW(istl, is2tl, k, k, c, cp);
+      else
+        COSTRAN(istl, is2tl, k, k, c, cp);
+    }
+  auto classes = [&](i32 k, i32 n, FArray<f32, 3>& c, FArray<f32, 3>& cp, FArray<i32, 1>& col) {
+    for (i32 scheme : {4, 5}) {
+      if (!runs(k, scheme)) continue;
+      for (i32 m = 1; m <= n; ++m) {
+        const LayerField now(c, m), prev(cp, m);
+        if (scheme == 4)
+          COSTRANW(istl, is2tl, k, col(m), now, prev);
+        else
+          COSTRAN(istl, is2tl, k, col(m), now, prev);
+      }
+    }
   };
-  for (i32 k = 1; k <= 3; ++k) group(k, 1);
-  group(5, NTOX);
-  group(6, NSED);
-  group(7, NSND);
+  classes(5, NTOX, TOX, TOX1, TOXCONIDX);
+  classes(6, NSED, SED, SED1, SEDCONIDX);
+  classes(7, NSND, SND, SND1, SNDCONIDX);
 }
 
 // First-order decay of dye at the rate C46PAR6 [1/s], growth for a negative rate; the rate
@@ -285,6 +303,7 @@ void sediment_totals() {
 
 void transport_new_run() {
   for (NotBuilt* r : g_not_built) r->said = false;
+  heat_new_run();
 }
 
 void CALCONC(const i32& istl, const i32& is2tl) {
@@ -303,13 +322,13 @@ void CALCONC(const i32& istl, const i32& is2tl) {
 
   if (HIADVFLAG == 1) {
     t0 = MXTIME(0);
-    advect_higher_order();
+    advect_higher_order(istl, is2tl);
     TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
   }
 
   if (ISTRAN(2) >= 1) {
     t0 = MXTIME(0);
-    skipped(g_calheat);
+    CALHEAT(istl);
     THEATPRCS = THEATPRCS + (MXTIME(0) - t0);
   }
   if (ISTRAN(3) >= 1) dye_decay();
@@ -324,7 +343,7 @@ void CALCONC(const i32& istl, const i32& is2tl) {
     TVERTDFUSN = TVERTDFUSN + (MXTIME(0) - t0);
   }
   if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sediment_totals();
-  if (CONCOPT66A >= 1) skipped(g_assim);
+  if (CONCOPT66A >= 1) concentration_assimilation();
 }
 
 }  // namespace kova

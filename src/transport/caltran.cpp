@@ -101,21 +101,6 @@ inline f32 corrective_form(i32 ilim, f32 a, f32 cminus, f32 cplus) {
   return 0.5f * a;
 }
 
-// Cells and layers of the limiter diagnostics whose corrected value lies outside its bounds.
-void fct_diagnostics(const LayerField& cnow, const LayerField& cmax, const LayerField& cmin) {
-  std::string text = fmt("('  FCT DIAGNOSTICS AT N = ',I5)", N);
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      if ((cnow(l, k) - cmax(l, k)) * WQBCMASK(l) > 0.0f)
-        text += fmt("('  CON = ',F12.4,3X,'CMAX = ',F12.4,3X,'I,J,K=',3I10)", cnow(l, k),
-                    cmax(l, k), IL(l), JL(l), k);
-      if ((cmin(l, k) - cnow(l, k)) * WQBCMASK(l) > 0.0f)
-        text += fmt("('  CMIN = ',F12.4,3X,'CON = ',F12.4,3X,'I,J,K=',3I10)", cmin(l, k),
-                    cnow(l, k), IL(l), JL(l), k);
-    }
-  console_text(text);
-}
-
 // The antidiffusive corrective pass on the upwind result in cnow: corrective fluxes from the
 // relative differences across each face, with cross terms and the effect of the inflows,
 // blocked around inflow cells and at the concentration boundaries, optionally limited, then

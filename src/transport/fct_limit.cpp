@@ -2,8 +2,12 @@
 // step: each cell may rise to the largest and fall to the smallest value of itself and its
 // neighbours before and after the low-order step; every corrective flux is scaled by the
 // smaller of the donor's outflow ratio and the receiver's inflow ratio so neither is exceeded.
+// Also the console lines that list the cells still outside their bounds.
 #include <algorithm>
+#include <string>
 
+#include "common/format.hpp"
+#include "common/textio.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -175,6 +179,22 @@ void fct_limit(const FctFields& f) {
       f.fz(l, k) = std::min(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +
                    std::min(f.rin(l, k), f.rout(l, k + 1)) * f.fzn(l, k);
     }
+}
+
+// Cells and layers whose corrected value lies outside its bounds; boundary cells (WQBCMASK 0)
+// are never listed. One console write per call.
+void fct_diagnostics(const LayerField& cnow, const LayerField& cmax, const LayerField& cmin) {
+  std::string text = fmt("('  FCT DIAGNOSTICS AT N = ',I5)", N);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      if ((cnow(l, k) - cmax(l, k)) * WQBCMASK(l) > 0.0f)
+        text += fmt("('  CON = ',F12.4,3X,'CMAX = ',F12.4,3X,'I,J,K=',3I10)", cnow(l, k),
+                    cmax(l, k), IL(l), JL(l), k);
+      if ((cmin(l, k) - cnow(l, k)) * WQBCMASK(l) > 0.0f)
+        text += fmt("('  CMIN = ',F12.4,3X,'CON = ',F12.4,3X,'I,J,K=',3I10)", cmin(l, k),
+                    cnow(l, k), IL(l), JL(l), k);
+    }
+  console_text(text);
 }
 
 }  // namespace kova

@@ -124,4 +124,75 @@ struct VerticalDiffusion {
 void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
                         std::span<const LayerField> fields);
 
+// ---- Higher-order limited advection schemes.
+
+// Advection scheme 4 of one constituent: the six orderings of three one-dimensional upwind
+// operators averaged per direction, superbee-limited Lax-Wendroff face fluxes of the means,
+// sources, and the concentration open boundaries. Arguments: time-level switch (2 or 3),
+// two-level flag, group MVAR (1, 2, 3, 5, 6, 7), constituent column MCON, current level
+// (becomes the new level), previous level. Uses slab 1 of the per-thread arrays.
+void COSTRANW(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+              const LayerField& ccur, const LayerField& cprev);
+// Advection scheme 5: upwind fluxes of the same means, then the antidiffusive pass with the
+// flux-corrected-transport limiter chosen by ICORRPASS and ILIMITPASS of the group.
+void COSTRAN(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+             const LayerField& ccur, const LayerField& cprev);
+// The first pass the two schemes share (step length, sources, inner operators, face fluxes of
+// the scheme, update, level shift, open boundaries); scheme 4 or 5 picks the face fluxes.
+void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, const LayerField& ccur,
+                       const LayerField& cprev, i32 scheme);
+// Clears layer KC of slab 1 of the source arrays after a temperature call: rain and evaporation
+// reach every cell there, and a later constituent on the slab clears only its source cells.
+void clear_temperature_surface_sources();
+// The console lines of the limiter: a header with the step, then every ordinary cell whose
+// value c lies above cmax or below cmin.
+void fct_diagnostics(const LayerField& c, const LayerField& cmax, const LayerField& cmin);
+
+// ---- Heat exchange, light, water-quality and larvae transport, concentration assimilation.
+
+class Fmt;
+
+// Heat exchange of TEM with the atmosphere and the bed by heat option IGRPOPT(2), with solar
+// radiation, shade, chlorophyll and ice; ISTL the time level of the transport step.
+void CALHEAT(const i32& istl);
+// Forgets the first call of the heat step and closes calheat.dia (a new run in the process).
+void heat_new_run();
+// Time of the first calheat.dia record: one hour of model time after now.
+void HEAT_EXCHANGE();
+// Equilibrium temperature ET [degC] and exchange velocity EXCOEF [m/s] from the wind W [m/s],
+// humidity H (relative humidity or dew point), air temperature TA [degC] and solar SOL
+// [W/m2]; writes the calheat.dia record when one is due.
+void CALC_EQUIL_TEMP(const f32& w, const f32& h, const f32& ta, const f32& sol, f32& et,
+                     f32& excoef);
+// Dew point [degC] of humidity H at the air temperature TA [degC]: H itself unless it is a
+// relative humidity (below 1.1, series flagged for it).
+f32 dew_point(f32 h, f32 ta);
+// Clear-sky solar radiation SRO with cloud cover C and the net SRON = 0.94 SRO [W/m2] at the
+// site (HEATPAR4, HEATPAR5) and the model time.
+void CALC_SOLAR_RAD(const f32& c, f32& sro, f32& sron);
+// Extinction, short wave at every interface and short wave absorbed in every layer of a wet
+// cell.
+void SET_LIGHT(const i32& l);
+// Extinction coefficient of one cell and layer into WQLIGHTB.
+void GET_EXT_COEFF(const i32& l, const i32& k);
+// Chlorophyll LIGHTEXT of every cell and layer from the algal carbon of water quality.
+void chlorophyll_from_carbon();
+// Heat option 1: the term-by-term surface balance, short-wave penetration and bed exchange.
+void heat_balance_terms();
+// Heat option 4: the equilibrium-temperature region over the cell blocks.
+void heat_equilibrium_region();
+void heat_equilibrium_new_run();
+// Writes one record to calheat.dia when it is open.
+void heat_diagnostic_record(const Fmt& record);
+
+// Water-quality transport: advection of the active constituents, then the vertical diffusion
+// of all of them (kinetics options 1 to 3, more than one layer).
+void CALWQC(const i32& istl, const i32& is2tl);
+// Shellfish-larvae transport: direction masks, advection, sinking or swimming, settling through
+// the bed, mortality and vertical diffusion.
+void CALSFT(const i32& istl, const i32& is2tl);
+// Nudging of the chosen cells toward series or other cells (card C66B), with the added mass
+// booked in the period tables and taken off the two-time-level balance; CDATASM.DIA.
+void concentration_assimilation();
+
 }  // namespace kova

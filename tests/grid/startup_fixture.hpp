@@ -21,6 +21,8 @@ struct Lists {
   i32 ncbs = 0, ncbw = 0, ncbe = 0, ncbn = 0;      // concentration open boundaries
   i32 nqsij = 0, nqjpij = 0, nstruct = 0, nwrcell = 0;
   i32 ntox = 0, nsed = 0, nsnd = 0;
+  i32 kb = 1;     // sediment-bed layers
+  i32 nchan = 0;  // subgrid-channel links
   i32 out3d = 1;  // three-dimensional output levels the tables hold
 };
 
@@ -76,10 +78,11 @@ inline void draw_basin(const std::vector<std::string>& rows, i32 kc = 2, f32 dx 
   NTOXDIM = at_least_1(n.ntox);
   NSEDDIM = at_least_1(n.nsed);
   NSNDDIM = at_least_1(n.nsnd);
-  NCHANDIM = 1;
+  NCHANDIM = at_least_1(n.nchan);
   NVEGCLASSMAX = 100;
-  map_grid(rows, kc);
+  map_grid(rows, kc, 0, n.kb);
   neutral_startup_settings();  // the cell map left its own switches as they were
+  KB = n.kb;
   NTOX = n.ntox;
   NSED = n.nsed;
   NSND = n.nsnd;

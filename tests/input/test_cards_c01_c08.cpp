@@ -210,6 +210,17 @@ TEST_F(RunControlCards, StopsNameTheCard) {
        "0 0 0 0 0 0 0 0 0 0\n1 0 6 0 0 0 0 0 0 0\n",
        "ADVECTION SCHEME ISADVSCHEME = 6 OF ROW 5 IS ABOVE 5: NO SCHEME WOULD ADVECT THE GROUP\n"
        " ON CARD C6"},
+      {"larvae with a higher-order scheme", "6",
+       "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+       "1 0 4 0 0 0 0 0 0 0\n",
+       "ADVECTION SCHEME ISADVSCHEME = 4 OF ROW 4 IS NOT AVAILABLE: GROUP 4 IS ALWAYS MOVED BY THE "
+       "STANDARD SCHEME (0 TO 3)\n ON CARD C6"},
+      {"water quality with a higher-order scheme", "6",
+       "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+       "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+       "1 0 5 1 1 0 0 0 0 0\n",
+       "ADVECTION SCHEME ISADVSCHEME = 5 OF ROW 8 IS NOT AVAILABLE: GROUP 8 IS ALWAYS MOVED BY THE "
+       "STANDARD SCHEME (0 TO 3)\n ON CARD C6"},
   };
   for (const Stop& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,7 +22,7 @@ CardList grid_cards() {
       .set("11B", "0 0 0.")
       .set("12", "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 1.")
       .set("12A", "1 0 0 0 0 0 0 0 0.5")
-      .set("13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0. 1E-8 1E-12 0.");
+      .set("13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0. 1E-8 1E-12 .1");
   return c;
 }
 
@@ -192,6 +192,64 @@ TEST_F(GridCards, StopsNameTheCard) {
     EXPECT_EQ(count_in(log_text(), c.message), 1);
   }
   HDIFFOPT = 0;
+}
+
+// With layers the eddy viscosity and the closure divide by these values or floor at them.
+TEST_F(GridCards, TurbulenceSettingsThatNoLayeredRunCanUseStop) {
+  struct Stop {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string message;
+  };
+  const std::string c13 = "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0.28 1E-8 1E-12 1E-4";
+  const Stop cases[] = {
+      {"no background viscosity",
+       {{"12", "1. 0.2 0. 1E-6 1E-6 1E-8 0. 0. 1."}},
+       "VALUE 3 (THE BACKGROUND VERTICAL EDDY VISCOSITY) = 0.0 MUST BE ABOVE 0 WITH TWO OR MORE "
+       "LAYERS\n ON CARD C12"},
+      {"a negative background diffusivity",
+       {{"12", "1. 0.2 1E-3 -1E-6 1E-6 1E-8 0. 0. 1."}},
+       "VALUE 4 (THE BACKGROUND VERTICAL EDDY DIFFUSIVITY) = -1E-06 MUST NOT BE NEGATIVE"},
+      {"a variant without constants",
+       {{"12A", "4 0 0 0 0 0 0 0 0.5"}},
+       "VALUE 1 (THE TURBULENCE VARIANT) = 4 IS ABOVE 3: THE EDDY VISCOSITY HAS STABILITY "
+       "CONSTANTS FOR THE VARIANTS 1 TO 3\n ON CARD C12A"},
+      {"no closure constant",
+       {{"13", "0.4 0. 0. 1.8 0. 1.33 0.25 0.5 0.28 1E-8 1E-12 1E-4"}},
+       "VALUE 2 (THE TURBULENCE CLOSURE CONSTANT) = 0.0 MUST BE ABOVE 0 WITH TWO OR MORE "
+       "LAYERS\n ON CARD C13"},
+      {"no least q squared",
+       {{"13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0.28 0. 1E-12 1E-4"}},
+       "VALUE 10 (THE LEAST Q SQUARED) = 0.0 MUST BE ABOVE 0"},
+      {"a negative least length-scale quantity",
+       {{"13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0.28 1E-8 -1E-12 1E-4"}},
+       "VALUE 11 (THE LEAST Q SQUARED TIMES THE LENGTH SCALE) = -1E-12 MUST BE ABOVE 0"},
+      {"no least length scale",
+       {{"13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0.28 1E-8 1E-12 0."}},
+       "VALUE 12 (THE LEAST LENGTH SCALE OVER THE DEPTH) = 0.0 MUST BE ABOVE 0"},
+      {"a stability limit of 0 that limits",
+       {{"12A", "1 0 0 0 0 2 0 0 0.5"},
+        {"13", "0.4 16.6 0. 1.8 0. 1.33 0.25 0.5 0. 1E-8 1E-12 1E-4"}},
+       "VALUE 9 (THE STABILITY LIMIT) = 0.0 MUST BE ABOVE 0 WHILE CARD C12A VALUE 6 = 2 LIMITS BY "
+       "IT\n ON CARD C13"},
+  };
+  testing::size_state({});
+  for (const Stop& c : cases) {
+    SCOPED_TRACE(c.what);
+    kovalog().create();
+    CardList cards = grid_cards();
+    cards.set("13", c13);
+    for (const auto& [id, rows] : c.rows) cards.set(id, rows);
+    EXPECT_EXIT(dying([&] { read(cards); }), ::testing::ExitedWithCode(1), literally(c.message));
+  }
+  // One layer: no eddy viscosity and no closure run, and the same values read.
+  kovalog().create();
+  read(grid_cards()
+           .set("9A", "1 0 0 0. 0. 0")
+           .set("10", "1 1.")
+           .set("12", "1. 0.2 0. -1E-6 1E-6 1E-8 0. 0. 1.")
+           .set("13", "0.4 0. 0. 1.8 0. 1.33 0.25 0.5 0. 0. 0. 0."));
+  EXPECT_EQ(KC, 1);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
   const std::vector<Case> cases = {
       {"       0      0     0 0   0   0      0    0   0 0    0",
        "       1      0     0 0   0   0      0    0   0 0    0",
-       "RESTIN1 (THE RESTART READER) IS NOT BUILT YET: THE RUN STOPS"},
+       "INPUT FILE NOT FOUND: RESTART.INP"},
       {"        0     0     0          -1          0",
        "        0     0     0           0          0",
        "HDMT (THE THREE-TIME-LEVEL TIME LOOP) IS NOT BUILT YET: THE RUN STOPS"},

@@ -2,11 +2,13 @@
 // due, the device energy lines, the timing table in hours on the console (water-quality
 // lines only with water quality on) and in KOVALOG.OUT, the SEDZLJ label, TIME.LOG, and the
 // run marker removed.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "main/child_process.hpp"
 #include "main/main_fixture.hpp"
+#include "output/output.hpp"
 
 namespace kova {
 namespace {
@@ -42,21 +44,26 @@ TEST_F(RunEnd, LastSnapshotOnlyWhenTheLastTwoTimesAreDue) {
   struct Case {
     i32 index;
     i32 velocity;
-    int lines;
+    bool snapshot;
   };
-  for (const Case c : {Case{3, 0, 2}, Case{3, 2, 3}, Case{4, 1, 0}, Case{5, 1, 0}, Case{1, 1, 0}}) {
+  const auto exists = [](const char* name) { return std::filesystem::exists(out_path(name)); };
+  for (const Case c : {Case{3, 0, true}, Case{3, 2, true}, Case{4, 1, false}, Case{5, 1, false},
+                       Case{1, 1, false}}) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.velocity));
+    for (const char* name : {"SURFCON.OUT", "QV_WC.OUT", "VELVECH.OUT"})
+      std::filesystem::remove(out_path(name));
+    snapshot_startup();  // a new run: the writers create their files afresh
     SNAPSHOT_INDEX = c.index;
     VELPLTOPT = c.velocity;
-    const std::string out = end();
-    EXPECT_EQ(count_in(out, "IS NOT BUILT YET: SKIPPED"), c.lines) << c.index << " " << c.velocity;
-    if (c.lines > 0) {
-      EXPECT_LT(out.find("SURFPLT IS NOT"), out.find("QVXPOUT IS NOT"));
-      EXPECT_EQ(count_in(out, "VELPLTH IS NOT"), c.velocity == 2 ? 1 : 0);
-    }
+    end();
+    EXPECT_EQ(exists("SURFCON.OUT"), c.snapshot);
+    EXPECT_EQ(exists("QV_WC.OUT"), c.snapshot);
+    EXPECT_EQ(exists("VELVECH.OUT"), c.snapshot && c.velocity == 2);
   }
   SNAPSHOT_INDEX = 1;
   NSNAPSHOTS = 0;  // no table: index 1 is not NSNAPSHOTS - 1
-  EXPECT_EQ(count_in(end(), "SKIPPED"), 0);
+  end();
+  EXPECT_FALSE(exists("SURFCON.OUT"));
 }
 
 TEST_F(RunEnd, TimingTableInHoursWithWaterQualityLinesOnTheConsoleOnlyWithWaterQuality) {

@@ -190,19 +190,15 @@ TEST(Calconc, PartsNotBuiltYetAreSkippedWithOneLineEach) {
   ISADVSCHEME(5) = 5;
   HIADVFLAG = 1;
   BALANCESWITCH = 1;
-  CONCOPT66A = 1;
   for (i32 l = 2; l <= LA; ++l) TEM(l, 1) = 3.0f;
   ::testing::internal::CaptureStdout();
   CALCONC(2, 1);
   CALCONC(2, 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "BAL2T3A IS NOT BUILT YET: SKIPPED\n"
-            "COSTRANW IS NOT BUILT YET: SKIPPED\n"
-            "COSTRAN IS NOT BUILT YET: SKIPPED\n"
-            "CALHEAT IS NOT BUILT YET: SKIPPED\n"
+            "CALHEAT: INITIALIZING\n"
             "BAL2T2 IS NOT BUILT YET: SKIPPED\n"
-            "BAL2T3B IS NOT BUILT YET: SKIPPED\n"
-            "THE CONCENTRATION ASSIMILATION IS NOT BUILT YET: SKIPPED\n");
+            "BAL2T3B IS NOT BUILT YET: SKIPPED\n");
 }
 
 TEST(Calconc, UpwindTablesFollowTheFlowInWetCellsOnly) {

@@ -1,0 +1,359 @@
+// Records of the restart files: the snapshot header and the fixed-width records of the
+// writers, the side tables of the concentration open boundaries, and the strict record
+// reader of "restart.inp" with its stops.
+#include "grid/restart_io.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "state/state.hpp"
+
+namespace kova::restart {
+
+f32 header_time() {
+  if (DYNSTEP_FLAG == 0) return (static_cast<f32>(N) * DT + STARTTIME * TIMEUNITSEC) / TIMEUNITSEC;
+  return static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+}
+
+void write_header(ReplaceFile& f) {
+  Fmt h("(I20,4X,F12.4)");
+  h << N << header_time();
+  f.write(h);
+}
+
+void write_reals(ReplaceFile& f, const f32* v, int n) {
+  Fmt r("(13E17.8)");
+  r.items(v, n);
+  f.write(r);
+}
+
+void write_ints(ReplaceFile& f, const i32* v, int n) {
+  Fmt r("(12I10)");
+  r.items(v, n);
+  f.write(r);
+}
+
+f32 Values::depth(const FArray<f32, 1>& h, i32 l) const {
+  return still ? std::max(-BELV(l), 0.9f * HDRYMIN) : h(l);
+}
+
+f32 Values::salinity(const FArray<f32, 2>& s, i32 l, i32 k) const {
+  return still ? std::max(s(l, k), 0.0f) : s(l, k);
+}
+
+void write_flow_records(ReplaceFile& f, i32 l, const Values& v, std::vector<f32>& buf) {
+  const f32 d[5] = {v.depth(HP, l), v.depth(H1P, l), v.depth(HWQSTEP, l), v.depth(HWQSTEP0, l),
+                    BELV(l)};
+  Fmt r1("(5E17.8)");
+  r1.items(d, 5);
+  f.write(r1);
+  const f32 q[4] = {v.flow(QXEXT, l), v.flow(QXEXT1, l), v.flow(QYEXT, l), v.flow(QYEXT1, l)};
+  write_reals(f, q, 4);
+  for (const FArray<f32, 2>* u : {&UVEL, &UVEL1, &VVEL, &VVEL1}) {
+    buf.clear();
+    for (i32 k = 1; k <= KC; ++k) buf.push_back(v.velocity(*u, l, k));
+    write_reals(f, buf.data(), KC);
+  }
+  const struct {
+    const FArray<f32, 2>* a;
+    f32 lower;
+  } turb[5] = {{&TURBQ2, QQMIN},
+               {&TURBQ2P, QQMIN},
+               {&TURBQ2L, QQLMIN},
+               {&TURBQ2LP, QQLMIN},
+               {&QQLOWER, QQPAR12}};
+  for (const auto& t : turb) {
+    buf.clear();
+    for (i32 k = 0; k <= KC; ++k) buf.push_back(v.turbulence(*t.a, t.lower, l, k));
+    write_reals(f, buf.data(), KC + 1);
+  }
+}
+
+void write_layers(ReplaceFile& f, const FArray<f32, 2>& a, i32 l, std::vector<f32>& buf,
+                  const Values* salinity) {
+  for (i32 k = 1; k <= KC; ++k)
+    buf.push_back(salinity != nullptr ? salinity->salinity(a, l, k) : a(l, k));
+  write_reals(f, buf.data(), static_cast<int>(buf.size()));
+  buf.clear();
+}
+
+void write_boundary_memory(ReplaceFile& f, i32 nc, std::vector<f32>& buf, std::vector<i32>& ibuf) {
+  for (int side = 1; side <= 4; ++side) {
+    const FArray<i32, 3>& steps = side_steps(side);
+    const FArray<f32, 3>& concs = side_concs(side);
+    for (i32 m = 1; m <= side_count(side); ++m) {
+      ibuf.clear();
+      for (i32 k = 1; k <= KC; ++k) ibuf.push_back(steps(m, k, nc) - N);
+      write_ints(f, ibuf.data(), KC);
+      buf.clear();
+      for (i32 k = 1; k <= KC; ++k) buf.push_back(concs(m, k, nc));
+      write_reals(f, buf.data(), KC);
+    }
+  }
+}
+
+i32 side_count(int side) {
+  switch (side) {
+    case 1:
+      return NCBS;
+    case 2:
+      return NCBW;
+    case 3:
+      return NCBE;
+    default:
+      return NCBN;
+  }
+}
+
+FArray<i32, 3>& side_steps(int side) {
+  switch (side) {
+    case 1:
+      return OBCNLOS1;
+    case 2:
+      return OBCNLOS2;
+    case 3:
+      return OBCNLOS3;
+    default:
+      return OBCNLOS4;
+  }
+}
+
+FArray<f32, 3>& side_concs(int side) {
+  switch (side) {
+    case 1:
+      return OBCCLOS1;
+    case 2:
+      return OBCCLOS2;
+    case 3:
+      return OBCCLOS3;
+    default:
+      return OBCCLOS4;
+  }
+}
+
+const char* side_name(int side) {
+  static const char* const names[] = {"", "SOUTH", "WEST", "EAST", "NORTH"};
+  return side >= 1 && side <= 4 ? names[side] : "";
+}
+
+i32 bed_layers() { return std::min(KB, KBDIM); }
+
+void zero_dummy_layers_variant() {
+  for (i32 l : {1, LC})
+    for (i32 k = 1; k <= KC; ++k) {
+      for (FArray<f32, 2>* a : {&SAL, &SAL1, &TEM, &TEM1, &DYE, &DYE1, &SFL, &SFL1, &QXLAY, &QXLAY1,
+                                &QYLAY, &QYLAY1, &UVEL2, &VVEL2})
+        (*a)(l, k) = 0.0f;
+      SED(l, k, 1) = 0.0f;
+      SED1(l, k, 1) = 0.0f;
+    }
+}
+
+namespace {
+
+std::string value_text(f32 v) {
+  const std::string s = (ListOut() << v).str();
+  return s.substr(1, s.size() - 2);
+}
+
+[[noreturn]] void dry_stop(const std::string& what, i32 l, const char* a, f32 va, const char* b,
+                           f32 vb) {
+  fatal_stop("RESTART.INP: " + what + cell_text(l) + " GETS THE DEPTHS " + a + " = " +
+             value_text(va) + " AND " + b + " = " + value_text(vb) +
+             " [m]; A RESTART NEEDS A DEPTH ABOVE 0 IN EVERY WATER CELL AND AT EVERY FACE");
+}
+
+bool wet(f32 h) { return h > 0.0f && h <= 3.0e38f; }
+
+}  // namespace
+
+void check_variant_depths() {
+  for (i32 l = 2; l <= LA; ++l)
+    if (!wet(HP(l)) || !wet(H1P(l))) dry_stop("", l, "HP", HP(l), "H1P", H1P(l));
+  for (i32 l = 2; l <= LA; ++l) {
+    if (!wet(HU(l)) || !wet(H1U(l))) dry_stop("THE WEST FACE OF ", l, "HU", HU(l), "H1U", H1U(l));
+    if (!wet(HV(l)) || !wet(H1V(l))) dry_stop("THE SOUTH FACE OF ", l, "HV", HV(l), "H1V", H1V(l));
+  }
+}
+
+void depth_reciprocals() {
+  for (i32 l = 2; l <= LA; ++l) {
+    HPAUX(l) = 1.0f / HP(l);
+    VFLOWHD(l) = 1.0f / HU(l);
+    UFLOWHD(l) = 1.0f / HV(l);
+    H1UAUX(l) = 1.0f / H1U(l);
+    H1VAUX(l) = 1.0f / H1V(l);
+  }
+}
+
+void layer_flows_and_salinity_floor() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      QXLAY1(l, k) = YLENU(l) * H1U(l) * UVEL1(l, k);
+      QXLAY(l, k) = YLENU(l) * HU(l) * UVEL(l, k);
+      QYLAY1(l, k) = XLENV(l) * H1V(l) * VVEL1(l, k);
+      QYLAY(l, k) = XLENV(l) * HV(l) * VVEL(l, k);
+      SAL(l, k) = std::max(SAL(l, k), 0.0f);
+      SAL1(l, k) = std::max(SAL1(l, k), 0.0f);
+    }
+}
+
+std::string cell_text(i32 l) {
+  return "CELL L = " + std::to_string(l) + " (I,J = " + std::to_string(IL(l)) + " " +
+         std::to_string(JL(l)) + ")";
+}
+
+namespace {
+
+constexpr const char* kName = "RESTART.INP";
+
+std::string place_text(const Where& w) {
+  std::string s = w.record;
+  if (w.cls > 0 && w.side == 0) s += " OF CLASS " + std::to_string(w.cls);
+  if (w.l > 0) s += " OF " + cell_text(w.l);
+  if (w.side > 0) {
+    s += std::string(" OF ") + side_name(w.side) + " BOUNDARY CELL M = " + std::to_string(w.m) +
+         ", GROUP " + std::to_string(w.group);
+    if (w.cls > 0) s += " CLASS " + std::to_string(w.cls);
+    s += " (CONSTITUENT " + std::to_string(w.nc) + ")";
+  }
+  if (w.link > 0) s += " OF CHANNEL LINK NMD = " + std::to_string(w.link);
+  return s;
+}
+
+// The index the first line of a coded stop ends with, and its label.
+void coded_index(const Where& w, const char*& label, i32& index) {
+  if (w.code >= 1023 && w.code <= 1030) {
+    label = " M =";
+    index = w.m;
+  } else if (w.code == 1032) {
+    label = " NMD =";
+    index = w.link;
+  } else {
+    label = " L =";
+    index = w.l;
+  }
+}
+
+bool blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// An integer in the columns of an I field: blanks are ignored, a sign may lead.
+bool integer_field(std::string_view s, i32& v) {
+  std::string t;
+  for (char c : s)
+    if (c != ' ' && c != '\t') t += c;
+  if (t.empty()) {
+    v = 0;
+    return true;
+  }
+  std::size_t k = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  if (k == t.size()) return false;
+  i64 x = 0;
+  for (; k < t.size(); ++k) {
+    if (t[k] < '0' || t[k] > '9') return false;
+    x = x * 10 + (t[k] - '0');
+    if (x > 2147483648LL) return false;
+  }
+  if (t[0] == '-') x = -x;
+  if (x > 2147483647LL) return false;
+  v = static_cast<i32>(x);
+  return true;
+}
+
+}  // namespace
+
+RestartInput::RestartInput(bool main) : main_(main) {
+  const auto path = find_input("restart.inp");
+  if (!path) fatal_stop(not_found_message(kName) + "\n THE RESTART SWITCH OF CARD C2 READS IT");
+  if (!in_.open(*path, kName))
+    fatal_stop(std::string("CANNOT OPEN INPUT FILE: ") + kName + " (" + std::strerror(errno) + ")");
+}
+
+void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
+                        bool mismatch) const {
+  std::string m = "  READ ERROR ON FILE RESTART.INP ";
+  if (main_) {
+    m += "ERR " + std::to_string(w.code);
+    if (w.code != 1000) {
+      const char* label = "";
+      i32 index = 0;
+      coded_index(w, label, index);
+      Fmt f("(A,I6)");
+      f << label << index;
+      std::string t = f.str();
+      t.pop_back();
+      m += t;
+    }
+  }
+  m += "\n " + place_text(w) + ": " + why;
+  if (show_line) m += "\n" + in_.detail();
+  if (mismatch)
+    m += "\n THE FILE DOES NOT FIT THIS RUN: ITS LAYERS, BED LAYERS, CLASSES, CELLS, BOUNDARY "
+         "CELLS OR GROUPS DIFFER (THE GROUPS READ ARE CARD C6 COLUMN 9 OF THIS RUN; THE "
+         "WRITER TOOK COLUMN 10 OF ITS OWN)";
+  fatal_stop(m);
+}
+
+void RestartInput::header_columns(const Where& w) {
+  std::string line;
+  if (!in_.next_line(line)) stop(w, "THE FILE IS EMPTY", false);
+  i32 v = 0;
+  if (!integer_field(std::string_view(line).substr(0, std::min<std::size_t>(10, line.size())), v))
+    stop(w, "COLUMNS 1 TO 10 DO NOT READ AS AN INTEGER", true);
+}
+
+void RestartInput::header_value(const Where& w) {
+  i32 v = 0;
+  ListRead r = in_.read();
+  r >> v;
+  const ReadStatus st = r.status();
+  if (st == ReadStatus::END) stop(w, "THE FILE IS EMPTY", false);
+  if (st == ReadStatus::ERROR || r.taken() != 1)
+    stop(w, "THE FIRST VALUE DOES NOT READ AS AN INTEGER", true);
+}
+
+bool RestartInput::record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool end_ok) {
+  const int n = ni + nr;
+  ListRead r = in_.read();
+  r.items(ip, ni);
+  r.items(rp, nr);
+  const ReadStatus st = r.status();
+  const int got = r.taken();
+  if (st == ReadStatus::END) {
+    if (got == 0 && end_ok) return false;
+    if (got == 0) stop(w, "THE FILE ENDED WHERE THIS RECORD BEGINS", false, true);
+    stop(w,
+         "THE FILE ENDED INSIDE THIS RECORD, AFTER " + std::to_string(got) + " OF " +
+             std::to_string(n) + " VALUES",
+         true, true);
+  }
+  if (st == ReadStatus::ERROR)
+    stop(w,
+         "VALUE " + std::to_string(got + 1) + " OF " + std::to_string(n) +
+             (got < ni ? " DOES NOT READ AS AN INTEGER" : " DOES NOT READ AS A NUMBER"),
+         true, true);
+  if (got < n)
+    stop(w,
+         "AN EMPTY VALUE OR A SLASH LEAVES " + std::to_string(n - got) + " OF ITS " +
+             std::to_string(n) + " VALUES UNREAD",
+         true);
+  const std::string left = main_ ? r.left_over() : std::string();
+  if (!left.empty())
+    stop(w,
+         "VALUES ARE LEFT ON THE RECORD'S LAST LINE AFTER ITS " + std::to_string(n) +
+             " VALUES: " + left,
+         true, true);
+  return true;
+}
+
+void RestartInput::expect_end(const Where& last) {
+  std::string line;
+  while (in_.next_line(line))
+    if (!blank(line))
+      stop(last, "THE FILE GOES ON AFTER THE LAST RECORD THIS RUN READS", true, true);
+}
+
+}  // namespace kova::restart

@@ -1,0 +1,180 @@
+// CALPNHS: non-hydrostatic pressure EXPLKC [m2/s2] at the layer centres of every water column.
+// From the final layer velocities of the internal mode it forms the vertical velocity in fixed
+// coordinates WPHYS [m/s], its upwind momentum fluxes and the jets of withdrawal/return pairs,
+// and integrates the vertical momentum balance down from the free surface; the result is
+// averaged with the previous call's. Runs serially at the end of the layer-velocity step.
+#include <cmath>
+#include <cstdlib>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Kept from the first call: the pressure on entry for the final averaging, and the vertical
+// momentum source of the jets per cell and layer.
+struct Work {
+  FArray<f32, 2> PNHPREV{"PNHPREV"};  // EXPLKC on entry [m2/s2]
+  FArray<f32, 2> WRMOMZ{"WRMOMZ"};    // vertical momentum source of the jets [m4/s2]
+};
+
+Work& work() {
+  static Work w;
+  return w;
+}
+
+void prepare(Work& w) {
+  if (w.PNHPREV.allocated() && w.PNHPREV.ubound(1) == LCDIM && w.PNHPREV.ubound(2) == KCDIM) return;
+  w.PNHPREV.allocate(LCDIM, KCDIM);
+  w.WRMOMZ.allocate(LCDIM, KCDIM);
+}
+
+// Advection of the cell field x along its slopes by the velocities of layer k: half the face
+// velocity times the slope across each of the four faces.
+inline f32 slope_advection(const FArray<f32, 1>& x, i32 l, i32 k) {
+  const i32 ln = LJPLUS(l), ls = LJMINUS(l);
+  return 0.5f * UVEL(l + 1, k) * (x(l + 1) - x(l)) * XLENVINV(l + 1) +
+         0.5f * UVEL(l, k) * (x(l) - x(l - 1)) * XLENVINV(l) +
+         0.5f * VVEL(ln, k) * (x(ln) - x(l)) * YLENVINV(ln) +
+         0.5f * VVEL(l, k) * (x(l) - x(ls)) * YLENVINV(l);
+}
+
+// Vertical velocity of the free surface and of the bed at the level of layer k [m/s].
+inline f32 surface_motion(i32 l, i32 k) {
+  return GRAVINV * ((P(l) - P1(l)) * DTSTEPINV + slope_advection(P, l, k));
+}
+inline f32 bed_motion(i32 l, i32 k) {
+  return (BELV(l) - BELVINIT(l)) * DTSTEPINV + slope_advection(BELV, l, k);
+}
+
+// Where a jet of option opt at cell l stores its source; 0 where it stores nothing.
+inline i32 jet_cell(i32 opt, i32 l) {
+  if (opt == 1 || opt == 2) return l;
+  if (opt == 3) return l + 1;
+  if (opt == 4) return LJPLUS(l);
+  return 0;
+}
+
+// 8. Vertical momentum of the jets of the withdrawal/return pairs [m4/s2]. Each store replaces
+// what is there: the last source landing on a cell and layer remains.
+void jet_sources(Work& w) {
+  for (i32 m = 1; m <= NWRCELL; ++m) {
+    const f32 q = WRFLOW(WRSERID(m));
+    if (WRINT8(m) > 0) {
+      // The water leaves from the withdrawal cell, or from the return cell when the flow runs
+      // backwards.
+      const bool forward = q >= 0.0f;
+      const i32 l = forward ? LIJ(WR_IU(m), WRIUP(m)) : LIJ(WR_ID(m), WRIDN(m));
+      const i32 k = forward ? WRJUP(m) : WRJDN(m);
+      const f32 qa = std::fabs(q) + WRCARD(m);
+      const f32 mw = qa * qa / (H1P(l) * LAYERFRAC(k) * WRREAL10(m));
+      const i32 to = jet_cell(WRINT8(m), l);
+      if (to > 0) w.WRMOMZ(to, k) = -mw;
+    }
+    if (WRINT9(m) > 0) {
+      const i32 l = LIJ(WR_ID(m), WRIDN(m));
+      const i32 k = WRJDN(m);
+      // A jet within one degree of the vertical counts as vertical.
+      const f32 f =
+          std::fabs(WRREAL12(m) - 90.0f) < 1.0f ? 1.0f : std::sin(WRREAL12(m) * 0.017453f);
+      const f32 qa = WRCARD(m) + q;
+      const f32 mr = f * (qa * qa) / (H1P(l) * LAYERFRAC(k) * WRREAL11(m));
+      const i32 to = jet_cell(WRINT9(m), l);
+      if (to > 0) w.WRMOMZ(to, k) = mr;
+    }
+  }
+}
+
+// Residual of the vertical momentum balance of interface k of cell l: the change of H w per
+// unit sigma over the step and the horizontal flux divergence [m4/s2].
+inline f32 residual(i32 l, i32 k) {
+  return DTSTEPINV * CELLAREA(l) * (HP(l) * WPHYS(l, k) - H1P(l) * WPHYS1(l, k)) +
+         TURBCOEFB(l + 1, k) - TURBCOEFB(l, k) + TURBCOEFA(LJPLUS(l), k) - TURBCOEFA(l, k);
+}
+
+void write_diagnostics() {
+  TextOut f;
+  f.open_or_stop(out_path("PNHYDS.DIA"), TextOut::Mode::Create);
+  for (i32 l = 2; l <= LA; ++l) {
+    // Ten pressures to a record; further layers continue on lines of ten after 10 blanks.
+    Fmt r("(2I5,10F14.5:/(10X,10F14.5))");
+    r << IL(l) << JL(l);
+    for (i32 k = 1; k <= KC; ++k) r << EXPLKC(l, k);
+    f.write(r);
+  }
+  f.close();
+}
+
+}  // namespace
+
+void CALPNHS() {
+  Work& w = work();
+  prepare(w);
+  DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
+  DTSTEPINV = 1.0f / DTSTEP;
+  const i32 ks = KC - 1;
+
+  if (N == 1)
+    for (i32 k = 0; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = 0.0f;
+
+  // 3 and 4. The bed's own rise, the surface's rise and advection, and in between the share of
+  // both that the centre height of the layer carries plus the velocity relative to the layers.
+  for (i32 l = 2; l <= LA; ++l) {
+    WPHYS(l, 0) = (BELV(l) - BELVINIT(l)) * DTSTEPINV;
+    WPHYS(l, KC) = surface_motion(l, KC);
+  }
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 l = 2; l <= LA; ++l)
+      WPHYS(l, k) =
+          ZCEN(k) * surface_motion(l, k) + WVEL(l, k) + (1.0f - ZCEN(k)) * bed_motion(l, k);
+
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 1; l <= LC; ++l) {
+      w.PNHPREV(l, k) = EXPLKC(l, k);
+      TURBCOEFB(l, k) = 0.0f;
+      TURBCOEFA(l, k) = 0.0f;
+    }
+  // 6. Upwind fluxes of WPHYS through the west and south faces at the interior interfaces.
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 fu = 0.5f * (QXLAY(l, k) + QXLAY(l, k + 1));
+      TURBCOEFB(l, k) = std::max(fu, 0.0f) * WPHYS(l - 1, k) + std::min(fu, 0.0f) * WPHYS(l, k);
+      const f32 fv = 0.5f * (QYLAY(l, k) + QYLAY(l, k + 1));
+      TURBCOEFA(l, k) =
+          std::max(fv, 0.0f) * WPHYS(LJMINUS(l), k) + std::min(fv, 0.0f) * WPHYS(l, k);
+    }
+  // 7. Upwind fluxes through the layer centres [m4/s2].
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      w.WRMOMZ(l, k) = 0.0f;
+      const f32 fw = CELLAREA(l) * 0.5f * (WVEL(l, k - 1) + WVEL(l, k));
+      TURBCOEFE(l, k) = std::max(fw, 0.0f) * WPHYS(l, k - 1) + std::min(fw, 0.0f) * WPHYS(l, k);
+    }
+  jet_sources(w);
+
+  // 9 and 10. Down from the zero pressure of the free surface: the upper half of the top layer,
+  // then each interface control volume from the centre of layer k to that of layer k + 1.
+  // Every flux term is per unit plan area, so the pressure does not depend on the cell size.
+  for (i32 l = 2; l <= LA; ++l) {
+    const f32 a = 0.5f * LAYERFRAC(KC) / CELLAREA(l);
+    EXPLKC(l, KC) =
+        a * 0.75f * residual(l, KC) + a * 0.25f * residual(l, ks) - TURBCOEFE(l, KC) / CELLAREA(l);
+  }
+  for (i32 k = ks; k >= 1; --k)
+    for (i32 l = 2; l <= LA; ++l)
+      EXPLKC(l, k) = EXPLKC(l, k + 1) +
+                     (TURBCOEFE(l, k + 1) - TURBCOEFE(l, k) - w.WRMOMZ(l, k)) / CELLAREA(l) +
+                     (0.5f * (LAYERFRAC(k + 1) + LAYERFRAC(k)) / CELLAREA(l)) * residual(l, k);
+
+  for (i32 k = 0; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = WPHYS(l, k);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 1; l <= LC; ++l) EXPLKC(l, k) = 0.5f * (w.PNHPREV(l, k) + EXPLKC(l, k));
+
+  if (N == 2 && IDEBUG) write_diagnostics();
+}
+
+}  // namespace kova

@@ -1,0 +1,403 @@
+// CALQQ2T: one step of the two-equation turbulence closure of the two-time-level scheme. It
+// advances q^2 [m2/s2] and q^2 l/H at the interior layer interfaces by upwind advection, shear,
+// buoyancy, wave, vegetation and device production, then an implicit vertical solve with
+// diffusion, dissipation and sinks; floors, the stratification cap of the length scale, the
+// open-boundary copy and the velocity scale q close the step. Runs at the end of each step.
+#include <algorithm>
+#include <cmath>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Vegetation and device terms of the interfaces, kept from the first call; rebuilt in every
+// call that has vegetation, so they carry nothing from one call to the next.
+struct Work {
+  FArray<f32, 2> QQVEGSNK{"QQVEGSNK"};    // vegetation sink coefficient [m/s]
+  FArray<f32, 2> QQVEGPRD{"QQVEGPRD"};    // vegetation production [m3/s3]
+  FArray<f32, 2> QQMHKSNK1{"QQMHKSNK1"};  // sink coefficient of the device rotors [m/s]
+  FArray<f32, 2> QQMHKPRD1{"QQMHKPRD1"};  // production by the device rotors [m3/s3]
+  FArray<f32, 2> QQMHKSNK2{"QQMHKSNK2"};  // sink coefficient of the device supports [m/s]
+  FArray<f32, 2> QQMHKPRD2{"QQMHKPRD2"};  // production by the device supports [m3/s3]
+};
+
+Work& work() {
+  static Work w;
+  return w;
+}
+
+// Made and zeroed on the first call; made anew only when the state is made with other
+// dimensions (a new model state in the same process).
+void prepare(Work& w) {
+  if (w.QQVEGSNK.allocated() && w.QQVEGSNK.ubound(1) == LCDIM && w.QQVEGSNK.ubound(2) == KCDIM)
+    return;
+  for (FArray<f32, 2>* a :
+       {&w.QQVEGSNK, &w.QQVEGPRD, &w.QQMHKSNK1, &w.QQMHKPRD1, &w.QQMHKSNK2, &w.QQMHKPRD2})
+    a->allocate(LCDIM, KCDIM);
+}
+
+// What the stages of one call share.
+struct Call {
+  i32 ks;           // interior interfaces
+  f32 ts;           // step length [s]
+  f32 ldiff;        // factor on the vertical diffusion of the length-scale equation
+  f32 waveramp;     // start-up ramp of the wave source
+  bool drytest;     // dry cells are skipped or zeroed
+  bool vegetation;  // the vegetation and device terms exist
+  bool wave;        // wave cells take the wave source
+};
+
+inline bool dry(const Call& c, i32 l) { return c.drytest && !CELLWET(l); }
+
+// 1. Doubled levels for the sediment and toxics routines; cleared fluxes and right-hand sides.
+void copies_and_clearing(const Call& c, Work& w, const CellBlock& b) {
+  for (i32 k = 1; k <= c.ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      TURBQ2B(l, k) = 2.0f * TURBQ2(l, k);
+      TURBQ2LB(l, k) = 2.0f * TURBQ2L(l, k);
+    }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
+      QQADVX(l, k) = QQADVY(l, k) = 0.0f;
+    }
+  if (!c.vegetation) return;  // the terms are then neither written nor read
+  for (FArray<f32, 2>* a :
+       {&w.QQVEGSNK, &w.QQVEGPRD, &w.QQMHKSNK1, &w.QQMHKPRD1, &w.QQMHKSNK2, &w.QQMHKPRD2})
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = b.first; l <= b.last; ++l) (*a)(l, k) = 0.0f;
+}
+
+// 3. Vertical upwind fluxes through the layer centres.
+void vertical_fluxes(const Call& c, const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) {
+        QQFLUXZ(l, k) = QQLFLUXZ(l, k) = 0.0f;
+        continue;
+      }
+      const f32 ww = 0.5f * CELLAREA(l) * (QZTRAN(l, k - 1) + QZTRAN(l, k));
+      const f32 up = std::max(ww, 0.0f), dn = std::min(ww, 0.0f);
+      QQFLUXZ(l, k) = up * TURBQ2(l, k - 1) + dn * TURBQ2(l, k);
+      QQLFLUXZ(l, k) = (up * TURBQ2L(l, k - 1) + dn * TURBQ2L(l, k)) * H1P(l);
+    }
+}
+
+// 4. Horizontal upwind fluxes through the west and south faces; a closed face carries no flow.
+void horizontal_fluxes(const Call& c, const CellBlock& b) {
+  for (i32 k = 1; k <= c.ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) {
+        TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
+        continue;
+      }
+      const i32 ls = LJMINUS(l);
+      const f32 uhk = 0.5f * (QXTRAN(l, k) + QXTRAN(l, k + 1));
+      const f32 vhk = 0.5f * (QYTRAN(l, k) + QYTRAN(l, k + 1));
+      const f32 up = std::max(uhk, 0.0f), un = std::min(uhk, 0.0f);
+      const f32 vp = std::max(vhk, 0.0f), vn = std::min(vhk, 0.0f);
+      TURBCOEFB(l, k) = up * TURBQ2(l - 1, k) + un * TURBQ2(l, k);
+      TURBCOEFA(l, k) = vp * TURBQ2(ls, k) + vn * TURBQ2(l, k);
+      TURBCOEFD(l, k) = up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l);
+      TURBCOEFC(l, k) = vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l);
+    }
+}
+
+// 5. Turbulence carried into the grid through an open boundary is dropped; outflow stays.
+void open_boundary_inflow_cut() {
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 i = 1; i <= NCBS; ++i) {
+      const i32 ln = LJPLUS(OBCCL1(i));
+      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBW; ++i) {
+      const i32 le = OBCCL2(i) + 1;
+      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBE; ++i) {
+      const i32 l = OBCCL3(i);
+      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBN; ++i) {
+      const i32 l = OBCCL4(i);
+      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
+    }
+  }
+}
+
+inline f32 sq(f32 x) { return x * x; }
+
+// 6. Vegetation sink and production from the drag of the four faces around the interface (two
+// layers each); device terms from the cell's own faces only.
+void vegetation_and_devices(const Call& c, Work& w, const CellBlock& b) {
+  for (i32 k = 1; k <= c.ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ln = LJPLUS(l), k1 = k + 1;
+      const f32 sb = EXPLKB(l, k) + EXPLKB(l, k1) + EXPLKB(l + 1, k) + EXPLKB(l + 1, k1);
+      const f32 sa = EXPLKA(l, k) + EXPLKA(l, k1) + EXPLKA(ln, k) + EXPLKA(ln, k1);
+      w.QQVEGSNK(l, k) = 0.25f * (sb + sa);
+      w.QQVEGPRD(l, k) =
+          1.275f *
+          (EXPLKB(l, k) * sq(UVEL(l, k)) + EXPLKB(l, k1) * sq(UVEL(l, k1)) +
+           EXPLKB(l + 1, k) * sq(UVEL(l + 1, k)) + EXPLKB(l + 1, k1) * sq(UVEL(l + 1, k1)) +
+           EXPLKA(l, k) * sq(VVEL(l, k)) + EXPLKA(l, k1) * sq(VVEL(l, k1)) +
+           EXPLKA(ln, k) * sq(VVEL(ln, k)) + EXPLKA(ln, k1) * sq(VVEL(ln, k1)));
+      if (VEGCLASS(l) <= 90) continue;
+      w.QQMHKSNK1(l, k) =
+          QQ2TPAR1 * 0.5f * (MHKFXD(l, k) + MHKFXD(l, k1) + MHKFXB(l, k) + MHKFXB(l, k1));
+      w.QQMHKPRD1(l, k) = QQ2TPAR2 * 0.5f *
+                          (MHKFXD(l, k) * sq(UVEL(l, k)) + MHKFXD(l, k1) * sq(UVEL(l, k1)) +
+                           MHKFXB(l, k) * sq(VVEL(l, k)) + MHKFXB(l, k1) * sq(VVEL(l, k1)));
+      w.QQMHKSNK2(l, k) = 0.5f * (MHKFXC(l, k) + MHKFXC(l, k1) + MHKFXA(l, k) + MHKFXA(l, k1));
+      w.QQMHKPRD2(l, k) = 2.55f * (MHKFXC(l, k) * sq(UVEL(l, k)) + MHKFXC(l, k1) * sq(UVEL(l, k1)) +
+                                   MHKFXA(l, k) * sq(VVEL(l, k)) + MHKFXA(l, k1) * sq(VVEL(l, k1)));
+    }
+}
+
+// The explicit terms of interface k of cell l that both forms of the right-hand side share.
+struct Sources {
+  f32 divq, divl;  // advective flux divergences of q^2 and of the length-scale quantity
+  f32 ps, pb, c3;  // shear and buoyancy production, buoyancy weight of the length scale
+  f32 veg, mhk1, mhk2;
+};
+
+inline Sources sources(const Call& c, const Work& w, i32 l, i32 k) {
+  const i32 ln = LJPLUS(l), k1 = k + 1;
+  Sources s;
+  s.divq = TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) + TURBCOEFA(l, k) - TURBCOEFA(ln, k) +
+           (QQFLUXZ(l, k) - QQFLUXZ(l, k1)) * DZINTFB(k);
+  s.divl = TURBCOEFD(l, k) - TURBCOEFD(l + 1, k) + TURBCOEFC(l, k) - TURBCOEFC(ln, k) +
+           (QQLFLUXZ(l, k) - QQLFLUXZ(l, k1)) * DZINTFB(k);
+  const f32 du = UVEL(l + 1, k1) - UVEL(l + 1, k) + UVEL(l, k1) - UVEL(l, k);
+  const f32 dv = VVEL(ln, k1) - VVEL(ln, k) + VVEL(l, k1) - VVEL(l, k);
+  s.ps = AV(l, k) * DZVARB(k) * (du * du + dv * dv);
+  // Negative in stable stratification (lighter water above).
+  s.pb = AB(l, k) * GBUOY * HP(l) * DZINTFB(k) * (BUOY(l, k1) - BUOY(l, k));
+  s.c3 = BUOY(l, k) - BUOY(l, k1) < 0.0f ? QQPAR4 : QQPAR6;
+  if (c.vegetation) {
+    s.veg = w.QQVEGPRD(l, k);
+    s.mhk1 = w.QQMHKPRD1(l, k);
+    s.mhk2 = w.QQMHKPRD2(l, k);
+  } else {
+    s.veg = s.mhk1 = s.mhk2 = 0.0f;
+  }
+  return s;
+}
+
+// 7. Right-hand sides without a wave source: the advected values are clamped at 0, then the
+// sources are added (buoyancy destruction may make them negative).
+inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k) {
+  if (dry(c, l)) {
+    QQADVX(l, k) = QQADVY(l, k) = 0.0f;
+    return;
+  }
+  const Sources s = sources(c, w, l, k);
+  const f32 ts = c.ts, h1 = H1P(l);
+  const f32 x = std::max(0.0f, h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * s.divq);
+  const f32 y = std::max(0.0f, h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * s.divl);
+  QQADVX(l, k) = x + 2.0f * ts * (s.ps + s.pb + s.veg + s.mhk1 + s.mhk2);
+  QQADVY(l, k) =
+      y + ts * h1 * QQLOWER(l, k) *
+              (s.c3 * s.pb + QQPAR4 * s.ps + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
+}
+
+// 8. Right-hand sides of a wave cell: the wave source joins the shear production, and a net
+// advective outflow is dropped instead of clamping the advected value. Dry wave cells keep the
+// zeros of step 1.
+inline void wave_rhs(const Call& c, const Work& w, i32 l, i32 k) {
+  SCRLK4(l, k) = WVPROFB(k) * WVLAYER(l, k) + WVPROFA(k) * WVLAYER(l, k + 1);
+  if (!CELLWET(l)) return;
+  const f32 pw = SCRLK4(l, k) * c.waveramp;
+  const Sources s = sources(c, w, l, k);
+  const f32 ts = c.ts, h1 = H1P(l);
+  QQADVX(l, k) = h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * std::max(0.0f, s.divq) +
+                 2.0f * ts * (s.ps + s.pb + pw + s.veg + s.mhk1 + s.mhk2);
+  QQADVY(l, k) =
+      h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * std::max(0.0f, s.divl) +
+      ts * h1 * QQLOWER(l, k) *
+          (s.c3 * s.pb + QQPAR4 * (s.ps + pw) + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
+}
+
+void right_hand_sides(const Call& c, const Work& w, const CellBlock& b) {
+  for (i32 k = 1; k <= c.ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (c.wave && WAVEMASK(l))
+        wave_rhs(c, w, l, k);
+      else
+        plain_rhs(c, w, l, k);
+    }
+}
+
+// One row of the two vertical systems of cell l at interface k.
+struct Row {
+  f32 cl, cu;  // couplings to the interfaces below and above (zero or negative)
+  f32 d, e;    // diagonals of the q^2 and of the length-scale system
+};
+
+inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
+  const f32 ts = c.ts, hi = HPAUX(l), lq = QQLOWER(l, k);
+  Row r;
+  r.cl = -ts * LAYERW1(k) * QQWORK3(l, k) * hi;
+  r.cu = -ts * LAYERW7(k) * QQWORK3(l, k + 1) * hi;
+  // Dissipation, linearised about the old q and l.
+  const f32 g = ts * TURBLEN(l, k) / (QQWORK2(l, k) * lq * HP(l));
+  r.d = 1.0f - r.cl - r.cu + 2.0f * g;
+  r.e = 1.0f - c.ldiff * r.cl - c.ldiff * r.cu + g * (1.0f + QQPAR7 * (lq * lq) * LAYERTURB(k));
+  if (c.vegetation) {
+    r.d = r.d + ts * hi * (w.QQVEGSNK(l, k) + w.QQMHKSNK1(l, k) + w.QQMHKSNK2(l, k));
+    r.e = r.e +
+          ts * hi *
+              (0.9f * w.QQVEGSNK(l, k) + QQ2TPAR3 * w.QQMHKSNK1(l, k) + 0.9f * w.QQMHKSNK2(l, k));
+  }
+  return r;
+}
+
+// 9. The two tridiagonal systems of every wet cell, by elimination without pivoting, row by row
+// over the cells of the block. The bed and surface values of q^2 are known; those of the
+// length-scale quantity are 0.
+void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
+  const f32 f = c.ldiff;
+  const i32 ks = c.ks;
+  if (ks == 1) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      const Row r = row(c, w, l, 1);
+      QQWORK1(l, 1) = r.cu / r.d;
+      QQLWORK1(l, 1) = f * r.cu / r.e;
+      QQADVX(l, 1) =
+          (QQADVX(l, 1) - r.cl * (HP(l) * TURBQ2(l, 0)) - r.cu * (HP(l) * TURBQ2(l, KC))) / r.d;
+      QQADVY(l, 1) = QQADVY(l, 1) / r.e;
+    }
+    return;
+  }
+  for (i32 l = b.first; l <= b.last; ++l) {
+    if (dry(c, l)) continue;
+    const Row r = row(c, w, l, 1);
+    const f32 p = 1.0f / r.d, pl = 1.0f / r.e;
+    QQWORK1(l, 1) = r.cu * p;
+    QQLWORK1(l, 1) = f * r.cu * pl;
+    QQADVX(l, 1) = (QQADVX(l, 1) - r.cl * (HP(l) * TURBQ2(l, 0))) * p;
+    QQADVY(l, 1) = QQADVY(l, 1) * pl;
+    const f32 cutop = -c.ts * LAYERW7(ks) * QQWORK3(l, KC) * HPAUX(l);
+    QQADVX(l, ks) = QQADVX(l, ks) - cutop * (HP(l) * TURBQ2(l, KC));
+  }
+  for (i32 k = 2; k <= ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      const Row r = row(c, w, l, k);
+      const f32 p = 1.0f / (r.d - r.cl * QQWORK1(l, k - 1));
+      QQWORK1(l, k) = r.cu * p;
+      QQADVX(l, k) = (QQADVX(l, k) - r.cl * QQADVX(l, k - 1)) * p;
+      const f32 pl = 1.0f / (r.e - f * r.cl * QQLWORK1(l, k - 1));
+      QQLWORK1(l, k) = f * r.cu * pl;
+      QQADVY(l, k) = (QQADVY(l, k) - f * r.cl * QQADVY(l, k - 1)) * pl;
+    }
+  for (i32 k = ks - 1; k >= 1; --k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      QQADVX(l, k) = QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1);
+      QQADVY(l, k) = QQADVY(l, k) - QQLWORK1(l, k) * QQADVY(l, k + 1);
+    }
+}
+
+// 10. New values with their floors, and the length scale, capped where the water is stably
+// stratified when the cap is on.
+void update_and_limits(const Call& c, const CellBlock& b) {
+  const bool cap = ITURBOPT2 == 2;
+  const f32 threshold = c.drytest ? 1e-8f : 0.0f;
+  const f32 root9 = std::sqrt(QQPAR9);
+  for (i32 k = 1; k <= c.ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      const f32 hi = HPAUX(l);
+      TURBQ2P(l, k) = TURBQ2(l, k);
+      TURBQ2(l, k) = std::max(QQADVX(l, k) * hi, QQMIN);
+      TURBQ2LP(l, k) = TURBQ2L(l, k);
+      TURBQ2L(l, k) = std::max(QQADVY(l, k) * (hi * hi), QQLMIN);
+      const f32 ratio = std::max(TURBQ2L(l, k) / TURBQ2(l, k), QQPAR12);
+      const f32 db = BUOY(l, k) - BUOY(l, k + 1);
+      if (cap && db > threshold) {
+        // Squared buoyancy frequency times the squared depth.
+        const f32 nh = GRAV * HP(l) * DZINTFB(k) * db;
+        const f32 lim = root9 * std::sqrt(TURBQ2(l, k) / nh);
+        QQLOWER(l, k) = std::min(ratio, lim);
+        TURBQ2L(l, k) = TURBQ2(l, k) * QQLOWER(l, k);
+      } else {
+        QQLOWER(l, k) = ratio;
+      }
+    }
+}
+
+// 11. Open-boundary cells take the values of their interior neighbour.
+void open_boundary_copy(i32 ks) {
+  const auto copy = [](i32 l, i32 from, i32 k) {
+    TURBQ2(l, k) = TURBQ2(from, k);
+    TURBQ2L(l, k) = TURBQ2L(from, k);
+    QQLOWER(l, k) = QQLOWER(from, k);
+  };
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 i = 1; i <= NCBS; ++i) copy(OBCCL1(i), LJPLUS(OBCCL1(i)), k);
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 i = 1; i <= NCBW; ++i) copy(OBCCL2(i), OBCCL2(i) + 1, k);
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 i = 1; i <= NCBE; ++i) copy(OBCCL3(i), OBCCL3(i) - 1, k);
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 i = 1; i <= NCBN; ++i) copy(OBCCL4(i), LJMINUS(OBCCL4(i)), k);
+}
+
+}  // namespace
+
+void CALQQ2T(const i32& /*ntimelevel*/) {
+  Work& w = work();
+  prepare(w);
+  DTSTEP = DYNSTEP_FLAG == 0 ? DT : DTDYN;
+  DTSTEPINV = 1.0f / DTSTEP;
+  WSEDPAR1 = 0.0f;
+
+  Call c;
+  c.ks = KC - 1;
+  c.ts = DTSTEP;
+  c.ldiff = IGRPOPT(0) == 3 ? 0.60031843f : 1.0f;
+  c.drytest = WETDRYNEG != 0;
+  c.vegetation = VEGOPTION > 0;
+  c.wave = ISWAVE == 2 || ISWAVE == 4;
+  c.waveramp = 1.0f;
+  if (c.wave && N < WAVECOUNT)
+    c.waveramp = 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N) / static_cast<f32>(WAVECOUNT)));
+
+  // The face fluxes of the missing neighbour LC (and of cell 1) are read as zero; other users
+  // of these shared arrays may have left values there.
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l : {1, LC})
+      TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
+
+  parallel_region([&] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA,
+                  [&](const CellBlock& b) { copies_and_clearing(c, w, b); });
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_fluxes(c, b); });
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { horizontal_fluxes(c, b); });
+    single_section(open_boundary_inflow_cut);
+    if (c.vegetation)
+      blocks_static(NDOMAIN, DOMAINSIZE, LA,
+                    [&](const CellBlock& b) { vegetation_and_devices(c, w, b); });
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { right_hand_sides(c, w, b); });
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_solve(c, w, b); });
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { update_and_limits(c, b); });
+    single_section([&] { open_boundary_copy(c.ks); });
+    // 12. The velocity scale of every cell index, the dummies included; the region's end is
+    // the closing barrier.
+    blocks_static_nowait(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= c.ks; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+    });
+    single_nowait([&] {
+      for (i32 k = 1; k <= c.ks; ++k)
+        for (i32 l : {1, LC}) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+    });
+  });
+}
+
+}  // namespace kova

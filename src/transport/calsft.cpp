@@ -1,0 +1,199 @@
+// CALSFT: the shellfish larvae SFL through one step: per layer whether the current flows
+// towards the cell's reference direction (slowing the bottom-layer flow copies where it does
+// not), advection with the flow, sinking at CSERPAR268 [m/s] or swimming up at CSERPAR264
+// [m/s] by the daily window, the direction and the depth, settling out through the bed into
+// SFLAUX, mortality [1/s] and vertical diffusion. Serial; called by the time loops after WQ3D.
+#include <algorithm>
+#include <cmath>
+
+#include "common/blocks.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+namespace {
+
+// Weights of the bottom and the surface reference direction in each layer; kept for the run.
+struct Larvae {
+  FArray<f32, 1> WTANGB{"WTANGB"};
+  FArray<f32, 1> WTANGS{"WTANGS"};
+};
+Larvae g_larvae;
+
+// Daily-window flag: 1 outside the window [SFTPARF4, SFTPARF8] of the day, 0 inside it.
+i32 window_flag() {
+  f32 td;
+  if (DYNSTEP_FLAG != 0)
+    td = static_cast<f32>(TIME_SECONDS / 86400.0);
+  else
+    td = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / 86400.0f;
+  const f32 f = td - std::trunc(td);
+  if (f < SFTPARF4) return 1;
+  if (f > SFTPARF8) return 1;
+  return 0;
+}
+
+// The angle difference folded into (-pi, pi], so that 270 deg and -90 deg are one direction.
+inline f32 wrapped(f32 d) {
+  const f32 twopi = 6.2831855f;
+  d = std::fmod(d, twopi);
+  if (d > 3.1415927f) d -= twopi;
+  if (d <= -3.1415927f) d += twopi;
+  return d;
+}
+
+void direction_masks() {
+  const i32 kc = KC, la = LA;
+  FArray<f32, 1>& wb = g_larvae.WTANGB;
+  FArray<f32, 1>& ws = g_larvae.WTANGS;
+  if (kc == 1) {
+    wb(1) = 1.0f;
+    ws(1) = 0.0f;
+  } else if (kc == 2) {
+    wb(1) = 1.0f, wb(2) = 0.0f;
+    ws(1) = 0.0f, ws(2) = 1.0f;
+  } else {
+    for (i32 k = 1; k <= kc; ++k) {
+      wb(k) = static_cast<f32>(kc - k) / static_cast<f32>(KS);
+      ws(k) = 1.0f - wb(k);
+    }
+  }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = 2; l <= la; ++l) {
+      QQADVX(l, k) = 0.0f;
+      QQADVY(l, k) = 1.0f;
+    }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = 2; l <= la; ++l) {
+      const f32 ra = SFLAUX2(l, 1) * wb(k) + SFLAUX2(l, 2) * ws(k);
+      const f32 u = 0.5f * CELLFLAGB(l) * (SFTAUX2(l + 1, k) + SFTAUX2(l, k));
+      const f32 v = 0.5f * CELLFLAGB(l) * (SFTAUX1(LJPLUS(l), k) + SFTAUX1(l, k));
+      const f32 e = ROTUE(l) * u + ROTVE(l) * v + 1e-12f;
+      const f32 no = ROTUN(l) * u + ROTVN(l) * v;
+      const f32 ca = std::atan2(no, e);
+      if (std::fabs(wrapped(ra - ca)) < 1.5708f) {
+        QQADVX(l, k) = 1.0f;
+        QQADVY(l, k) = 0.0f;
+      }
+    }
+  if (CSERPAR64 < 1.0f && la >= 2)
+    for (i32 l = 2; l <= la; ++l) {
+      const f32 g = QQADVX(l, 1) + CSERPAR64 * QQADVY(l, 1);
+      UVEL2(l, 1) = UVEL2(l, 1) * g;
+      VVEL2(l, 1) = VVEL2(l, 1) * g;
+      SFTAUX2(l, 1) = SFTAUX2(l, 1) * g;
+      SFTAUX1(l, 1) = SFTAUX1(l, 1) * g;
+    }
+}
+
+// Larval velocity at the interior interfaces [m/s], positive up; bed and surface closed.
+void larval_velocity(bool behave, i32 w) {
+  const i32 kc = KC, la = LA;
+  for (i32 l = 2; l <= la; ++l) {
+    for (i32 k = 1; k <= kc - 1; ++k) DEPTHAVGK(l, k) = -CSERPAR268;
+    DEPTHAVGK(l, 0) = 0.0f;
+    DEPTHAVGK(l, kc) = 0.0f;
+  }
+  if (!behave) return;
+  if (w == 0) {
+    // Inside the window larvae deeper than the limit swim up (layers taken as equal).
+    for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = 2; l <= la; ++l) {
+        const f32 d = (static_cast<f32>(kc - k) / static_cast<f32>(kc)) * HWQSTEP(l);
+        const f32 limit = QQADVX(l, k) > 0.0f ? SFLPAR1 : SFLPAR2;
+        if (d > limit) DEPTHAVGK(l, k) = CSERPAR264;
+      }
+  } else {
+    for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = 2; l <= la; ++l)
+        DEPTHAVGK(l, k) = QQADVY(l, k) * DEPTHAVGK(l, k) + QQADVX(l, k) * CSERPAR264;
+  }
+}
+
+// Implicit upwind sinking, downwards from the surface; the bottom layer loses larvae through
+// the bed at the sinking speed.
+void settle() {
+  const i32 kc = KC, la = LA;
+  const f32 ws = DTSTEP * CSERPAR268;
+  for (i32 l = 2; l <= la; ++l) {
+    SFL(l, kc) = SFL(l, kc) / (ws / LAYERFRAC(kc) / HWQSTEP(l) + 1.0f);
+    for (i32 k = kc - 1; k >= 1; --k) {
+      const f32 r = ws / LAYERFRAC(k) / HWQSTEP(l);
+      SFL(l, k) = (SFL(l, k + 1) * r + SFL(l, k)) / (r + 1.0f);
+    }
+    if (CSERPAR58 > 0.0f) SFLAUX(l) = SFLAUX(l) + SFL(l, 1) * ws;
+  }
+}
+
+// Explicit upwind swimming and sinking within the column, at most a quarter of an
+// equal-thickness layer per step; nothing crosses the bed or the surface.
+void swim() {
+  const i32 kc = KC, la = LA;
+  const f32 dt = DTSTEP;
+  for (i32 l = 2; l <= la; ++l) {
+    const f32 wmax = HWQSTEP(l) * 0.25f / (static_cast<f32>(kc) * dt);
+    for (i32 k = 1; k <= kc - 1; ++k) {
+      DEPTHAVGK(l, k) = std::clamp(DEPTHAVGK(l, k), -wmax, wmax);
+      const f32 wv = DEPTHAVGK(l, k);
+      TRANCOEFA(l, k) = std::max(wv, 0.0f) * SFL(l, k) + std::min(wv, 0.0f) * SFL(l, k + 1);
+    }
+    TRANCOEFA(l, 0) = 0.0f;
+    TRANCOEFA(l, kc) = 0.0f;
+    for (i32 k = 1; k <= kc; ++k)
+      SFL(l, k) = SFL(l, k) + (TRANCOEFA(l, k - 1) - TRANCOEFA(l, k)) * dt * DZINTF(k) / HWQSTEP(l);
+  }
+}
+
+}  // namespace
+
+void CALSFT(const i32& istl, const i32& is2tl) {
+  const i32 kc = KC, la = LA;
+  if (!g_larvae.WTANGB.allocated() || g_larvae.WTANGB.ubound(1) != KCDIM) {
+    g_larvae.WTANGB.allocate(Dim(KCDIM));
+    g_larvae.WTANGS.allocate(Dim(KCDIM));
+    g_larvae.WTANGB.fill(0.0f);
+    g_larvae.WTANGS.fill(0.0f);
+  }
+  if (istl == 2)
+    DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
+  else
+    DTSTEP = DTTWICE;
+
+  const bool swimming = SFTFLAG >= 1 && SFTOPT >= 1;
+  const i32 w = SFTOPT >= 1 ? window_flag() : 0;
+  if (SFTFLAG >= 1) direction_masks();
+
+  CALTRAN(istl, is2tl, 4, 4, SFL, SFL1, 1);
+
+  if (la >= 2) {
+    larval_velocity(swimming, w);
+    if (CSERPAR264 == 0.0f)
+      settle();
+    else
+      swim();
+  }
+  if (SFLPAR3 >= 0.0f) {
+    const f32 f = 1.0f / (DTSTEP * SFLPAR3 + 1.0f);
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = 2; l <= la; ++l) SFL(l, k) = SFL(l, k) * f;
+  }
+  if (kc >= 2) {
+    for (i32 l = 2; l <= la; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
+    VerticalDiffusion v;
+    v.dt = DTSTEP;
+    v.hinv = &HWQSTEPI;
+    v.piv = &VDIFPIV;
+    v.low = &VDIFLOW;
+    v.up = &QQWORK1;
+    const LayerField sfl(SFL);
+    const std::span<const LayerField> one(&sfl, 1);
+    for (i32 nd = 1; nd <= NDOMAIN; ++nd) {
+      const CellBlock b = cell_block(nd, DOMAINSIZE, LA);
+      if (b.last >= b.first) vertical_diffusion(v, b, one);
+    }
+  }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = 2; l <= la; ++l) SFL1(l, k) = SFL(l, k);
+}
+
+}  // namespace kova

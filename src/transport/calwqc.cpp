@@ -1,0 +1,62 @@
+// CALWQC: the water-quality constituents through one hydrodynamic step: the active ones are
+// advected by the standard transport step, handed out one at a time to the threads; then, with
+// more than one layer and kinetics options 1 to 3, all of them are mixed over the depth by the
+// implicit vertical diffusion, block by block. Called by the water-quality driver every step.
+#include <vector>
+
+#include "common/blocks.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+namespace {
+
+// The constituent fields of the vertical diffusion; made once, kept while the array stays.
+std::vector<LayerField>& wq_fields() {
+  static std::vector<LayerField> f;
+  f.clear();  // keeps its capacity: no allocation after the first call
+  for (i32 nw = 1; nw <= NWQCONST; ++nw) f.emplace_back(WQCONC, nw);
+  return f;
+}
+
+}  // namespace
+
+void CALWQC(const i32& istl, const i32& is2tl) {
+  // The three-level loop moves water quality every second step, whatever the time level.
+  if (TIMELOOPOPT <= 0)
+    DTSTEP = DTTWICE;
+  else
+    DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
+
+  f64 t0 = MXTIME(0);
+  const i32 nwq = NWQCONST;
+#pragma omp parallel num_threads(THREADCOUNT)
+  items_dynamic(nwq, [&](int nw) {
+    if (IWQACT(nw) != 1) return;
+    const LayerField c(WQCONC, nw);
+    CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+  });
+  TWQADVTRAN = TWQADVTRAN + (MXTIME(0) - t0);
+
+  if (KC == 1) return;
+  if (IWQKINOPT < 1 || IWQKINOPT > 3) return;
+
+  t0 = MXTIME(0);
+  const std::vector<LayerField>& fields = wq_fields();
+  const std::span<const LayerField> all(fields.data(), fields.size());
+  VerticalDiffusion v;
+  v.dt = DTSTEP;
+  v.hinv = &HWQSTEPI;
+  v.piv = &VDIFPIV;
+  v.low = &VDIFLOW;
+  v.up = &QQWORK1;
+#pragma omp parallel num_threads(THREADCOUNT)
+  blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
+    vertical_diffusion(v, b, all);
+  });
+  TWQVERTDIF = TWQVERTDIF + (MXTIME(0) - t0);
+}
+
+}  // namespace kova

@@ -1,0 +1,162 @@
+// Higher-order advection scheme 5 of one constituent over one transport step: the upwind
+// first pass of the averaged fields, then an antidiffusive pass that sharpens its diffusive
+// result, optionally bounded by the flux-corrected-transport limiter so that no cell leaves the
+// range of its neighbourhood before and after the first pass, with console diagnostics of the
+// cells that still break their bounds. Runs serially after the standard transport.
+#include <algorithm>
+#include <cmath>
+
+#include "common/blocks.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+
+namespace {
+
+// Antidiffusive flux of a face from its numerator a and the values on its minus side (west,
+// south, lower) and plus side: the upwinded antidiffusive velocity (form below 2), the full
+// numerator (3) or half of it (any other form).
+inline f32 antidiffusive_form(i32 ilim, f32 a, f32 cminus, f32 cplus) {
+  if (ilim < 2) {
+    const f32 u = a / (cplus + cminus + 0.000001f);
+    return std::max(u, 0.0f) * cminus + std::min(u, 0.0f) * cplus;
+  }
+  if (ilim == 3) return a;
+  return 0.5f * a;
+}
+
+// The antidiffusive pass on the first-pass result c.
+void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) {
+  const i32 kc = KC, la = LA;
+  const i32 icorr = ICORRPASS(mvar), ilim = ILIMITPASS(mvar);
+  const f32 dt = DTSTEP;
+  const LayerField fx(TURBCOEFB), fy(TURBCOEFA), fz(TRANCOEFA);
+  const LayerField e(TRNTHRE, 1), d(TRNTHRD, 1);
+  // The velocity form divides by the sum of the two values; a field below 0 would make that
+  // vanish or change sign, so the form works on the clipped values (unchanged for fields that
+  // are never negative).
+  const bool clip = ilim < 2;
+  auto val = [&](i32 l, i32 k) { return clip ? std::max(c(l, k), 0.0f) : c(l, k); };
+  // Rate at which the inflows change cell m beyond carrying its own concentration.
+  auto src = [&](i32 m, i32 k) {
+    return CELLAREAINV(m) * HPAUX(m) * (e(m, k) - d(m, k) * c(m, k));
+  };
+
+  // Antidiffusive fluxes through the west and south faces and the interior interfaces (one
+  // layer has none: its only interface is the surface). Each cell writes only its own faces,
+  // so the cells may go to any thread.
+  const i32 nd = NDOMAIN, ds = DOMAINSIZE;
+#pragma omp parallel num_threads(THREADCOUNT)
+  blocks_static(nd, ds, la, [&](const CellBlock& b) {
+    for (i32 k = 1; k <= kc; ++k) {
+      const f32 dz = DZINTF(k);
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const i32 ls = LJMINUS(l);
+        const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+        const f32 aqx = std::fabs(qx), aqy = std::fabs(qy);
+        const f32 crx = dt * aqx * AREAUINV(l) * VFLOWHD(l);
+        const f32 cry = dt * aqy * AREAVINV(l) * UFLOWHD(l);
+        const f32 cw = val(l - 1, k), cs = val(ls, k), cl = val(l, k);
+        f32 adx = aqx * (1.0f - crx) * (cl - cw);
+        f32 ady = aqy * (1.0f - cry) * (cl - cs);
+        if (icorr >= 2) {
+          adx += dt * dz * (std::max(qx, 0.0f) * src(l - 1, k) + std::min(qx, 0.0f) * src(l, k));
+          ady += dt * dz * (std::max(qy, 0.0f) * src(ls, k) + std::min(qy, 0.0f) * src(l, k));
+        }
+        fx(l, k) = antidiffusive_form(ilim, adx, cw, cl);
+        fy(l, k) = antidiffusive_form(ilim, ady, cs, cl);
+      }
+    }
+    for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const f32 qz = QZTRAN(l, k), aqz = std::fabs(qz);
+        const f32 crz = dt * aqz * DZINTFB(k) * HPAUX(l);
+        const f32 clo = val(l, k), cup = val(l, k + 1);
+        f32 adz = aqz * (1.0f - crz) * (cup - clo);
+        if (icorr >= 2)
+          adz += dt * HPAUX(l) * CELLAREAINV(l) *
+                 (std::max(qz, 0.0f) * DZINTFB(k) * (e(l, k) - d(l, k) * c(l, k)) +
+                  std::min(qz, 0.0f) * DZINTFB(k + 1) * (e(l, k + 1) - d(l, k + 1) * c(l, k + 1)));
+        fz(l, k) = antidiffusive_form(ilim, adz, clo, cup);
+      }
+  });
+
+  // No antidiffusion round the cells that receive inflowing sources.
+  if (icorr == 1)
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = 2; l <= la; ++l) {
+        if (d(l, k) <= 0.0f) {
+          CONCSRC(l, k) = 1.0f;
+          continue;
+        }
+        fx(l, k) = fx(l + 1, k) = fy(l, k) = fy(LJPLUS(l), k) = 0.0f;
+        fz(l, k - 1) = fz(l, k) = 0.0f;
+        CONCSRC(l, k) = 0.0f;
+      }
+
+  // Nor through the inner face of a concentration boundary cell.
+  for (i32 k = 1; k <= kc; ++k) {
+    for (i32 i = 1; i <= NCBS; ++i) fy(LJPLUS(OBCCL1(i)), k) = 0.0f;
+    for (i32 i = 1; i <= NCBW; ++i) fx(OBCCL2(i) + 1, k) = 0.0f;
+    for (i32 i = 1; i <= NCBE; ++i) fx(OBCCL3(i), k) = 0.0f;
+    for (i32 i = 1; i <= NCBN; ++i) fy(OBCCL4(i), k) = 0.0f;
+  }
+
+  const LayerField cmax(TRNTHRC, 1), cmin(TRNTHRB, 1);
+  if (ilim != 0) {
+    FctFields f;
+    f.fx = fx;
+    f.fy = fy;
+    f.fz = fz;
+    f.fxn = LayerField(TURBCOEFD);
+    f.fyn = LayerField(TURBCOEFC);
+    f.fzn = LayerField(TRANCOEFB);
+    f.rin = LayerField(WTEMP);
+    f.rout = LayerField(DZAUXLK);
+    f.cellmax = LayerField(TRNTHRF, 1);
+    f.cellmin = LayerField(TRNTHRG, 1);
+    f.cmax = cmax;
+    f.cmin = cmin;
+    f.c = c;
+    f.cold = LayerField(TRNTHRA, 1);
+    f.cin = c;  // the room above is measured from the value itself, not its clipped value
+    f.dt = dt;
+    f.wetdry = false;
+    fct_limit(f);
+  }
+
+  // Corrected update of every cell; the elevation boundary cells keep their first-pass value,
+  // which their previous level takes as well.
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = c(LTRANMASK(i), k);
+#pragma omp parallel num_threads(THREADCOUNT)
+  blocks_static(nd, ds, la, [&](const CellBlock& b) {
+    for (i32 k = 1; k <= kc; ++k) {
+      const f32 dz = DZINTF(k);
+#pragma omp simd
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const i32 ln = LJPLUS(l);
+        CONHNEW(l, k) = c(l, k) * HP(l) +
+                        dt * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
+                              (fz(l, k - 1) - fz(l, k)) * dz);
+        c(l, k) = CONHNEW(l, k) * HPAUX(l);
+      }
+    }
+  });
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 i = 1; i <= NOPENBC; ++i) c(LTRANMASK(i), k) = cprev(LTRANMASK(i), k);
+
+  if (ilim == 99) fct_diagnostics(c, cmax, cmin);
+}
+
+}  // namespace
+
+void COSTRAN(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+             const LayerField& ccur, const LayerField& cprev) {
+  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, 5);
+  if (ICORRPASS(mvar) != 0) antidiffusive_pass(mvar, ccur, cprev);
+  if (mvar == 2) clear_temperature_surface_sources();
+}
+
+}  // namespace kova

@@ -1,0 +1,359 @@
+// Higher-order advection of one constituent over one transport step (scheme 4, and the first
+// pass of scheme 5): three one-dimensional upwind operators applied in all six orders, the
+// fields each direction's operator acts on averaged, face fluxes of those means (superbee-limited
+// Lax-Wendroff for scheme 4, plain upwind for scheme 5), the finite-volume update of depth x
+// concentration with the sources, and the concentration open boundaries. Runs after the
+// parallel standard transport of the other constituents.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/blocks.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+
+namespace {
+
+// Clears layers 1..KC of cells 1..LC.
+void clear_cells(FArray<f32, 2>& a) {
+  for (i32 k = 1; k <= KC; ++k) std::memset(a.ptr(1, k), 0, sizeof(f32) * LC);
+}
+void clear_cells(FArray<f32, 3>& a, i32 slab) {
+  for (i32 k = 1; k <= KC; ++k) std::memset(a.ptr(1, k, slab), 0, sizeof(f32) * LC);
+}
+
+// Differences of f: x and y at the west and south face of each cell, z at the interior
+// interfaces.
+void diff_x(const LayerField& f, const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) DCONX(l, k) = f(l, k) - f(l - 1, k);
+}
+void diff_y(const LayerField& f, const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) DCONY(l, k) = f(l, k) - f(LJMINUS(l), k);
+}
+void diff_z(const LayerField& f, const CellBlock& b) {
+  for (i32 k = 1; k <= KC - 1; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) DCONZ(l, k) = f(l, k + 1) - f(l, k);
+}
+
+// The one-dimensional upwind operators in advective form, from the differences of f. The
+// coefficient signs make each an explicit first-order upwind step; where the flow across the
+// cell converges or diverges the flag is 0 and f comes back unchanged.
+void op_x(const LayerField& f, FArray<f32, 2>& out, const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l)
+      out(l, k) = f(l, k) + COSTRANLKC(l, k) * (ADVWORK5(l, k) * DCONX(l, k) +
+                                                ADVWORK6(l + 1, k) * DCONX(l + 1, k));
+}
+void op_y(const LayerField& f, FArray<f32, 2>& out, const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ln = LJPLUS(l);
+      out(l, k) = f(l, k) + COSTRANLKB(l, k) *
+                                (ADVWORK3(l, k) * DCONY(l, k) + ADVWORK4(ln, k) * DCONY(ln, k));
+    }
+}
+// The bed has no lower and the surface no upper interface; one layer has no vertical step.
+void op_z(const LayerField& f, FArray<f32, 2>& out, const CellBlock& b) {
+  const i32 kc = KC;
+  if (kc == 1) {
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) out(l, 1) = f(l, 1);
+    return;
+  }
+#pragma omp simd
+  for (i32 l = b.first; l <= b.last; ++l)
+    out(l, 1) = f(l, 1) + COSTRANLKA(l, 1) * (ADVWORK2(l, 1) * DCONZ(l, 1));
+  for (i32 k = 2; k <= kc - 1; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l)
+      out(l, k) = f(l, k) + COSTRANLKA(l, k) * (ADVWORK1(l, k - 1) * DCONZ(l, k - 1) +
+                                                ADVWORK2(l, k) * DCONZ(l, k));
+#pragma omp simd
+  for (i32 l = b.first; l <= b.last; ++l)
+    out(l, kc) = f(l, kc) + COSTRANLKA(l, kc) * (ADVWORK1(l, kc - 1) * DCONZ(l, kc - 1));
+}
+
+// Superbee-limited Lax-Wendroff value of a face from its upstream, downstream and
+// second-upstream values and its Courant number. Without the limiter (receiving cell on a
+// concentration boundary) the face is first-order upwind; without the ratio (second-upstream
+// face closed) the limiter keeps its start value.
+inline f32 face_value(f32 cup, f32 cdn, f32 cuu, f32 cr, bool limit, bool ratio) {
+  const f32 a = cup - cuu, d = cdn - cup;
+  f32 phi = a == d ? 1.0f : 0.0f;
+  if (!limit) {
+    phi = 0.0f;
+  } else if (ratio && std::fabs(d) >= 1.0e-23f) {
+    const f32 r = a / d;
+    phi = std::max(0.0f, std::max(std::min(2.0f * r, 1.0f), std::min(r, 2.0f)));
+  }
+  const f32 w = 1.0f - phi * (1.0f - std::fabs(cr));
+  return w * cup + (1.0f - w) * 0.5f * (cup + cdn);
+}
+
+// Scheme 4: limited fluxes of the means through the west and south faces and the interior
+// interfaces. One layer carries no vertical flux: its only interface is the surface.
+void limited_fluxes(const CellBlock& b) {
+  const i32 kc = KC;
+  const f32 dt = DTSTEP;
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 qx = QXTRAN(l, k);
+      f32 fx = 0.0f;
+      if (qx != 0.0f) {
+        const f32 cr = dt * qx * AREAUINV(l) * VFLOWHD(l);
+        if (qx > 0.0f) {
+          const bool open2 = FACEU(l - 1) > 0.5f;
+          const i32 uu = open2 ? l - 2 : l - 1;
+          fx = qx * face_value(CONAVX(l - 1, k), CONAVX(l, k), CONAVX(uu, k), cr,
+                               WQBCMASK(l) > 0.5f, open2);
+        } else {
+          const bool open2 = FACEU(l + 1) > 0.5f;
+          const i32 uu = open2 ? l + 1 : l;
+          fx = qx * face_value(CONAVX(l, k), CONAVX(l - 1, k), CONAVX(uu, k), cr,
+                               WQBCMASK(l - 1) > 0.5f, open2);
+        }
+      }
+      TURBCOEFB(l, k) = fx;
+
+      const f32 qy = QYTRAN(l, k);
+      f32 fy = 0.0f;
+      if (qy != 0.0f) {
+        const i32 ls = LJMINUS(l);
+        const f32 cr = dt * qy * AREAVINV(l) * UFLOWHD(l);
+        if (qy > 0.0f) {
+          const bool open2 = FACEV(ls) > 0.5f;
+          const i32 uu = open2 ? LJMINUS(ls) : ls;
+          fy = qy * face_value(CONAVY(ls, k), CONAVY(l, k), CONAVY(uu, k), cr, WQBCMASK(l) > 0.5f,
+                               open2);
+        } else {
+          const i32 ln = LJPLUS(l);
+          const bool open2 = FACEV(ln) > 0.5f;
+          const i32 uu = open2 ? ln : l;
+          fy = qy * face_value(CONAVY(l, k), CONAVY(ls, k), CONAVY(uu, k), cr, WQBCMASK(ls) > 0.5f,
+                               open2);
+        }
+      }
+      TURBCOEFA(l, k) = fy;
+    }
+  const i32 ks = KS;
+  for (i32 k = 1; k <= kc - 1; ++k) {
+    const f32 dz = DZINTF(k);
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 qz = QZTRAN(l, k);
+      f32 fz = 0.0f;
+      if (qz != 0.0f) {
+        const f32 cr = dt * qz * dz * HPAUX(l);
+        if (qz > 0.0f) {
+          const i32 uu = k == 1 ? k : k - 1;
+          fz = qz * face_value(CONAVZ(l, k), CONAVZ(l, k + 1), CONAVZ(l, uu), cr, true, k >= 2);
+        } else {
+          const i32 uu = k >= ks ? k + 1 : k + 2;
+          fz = qz * face_value(CONAVZ(l, k + 1), CONAVZ(l, k), CONAVZ(l, uu), cr, true, k < ks);
+        }
+      }
+      TRANCOEFA(l, k) = fz;
+    }
+  }
+}
+
+// Scheme 5, first pass: upwind fluxes of the means; no limiter, Courant number or mask.
+void upwind_fluxes(const CellBlock& b) {
+  const i32 kc = KC;
+  for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ls = LJMINUS(l);
+      const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+      TURBCOEFB(l, k) = std::max(qx, 0.0f) * CONAVX(l - 1, k) + std::min(qx, 0.0f) * CONAVX(l, k);
+      TURBCOEFA(l, k) = std::max(qy, 0.0f) * CONAVY(ls, k) + std::min(qy, 0.0f) * CONAVY(l, k);
+    }
+  for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 qz = QZTRAN(l, k);
+      TRANCOEFA(l, k) = std::max(qz, 0.0f) * CONAVZ(l, k) + std::min(qz, 0.0f) * CONAVZ(l, k + 1);
+    }
+}
+
+// Settings of one call.
+struct Call {
+  i32 ntl;
+  bool shift;      // the previous level takes the current one
+  bool keep_prev;  // scheme 5 with the limiter: the current level is kept for its bounds
+  const LayerField* ccur;
+  const LayerField* cprv;
+};
+
+// New content from the old content, the face fluxes and the sources; the level shift and the
+// new level of the ordinary cells. Concentration boundary cells keep both levels for the
+// boundary stage.
+void update(const Call& c, const CellBlock& b) {
+  const LayerField& cc = *c.ccur;
+  const LayerField& cp = *c.cprv;
+  const FArray<f32, 1>& hold = c.ntl == 2 ? H1P : H2P;
+  const f32 dt = DTSTEP;
+  const LayerField h(TRNTHRH, 1), a(TRNTHRA, 1);
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dz = DZINTF(k);
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ln = LJPLUS(l);
+      CONHNEW(l, k) = cp(l, k) * hold(l) +
+                      dt * (CELLAREAINV(l) * (dz * h(l, k) + TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) +
+                                              TURBCOEFA(l, k) - TURBCOEFA(ln, k)) +
+                            dz * (TRANCOEFA(l, k - 1) - TRANCOEFA(l, k)));
+      if (c.keep_prev) a(l, k) = cc(l, k);
+      const bool inner = WQBCMASK(l) > 0.5f;
+      if (c.shift && inner) cp(l, k) = cc(l, k);
+      if (inner) cc(l, k) = CONHNEW(l, k) * HPAUX(l);
+      CONCSRC(l, k) = 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
+void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, const LayerField& ccur,
+                       const LayerField& cprev, i32 scheme) {
+  const i32 kc = KC, lc = LC;
+  bool shift;
+  if (DYNSTEP_FLAG != 0) {
+    DTSTEP = DTDYN;
+    shift = false;
+  } else if (ntimelevel == 3) {
+    DTSTEP = DTTWICE;
+    shift = true;
+  } else {
+    DTSTEP = DT;
+    shift = false;
+  }
+
+  for (FArray<f32, 2>* a : {&TURBCOEFA, &TURBCOEFB, &TURBCOEFC, &TURBCOEFD, &QQADVX, &QQADVY})
+    clear_cells(*a);
+  // Neither the bed nor the surface carries a flux.
+  for (i32 l = 1; l <= lc; ++l) TRANCOEFA(l, 0) = TRANCOEFA(l, kc) = 0.0f;
+  if (scheme == 5) {
+    clear_cells(WTEMP);
+    clear_cells(DZAUXLK);
+    for (i32 l = 1; l <= lc; ++l) TRANCOEFB(l, 0) = TRANCOEFB(l, kc) = 0.0f;
+  }
+
+  if (twolevel_arg == 1) {
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = 1; l <= lc; ++l) cprev(l, k) = ccur(l, k);
+    shift = true;
+  }
+
+  clear_cells(CONCSRC);
+  if (scheme == 5) {
+    clear_cells(TRNTHRB, 1);
+    clear_cells(TRNTHRC, 1);
+  }
+  CALFQC(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, 1);
+
+  Call c;
+  c.ntl = ntimelevel;
+  c.shift = shift;
+  // The limiter's bounds need the level from before the update whenever it runs.
+  c.keep_prev = scheme == 5 && ILIMITPASS(mvar) != 0;
+  c.ccur = &ccur;
+  c.cprv = &cprev;
+
+  // Every sweep reads only what earlier sweeps wrote, so the cells of a sweep may go to any
+  // thread; the barrier at the end of each sweep orders them.
+  const LayerField p = cprev;
+  const LayerField conx(CONX), cony(CONY), conz(CONZ);
+  const i32 nd = NDOMAIN, ds = DOMAINSIZE, la = LA;
+#pragma omp parallel num_threads(THREADCOUNT)
+  {
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      diff_x(p, b);
+      diff_y(p, b);
+      diff_z(p, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      op_x(p, CONX, b);
+      op_y(p, CONY, b);
+      op_z(p, CONZ, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      diff_y(conx, b);
+      diff_z(conx, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      op_y(conx, CONXY, b);
+      op_z(conx, CONXZ, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      diff_x(cony, b);
+      diff_z(cony, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      op_x(cony, CONYX, b);
+      op_z(cony, CONYZ, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      diff_x(conz, b);
+      diff_y(conz, b);
+    });
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      op_x(conz, CONZX, b);
+      op_y(conz, CONZY, b);
+      for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+        for (i32 l = b.first; l <= b.last; ++l) {
+          const f32 two = 2.0f * p(l, k);
+          CONAVY(l, k) = (two + CONZ(l, k) + CONZX(l, k) + CONX(l, k) + CONXZ(l, k)) / 6.0f;
+          CONAVZ(l, k) = (two + CONY(l, k) + CONYX(l, k) + CONX(l, k) + CONXY(l, k)) / 6.0f;
+          CONAVX(l, k) = (two + CONY(l, k) + CONYZ(l, k) + CONZ(l, k) + CONZY(l, k)) / 6.0f;
+        }
+    });
+    if (scheme == 4)
+      blocks_static(nd, ds, la, limited_fluxes);
+    else
+      blocks_static(nd, ds, la, upwind_fluxes);
+    blocks_static(nd, ds, la, [&](const CellBlock& b) { update(c, b); });
+  }
+
+  ConcBoundaryStep s;
+  s.c = ccur;
+  s.cp = cprev;
+  s.fx = LayerField(TURBCOEFB);
+  s.fy = LayerField(TURBCOEFA);
+  s.mcon = mcon;
+  s.dt = DTSTEP;
+  s.outflow_only = false;
+  s.zero_flow_is_inflow = true;  // unlike the standard step: a still face takes the inflow value
+  s.floor_at_zero = false;       // nor are the outflow and the ramp floored
+  s.shift_on_inflow = shift;
+  s.shift_on_outflow = ntimelevel != 2;
+  s.midlevel = false;
+  conc_open_boundaries(s);
+}
+
+// Rain and evaporation of temperature reach layer KC of every cell of slab 1; a later
+// constituent on slab 1 clears only its source cells, so the layer is cleared here, as the
+// standard step does.
+void clear_temperature_surface_sources() {
+  const i32 kc = KC;
+  std::fill(TRNTHRH.ptr(1, kc, 1), TRNTHRH.ptr(1, kc, 1) + LC, 0.0f);
+  std::fill(TRNTHRE.ptr(1, kc, 1), TRNTHRE.ptr(1, kc, 1) + LC, 0.0f);
+  std::fill(TRNTHRD.ptr(1, kc, 1), TRNTHRD.ptr(1, kc, 1) + LC, 0.0f);
+}
+
+void COSTRANW(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
+              const LayerField& ccur, const LayerField& cprev) {
+  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, 4);
+  if (mvar == 2) clear_temperature_surface_sources();
+}
+
+}  // namespace kova

@@ -1,0 +1,204 @@
+// CALPNHS: the vertical velocity in fixed coordinates under a uniform surface rise, a basin at
+// rest without pressure, the jets of withdrawal/return pairs with their angle factor, a
+// pressure that does not depend on the cell size, and the diagnostic file PNHYDS.DIA.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hydro_test.hpp"
+#include "turb_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using testing::LayeredSetup;
+
+// A closed basin of ni x nj cells of size dx, 6 m deep, water at rest, with nwr
+// withdrawal/return pairs.
+void make_basin_at_rest(int kc, int ni, int nj, float dx = 100.0f, int nwr = 0) {
+  LayeredSetup s;
+  s.basin.ni = ni;
+  s.basin.nj = nj;
+  s.basin.kc = kc;
+  s.basin.dx = s.basin.dy = dx;
+  s.basin.bed = [](int, int) { return -6.0f; };
+  s.nwr = nwr;
+  testing::make_layered(s);
+  NONHYDOPT = 1;
+  N = 1;
+  for (i32 l = 1; l <= LC; ++l) {
+    H1P(l) = HP(l);
+    P1(l) = P(l);
+  }
+}
+
+std::vector<f32> pressures() { return {EXPLKC.begin(), EXPLKC.end()}; }
+
+TEST(Calpnhs, BasinAtRestHasNoPressure) {
+  for (int kc : {2, 5}) {
+    make_basin_at_rest(kc, 4, 3);
+    for (N = 1; N <= 3; ++N) CALPNHS();
+    for (i32 l = 1; l <= LC; ++l) {
+      for (i32 k = 1; k <= KC; ++k) EXPECT_EQ(EXPLKC(l, k), 0.0f);
+      for (i32 k = 0; k <= KC; ++k) EXPECT_EQ(WPHYS(l, k), 0.0f);
+    }
+  }
+}
+
+TEST(Calpnhs, UniformSurfaceRiseGivesTheVerticalVelocityOfTheInterfaces) {
+  for (int kc : {2, 4}) {
+    SCOPED_TRACE(kc);
+    make_basin_at_rest(kc, 3, 2);
+    const f32 dp = GRAV * 0.01f;
+    for (i32 l = 2; l <= LA; ++l) {
+      P(l) = P1(l) + dp;
+      for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 1e-4f * static_cast<f32>(k);
+    }
+    CALPNHS();
+    EXPECT_EQ(DTSTEP, DT);
+    const f32 wtop = dp * GRAVINV / DT;
+    for (i32 l = 2; l <= LA; ++l) {
+      EXPECT_FLOAT_EQ(WPHYS(l, KC), wtop);
+      EXPECT_EQ(WPHYS(l, 0), 0.0f);
+      // Two layers included: the interior interface is formed as with more layers.
+      for (i32 k = 1; k < KC; ++k)
+        EXPECT_FLOAT_EQ(WPHYS(l, k), ZCEN(k) * wtop + WVEL(l, k)) << "interface " << k;
+    }
+  }
+}
+
+// One pair whose return side is a jet into layer k of the cell at (2,1) (option 1), angle in
+// degrees; withdrawal side off. The basin is at rest, so the jet is the only term.
+void return_jet(f32 angle, i32 k) {
+  make_basin_at_rest(3, 3, 1, 100.0f, 1);
+  WR_IU(1) = 1, WRIUP(1) = 1, WRJUP(1) = 1;
+  WR_ID(1) = 2, WRIDN(1) = 1, WRJDN(1) = k;
+  WRCARD(1) = 0.5f;
+  WRSERID(1) = 1;
+  WRFLOW(1) = 1.5f;
+  WRINT8(1) = 0;
+  WRINT9(1) = 1;
+  WRREAL11(1) = 2.0f;
+  WRREAL12(1) = angle;
+  CALPNHS();
+}
+
+TEST(Calpnhs, ReturnJetAngleFactor) {
+  const struct {
+    f32 angle, factor;
+  } cases[] = {{90.0f, 1.0f},
+               {89.5f, 1.0f},
+               {89.0f, std::sin(89.0f * 0.017453f)},
+               {88.9f, std::sin(88.9f * 0.017453f)},
+               {30.0f, std::sin(30.0f * 0.017453f)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    return_jet(c.angle, 2);
+    const i32 l = LIJ(2, 1);
+    const f32 mr = c.factor * (0.5f + 1.5f) * (0.5f + 1.5f) / (HP(l) * LAYERFRAC(2) * 2.0f);
+    // Relaxed with the zero pressure of the previous call: half of the jet's pressure, per unit
+    // plan area, below the jet's layer and in it; nothing above it or in the other cells.
+    const f32 p = -0.5f * mr / CELLAREA(l);
+    EXPECT_FLOAT_EQ(EXPLKC(l, 1), p);
+    EXPECT_FLOAT_EQ(EXPLKC(l, 2), p);
+    EXPECT_EQ(EXPLKC(l, 3), 0.0f);
+    EXPECT_EQ(EXPLKC(LIJ(1, 1), 1), 0.0f);
+  }
+}
+
+TEST(Calpnhs, JetInTheTopLayerChangesNothing) {
+  return_jet(90.0f, 3);
+  for (f32 v : pressures()) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Calpnhs, WithdrawalOfAReversedPairLandsInTheReturnCell) {
+  make_basin_at_rest(3, 3, 1, 100.0f, 1);
+  WR_IU(1) = 1, WRIUP(1) = 1, WRJUP(1) = 1;
+  WR_ID(1) = 3, WRIDN(1) = 1, WRJDN(1) = 2;
+  WRSERID(1) = 1;
+  WRFLOW(1) = -2.0f;
+  WRINT8(1) = 1;
+  WRREAL10(1) = 4.0f;
+  CALPNHS();
+  const i32 ret = LIJ(3, 1);
+  const f32 mw = 2.0f * 2.0f / (HP(ret) * LAYERFRAC(2) * 4.0f);
+  EXPECT_FLOAT_EQ(EXPLKC(ret, 1), 0.5f * mw / CELLAREA(ret));
+  EXPECT_EQ(EXPLKC(LIJ(1, 1), 1), 0.0f);
+}
+
+TEST(Calpnhs, PressureOfAUniformColumnDoesNotDependOnTheCellSize) {
+  std::vector<f32> p[2];
+  const float sizes[2] = {10.0f, 1000.0f};
+  for (int c = 0; c < 2; ++c) {
+    make_basin_at_rest(4, 3, 3, sizes[c]);
+    for (i32 l = 2; l <= LA; ++l) {
+      P(l) = P1(l) + GRAV * 0.02f;
+      H1P(l) = HP(l) - 0.02f;
+      for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 2e-4f * static_cast<f32>(k * (KC - k));
+    }
+    for (N = 1; N <= 2; ++N) CALPNHS();
+    const i32 l = LIJ(2, 2);
+    for (i32 k = 1; k <= KC; ++k) p[c].push_back(EXPLKC(l, k));
+  }
+  for (i32 k = 0; k < 4; ++k) {
+    EXPECT_NE(p[0][k], 0.0f);
+    EXPECT_NEAR(p[1][k], p[0][k], 1e-5f * std::fabs(p[0][k])) << "layer " << k + 1;
+  }
+}
+
+using CalpnhsFile = testing::HydroTest;
+
+// The diagnostic file: written at step 2 with the debug switch only. The pressures on entry are
+// twice the values to be written, so that the relaxation of a basin at rest halves them.
+std::string diagnostic_file(int kc, i32 n, bool debug) {
+  make_basin_at_rest(kc, 2, 1);
+  IDEBUG = debug;
+  N = n;
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k)
+      EXPLKC(l, k) = 2.0f * (0.25f * static_cast<f32>(k) - static_cast<f32>(l) + 0.125f);
+  std::filesystem::remove("#output/PNHYDS.DIA");
+  CALPNHS();
+  if (!std::filesystem::exists("#output/PNHYDS.DIA")) return "(none)";
+  std::ifstream in("#output/PNHYDS.DIA");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(CalpnhsFile, WrittenAtStepTwoWithTheDebugSwitchOnly) {
+  EXPECT_EQ(diagnostic_file(3, 1, true), "(none)");
+  EXPECT_EQ(diagnostic_file(3, 3, true), "(none)");
+  EXPECT_EQ(diagnostic_file(3, 2, false), "(none)");
+  EXPECT_EQ(diagnostic_file(3, 2, true),
+            "    1    1      -1.62500      -1.37500      -1.12500\n"
+            "    2    1      -2.62500      -2.37500      -2.12500\n");
+}
+
+TEST_F(CalpnhsFile, MoreThanTenLayersContinueOnLinesOfTen) {
+  std::string expect;
+  for (int c = 0; c < 2; ++c) {
+    const std::string ij = c == 0 ? "    1    1" : "    2    1";
+    std::string line = ij;
+    for (int k = 1; k <= 12; ++k) {
+      if (k == 11) {
+        expect += line + "\n";
+        line = std::string(10, ' ');
+      }
+      char v[32];
+      std::snprintf(v, sizeof v, "%14.5f", 0.25 * k - (c + 2) + 0.125);
+      line += v;
+    }
+    expect += line + "\n";
+  }
+  EXPECT_EQ(diagnostic_file(12, 2, true), expect);
+}
+
+}  // namespace
+}  // namespace kova
