@@ -118,7 +118,7 @@ Energy check_powers(const ExampleRun& r) {
 TEST(DeviceExample, RotorPowerFollowsTheCubeOfTheCurrentAndSumsToTheEnergyOfTheRun) {
   ExampleProject p("device");
   const ExampleRun r = p.run(1, {{10, 2}, {22, 2}});
-  expect_ran(r);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(r));
   ASSERT_EQ(r.devices.back().buoyscale, 0.0) << "the example runs without buoyancy";
   const Energy e = check_powers(r);
   const double s = centre_speed(r.devices.back()), h = r.devices.back().hp;
@@ -162,7 +162,7 @@ TEST(DeviceExample, WithBuoyancyThePowersUseTheLayerDensity) {
   ASSERT_TRUE(p.change("   1.   0.  21600.", "   1.   0.  4500."));
   ASSERT_TRUE(p.change("        0.0      20.0    0.0", "        1.0      20.0    0.0"));
   const ExampleRun r = p.run(1);
-  expect_ran(r);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(r));
   ASSERT_GT(r.devices.back().buoyscale, 0.0);
   check_powers(r);
 }
@@ -172,8 +172,8 @@ TEST(DeviceExample, OneAndFourThreadsGiveTheSameRun) {
   ASSERT_TRUE(p.change("      1   4320      0", "      1   900      0"));
   ASSERT_TRUE(p.change("   1.   0.  21600.", "   1.   0.  4500."));
   const ExampleRun a = p.run(1), b = p.run(4);
-  expect_ran(a);
-  expect_ran(b);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(a));
+  ASSERT_NO_FATAL_FAILURE(expect_ran(b));
   expect_same_fields(a, b);
   ASSERT_EQ(a.devices.size(), b.devices.size());
   for (std::size_t n = 0; n < a.devices.size(); ++n) {
@@ -188,7 +188,7 @@ TEST(DeviceExample, DebugSwitchWritesOnePowerRecordPerStep) {
   ASSERT_TRUE(p.change("      1   4320      0", "      1   800      0"));
   ASSERT_TRUE(p.change("   1.   0.  21600.", "   1.   0.  4000."));
   const ExampleRun plain = p.run(1);
-  expect_ran(plain);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(plain));
   const std::filesystem::path bug =
       std::filesystem::path(p.dir().path()) / "#output" / "POWERBUG.DAT";
   EXPECT_FALSE(std::filesystem::exists(bug)) << "no power records without the debug switch";
@@ -197,7 +197,7 @@ TEST(DeviceExample, DebugSwitchWritesOnePowerRecordPerStep) {
   ASSERT_TRUE(p.change("       0      0     0 0   0   0      0    0   0 0    0",
                        "       0      0     0 0   0   0      0   -1   0 0    0"));
   const ExampleRun r = p.run(1);
-  expect_ran(r);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(r));
   ASSERT_TRUE(std::filesystem::exists(bug));
   std::istringstream in(text_of(bug));
   std::string line;

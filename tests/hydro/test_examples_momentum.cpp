@@ -109,12 +109,14 @@ TEST(ChannelLinkExample, LayeredLinkMomentumTakenFromTheDonorReachesTheReceiver)
   ExampleProject p("channel-link");
   ASSERT_TRUE(p.change("C9A KC V2 V3 V4 V5 V6\n     1", "C9A KC V2 V3 V4 V5 V6\n     2"));
   ASSERT_TRUE(p.change("C10 K LAYERFRAC\n    1 1.0", "C10 K LAYERFRAC\n    1 0.5\n    2 0.5"));
+  // Layered runs need a least turbulent length scale (card C13 value 12).
+  ASSERT_TRUE(p.change("1E-8 1E-12 0.", "1E-8 1E-12 .1"));
   ASSERT_TRUE(p.change("MOM8 NONHYD\n        0     0     0  0    2",
                        "MOM8 NONHYD\n        0     0     0  0    3"));
   ASSERT_TRUE(p.change("      1   3000      0", "      1   600      0"));
   ASSERT_TRUE(p.change("   1.   0.  30000.", "   1.   0.  6000."));
   const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
-  expect_ran(r);
+  ASSERT_NO_FATAL_FAILURE(expect_ran(r));
   EXPECT_LT(r.steps.back().eta[0], r.steps.front().eta[0]) << "the west basin falls";
   EXPECT_GT(r.steps.back().eta[1], r.steps.front().eta[1]) << "the east basin rises";
   ASSERT_GE(r.links.size(), 2 * (r.steps.size() - 1)) << "one record per step and layer";
