@@ -175,6 +175,16 @@ void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
 // Conjugate-gradient solve of the elevation system with the link couplings CCCHAN; stops the
 // run when it does not converge within SOLVERMAXIT iterations.
 void CONGRADC();
+// The subgrid-channel momentum exchange of the last CALEXP2T call per cell and layer, in each
+// cell's grid directions [m4/s2]: what the link donors give up (xd, yd) and what the receiving
+// cells take (xr, yr), as subtracted from MOMFX, MOMFY before the sharing among the cell's faces.
+struct LinkMomentum {
+  const FArray<f32, 2>& xd;
+  const FArray<f32, 2>& yd;
+  const FArray<f32, 2>& xr;
+  const FArray<f32, 2>& yr;
+};
+LinkMomentum calexp2t_link_momentum();
 
 // ---- Vertical mixing, turbulence closure and non-hydrostatic pressure of layered runs.
 
