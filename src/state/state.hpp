@@ -26,6 +26,7 @@
 #include "state/var_internal.hpp"
 #include "state/var_momentum2t.hpp"
 #include "state/var_transport.hpp"
+#include "state/var_tl3.hpp"
 
 namespace kova {
 
