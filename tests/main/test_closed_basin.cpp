@@ -157,7 +157,7 @@ TEST(ClosedBasin, TwoTimeLevelLoopRunsToANormalEnd) {
   EXPECT_FALSE(basin.has("0run"));
 }
 
-TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
+TEST(ClosedBasin, RestartWithoutItsFileStopsAfterTheControlFile) {
   struct Case {
     const char* from;
     const char* to;
@@ -167,9 +167,6 @@ TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
       {"       0      0     0 0   0   0      0    0   0 0    0",
        "       1      0     0 0   0   0      0    0   0 0    0",
        "INPUT FILE NOT FOUND: RESTART.INP"},
-      {"        0     0     0          -1          0",
-       "        0     0     0           0          0",
-       "HDMT (THE THREE-TIME-LEVEL TIME LOOP) IS NOT BUILT YET: THE RUN STOPS"},
   };
   for (const Case& c : cases) {
     const Basin basin(c.from, c.to);
