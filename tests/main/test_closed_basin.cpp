@@ -1,7 +1,7 @@
 // The shipped closed basin run end to end: the kova program on a copy of
 // examples/closed-basin goes through the whole start-up and, with no time loop, ends with
 // exit status 0, the run summary and no run marker; the same run on four threads writes the
-// same files; a restart or a time loop, not built yet, stops after the control file.
+// same files; a restart without its file stops after the control file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
