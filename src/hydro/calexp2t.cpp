@@ -762,4 +762,9 @@ void CALEXP2T() {
   });
 }
 
+LinkMomentum calexp2t_link_momentum() {
+  const Work& w = work();
+  return {w.CHMOMXD, w.CHMOMYD, w.CHMOMXR, w.CHMOMYR};
+}
+
 }  // namespace kova

@@ -175,6 +175,16 @@ void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
 // Conjugate-gradient solve of the elevation system with the link couplings CCCHAN; stops the
 // run when it does not converge within SOLVERMAXIT iterations.
 void CONGRADC();
+// The subgrid-channel momentum exchange of the last CALEXP2T call per cell and layer, in each
+// cell's grid directions [m4/s2]: what the link donors give up (xd, yd) and what the receiving
+// cells take (xr, yr), as subtracted from MOMFX, MOMFY before the sharing among the cell's faces.
+struct LinkMomentum {
+  const FArray<f32, 2>& xd;
+  const FArray<f32, 2>& yd;
+  const FArray<f32, 2>& xr;
+  const FArray<f32, 2>& yr;
+};
+LinkMomentum calexp2t_link_momentum();
 
 // ---- Vertical mixing, turbulence closure and non-hydrostatic pressure of layered runs.
 
@@ -191,5 +201,119 @@ void CALQQ2T(const i32& ntimelevel);
 // velocity WPHYS, from the final layer velocities and flows of the internal mode; with the debug
 // switch on, PNHYDS.DIA at step 2. For KC >= 2 and NONHYDOPT > 0.
 void CALPNHS();
+
+// ---- Three-time-level scheme: time loop, field updates, external step.
+
+// The time loop of the three-time-level scheme: start-up, leapfrog steps 1..NSTEPTOTAL with a
+// two-level correction pass every NBALSTEPS steps (or to a stop from the keyboard), then the
+// final files. N = NSTEPTOTAL + 1 after a complete run.
+void HDMT();
+// HDMT in its parts (tests and benchmarks drive them one by one): the start-up before the
+// first step; one step with its passes and outputs, false when the run ends; the part after
+// the loop. hdmt_new_run forgets what the loop and its routines keep between calls.
+void hdmt_startup();
+bool hdmt_step();
+void hdmt_after_loop();
+void hdmt_new_run();
+// The flags of pass i (0 = the first of the run; the last 64 are kept) and the passes so far.
+struct HdmtPass {
+  i32 n, ntimelevel;
+  f32 dtstep, calexpc1, calexpc2;
+};
+int hdmt_pass_count();
+HdmtPass hdmt_pass(int i);
+
+// Field updates of the three-time-level loop, each over the water cells, serial.
+void face_interpolation_level0();          // EXTCOEFA/B from the level-0 velocities
+void bottom_stress_level1();               // HDMTACC2, HDMTACC4 from the level-1 velocities
+void turbulence_boundary_3t(bool level1);  // bed and surface TURBQ2P (level 1) or TURBQ2
+void bed_shear_from_turbulence();          // BEDSTRESS1, BEDSTRESS2 from the bed TURBQ2
+void surface_stress_level1();              // HDMTWRK1, HDMTWRK2 := WINDSTRX, WINDSTRY
+void top_interface_wind_correction();      // WTEMP, DZAUXLK at KS less the new surface stress
+void level_shift_stress_turbulence();      // level 1 := level 0 of stresses, boundary turbulence
+void two_step_transport_fields();          // flows and depth HWQSTEP of the two-step transport
+void two_step_transport_done();            // HWQSTEP0 := HWQSTEP after that transport
+
+// Routines of other subsystems not built yet: "<NAME> IS NOT BUILT YET: SKIPPED" on the
+// console at the first call of a run, nothing after that; the reset starts a run afresh.
+void not_built(std::string_view name);
+void not_built_reset();
+// The output schedule divisors of the switched-on outputs are at least 1, or the run stops
+// naming the card.
+void check_schedule_divisors();
+// Moves the due step past N by whole intervals; an interval below 1 leaves it.
+void move_past(i32& due, i32 interval);
+// The next entry of the snapshot-time table is due at TIMEDAY.
+bool snapshot_due();
+
+// Dump files of the elevation system at a negative-depth stop with the given face depths, the
+// Courant maxima in E7.2 (narrow) or E8.3.
+void write_extmode_dumps(i32 timelevel, const FArray<f32, 1>& hu, const FArray<f32, 1>& hv,
+                         bool narrow);
+
+// External step of the three-time-level scheme without wetting and drying: new P, HP, HU, HV,
+// QXEXT, QYEXT over 2 DT (ntimelevel 3, leapfrog; the level arrays move one level back) or DT
+// (ntimelevel 2, correction).
+void CALPUV9(const i32& ntimelevel);
+// The same step with wetting and drying: every face reopened, then solves repeated with the
+// faces of newly dry cells closed until no cell newly dries; CELLDRYI flags the dry cells.
+// Subgrid-channel links are not built yet: with NCHANCON > 0 the run stops.
+void CALPUV9C(const i32& ntimelevel);
+// Forgets the work arrays CALPUV9 keeps.
+void calpuv9_new_run();
+// The stages of the three-time-level external step, in the order CALPUV9 runs them.
+void puv9_step_length(const i32& ntimelevel, f32& half);  // DTSTEP, DTSTEPINV, half step
+void puv9_delete_dumps();       // per-step dumps emptied (debug, PUV9OPT = 1)
+void puv9_baroclinic_forces();  // BAROCXEXT, BAROCYEXT blended by the pass weights
+void puv9_explicit_flows(const i32& ntimelevel, const f32& half);  // HUSTEP.., QXEXPL, friction
+void puv9_source_limits();                  // QSUMCELL, QSUMLK limited; seepage and evaporation
+void puv9_old_level_rhs();                  // FPOLD, FP
+void puv9_level_shift();                    // level 2 := level 1 := level 0 of the external mode
+void puv9_rhs();                            // FP with the explicit flows and sources
+void puv9_write_fp(const i32& ntimelevel);  // FP.OUT (debug)
+void puv9_coefficients(const f32& half);    // OBCPSUM1..4
+// Diagonal, its check (the run stops naming the cell of a diagonal <= 0 or not finite), the
+// scaled solver system by SOLVERTYPE (99 symmetric only where allowed, else unscaled).
+void puv9_diagonal(const char* routine, bool symmetric);
+void puv9_unscale();                        // P unscaled after a SOLVERTYPE 99 solve
+void puv9_write_eq(const i32& ntimelevel);  // EQCOEF.OUT, EQTERM.OUT (debug)
+void puv9_face_flows(const f32& half);      // QXEXT, QYEXT, UEXT, VEXT
+void puv9_depths(const i32& ntimelevel);    // HP by continuity
+void puv9_derived_depths();                 // open-boundary HP, P, HPAUX, HU, HV and reciprocals
+void puv9_groundwater_store(const i32& ntimelevel);  // layer sinks, groundwater table
+// Negative-depth report, with NEGDEPOPT = 2 the stop with its dumps.
+void puv9_negative_depths(const i32& ntimelevel, bool narrow_cfl);
+void puv9_continuity_check(const i32& ntimelevel);  // DIVEXMX, DIVEXMN (PUVOPT = 1)
+
+// Explicit momentum terms of the three-time-level scheme: MOMFX, MOMFY, CORFX, CORFY of every
+// face and layer, their depth sums EXPTERMC..F and the vegetation drag EXPTERMA, EXPTERMB for
+// the external step, the baroclinic interface terms and the shear sources WTEMP, DZAUXLK.
+// Argument: 3 on a leapfrog pass (step 2 DT), 2 on a correction pass (DT). Stops on a zero or
+// negative momentum divisor of a withdrawal/return pair it uses.
+void CALEXP(const i32& ntimelevel);
+// Forgets the work arrays CALEXP keeps.
+void calexp_new_run();
+
+// ---- Older closure pair of both time loops.
+
+// Older vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by
+// the depth, m/s), with UVINTF1, UVINTF2 and QQWORK3; for KC >= 2 and IGRPOPT(0) = 0. The
+// argument (time-level indicator) is not read. Stops when VVISC0 <= 0.
+void CALAVBOLD(const i32& ntimelevel);
+// Stability functions sm, sh of the older eddy viscosity at the stability number r.
+void avbold_stability(f32 r, f32& sm, f32& sh);
+// Older turbulence closure of the two-time-level loop: TURBQ2, TURBQ2L, QQLOWER and TURBQ (q)
+// at the interior interfaces from the bed and surface values the loop sets. For KC >= 2; the
+// argument is not read.
+void CALQQ2TOLD(const i32& ntimelevel);
+// Turbulence closure of the three-time-level scheme: TURBQ2, TURBQ2L, QQLOWER, TURBQ at the
+// interior interfaces over 2 DT (argument 3) or DT (2), from the bed and surface values the
+// loop sets; CALQQ1OLD its older form; qq1_step the step of both (older: the older form).
+void CALQQ1(const i32& ntimelevel);
+void CALQQ1OLD(const i32& ntimelevel);
+void qq1_step(const i32& ntimelevel, bool older);
+// The closure constants the closures divide by (card C13 QQCONST, QQMIN, QQPAR12) are above 0,
+// or the run stops naming the card value.
+void closure_constants_check();
 
 }  // namespace kova

@@ -37,7 +37,7 @@ struct Pair {
 
 int run_end() {
   SHOWSTEPS = 0;
-  if (TIMELOOPOPT == 0) not_built_stop("HDMT", "THE THREE-TIME-LEVEL TIME LOOP");
+  if (TIMELOOPOPT == 0) HDMT();
   if (TIMELOOPOPT > 0) HDMT2T();
   // A negative switch runs no loop. The drifter file of ISDRIFT >= 2 is opened by the
   // drifter writer inside a loop, so none is open here.

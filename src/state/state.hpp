@@ -29,6 +29,7 @@
 #include "state/var_snapshots.hpp"
 #include "state/var_heat.hpp"
 #include "state/var_turb.hpp"
+#include "state/var_tl3.hpp"
 
 namespace kova {
 

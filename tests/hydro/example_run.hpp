@@ -1,7 +1,8 @@
 // Runs a shipped example project step by step in a child of the test binary and brings back
 // what the physics checks need: per step the time, the water volume, the smallest depth,
 // the dry-cell count, the largest face speed and the surface elevation at chosen cells; at
-// the end a hash of each main field (for the thread checks) and the booked drying loss.
+// the end a hash of each main field (for the thread checks) and the booked drying loss; for
+// device cells their state and powers, and for layered channel links their momentum exchange.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,26 @@ struct ExampleStep {
   std::vector<double> u, v;  // bottom-layer velocity of their west and south faces [m/s]
 };
 
+// A device cell after a step: its state at the end of the step and the powers of the step.
+struct DeviceStep {
+  long n = 0;
+  long l = 0;
+  double hp = 0.0, belv = 0.0;         // depth and bed elevation [m]
+  double uw = 0.0, ue = 0.0;           // bottom-layer velocity of the west and east faces [m/s]
+  double vs = 0.0, vn = 0.0;           // bottom-layer velocity of the south and north faces [m/s]
+  double rotor = 0.0, support = 0.0;   // rotor power and support loss of the column [W]
+  double energy = 0.0, loss = 0.0;     // rotor energy and support loss of the run so far [MWh]
+  double buoy = 0.0, buoyscale = 0.0;  // bottom-layer buoyancy, buoyancy scale of card C46
+};
+
+// The subgrid-channel momentum exchange of a step in one layer, east and north [m4/s2].
+struct LinkStep {
+  long n = 0;
+  long k = 0;
+  double donor_e = 0.0, donor_n = 0.0;        // applied to the donors' faces
+  double receiver_e = 0.0, receiver_n = 0.0;  // applied to the receivers' faces
+};
+
 struct ExampleRun {
   RunResult run;
   std::vector<ExampleStep> steps;
@@ -39,6 +60,8 @@ struct ExampleRun {
   double dryloss_booked = 0.0;                // sum of DRYLOSSVOL at the end [m3]
   long rewetted = 0;                          // cells that were dry and became wet again
   long ever_dry = 0;                          // cells that were dry at some step
+  std::vector<DeviceStep> devices;            // device cells after every step
+  std::vector<LinkStep> links;                // channel momentum exchange of every step
 };
 
 // A copy of examples/<name> in a fresh folder, its control file changed where asked.
@@ -94,6 +117,15 @@ class ExampleProject {
         std::string name, h;
         ls >> name >> h;
         r.hashes[name] = h;
+      } else if (tag == "M") {
+        DeviceStep d;
+        ls >> d.n >> d.l >> d.hp >> d.belv >> d.uw >> d.ue >> d.vs >> d.vn >> d.rotor >>
+            d.support >> d.energy >> d.loss >> d.buoy >> d.buoyscale;
+        r.devices.push_back(d);
+      } else if (tag == "L") {
+        LinkStep c;
+        ls >> c.n >> c.k >> c.donor_e >> c.donor_n >> c.receiver_e >> c.receiver_n;
+        r.links.push_back(c);
       } else if (tag == "D") {
         ls >> r.dryloss_booked >> r.ever_dry >> r.rewetted;
       }

@@ -95,6 +95,46 @@ TEST(ExampleChild, StepsTheProject) {
       records += buf;
     }
     records += "\n";
+    // Device cells: depth, bed, the four face velocities of the bottom layer, rotor and support
+    // power of the column [W], the energy of the run so far [MWh], the bottom-layer buoyancy and
+    // the buoyancy scale.
+    if (MHKSWITCH)
+      for (i32 l = 2; l <= LA; ++l) {
+        if (VEGCLASS(l) < 91) continue;
+        f64 rotor = 0.0, support = 0.0;
+        for (i32 k = 1; k <= KC; ++k) {
+          rotor += static_cast<f64>(MHKLAYER(l, k));
+          support += static_cast<f64>(MHKSUPLAYER(l, k));
+        }
+        std::snprintf(buf, sizeof buf, "M %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.17g %.17g", N, l,
+                      HP(l), BELV(l), UVEL(l, 1), UVEL(l + 1, 1), VVEL(l, 1), VVEL(LJPLUS(l), 1),
+                      rotor, support);
+        records += buf;
+        std::snprintf(buf, sizeof buf, " %.17g %.17g %.9g %.9g\n", mhk_rotor_energy(),
+                      mhk_support_energy(), BUOY(l, 1), BUOYSCALE);
+        records += buf;
+      }
+    // Subgrid-channel momentum exchange per layer, as it reaches the faces of the link cells
+    // (each cell's share over its open faces), turned east and north: given up by the donors,
+    // taken by the receivers [m4/s2].
+    const LinkMomentum m = calexp2t_link_momentum();
+    if (KC > 1 && NCHANCON > 0 && CHANOPTION == 3 && m.xd.allocated()) {
+      for (i32 k = 1; k <= KC; ++k) {
+        f64 de = 0.0, dn = 0.0, re = 0.0, rn = 0.0;
+        for (i32 l = 2; l <= LA; ++l) {
+          const f64 fx = FACEU(l) + FACEU(l + 1), fy = FACEV(l) + FACEV(LJPLUS(l));
+          const f64 sx = fx / std::max(fx, 1.0), sy = fy / std::max(fy, 1.0);
+          const f64 xd = m.xd(l, k) * sx, yd = m.yd(l, k) * sy;
+          const f64 xr = m.xr(l, k) * sx, yr = m.yr(l, k) * sy;
+          de += ROTUE(l) * xd + ROTVE(l) * yd;
+          dn += ROTUN(l) * xd + ROTVN(l) * yd;
+          re += ROTUE(l) * xr + ROTVE(l) * yr;
+          rn += ROTUN(l) * xr + ROTVN(l) * yr;
+        }
+        std::snprintf(buf, sizeof buf, "L %d %d %.17g %.17g %.17g %.17g\n", N, k, de, dn, re, rn);
+        records += buf;
+      }
+    }
   };
   record();
   while (hdmt2t_step()) record();

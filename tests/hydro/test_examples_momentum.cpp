@@ -1,9 +1,11 @@
 // Shipped examples of the momentum terms run through their input files with the
 // two-time-level loop and give their known answers: the inertial oscillation of a wide
 // rotating basin after a wind pulse, the Bernoulli drop into a contraction and two basins joined by
-// a subgrid-channel link, the same on one and four threads.
+// a subgrid-channel link, whose momentum in layered runs passes from donor to receiver, the
+// same on one and four threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -96,6 +98,38 @@ TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
     ++count;
   }
   EXPECT_LT(std::fabs(diff / count), 0.01) << "mean level difference " << diff / count << " m";
+  const double v0 = r.steps.front().volume;
+  for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
+  expect_same_fields(r, p.run(4));
+}
+
+// With two layers and channel option 3 the link carries its own momentum: per step and layer
+// what leaves the donor cell's faces arrives at the receiving cell's faces.
+TEST(ChannelLinkExample, LayeredLinkMomentumTakenFromTheDonorReachesTheReceiver) {
+  ExampleProject p("channel-link");
+  ASSERT_TRUE(p.change("C9A KC V2 V3 V4 V5 V6\n     1", "C9A KC V2 V3 V4 V5 V6\n     2"));
+  ASSERT_TRUE(p.change("C10 K LAYERFRAC\n    1 1.0", "C10 K LAYERFRAC\n    1 0.5\n    2 0.5"));
+  // Layered runs need a least turbulent length scale (card C13 value 12).
+  ASSERT_TRUE(p.change("1E-8 1E-12 0.", "1E-8 1E-12 .1"));
+  ASSERT_TRUE(p.change("MOM8 NONHYD\n        0     0     0  0    2",
+                       "MOM8 NONHYD\n        0     0     0  0    3"));
+  ASSERT_TRUE(p.change("      1   3000      0", "      1   600      0"));
+  ASSERT_TRUE(p.change("   1.   0.  30000.", "   1.   0.  6000."));
+  const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
+  ASSERT_NO_FATAL_FAILURE(expect_ran(r));
+  EXPECT_LT(r.steps.back().eta[0], r.steps.front().eta[0]) << "the west basin falls";
+  EXPECT_GT(r.steps.back().eta[1], r.steps.front().eta[1]) << "the east basin rises";
+  ASSERT_GE(r.links.size(), 2 * (r.steps.size() - 1)) << "one record per step and layer";
+  double largest = 0.0;
+  for (const auto& c : r.links) {
+    const double taken = std::hypot(c.donor_e, c.donor_n);
+    largest = std::max(largest, taken);
+    // The donor gives up momentum (its faces' outflow-minus-inflow terms rise by it), the
+    // receiver takes the same vector.
+    EXPECT_NEAR(c.receiver_e, -c.donor_e, 1e-6 * taken + 1e-12) << "step " << c.n << " K " << c.k;
+    EXPECT_NEAR(c.receiver_n, -c.donor_n, 1e-6 * taken + 1e-12) << "step " << c.n << " K " << c.k;
+  }
+  EXPECT_GT(largest, 1.0) << "the link carries momentum [m4/s2]";
   const double v0 = r.steps.front().volume;
   for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
   expect_same_fields(r, p.run(4));

@@ -1,7 +1,7 @@
 // The shipped closed basin run end to end: the kova program on a copy of
 // examples/closed-basin goes through the whole start-up and, with no time loop, ends with
 // exit status 0, the run summary and no run marker; the same run on four threads writes the
-// same files; a restart or a time loop, not built yet, stops after the control file.
+// same files; a restart without its file stops after the control file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,7 +157,7 @@ TEST(ClosedBasin, TwoTimeLevelLoopRunsToANormalEnd) {
   EXPECT_FALSE(basin.has("0run"));
 }
 
-TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
+TEST(ClosedBasin, RestartWithoutItsFileStopsAfterTheControlFile) {
   struct Case {
     const char* from;
     const char* to;
@@ -167,9 +167,6 @@ TEST(ClosedBasin, RestartAndTimeLoopNotBuiltStopAfterTheControlFile) {
       {"       0      0     0 0   0   0      0    0   0 0    0",
        "       1      0     0 0   0   0      0    0   0 0    0",
        "INPUT FILE NOT FOUND: RESTART.INP"},
-      {"        0     0     0          -1          0",
-       "        0     0     0           0          0",
-       "HDMT (THE THREE-TIME-LEVEL TIME LOOP) IS NOT BUILT YET: THE RUN STOPS"},
   };
   for (const Case& c : cases) {
     const Basin basin(c.from, c.to);

@@ -1,0 +1,399 @@
+// HDMT: the time loop of the three-time-level scheme. Each step N is a leapfrog pass over
+// 2 DT [s] from level n-1 to n+1; every NBALSTEPS steps the same step is computed once more as a
+// two-level correction pass over DT. The loop calls the physics in their fixed order with the
+// flags of the pass, makes its own field updates, runs the outputs on their schedules and ends
+// after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+namespace {
+
+// What the loop keeps from its start-up to its end.
+struct Loop {
+  f64 start_cpu = 0.0;    // MXTIME(0) at entry, for THDMT
+  i32 last_step = 0;      // NSTEPTOTAL at loop entry
+  i32 log_resets = 0;     // steps since the last reset of the debug logs
+  bool log_kept = false;  // the first reset has kept the run log of the start-up
+};
+Loop g_loop;
+
+// The flags of the last passes, for the tests of the pass sequence.
+struct Passes {
+  std::array<HdmtPass, 64> rec{};
+  int n = 0;
+};
+Passes g_passes;
+
+void record_pass() {
+  g_passes.rec[static_cast<std::size_t>(g_passes.n % 64)] =
+      HdmtPass{N, NTIMELEVEL, DTSTEP, CALEXPC1, CALEXPC2};
+  g_passes.n += 1;
+}
+
+// Timer bracket: MXTIME mode 0, timer += after - before.
+template <class T, class F>
+void timed(T& timer, F&& body) {
+  const f64 before = MXTIME(0);
+  body();
+  timer = static_cast<T>(static_cast<f64>(timer) + (MXTIME(0) - before));
+}
+
+bool three_level() { return NTIMELEVEL == 3; }
+bool even_step() { return N % 2 == 0; }
+
+void balance_stage(const char* stage, const char* odd, const char* even) {
+  not_built(stage);
+  not_built(N % 2 != 0 ? odd : even);
+}
+
+// Debug runs restart their logs every NAVGINT steps. The first reset keeps the run log as it
+// stands (start-up record and warnings) under the name KOVALOG0.OUT before it is emptied.
+void reset_debug_logs() {
+  const std::string log = out_path("KOVALOG.OUT");
+  std::error_code ec;
+  if (!g_loop.log_kept) {
+    const std::string kept = out_path("KOVALOG0.OUT");
+    remove_if_exists(kept);
+    std::filesystem::rename(log, kept, ec);
+    g_loop.log_kept = true;
+  }
+  kovalog().create();
+  kovalog().release();
+  if (WETDRY > 0) remove_if_exists(out_path("DRYWET.LOG"));
+  if (CFLOPT == 1) remove_if_exists(out_path("CFL.OUT"));
+}
+
+void write_cflmax_3t() {
+  TextOut out;
+  const std::string path = out_path("CFLMAX.OUT");
+  remove_if_exists(path);
+  out.open_or_stop(path, TextOut::Mode::Create);
+  for (i32 l = 2; l <= LA; ++l) {
+    Fmt first("(2I5,12F7.2,:/(10X,12F7.2))");
+    first << IL(l) << JL(l);
+    for (i32 k = 1; k <= KC; ++k) first << UVWORK3(l, k);
+    out.write(first);
+    for (const FArray<f32, 2>* a : {&UVWORK2, &UVWORK1, &UVWORK4}) {
+      Fmt f("(10X,12F7.2)");
+      for (i32 k = 1; k <= KC; ++k) f << (*a)(l, k);
+      out.write(f);
+    }
+  }
+}
+
+void start_up_fields() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      UVWORK1(l, k) = 0.0f;
+      UVWORK2(l, k) = 0.0f;
+      UVWORK3(l, k) = 0.0f;
+      UVWORK4(l, k) = 0.0f;
+    }
+  face_interpolation_startup();
+  if (ISWAVE == 1) not_built("WAVEBL");
+  if (ISWAVE == 2) not_built("WAVESXY");
+  if (ISWAVE >= 3 && NWINDSER >= 1) {
+    not_built("WINDWAVEINIT");
+    not_built("WINDWAVETUR");
+    if (C14AV2 != 0) not_built("READWAVECELLS");
+  }
+  NTIMELEVEL = 3;
+  TWOLEVEL_ARG = 0;
+  CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
+  if (HDIFFOPT >= 1) CALHDMF();
+  N = -1;
+  CALTSXY();
+  surface_stress_level1();
+  bottom_stress_level1();
+  CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
+  bottom_stress_components(true);
+  N = 0;
+  CALTSXY();
+  for (i32 l = 2; l <= LA; ++l) {
+    BEDCHG1(l) = BEDCHG2(l) = BEDCHG3(l) = BEDCHG4(l) = 1.0f;
+    SEDTMPA(l) = SEDTMPB(l) = SEDTMPC(l) = 1.0f;
+  }
+  turbulence_boundary_3t(true);
+  turbulence_boundary_3t(false);
+  bed_shear_from_turbulence();
+}
+
+void ramps_and_wind_window() {
+  if (N <= NWINSTARTSTEP)
+    RAMPFAC = 0.0f;
+  else if (N > NWINENDSTEP)
+    RAMPFAC = 1.0f;
+  else
+    RAMPFAC =
+        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
+  g_loop.log_resets += 1;
+
+  // The yearly window without wind stress: opened once the day passes its first day, closed
+  // (wind factors back, window a year on) once it passes its last; both can happen at once.
+  if (HDMTPAR350 > HDMTPAR348 && TIMEDAY > HDMTPAR348) {
+    if (CELLANGLESAVE(1) == 0.0f) {
+      for (i32 l = 2; l <= LA; ++l) {
+        CELLANGLESAVE(l) = CELLANGLE(l);
+        CELLANGLE(l) = 0.0f;
+      }
+      CELLANGLESAVE(1) = 1.0f;
+    }
+    if (TIMEDAY > HDMTPAR350) {
+      for (i32 l = 2; l <= LA; ++l) CELLANGLE(l) = CELLANGLESAVE(l);
+      CELLANGLESAVE(1) = 0.0f;
+      HDMTPAR348 += 365.0;
+      HDMTPAR350 += 365.0;
+    }
+  }
+
+  if (N > NBALWIN)
+    GBUOY = STEPPAR5;
+  else
+    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
+}
+
+// One pass of the step with the flags of the pass (NTIMELEVEL 3: leapfrog, 2: correction).
+void pass() {
+  record_pass();
+  if (KC > 1)
+    timed(TCVERTVD, [] {
+      if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
+      if (IGRPOPT(0) > 0) not_built("CALAVB");
+    });
+  if (three_level()) {
+    if (ISWAVE == 1) not_built("WAVEBL");
+    if (ISWAVE == 2) not_built("WAVESXY");
+    if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
+  }
+  timed(TEXPLICIT, [] { CALEXP(NTIMELEVEL); });
+  CALCSER(NTIMELEVEL);
+  CALVEGSER(NTIMELEVEL);
+  CALQVS(NTIMELEVEL);
+  PSERCELLB(0) = 0.0f;
+  if (NELEVSER > 0) CALPSER(NTIMELEVEL);
+  timed(TPUVVELS, [] {
+    if (CHANOPTION == 0 && WETDRY == 0) CALPUV9(NTIMELEVEL);
+    if (CHANOPTION >= 1 || (CHANOPTION <= 0 && WETDRY > 0)) CALPUV9C(NTIMELEVEL);
+  });
+  if (three_level()) {
+    rotate_time_levels();
+    surface_stress_level1();
+    timed(TTBSHEAR, [] { CALTSXY(); });
+    top_interface_wind_correction();
+  }
+  timed(TCALCUVW, [] {
+    if (KC <= 1) single_layer_velocities();
+    CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
+  });
+  if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
+  if (three_level() && even_step() &&
+      (WASP_OPTION >= 1 || ICM_LINK >= 1 || ISTRAN(8) > 0 || ISTRAN(4) > 0)) {
+    two_step_transport_fields();
+    if (ISTRAN(8) > 0) not_built("WQ3D");
+    if (ISTRAN(4) > 0) not_built("CALSFT");
+    two_step_transport_done();
+  }
+  if (BUOYSCALE > 1e-6f) CALBUOY(three_level());
+  if (NBALCOUNT != NBALSTEPS && BALANCESWITCH > 0) balance_stage("CALBAL4", "CBALOD4", "CBALEV4");
+  face_interpolation_level0();
+  if (three_level()) {
+    if (HDIFFOPT > 0) CALHDMF();
+    level_shift_stress_turbulence();
+  }
+  timed(TTBSHEAR, [] {
+    CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
+    bottom_stress_components(true);
+    turbulence_boundary_3t(false);
+  });
+  if (KC > 1)
+    timed(TTURBQQQ, [] {
+      if (IGRPOPT(0) == 0) CALQQ1OLD(NTIMELEVEL);
+      if (IGRPOPT(0) > 0) CALQQ1(NTIMELEVEL);
+    });
+  if (MMTOPT != 2 && ICM_LINK > 0 && three_level() && even_step()) not_built("CALMMT");
+}
+
+// Plots and files of the step that are due, in their fixed order.
+void outputs() {
+  const f32 t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
+  bool written = false;
+  if (TSOUTOPT >= 1) {
+    if (HDMTV5 >= TSOUTV5) {
+      not_built("TMSR");
+      HDMTV5 = 1;
+      written = true;
+    } else {
+      HDMTV5 += 1;
+    }
+  }
+  if (DUMPSW > 0 && HDMTC70V4 <= t && t <= HDMTC70V5) {
+    if (HDMTV3 >= C70V3) {
+      not_built("DUMP");
+      HDMTV3 = 1;
+      written = true;
+    } else {
+      HDMTV3 += 1;
+    }
+  }
+  if (WETDRY >= 1 && written && IDEBUG) write_zvolbal_record();
+  if (VSFPOPT == 1 && HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
+  if (MMTOPT != 2 && ICM_LINK == 0) not_built("CALMMT");
+  if (ISDRIFT >= 2) timed(TPARTTRK, [] { not_built("DRIFTERC"); });
+  if (BALANCESWITCH > 0) balance_stage("CALBAL5", "CBALOD5", "CBALEV5");
+  if (BUDGETSWITCH > 0) not_built("BUDGET5");
+  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
+    if (ISDISP == 2) not_built("CALDISP2");
+    if (ISDISP == 3) not_built("CALDISP3");
+  }
+  // The harmonic analysis and the three-dimensional output fire at the first step at or past
+  // their due step, so a due step that lies behind is not lost for the rest of the run.
+  if (HARMSW == 1 && N >= HDMTV4) {
+    not_built("LSQHARM");
+    move_past(HDMTV4, NSTEPSPERIOD / 24);
+  }
+  if (snapshot_due()) {
+    not_built("SURFPLT");
+    if (VELPLTOPT == 1 || VELPLTOPT == 2) not_built("VELPLTH");
+  }
+  if (N >= HDMTV6 && C77V3 > 0) {
+    not_built("VELPLTV");
+    HDMTV6 += NSTEPSPERIOD / C77V2;
+  }
+  if (KC > 0 && LC > 0)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) SCRLK3(l, k) = TOX(l, k, 1);
+  for (int k = 1; k <= 7; ++k) {
+    if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
+      if (ISTRAN(k) > 0) not_built("SALPLTH");
+      NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
+    }
+  }
+  for (int k = 1; k <= 7; ++k) {
+    if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
+      not_built("SALPLTV");
+      NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
+    }
+  }
+  if ((QV_WC_FLAG == 1 || QV_BED_FLAG > 0) && snapshot_due()) not_built("QVXPOUT");
+  if (snapshot_due()) SNAPSHOT_INDEX += 1;
+  if (O3DSW == 1 && N >= HDMTV2) {
+    not_built("OUT3D");
+    move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
+  }
+  if (RESTARTOUTMODE > 0) {
+    const i64 every = static_cast<i64>(NSTEPSPERIOD) * RESTARTOUTMODE;
+    if (every > 0 && N % every == 0) {
+      not_built("RESTOUT");
+      if (ISTRAN(8) > 0) not_built("WWQRST");
+    }
+  }
+  if (NTIMELOGCOUNT == NSTEPSPERIOD) {
+    TIMELOG(N, TIMEDAY, OUTFOLDER);
+    NTIMELOGCOUNT = 1;
+  } else {
+    NTIMELOGCOUNT += 1;
+  }
+  if (SHOWSW > 0) SHOWVAL();
+}
+
+}  // namespace
+
+int hdmt_pass_count() { return g_passes.n; }
+HdmtPass hdmt_pass(int i) { return g_passes.rec[static_cast<std::size_t>(i % 64)]; }
+
+void hdmt_new_run() {
+  g_loop = Loop{};
+  g_passes = Passes{};
+  not_built_reset();
+  calpuv9_new_run();
+  calexp_new_run();
+}
+
+void hdmt_startup() {
+  // Input faults the run would meet only later stop it before its first step.
+  CHECK_SERIES_AND_SOURCES();
+  check_schedule_divisors();
+  g_loop = Loop{};
+  g_loop.start_cpu = MXTIME(0);
+  STEPPAR1 = 4.0f / PI;
+  start_up_fields();
+  // The model time in 64-bit, as in the two-time-level loop: 32 bits hold 2e7 s only to 2 s.
+  TIME_SECONDS = static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
+  TIMEDAY = TIME_SECONDS / 86400.0;
+  NTIMELEVEL = 3;
+  TWOLEVEL_ARG = 0;
+  DTSTEP = DTTWICE;
+  CALEXPC2 = 0.0f;
+  CALEXPC1 = 1.0f;
+  NTIMELOGCOUNT = 0;
+  N = 0;
+  TIMELOG(0, TIMEDAY, OUTFOLDER);
+  NTIMELOGCOUNT = 1;
+  N = 1;
+  g_loop.last_step = NSTEPTOTAL;
+  g_loop.log_resets = 0;
+}
+
+bool hdmt_step() {
+  if (N > g_loop.last_step) return false;
+  TIME_SECONDS = static_cast<f64>(N) * static_cast<f64>(DT) +
+                 static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
+  TIMEDAY = TIME_SECONDS / 86400.0;
+  if (g_loop.log_resets == NAVGINT && IDEBUG) {
+    reset_debug_logs();
+    g_loop.log_resets = 0;
+  }
+  ramps_and_wind_window();
+  if (NBALCOUNT != NBALSTEPS) {
+    if (BALANCESWITCH > 0) balance_stage("CALBAL1", "CBALOD1", "CBALEV1");
+    if (NBALCOUNT != NBALSTEPS && BUDGETSWITCH > 0) not_built("BUDGET1");
+  }
+  pass();
+  if (NBALCOUNT == NBALSTEPS) {
+    NBALCOUNT = 0;
+    NTIMELEVEL = 2;
+    DTSTEP = DT;
+    CALEXPC2 = 0.5f;
+    CALEXPC1 = 0.5f;
+    pass();
+  }
+  NBALCOUNT += 1;
+  NTIMELEVEL = 3;
+  DTSTEP = DTTWICE;
+  CALEXPC2 = 0.0f;
+  CALEXPC1 = 1.0f;
+  outputs();
+  if (KEY_PRESSED() && ISEXIT()) return false;
+  N += 1;
+  return N <= g_loop.last_step;
+}
+
+void hdmt_after_loop() {
+  THDMT += MXTIME(0) - g_loop.start_cpu;
+  if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
+    not_built("RESTOUT");
+    if (ISTRAN(8) > 0) not_built("WWQRST");
+  }
+  if (RESTARTOUTMODE == -2) not_built("RESTMOD");
+  HARMFLAG = 1;
+  if (HARMSW == 1) not_built("LSQHARM");
+  if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax_3t();
+}
+
+void HDMT() {
+  hdmt_startup();
+  if (NSTEPTOTAL > 0)
+    while (hdmt_step()) {
+    }
+  hdmt_after_loop();
+}
+
+}  // namespace kova

@@ -1,0 +1,73 @@
+// What both time loops share: the one-line-per-run skip of a routine not built yet, the check
+// of the output schedule divisors before the first step, the advance of a due step past the
+// current step N [base steps] and the test of the snapshot-time table against TIMEDAY [day].
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "common/common.hpp"
+#include "hydro/hydro.hpp"
+#include "main/main.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// Routines of other subsystems that are not built yet: one console line each at its first use
+// in a run, nothing after that.
+struct Skips {
+  std::array<std::string_view, 64> said{};
+  std::size_t n = 0;
+};
+Skips g_skips;
+
+// A schedule divisor of an output that is switched on must be at least 1: the due step
+// advances by NSTEPSPERIOD divided by it.
+void check_divisor(bool on, i32 value, std::string_view card, const std::string& name) {
+  if (!on || value >= 1) return;
+  card_value_stop(card, name + " = " + std::to_string(value) +
+                            ": THE OUTPUTS PER REFERENCE PERIOD MUST BE AT LEAST 1 WHEN THE "
+                            "OUTPUT IS SWITCHED ON");
+}
+
+}  // namespace
+
+void not_built(std::string_view name) {
+  for (std::size_t i = 0; i < g_skips.n; ++i)
+    if (g_skips.said[i] == name) return;
+  if (g_skips.n < g_skips.said.size()) g_skips.said[g_skips.n++] = name;
+  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
+}
+
+void not_built_reset() { g_skips = Skips{}; }
+
+void check_schedule_divisors() {
+  for (int k = 1; k <= 7; ++k) {
+    check_divisor(IHPLOT(k) == 1 || IHPLOT(k) == 2, NHPLOT(k), "C71",
+                  "NHPLOT(" + std::to_string(k) + ")");
+    check_divisor(IVPLOTSW(k) > 0, NVPLOT(k), "C74", "NVPLOT(" + std::to_string(k) + ")");
+  }
+  check_divisor(BEDPLTSW >= 1 && QV_BED_FLAG == 0, C71AV3, "C71A", "C71AV3");
+  check_divisor(C77V3 >= 1, C77V2, "C77", "C77V2");
+  check_divisor(O3DSW == 1, OUT3DV3, "C80", "OUT3DV3");
+}
+
+// Moves the due step past N by whole intervals; an interval below 1 leaves it.
+void move_past(i32& due, i32 interval) {
+  if (interval < 1) return;
+  const i64 behind = static_cast<i64>(N) - due;
+  if (behind < 0) return;
+  const i64 next = due + (behind / interval + 1) * interval;
+  due = static_cast<i32>(std::min<i64>(next, std::numeric_limits<i32>::max()));
+}
+
+// A snapshot time of the table is due. The entry after the last time is the table's stop
+// entry, never a snapshot time.
+bool snapshot_due() {
+  return SNAPSHOT_INDEX >= 1 && SNAPSHOT_INDEX <= NSNAPSHOTS &&
+         SNAPSHOT_INDEX <= SNAPSHOT_TIMES.ubound(1) && TIMEDAY >= SNAPSHOT_TIMES(SNAPSHOT_INDEX);
+}
+
+}  // namespace kova

@@ -1,0 +1,28 @@
+// Scalars of the three-time-level scheme that no other part of the state declares: the pass
+// weights the loop sets for the explicit momentum terms and the external step, the count of
+// the wave-cell list and the level weights of its turbulence closure.
+#pragma once
+
+#include "common/types.hpp"
+
+namespace kova {
+
+// Weight of the new value: 1 on a leapfrog pass, 0.5 on a correction pass [-].
+inline f32 CALEXPC1 = 1;
+// Weight of the previous value: 0 on a leapfrog pass, 0.5 on a correction pass [-].
+inline f32 CALEXPC2 = 0;
+// Cells listed in WAVECELL [-].
+inline i32 NWAVECELL = 0;
+// Weight of the current level in the new earlier-level turbulence: 1 on a leapfrog pass [-].
+inline f32 WSEDPAR2 = 0;
+
+}  // namespace kova
+
+// The weight of the earlier level is declared with the two-time-level closure; until its header
+// is part of the state it is declared here, so no name is declared twice.
+#if !__has_include("state/var_turb.hpp")
+namespace kova {
+// Weight of the earlier level in the new earlier-level turbulence: 1 on a correction pass [-].
+inline f32 WSEDPAR1 = 0;
+}  // namespace kova
+#endif
