@@ -104,7 +104,7 @@ class Fmt {
   mutable bool done_ = false;
 };
 
-// Formats the values by the spec in one call.
+// Formats the values by the format text in one call.
 template <class... A>
 std::string fmt(std::string_view spec, const A&... a) {
   Fmt f(spec);
