@@ -166,7 +166,7 @@ void pass() {
   if (KC > 1)
     timed(TCVERTVD, [] {
       if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
-      if (IGRPOPT(0) > 0) not_built("CALAVB");
+      if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
     });
   if (three_level()) {
     if (ISWAVE == 1) not_built("WAVEBL");
