@@ -59,27 +59,6 @@ void centred_fluxes(bool older) {
     }
 }
 
-void no_inflow_at_open_boundaries() {
-  for (i32 k = 1; k <= KC; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) {
-      const i32 ln = LJPLUS(OBCCL1(i));
-      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBW; ++i) {
-      const i32 le = OBCCL2(i) + 1;
-      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBE; ++i) {
-      const i32 l = OBCCL3(i);
-      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBN; ++i) {
-      const i32 l = OBCCL4(i);
-      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
-    }
-  }
-}
-
 struct Terms {
   f32 dq, dql, pb, ps;
 };
@@ -136,7 +115,7 @@ void qq1_step(const i32& ntimelevel, bool older) {
     centred_fluxes(older);
   else
     upwind_fluxes(TURBQ2B, TURBQ2LB, H2P, 0.25f, older);
-  no_inflow_at_open_boundaries();
+  turbulence_inflow_cut();
 
   // Every wet cell takes the plain form; with prescribed waves (ISWAVE 2 or 4) the cells of the
   // wave list then take the form with the wave source in its place.

@@ -106,28 +106,6 @@ void horizontal_fluxes(const Call& c, const CellBlock& b) {
     }
 }
 
-// 5. Turbulence carried into the grid through an open boundary is dropped; outflow stays.
-void open_boundary_inflow_cut() {
-  for (i32 k = 1; k <= KC; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) {
-      const i32 ln = LJPLUS(OBCCL1(i));
-      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBW; ++i) {
-      const i32 le = OBCCL2(i) + 1;
-      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBE; ++i) {
-      const i32 l = OBCCL3(i);
-      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBN; ++i) {
-      const i32 l = OBCCL4(i);
-      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
-    }
-  }
-}
-
 inline f32 sq(f32 x) { return x * x; }
 
 // 6. Vegetation sink and production from the drag of the four faces around the interface (two
@@ -350,6 +328,29 @@ void open_boundary_copy(i32 ks) {
 
 }  // namespace
 
+// Turbulence carried into the grid through a concentration open boundary is dropped from the
+// advective face terms TURBCOEFA..D; outflow stays. Shared by every closure.
+void turbulence_inflow_cut() {
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 i = 1; i <= NCBS; ++i) {
+      const i32 ln = LJPLUS(OBCCL1(i));
+      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBW; ++i) {
+      const i32 le = OBCCL2(i) + 1;
+      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBE; ++i) {
+      const i32 l = OBCCL3(i);
+      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
+    }
+    for (i32 i = 1; i <= NCBN; ++i) {
+      const i32 l = OBCCL4(i);
+      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
+    }
+  }
+}
+
 void CALQQ2T(const i32& /*ntimelevel*/) {
   Work& w = work();
   prepare(w);
@@ -379,7 +380,7 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
                   [&](const CellBlock& b) { copies_and_clearing(c, w, b); });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_fluxes(c, b); });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { horizontal_fluxes(c, b); });
-    single_section(open_boundary_inflow_cut);
+    single_section(turbulence_inflow_cut);  // 5.
     if (c.vegetation)
       blocks_static(NDOMAIN, DOMAINSIZE, LA,
                     [&](const CellBlock& b) { vegetation_and_devices(c, w, b); });

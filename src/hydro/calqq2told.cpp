@@ -96,24 +96,7 @@ void CALQQ2TOLD(const i32& /*ntimelevel*/) {
       TURBCOEFA(l, k) = vp * TURBQ2(ls, k) + vn * TURBQ2(l, k);
       TURBCOEFC(l, k) = vp * TURBQ2L(ls, k) + vn * TURBQ2L(l, k);
     }
-  for (i32 k = 1; k <= KC; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) {
-      const i32 ln = LJPLUS(OBCCL1(i));
-      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBW; ++i) {
-      const i32 le = OBCCL2(i) + 1;
-      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBE; ++i) {
-      const i32 l = OBCCL3(i);
-      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBN; ++i) {
-      const i32 l = OBCCL4(i);
-      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
-    }
-  }
+  turbulence_inflow_cut();
 
   // Sources. Every cell (every wet cell with dry cells on) takes the plain form; with
   // prescribed waves (ISWAVE 2 or 4) the wave cells take the form with the wave source.

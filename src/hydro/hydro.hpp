@@ -188,6 +188,9 @@ LinkMomentum calexp2t_link_momentum();
 
 // ---- Vertical mixing, turbulence closure and non-hydrostatic pressure of layered runs.
 
+// Drops the turbulence an advective face term carries into the grid through a concentration
+// open boundary (TURBCOEFA..D); outflow stays. Shared by the closures.
+void turbulence_inflow_cut();
 // Vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by the depth,
 // m/s) from the turbulence state, with the reciprocal face viscosities UVINTF1, UVINTF2 and the
 // turbulence diffusivity QQWORK3 at the layer centres. For KC >= 2 and the turbulence variants
