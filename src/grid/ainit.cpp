@@ -94,6 +94,9 @@ void water_cells() {
     ROTVE(l) = 0.0f;
     ROTUN(l) = 0.0f;
     ROTVN(l) = 1.0f;
+    // Full wind in every water cell; lxly.inp may give a cell its own factor (0: no wind).
+    // Without this a project with a wind series but no lxly.inp would feel no wind at all.
+    CELLANGLE(l) = 1.0f;
   }
 }
 

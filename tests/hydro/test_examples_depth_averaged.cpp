@@ -121,6 +121,25 @@ TEST_P(WindSetupExample, SteadyWindTiltsTheSurfaceByStressTimesLengthOverGravity
   expect_same_fields(r, p.run(4));
 }
 
+// Without lxly.inp every water cell takes the full wind: the same set-up as with a file that
+// gives every cell the factor 1.
+TEST(WindSetupExample, WithoutTheCellCentreFileTheWindActsInEveryCell) {
+  ExampleProject with("wind-setup");
+  ExampleProject without("wind-setup");
+  ASSERT_TRUE(without.change("   42  3 42   40    1 ", "   42  3 42   40    0 "));
+  std::filesystem::remove(std::filesystem::path(without.dir().path()) / "LXLY.INP");
+  const ExampleRun a = with.run(1, {{2, 2}, {41, 2}});
+  const ExampleRun b = without.run(1, {{2, 2}, {41, 2}});
+  expect_ran(a);
+  expect_ran(b);
+  ASSERT_EQ(a.steps.size(), b.steps.size());
+  double tilt = 0.0;
+  for (const auto& s : b.steps) tilt = std::max(tilt, s.eta[1] - s.eta[0]);
+  EXPECT_GT(tilt, 0.01) << "the wind raised no set-up";
+  for (std::size_t n = 0; n < a.steps.size(); ++n)
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(a.steps[n].eta[k], b.steps[n].eta[k]) << n;
+}
+
 INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, SeicheExample, ::testing::Values(1, 2));
 INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, LakeAtRestExample, ::testing::Values(1, 2));
 INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, WindSetupExample, ::testing::Values(1, 2));
