@@ -18,6 +18,7 @@ namespace {
 struct Work {
   FArray<f32, 2> PNHPREV{"PNHPREV"};  // EXPLKC on entry [m2/s2]
   FArray<f32, 2> WRMOMZ{"WRMOMZ"};    // vertical momentum source of the jets [m4/s2]
+  FArray<f32, 1> RELAXW{"RELAXW"};    // weight of the new pressure in the averaging
 };
 
 Work& work() {
@@ -29,6 +30,24 @@ void prepare(Work& w) {
   if (w.PNHPREV.allocated() && w.PNHPREV.ubound(1) == LCDIM && w.PNHPREV.ubound(2) == KCDIM) return;
   w.PNHPREV.allocate(LCDIM, KCDIM);
   w.WRMOMZ.allocate(LCDIM, KCDIM);
+  w.RELAXW.allocate(LCDIM);
+}
+
+// Weight of the newly formed pressure in the average with the previous call's. The pressure is
+// formed from the accelerations of the last steps, which the earlier pressure has driven: a
+// pressure q in a column moves its face flows, and through the surface and the interfaces the
+// column forms about -s q back in each of the next two steps, where
+//   s = (4/pi^2) H^2 x sum over the open faces of width / (centre distance x cell area)
+// (4/pi^2 H^2 is the largest vertical response of a column with zero pressure at the surface).
+// The weight 1/(2 max(1, s)) keeps weight x s at 1/2 or less, so that this feedback dies out
+// also where the cells are small against the depth; on wider cells (s <= 1) it is the plain mean.
+inline f32 relaxation_weight(i32 l) {
+  const i32 ln = LJPLUS(l);
+  const f32 faces = FACEU(l) * YLENU(l) * XLENVINV(l) +
+                    FACEU(l + 1) * YLENU(l + 1) * XLENVINV(l + 1) +
+                    FACEV(l) * XLENV(l) * YLENVINV(l) + FACEV(ln) * XLENV(ln) * YLENVINV(ln);
+  const f32 s = 0.405285f * HP(l) * HP(l) * faces * CELLAREAINV(l);
+  return 0.5f / std::max(1.0f, s);
 }
 
 // Advection of the cell field x along its slopes by the velocities of layer k: half the face
@@ -121,7 +140,9 @@ void CALPNHS() {
       for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = 0.0f;
 
   // 3 and 4. The bed's own rise, the surface's rise and advection, and in between the share of
-  // both that the centre height of the layer carries plus the velocity relative to the layers.
+  // both that the height of the interface carries plus the velocity relative to the layers. The
+  // interface moves with its own height fraction: the centre fraction of the layer below would
+  // give it half a layer less of the surface motion (with two layers half its rise).
   for (i32 l = 2; l <= LA; ++l) {
     WPHYS(l, 0) = (BELV(l) - BELVINIT(l)) * DTSTEPINV;
     WPHYS(l, KC) = surface_motion(l, KC);
@@ -129,7 +150,7 @@ void CALPNHS() {
   for (i32 k = 1; k <= ks; ++k)
     for (i32 l = 2; l <= LA; ++l)
       WPHYS(l, k) =
-          ZCEN(k) * surface_motion(l, k) + WVEL(l, k) + (1.0f - ZCEN(k)) * bed_motion(l, k);
+          ZINTF(k) * surface_motion(l, k) + WVEL(l, k) + (1.0f - ZINTF(k)) * bed_motion(l, k);
 
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 1; l <= LC; ++l) {
@@ -171,8 +192,10 @@ void CALPNHS() {
 
   for (i32 k = 0; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = WPHYS(l, k);
+  for (i32 l = 2; l <= LA; ++l) w.RELAXW(l) = relaxation_weight(l);
   for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 1; l <= LC; ++l) EXPLKC(l, k) = 0.5f * (w.PNHPREV(l, k) + EXPLKC(l, k));
+    for (i32 l = 2; l <= LA; ++l)
+      EXPLKC(l, k) = (1.0f - w.RELAXW(l)) * w.PNHPREV(l, k) + w.RELAXW(l) * EXPLKC(l, k);
 
   if (N == 2 && IDEBUG) write_diagnostics();
 }

@@ -66,9 +66,10 @@ TEST(Calpnhs, UniformSurfaceRiseGivesTheVerticalVelocityOfTheInterfaces) {
     for (i32 l = 2; l <= LA; ++l) {
       EXPECT_FLOAT_EQ(WPHYS(l, KC), wtop);
       EXPECT_EQ(WPHYS(l, 0), 0.0f);
-      // Two layers included: the interior interface is formed as with more layers.
+      // Two layers included: the interior interface is formed as with more layers. Each
+      // interface rises with the share of the surface rise that its own height carries.
       for (i32 k = 1; k < KC; ++k)
-        EXPECT_FLOAT_EQ(WPHYS(l, k), ZCEN(k) * wtop + WVEL(l, k)) << "interface " << k;
+        EXPECT_FLOAT_EQ(WPHYS(l, k), ZINTF(k) * wtop + WVEL(l, k)) << "interface " << k;
     }
   }
 }
@@ -132,23 +133,42 @@ TEST(Calpnhs, WithdrawalOfAReversedPairLandsInTheReturnCell) {
   EXPECT_EQ(EXPLKC(LIJ(1, 1), 1), 0.0f);
 }
 
-TEST(Calpnhs, PressureOfAUniformColumnDoesNotDependOnTheCellSize) {
-  std::vector<f32> p[2];
-  const float sizes[2] = {10.0f, 1000.0f};
-  for (int c = 0; c < 2; ++c) {
-    make_basin_at_rest(4, 3, 3, sizes[c]);
-    for (i32 l = 2; l <= LA; ++l) {
-      P(l) = P1(l) + GRAV * 0.02f;
-      H1P(l) = HP(l) - 0.02f;
-      for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 2e-4f * static_cast<f32>(k * (KC - k));
-    }
-    for (N = 1; N <= 2; ++N) CALPNHS();
-    const i32 l = LIJ(2, 2);
-    for (i32 k = 1; k <= KC; ++k) p[c].push_back(EXPLKC(l, k));
+// A horizontally uniform column, 6 m deep, in the middle of a 3 x 3 basin of cells of size dx,
+// after the given number of calls from rest: the pressure at the middle cell.
+std::vector<f32> uniform_column_pressure(float dx, i32 calls) {
+  make_basin_at_rest(4, 3, 3, dx);
+  for (i32 l = 2; l <= LA; ++l) {
+    P(l) = P1(l) + GRAV * 0.02f;
+    H1P(l) = HP(l) - 0.02f;
+    for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 2e-4f * static_cast<f32>(k * (KC - k));
   }
+  for (N = 1; N <= calls; ++N) CALPNHS();
+  std::vector<f32> p;
+  for (i32 k = 1; k <= KC; ++k) p.push_back(EXPLKC(LIJ(2, 2), k));
+  return p;
+}
+
+TEST(Calpnhs, PressureOfAUniformColumnDoesNotDependOnTheCellSize) {
+  const std::vector<f32> small = uniform_column_pressure(10.0f, 2);
+  const std::vector<f32> large = uniform_column_pressure(1000.0f, 2);
   for (i32 k = 0; k < 4; ++k) {
-    EXPECT_NE(p[0][k], 0.0f);
-    EXPECT_NEAR(p[1][k], p[0][k], 1e-5f * std::fabs(p[0][k])) << "layer " << k + 1;
+    EXPECT_NE(small[k], 0.0f);
+    EXPECT_NEAR(large[k], small[k], 1e-5f * std::fabs(small[k])) << "layer " << k + 1;
+  }
+}
+
+// On cells small against the depth the new pressure enters the average with the weight 0.5 / s,
+// s = 4/pi^2 H^2 x 4 / dx^2 for a cell open on all four faces, in place of one half: there the
+// pressure's own feedback through the face flows would otherwise grow from step to step.
+TEST(Calpnhs, NewPressureWeighsLessOnCellsSmallAgainstTheDepth) {
+  const std::vector<f32> wide = uniform_column_pressure(1000.0f, 1);
+  const std::vector<f32> narrow = uniform_column_pressure(1.0f, 1);
+  const f32 h = HP(LIJ(2, 2));
+  const f32 s = 4.0f / (3.14159265f * 3.14159265f) * h * h * 4.0f;
+  ASSERT_GT(s, 50.0f);
+  for (i32 k = 0; k < 4; ++k) {
+    EXPECT_NE(wide[k], 0.0f);
+    EXPECT_NEAR(narrow[k], wide[k] / s, 1e-5f * std::fabs(wide[k] / s)) << "layer " << k + 1;
   }
 }
 
