@@ -169,14 +169,12 @@ void puv9c_link_terms(const i32& ntimelevel) {
 void puv9c_link_flows() {
   Work& w = work();
   for (i32 i = 1; i <= NCHANCON; ++i) {
-    const i32 type = CHANTYPE(i);
-    if (type != 1 && type != 2) continue;
-    const i32 m = CHANLCHAN2(i), n = type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
+    const ChanLink k = chan_link(i, w.QCHANPREVB, w.QCHANPREVA);
+    if (k.n == 0) continue;  // a link of another type keeps its flows
     const f32 a = CHANFRIC(i), b = CHANCOND(i);
-    const f32 qold = type == 1 ? w.QCHANPREVB(i) : w.QCHANPREVA(i);
-    const f32 q = a * qold - a * b * (P(m) - P(n));
-    CHANFLOWB(i) = type == 1 ? q : 0.0f;
-    CHANFLOWA(i) = type == 2 ? q : 0.0f;
+    const f32 q = a * k.qold - a * b * (P(k.m) - P(k.n));
+    CHANFLOWB(i) = k.type == 1 ? q : 0.0f;
+    CHANFLOWA(i) = k.type == 2 ? q : 0.0f;
   }
 }
 
