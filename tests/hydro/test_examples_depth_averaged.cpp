@@ -183,8 +183,9 @@ TEST(TidalChannelExample, BoundaryHoldsTheTideAndTheClosedEndAmplifiesItByOneOve
 }
 
 // The same channel under the three-time-level loop (card C1A value 4 = 0, a correction step
-// every 8 steps): the closed end amplifies the tide by 1 / cos(k L) within 5 %, and the ratio
-// agrees with the two-time-level run.
+// every 8 steps) in steps of 30 s, so that a leapfrog step spans the 60 s of the two-time-level
+// step: the closed end amplifies the tide by 1 / cos(k L) within 5 %, and the ratio agrees with
+// the two-time-level run.
 TEST(TidalChannelExample, ThreeTimeLevelLoopAmplifiesTheTideLikeTheTwoLevelLoop) {
   const double period = 44714.16, w = 2.0 * M_PI / period;
   const double c = std::sqrt(9.81 * 10.0), length = 99.5 * 500.0;
@@ -195,7 +196,7 @@ TEST(TidalChannelExample, ThreeTimeLevelLoopAmplifiesTheTideLikeTheTwoLevelLoop)
       EXPECT_TRUE(p.change("        0     0     0           1          0",
                            "        0     0     0           0          0"));
       EXPECT_TRUE(
-          p.change("      1   8640      0    0  0    0", "      1   8640      0    0  0    8"));
+          p.change("      1   8640      0    0  0    0", "      1  17280      0    0  0    8"));
     }
     const ExampleRun r = p.run(1, {{2, 2}, {101, 2}});
     expect_ran(r);
