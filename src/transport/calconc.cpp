@@ -12,6 +12,7 @@
 
 #include "common/blocks.hpp"
 #include "common/textio.hpp"
+#include "hydro/hydro.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -19,26 +20,6 @@
 namespace kova {
 
 namespace {
-
-// Routines of subsystems not built yet: one console line the first time each is reached.
-struct NotBuilt {
-  const char* name;
-  bool said = false;
-};
-NotBuilt g_costranw{"COSTRANW"}, g_costran{"COSTRAN"}, g_calheat{"CALHEAT"}, g_ssedtox{"SSEDTOX"},
-    g_bal2t3a{"BAL2T3A"}, g_bal2t2{"BAL2T2"}, g_bal2t3b{"BAL2T3B"}, g_calbal2{"CALBAL2"},
-    g_calbal3{"CALBAL3"}, g_cbalev2{"CBALEV2"}, g_cbalev3{"CBALEV3"}, g_cbalod2{"CBALOD2"},
-    g_cbalod3{"CBALOD3"}, g_budget2{"BUDGET2"}, g_budget3{"BUDGET3"},
-    g_assim{"THE CONCENTRATION ASSIMILATION"};
-NotBuilt* const g_not_built[] = {
-    &g_costranw, &g_costran, &g_calheat, &g_ssedtox, &g_bal2t3a, &g_bal2t2,  &g_bal2t3b, &g_calbal2,
-    &g_calbal3,  &g_cbalev2, &g_cbalev3, &g_cbalod2, &g_cbalod3, &g_budget2, &g_budget3, &g_assim};
-
-void skipped(NotBuilt& r) {
-  if (r.said) return;
-  r.said = true;
-  not_built_skipped(r.name);
-}
 
 // Standard step of a group this call: advected exactly when ISTRAN is 1, by the standard step
 // below scheme 4.
@@ -206,13 +187,13 @@ i32 sediment_schedule() {
   if (TIMELOOPOPT < 1) {
     if (NBALCOUNT != NBALSTEPS - 1) return 0;
     SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
-    skipped(g_ssedtox);
+    not_built("SSEDTOX");
     return 1;
   }
   SEDSTEPCNT = SEDSTEPCNT + 1;
   SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
   if (SEDSTEPCNT != NSEDSTEP) return 0;
-  skipped(g_ssedtox);
+  not_built("SSEDTOX");
   SEDSTEPCNT = 0;
   return 1;
 }
@@ -222,23 +203,23 @@ void balance_stages(i32 istl, i32 sedupdflag) {
   if (TIMELOOPOPT == 0) {
     if (istl == 2) return;
     if (BALANCESWITCH >= 1) {
-      skipped(g_calbal2);
-      skipped(g_calbal3);
+      not_built("CALBAL2");
+      not_built("CALBAL3");
       if (N % 2 == 0) {
-        skipped(g_cbalev2);
-        skipped(g_cbalev3);
+        not_built("CBALEV2");
+        not_built("CBALEV3");
       } else {
-        skipped(g_cbalod2);
-        skipped(g_cbalod3);
+        not_built("CBALOD2");
+        not_built("CBALOD3");
       }
     }
     if (BUDGETSWITCH >= 1) {
-      skipped(g_budget2);
-      skipped(g_budget3);
+      not_built("BUDGET2");
+      not_built("BUDGET3");
     }
   } else if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
-    skipped(g_bal2t2);
-    skipped(g_bal2t3b);
+    not_built("BAL2T2");
+    not_built("BAL2T3B");
   }
 }
 
@@ -302,7 +283,7 @@ void sediment_totals() {
 }  // namespace
 
 void transport_new_run() {
-  for (NotBuilt* r : g_not_built) r->said = false;
+  not_built_reset();
   heat_new_run();
 }
 
@@ -313,7 +294,7 @@ void CALCONC(const i32& istl, const i32& is2tl) {
     DTSTEP = DTTWICE;
   const f32 dtconc = DTSTEP;
 
-  if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) skipped(g_bal2t3a);
+  if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) not_built("BAL2T3A");
   if (HIADVFLAG == 1) higher_order_coefficients(istl);
 
   f64 t0 = MXTIME(0);
