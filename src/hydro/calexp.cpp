@@ -221,8 +221,10 @@ void divergence_and_boundary(const Work& w) {
       MOMFY(l, k) = TURBCOEFD(l + 1, k) - TURBCOEFD(l, k) + TURBCOEFC(l, k) -
                     TURBCOEFC(LJMINUS(l), k) + w.WRMOMV(l, k);
     }
+  // The entries of the channel-link cells name no partner (0): a partner below 1 is the dummy
+  // cell 1, as in the two-time-level routine.
   for (i32 m = 1; m <= NBCLIST; ++m) {
-    const i32 b = LBCFLAG(m), x = LBCFLAGV(m), y = LBCFLAGU(m);
+    const i32 b = LBCFLAG(m), x = std::max(1, LBCFLAGV(m)), y = std::max(1, LBCFLAGU(m));
     for (i32 k = 1; k <= KC; ++k) {
       MOMFX(b, k) = OBCFACD(b) * MOMFX(b, k);
       MOMFY(b, k) = OBCFACC(b) * MOMFY(b, k);

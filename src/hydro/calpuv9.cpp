@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -266,6 +267,10 @@ void puv9_write_eq(const i32& ntimelevel) {
     for (i32 l = 2; l <= LA; ++l)
       out.text(fmt("(2I5,7(1X,F12.4))", IL(l), JL(l), OBCPSUM2(l), OBCPSUM1(l), PSURFBC(l),
                    OBCPSUM4(l), OBCPSUM3(l), FP(l), P(l) * GRAVINV));
+    // The records of the links that couple the system follow the cells (only the step with
+    // wetting and drying has links: a link needs CHANOPTION >= 1, which selects that step).
+    for (i32 i = 1; i <= NCHANCON; ++i)
+      out.text(fmt("(2I5,3(1X,F12.4))", i, CHANTYPE(i), CCCHAN(i), CHANFRIC(i), CHANCOND(i)));
   };
   auto term = [&](const std::string& name) {
     TextOut out;
@@ -293,9 +298,17 @@ void puv9_coefficients(const f32& half) {
 }
 
 void puv9_diagonal(const char* routine, bool symmetric) {
+  puv9_form_diagonal();
+  puv9_solver_system(routine, symmetric);
+}
+
+void puv9_form_diagonal() {
   for (i32 l = 2; l <= LA; ++l)
     if (CELLSWITCH(l) > 0.0f)
       PSURFBC(l) = DTSTEPINV * CELLAREA(l) - OBCPSUM2(l) - OBCPSUM1(l) - OBCPSUM4(l) - OBCPSUM3(l);
+}
+
+f32 puv9_solver_system(const char* routine, bool symmetric) {
   // Smallest diagonal over all water cells; a NaN counts as the smallest, so it is caught.
   f32 m = 1.0e18f;
   i32 at = 0;
@@ -333,7 +346,7 @@ void puv9_diagonal(const char* routine, bool symmetric) {
       CCC(l) = 1.0f;
       CGWORK(l) = 1.0f;
     }
-    return;
+    return 1.0f;
   }
   const f32 f = SOLVERTYPE == 9 ? s : 1.0f;
   for (i32 l = 2; l <= LA; ++l) {
@@ -345,6 +358,7 @@ void puv9_diagonal(const char* routine, bool symmetric) {
     CCS(l) = f * OBCPSUM2(l);
     CCW(l) = f * OBCPSUM1(l);
   }
+  return f;
 }
 
 void puv9_unscale() {
@@ -381,10 +395,18 @@ void puv9_depths(const i32& ntimelevel) {
 }
 
 void puv9_derived_depths() {
+  puv9_open_boundary_depths();
+  puv9_surface_and_face_depths();
+}
+
+void puv9_open_boundary_depths() {
   for (i32 i = 1; i <= NOPENBC; ++i) {
     const i32 l = LTRANMASK(i);
     HP(l) = GRAVINV * P(l) - BELV(l);
   }
+}
+
+void puv9_surface_and_face_depths() {
   for (i32 l = 2; l <= LA; ++l) P(l) = GRAV * (HP(l) + BELV(l));
   // A zero or negative depth gets the reciprocal of 1 micrometre, not a division by zero.
   for (i32 l = 2; l <= LA; ++l) HPAUX(l) = 1.0f / std::max(HP(l), 1.0e-6f);
@@ -431,7 +453,7 @@ void puv9_negative_depths(const i32& ntimelevel, bool narrow_cfl) {
   for (i32 l = 2; l <= LA; ++l)
     if (bad(HV(l))) negdep_report_block("", l), found = true;
   if (NEGDEPOPT != 2 || !found) return;
-  not_built("RESTOUT");
+  RESTOUT(1);
   write_extmode_dumps(ntimelevel, HUSTEP, HVSTEP, narrow_cfl);
   fatal_stop("  NEGATIVE DEPTH (NEGDEPOPT = 2): RUN STOPPED AT STEP N = " + std::to_string(N));
 }

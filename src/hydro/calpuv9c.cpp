@@ -1,18 +1,37 @@
-// CALPUV9C: one step of the three-time-level external mode with wetting and drying: the step
-// of CALPUV9 (new surface potential P [m2/s2], face flows [m3/s], depths [m]) with every face
-// reopened first, and an outer iteration that closes the four faces of every cell found at or
-// below the dry depth and solves again until no cell newly dries; then the volume bookkeeping
-// of the wet/dry run. Serial apart from the solver.
+// CALPUV9C: one step of the three-time-level external mode with wetting and drying and subgrid-
+// channel links: the step of CALPUV9 (new potential P [m2/s2], face flows [m3/s], depths [m])
+// with every face reopened first, then passes that close the faces of cells found at or below the
+// dry depth and solve again until no cell newly dries; each pass couples the links into the system
+// and moves their flows between their cells' depths. Serial apart from the solver.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
+
+// The link flows of the level before the previous one at entry, the old flow of the link terms
+// [m3/s]; made on first use. Every call overwrites them before it reads them.
+struct Work {
+  FArray<f32, 1> QCHANPREVB{"QCHANPREVB"};
+  FArray<f32, 1> QCHANPREVA{"QCHANPREVA"};
+};
+
+Work& work() {
+  static Work w;
+  const i32 n = std::max(NCHANDIM, 0);
+  if (!w.QCHANPREVB.allocated() || w.QCHANPREVB.extent(1) != n) {
+    w.QCHANPREVB.allocate(n);
+    w.QCHANPREVA.allocate(n);
+  }
+  return w;
+}
 
 // Every face is reopened from its start-of-run switch and weight, so that no face stays closed
 // by the drying of the previous step.
@@ -66,6 +85,21 @@ void report(i32 l) {
   kovalog().text(b);
 }
 
+// The link table of a negative-depth stop in KOVALOG.OUT: per link its host cell with the new
+// flow, then its channel cell with the flow of the previous level.
+void link_table() {
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    kovalog().line(" NMD MTYP   I    J   IDRY      P         H            Q");
+    const i32 type = CHANTYPE(i);
+    if (type != 1 && type != 2) continue;
+    const i32 m = CHANLCHAN2(i), n = type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
+    const f32 q = type == 1 ? CHANFLOWB(i) : CHANFLOWA(i);
+    const f32 qp = type == 1 ? CHANPARB(i) : CHANPARA(i);
+    kovalog().text(fmt("(5I5,3F13.4)", i, type, IL(n), JL(n), CELLDRYI(n), P(n), HP(n), q));
+    kovalog().text(fmt("(10X,3I5,3F13.4)", IL(m), JL(m), CELLDRYI(m), P(m), HP(m), qp));
+  }
+}
+
 void negative_depths(const i32& ntimelevel) {
   if (NEGDEPOPT <= 0) return;
   bool found = false;
@@ -75,41 +109,129 @@ void negative_depths(const i32& ntimelevel) {
       found = true;
     }
   if (NEGDEPOPT != 2 || !found) return;
-  not_built("RESTOUT");
+  if (NCHANCON > 0) link_table();
+  RESTOUT(1);
   write_extmode_dumps(ntimelevel, HUSTEP, HVSTEP, false);
   fatal_stop("  NEGATIVE DEPTH (NEGDEPOPT = 2): RUN STOPPED AT STEP N = " + std::to_string(N));
 }
 
 }  // namespace
 
-void CALPUV9C(const i32& ntimelevel) {
-  if (NCHANCON > 0)
-    not_built_stop("CALPUV9C", "THE SUBGRID-CHANNEL LINKS OF THE THREE-TIME-LEVEL STEP");
-  f32 half = 0.0f;
+void puv9c_link_entry(const i32& ntimelevel) {
+  Work& w = work();
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    w.QCHANPREVB(i) = CHANPARB(i);
+    w.QCHANPREVA(i) = CHANPARA(i);
+  }
+  if (ntimelevel != 3) return;
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    CHANPARB(i) = CHANFLOWB(i);
+    CHANPARA(i) = CHANFLOWA(i);
+  }
+}
+
+void puv9c_link_terms(const i32& ntimelevel) {
+  Work& w = work();
+  // The reference depth: level n-1 after the shift of a leapfrog step, else the level held.
+  const FArray<f32, 1>& hold = ntimelevel == 3 ? H2P : H1P;
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    const ChanLink k = chan_link(i, w.QCHANPREVB, w.QCHANPREVA);
+    f32 a = 0.0f, b = 0.0f;
+    if (k.n > 0) {
+      const i32 m = k.m, n = k.n;
+      // The link conducts from the cell of the higher potential when that cell is wet in this
+      // call; water leaves a host only above the wet depth, a channel cell above the dry depth.
+      bool conducts = false;
+      f32 hmin = 0.0f;
+      if (P(n) > P(m) && hold(n) > HWETMIN && CELLDRYI(n) == 0) {
+        conducts = true;
+        hmin = HWETMIN;
+      } else if (P(m) > P(n) && hold(m) > HDRYMIN && CELLDRYI(m) == 0) {
+        conducts = true;
+        hmin = HDRYMIN;
+      }
+      if (conducts) {
+        const f32 hm = chan_link_depth(i, k, hold(n), hold(m));
+        if (hm > 0.0f) {
+          a = chan_friction(i, k, DTSTEP, hm);
+          // The conductance carries the face width, so that the link flow is a volume flow.
+          b = chan_conductance(k, DTSTEP, std::max(hm - hmin, 0.0f));
+        }
+      }
+    }
+    CHANFRIC(i) = a;
+    CHANCOND(i) = b;
+    chan_add_coupling(i, k, GRAV * a * b);
+    if (k.n > 0) chan_add_rhs(k, GRAV * a * k.qold);
+  }
+}
+
+void puv9c_link_flows() {
+  Work& w = work();
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    const ChanLink k = chan_link(i, w.QCHANPREVB, w.QCHANPREVA);
+    if (k.n == 0) continue;  // a link of another type keeps its flows
+    const f32 a = CHANFRIC(i), b = CHANCOND(i);
+    const f32 q = a * k.qold - a * b * (P(k.m) - P(k.n));
+    CHANFLOWB(i) = k.type == 1 ? q : 0.0f;
+    CHANFLOWA(i) = k.type == 2 ? q : 0.0f;
+  }
+}
+
+void puv9c_link_exchange() {
+  for (i32 i = 1; i <= NCHANCON; ++i) {
+    const i32 type = CHANTYPE(i);
+    if (type != 1 && type != 2) continue;
+    const i32 m = CHANLCHAN2(i), n = type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
+    const f32 q = type == 1 ? CHANFLOWB(i) : CHANFLOWA(i);
+    HP(m) = HP(m) + DTSTEP * CELLAREAINV(m) * q;
+    HP(n) = HP(n) - DTSTEP * CELLAREAINV(n) * q;
+  }
+}
+
+void puv9c_begin(const i32& ntimelevel, f32& half) {
   puv9_step_length(ntimelevel, half);
   for (i32 l = 1; l <= LC; ++l) CELLDRYI(l) = 0;
+  if (NCHANCON > 0) puv9c_link_entry(ntimelevel);
   puv9_baroclinic_forces();
   puv9_explicit_flows(ntimelevel, half);
   reopen_faces();
   puv9_source_limits();
   puv9_old_level_rhs();
   if (ntimelevel == 3) puv9_level_shift();
-  for (;;) {
-    for (i32 l = 2; l <= LA; ++l) FP(l) = FPOLD(l);
-    puv9_rhs();
-    puv9_write_fp(ntimelevel);
-    puv9_coefficients(half);
-    if (NOPENBC > 0) SETOPENBC(DTSTEP, half, DTSTEPINV, HUSTEP, HVSTEP);
-    // The symmetric scaling is not a form of this step: solver types other than 9 solve the
-    // unscaled system of this pass.
-    puv9_diagonal("CALPUV9C", false);
+}
+
+void puv9c_solve_pass(const i32& ntimelevel, const f32& half) {
+  for (i32 l = 2; l <= LA; ++l) FP(l) = FPOLD(l);
+  puv9_rhs();
+  puv9_write_fp(ntimelevel);
+  puv9_coefficients(half);
+  if (NOPENBC > 0) SETOPENBC(DTSTEP, half, DTSTEPINV, HUSTEP, HVSTEP);
+  puv9_form_diagonal();
+  if (NCHANCON > 0) puv9c_link_terms(ntimelevel);
+  // The symmetric scaling is not a form of this step: solver types other than 9 solve the
+  // unscaled system of this pass, link couplings included.
+  const f32 s = puv9_solver_system("CALPUV9C", false);
+  if (SOLVERTYPE == 9)
+    for (i32 i = 1; i <= NCHANCON; ++i) CCCHAN(i) = s * CCCHAN(i);
+  if (NCHANCON > 0)
+    CONGRADC();
+  else
     CONGRAD();
-    puv9_write_eq(ntimelevel);
-    puv9_face_flows(half);
-    puv9_depths(ntimelevel);
-    puv9_derived_depths();
-    if (WETDRY <= 0 || !dry_cells()) break;
-  }
+  puv9_write_eq(ntimelevel);
+  puv9_face_flows(half);
+  if (NCHANCON > 0) puv9c_link_flows();
+  puv9_depths(ntimelevel);
+  puv9_open_boundary_depths();
+  if (NCHANCON > 0) puv9c_link_exchange();
+}
+
+bool puv9c_end_pass() {
+  puv9_surface_and_face_depths();
+  return WETDRY > 0 && dry_cells();
+}
+
+void puv9c_end(const i32& ntimelevel) {
   puv9_groundwater_store(ntimelevel);
   negative_depths(ntimelevel);
   puv9_continuity_check(ntimelevel);
@@ -120,6 +242,15 @@ void CALPUV9C(const i32& ntimelevel) {
     PUVFACA4 = PUVFACA4 + s * DT;
     PUVFAC44 = PUVFAC44 + s * DT;
   }
+}
+
+void CALPUV9C(const i32& ntimelevel) {
+  f32 half = 0.0f;
+  puv9c_begin(ntimelevel, half);
+  do {
+    puv9c_solve_pass(ntimelevel, half);
+  } while (puv9c_end_pass());
+  puv9c_end(ntimelevel);
 }
 
 }  // namespace kova

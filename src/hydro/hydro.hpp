@@ -172,6 +172,25 @@ f64 mhk_support_energy();
 void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
              FArray<i32, 1>& ichanwet, const f32& theta, const f32& thetax, const f32& dtstep,
              i32& nconduct);
+// One subgrid-channel link i as both external steps see it: channel cell m, host cell n (0 for
+// a link of a type other than 1 or 2, which couples nothing), its type, its previous flow qold
+// (from the type-1 or type-2 array, m3/s), the host size along the link, the face width and the
+// link length (m).
+struct ChanLink {
+  i32 m = 0, n = 0, type = 0;
+  f32 qold = 0.0f, along = 0.0f, width = 0.0f, length = 0.0f;
+};
+ChanLink chan_link(i32 i, const FArray<f32, 1>& qoldb, const FArray<f32, 1>& qolda);
+// Link depth [m] from the host and channel-cell depths, weighted by their parts of the length.
+f32 chan_link_depth(i32 i, const ChanLink& k, f32 hhost, f32 hchannel);
+// Implicit friction factor in (0, 1] of a link of the given depth over the step.
+f32 chan_friction(i32 i, const ChanLink& k, f32 dtstep, f32 depth);
+// Conductance step x depth x width / length [s m] of a link of the given depth.
+f32 chan_conductance(const ChanLink& k, f32 dtstep, f32 depth);
+// Coupling c of link i: added to the diagonals of its cells and kept in CCCHAN(i).
+void chan_add_coupling(i32 i, const ChanLink& k, f32 c);
+// Right-hand-side term f of a link of type 1 or 2: into the channel cell, out of the host.
+void chan_add_rhs(const ChanLink& k, f32 f);
 // Conjugate-gradient solve of the elevation system with the link couplings CCCHAN; stops the
 // run when it does not converge within SOLVERMAXIT iterations.
 void CONGRADC();
@@ -258,10 +277,27 @@ void write_extmode_dumps(i32 timelevel, const FArray<f32, 1>& hu, const FArray<f
 // QXEXT, QYEXT over 2 DT (ntimelevel 3, leapfrog; the level arrays move one level back) or DT
 // (ntimelevel 2, correction).
 void CALPUV9(const i32& ntimelevel);
-// The same step with wetting and drying: every face reopened, then solves repeated with the
-// faces of newly dry cells closed until no cell newly dries; CELLDRYI flags the dry cells.
-// Subgrid-channel links are not built yet: with NCHANCON > 0 the run stops.
+// The same step with wetting and drying and subgrid-channel links: every face reopened, then
+// solves repeated with the faces of newly dry cells closed until no cell newly dries; CELLDRYI
+// flags the dry cells; the links couple the system (CONGRADC) and exchange their flows
+// CHANFLOWA, CHANFLOWB between the depths of their cells in every pass.
 void CALPUV9C(const i32& ntimelevel);
+// CALPUV9C in its parts (tests drive them one by one): everything before the first pass; one
+// pass up to the new depths with the link exchange, P still the solution of the system; the
+// rest of the pass (P from the depth, face depths, the dry-cell test), true when a cell newly
+// dried and another pass follows; everything after the last pass.
+void puv9c_begin(const i32& ntimelevel, f32& half);
+void puv9c_solve_pass(const i32& ntimelevel, const f32& half);
+bool puv9c_end_pass();
+void puv9c_end(const i32& ntimelevel);
+// The link stages of CALPUV9C: at entry the previous flows (QCHANPREVB, QCHANPREVA) and, on a
+// leapfrog step, the level move CHANPARB/A := CHANFLOWB/A; the link terms of a pass (CHANFRIC,
+// CHANCOND, CCCHAN, added to PSURFBC and FP); the new link flows from the solved P; the link
+// flows moved between the depths HP of their two cells over DTSTEP.
+void puv9c_link_entry(const i32& ntimelevel);
+void puv9c_link_terms(const i32& ntimelevel);
+void puv9c_link_flows();
+void puv9c_link_exchange();
 // Forgets the work arrays CALPUV9 keeps.
 void calpuv9_new_run();
 // The stages of the three-time-level external step, in the order CALPUV9 runs them.
@@ -276,13 +312,19 @@ void puv9_rhs();                            // FP with the explicit flows and so
 void puv9_write_fp(const i32& ntimelevel);  // FP.OUT (debug)
 void puv9_coefficients(const f32& half);    // OBCPSUM1..4
 // Diagonal, its check (the run stops naming the cell of a diagonal <= 0 or not finite), the
-// scaled solver system by SOLVERTYPE (99 symmetric only where allowed, else unscaled).
+// scaled solver system by SOLVERTYPE (99 symmetric only where allowed, else unscaled); the
+// same as its two halves: the diagonal of the water cells, then the check and the solver
+// system, which returns the common factor it applied (1 for the symmetric and unscaled forms).
 void puv9_diagonal(const char* routine, bool symmetric);
+void puv9_form_diagonal();
+f32 puv9_solver_system(const char* routine, bool symmetric);
 void puv9_unscale();                        // P unscaled after a SOLVERTYPE 99 solve
-void puv9_write_eq(const i32& ntimelevel);  // EQCOEF.OUT, EQTERM.OUT (debug)
+void puv9_write_eq(const i32& ntimelevel);  // EQCOEF.OUT (and link records), EQTERM.OUT
 void puv9_face_flows(const f32& half);      // QXEXT, QYEXT, UEXT, VEXT
 void puv9_depths(const i32& ntimelevel);    // HP by continuity
 void puv9_derived_depths();                 // open-boundary HP, P, HPAUX, HU, HV and reciprocals
+void puv9_open_boundary_depths();           // its first half: HP of the open-boundary cells
+void puv9_surface_and_face_depths();        // its second half: P, HPAUX, HU, HV, reciprocals
 void puv9_groundwater_store(const i32& ntimelevel);  // layer sinks, groundwater table
 // Negative-depth report, with NEGDEPOPT = 2 the stop with its dumps.
 void puv9_negative_depths(const i32& ntimelevel, bool narrow_cfl);

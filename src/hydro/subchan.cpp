@@ -1,8 +1,8 @@
-// SUBCHAN: the subgrid-channel links of one pass of the two-time-level external mode. From the
-// previous water levels it decides which links conduct, forms their conductance (m3/s per
-// m2/s2) and implicit friction factor, and adds their implicit terms to the diagonal of the
-// elevation system, their coupling to CCCHAN and their explicit share of the previous link flow
-// (m3/s) to the right-hand side FP. A positive link flow runs from the host into the channel cell.
+// SUBCHAN: the subgrid-channel links of one pass of the two-time-level external mode: which links
+// conduct from the previous levels, their conductance and friction, and their terms in the
+// elevation system (diagonal, coupling CCCHAN, right-hand side FP). A positive link flow runs
+// from the host into the channel cell. The link geometry, friction, conductance and system terms
+// are shared with the three-time-level step, which has its own conduction and depth rules.
 #include <algorithm>
 #include <cmath>
 
@@ -12,27 +12,55 @@
 
 namespace kova {
 
+ChanLink chan_link(i32 i, const FArray<f32, 1>& qoldb, const FArray<f32, 1>& qolda) {
+  ChanLink k;
+  k.m = CHANLCHAN2(i);
+  k.type = CHANTYPE(i);
+  if (k.type != 1 && k.type != 2) return k;
+  k.n = k.type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
+  k.qold = k.type == 1 ? qoldb(i) : qolda(i);
+  k.along = k.type == 1 ? DYCELL(k.n) : DXCELL(k.n);
+  k.width = k.type == 1 ? DXCELL(k.n) : DYCELL(k.n);
+  k.length = 0.5f * k.along + CHANWIDTH(i);
+  return k;
+}
+
+f32 chan_link_depth(i32 i, const ChanLink& k, f32 hhost, f32 hchannel) {
+  return (0.5f * k.along * hhost + CHANWIDTH(i) * hchannel) / k.length;
+}
+
+f32 chan_friction(i32 i, const ChanLink& k, f32 dtstep, f32 depth) {
+  return 1.0f / (1.0f + CHANREAL2(i) * dtstep * std::fabs(k.qold) / (depth * depth * k.width));
+}
+
+f32 chan_conductance(const ChanLink& k, f32 dtstep, f32 depth) {
+  return dtstep * depth * k.width / k.length;
+}
+
+void chan_add_coupling(i32 i, const ChanLink& k, f32 c) {
+  PSURFBC(k.m) = PSURFBC(k.m) + c;
+  CCCHAN(i) = c;
+  if (k.n > 0) PSURFBC(k.n) = PSURFBC(k.n) + c;
+}
+
+void chan_add_rhs(const ChanLink& k, f32 f) {
+  FP(k.m) = FP(k.m) + f;
+  FP(k.n) = FP(k.n) - f;
+}
+
 void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
              FArray<i32, 1>& ichanwet, const f32& theta, const f32& thetax, const f32& dtstep,
              i32& nconduct) {
   nconduct = 0;
   for (i32 i = 1; i <= NCHANCON; ++i) {
-    const i32 m = CHANLCHAN2(i);
-    const i32 type = CHANTYPE(i);
-    if (type != 1 && type != 2) {
+    const ChanLink k = chan_link(i, qchanoldb, qchanolda);
+    const i32 m = k.m, n = k.n;
+    if (n == 0) {
       CHANCOND(i) = 0.0f;
       CHANFRIC(i) = 0.0f;
-      const f32 c = GRAV * theta * theta * CHANFRIC(i) * CHANCOND(i);
-      PSURFBC(m) = PSURFBC(m) + c;
-      CCCHAN(i) = c;
+      chan_add_coupling(i, k, GRAV * theta * theta * CHANFRIC(i) * CHANCOND(i));
       continue;
     }
-    const i32 n = type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
-    const f32 qp = type == 1 ? qchanoldb(i) : qchanolda(i);
-    const f32 host = type == 1 ? DYCELL(n) : DXCELL(n);   // host size along the link
-    const f32 width = type == 1 ? DXCELL(n) : DYCELL(n);  // face width of the link
-    const f32 length = 0.5f * host + CHANWIDTH(i);
-
     const f32 em = H1P(m) + BELV(m), en = H1P(n) + BELV(n);
     const bool from_host = en > em && H1P(n) > HDRYMIN;
     const bool from_channel = em > en && H1P(m) > HDRYMIN;
@@ -41,30 +69,25 @@ void SUBCHAN(const FArray<f32, 1>& qchanoldb, const FArray<f32, 1>& qchanolda,
     ichanwet(i) = conducts ? 1 : 0;
     if (conducts) {
       ++nconduct;
-      f32 hbar = (0.5f * host * H1P(n) + CHANWIDTH(i) * H1P(m)) / length;
-      if (type == 2 && from_channel) hbar = std::min(hbar, H1P(m));
+      f32 hbar = chan_link_depth(i, k, H1P(n), H1P(m));
+      if (k.type == 2 && from_channel) hbar = std::min(hbar, H1P(m));
       if (hbar <= 0.0f) {
         CHANCOND(i) = 0.0f;
         CHANFRIC(i) = 0.0f;
       } else {
-        CHANFRIC(i) = 1.0f / (1.0f + CHANREAL2(i) * dtstep * std::fabs(qp) / (hbar * hbar * width));
-        CHANCOND(i) = dtstep * hbar * width / length;
+        CHANFRIC(i) = chan_friction(i, k, dtstep, hbar);
+        CHANCOND(i) = chan_conductance(k, dtstep, hbar);
       }
     } else {
       CHANCOND(i) = 0.0f;
       CHANFRIC(i) = 0.0f;
     }
-    const f32 c = GRAV * theta * theta * CHANFRIC(i) * CHANCOND(i);
-    PSURFBC(m) = PSURFBC(m) + c;
-    CCCHAN(i) = c;
-    PSURFBC(n) = PSURFBC(n) + c;
+    chan_add_coupling(i, k, GRAV * theta * theta * CHANFRIC(i) * CHANCOND(i));
     // A link that does not conduct moves no water in the depth update, so it adds nothing to
     // the volume balance either.
     if (!conducts) continue;
-    const f32 f = GRAV * (theta * CHANFRIC(i) + thetax) * qp -
-                  GRAV * theta * thetax * CHANFRIC(i) * CHANCOND(i) * (P1(m) - P1(n));
-    FP(m) = FP(m) + f;
-    FP(n) = FP(n) - f;
+    chan_add_rhs(k, GRAV * (theta * CHANFRIC(i) + thetax) * k.qold -
+                        GRAV * theta * thetax * CHANFRIC(i) * CHANCOND(i) * (P1(m) - P1(n)));
   }
 }
 

@@ -1,6 +1,7 @@
 // The child side of the example runs: in the project folder it opens the run logs, runs the
-// start-up and then the two-time-level loop one step at a time, printing after every step the
-// figures ExampleProject reads back. It runs only when the parent test asks for it.
+// start-up and then the time loop of card C1A (the three-time-level loop for 0, else the
+// two-time-level loop) one step at a time, printing after every step the figures
+// ExampleProject reads back. It runs only when the parent test asks for it.
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sys/stat.h>
@@ -59,7 +60,11 @@ TEST(ExampleChild, StepsTheProject) {
   const int out = ::dup(1);
   ::dup2(2, 1);
   start_up();
-  hdmt2t_startup();
+  const bool three_level = TIMELOOPOPT == 0;
+  if (three_level)
+    hdmt_startup();
+  else
+    hdmt2t_startup();
   std::vector<i32> cells;
   for (i32 code : probes) cells.push_back(LIJ(code / 10000, code % 10000));
   std::vector<int> was_dry(static_cast<std::size_t>(LA) + 1, 0), rewet(was_dry);
@@ -137,8 +142,13 @@ TEST(ExampleChild, StepsTheProject) {
     }
   };
   record();
-  while (hdmt2t_step()) record();
-  hdmt2t_after_loop();
+  if (three_level) {
+    while (hdmt_step()) record();
+    hdmt_after_loop();
+  } else {
+    while (hdmt2t_step()) record();
+    hdmt2t_after_loop();
+  }
   f64 booked = 0.0;
   long ever = 0, again = 0;
   for (i32 l = 2; l <= LA; ++l) {

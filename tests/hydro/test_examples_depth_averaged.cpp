@@ -1,7 +1,8 @@
 // The shipped depth-averaged examples run through their own input files with the
 // two-time-level loop and give the known answers: the seiche of a closed basin, a lake at
-// rest over a stepped bed, the wind set-up, the tide in a channel closed at one end and the
-// tidal flat that dries and wets; each gives the same fields on one and on four threads.
+// rest over a stepped bed, the wind set-up, the tide in a channel closed at one end (also
+// under the three-time-level loop) and the tidal flat that dries and wets; each gives the same
+// fields on one and on four threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,6 +199,35 @@ TEST(TidalChannelExample, BoundaryHoldsTheTideAndTheClosedEndAmplifiesItByOneOve
   ASSERT_TRUE(day.change("      1   8640      0", "      1   1440      0"));
   ASSERT_TRUE(day.change("   1.   0.  518400.", "   1.   0.  86400."));
   expect_same_fields(day.run(1), day.run(4));
+}
+
+// The same channel under the three-time-level loop (card C1A value 4 = 0, a correction step
+// every 8 steps) in steps of 30 s, so that a leapfrog step spans the 60 s of the two-time-level
+// step: the closed end amplifies the tide by 1 / cos(k L) within 5 %, and the ratio agrees with
+// the two-time-level run.
+TEST(TidalChannelExample, ThreeTimeLevelLoopAmplifiesTheTideLikeTheTwoLevelLoop) {
+  const double period = 44714.16, w = 2.0 * M_PI / period;
+  const double c = std::sqrt(9.81 * 10.0), length = 99.5 * 500.0;
+  const double w_free = 2.0 * M_PI / (4.0 * length / c);
+  auto ratio = [&](bool three_level) {
+    ExampleProject p("tidal-channel");
+    if (three_level) {
+      EXPECT_TRUE(p.change("        0     0     0           1          0",
+                           "        0     0     0           0          0"));
+      EXPECT_TRUE(
+          p.change("      1   8640      0    0  0    0", "      1  17280      0    0  0    8"));
+    }
+    const ExampleRun r = p.run(1, {{2, 2}, {101, 2}});
+    expect_ran(r);
+    if (r.steps.empty()) return 0.0;
+    const auto fit_boundary = fit_two_harmonics(r, 0, w, w_free, 2 * 86400.0, 6 * 86400.0);
+    const auto fit_wall = fit_two_harmonics(r, 1, w, w_free, 2 * 86400.0, 6 * 86400.0);
+    return fit_wall.first / fit_boundary.first;
+  };
+  const double three = ratio(true), two = ratio(false);
+  const double want = 1.0 / std::cos(w / c * length);
+  EXPECT_NEAR(three, want, 0.05 * want) << "three-time-level M2 ratio " << three;
+  EXPECT_NEAR(three, two, 0.02 * two) << "two-time-level M2 ratio " << two;
 }
 
 TEST(TidalFlatExample, CellsDryAndWetAgainWithoutNegativeDepthOrLostWater) {

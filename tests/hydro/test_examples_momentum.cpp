@@ -1,8 +1,8 @@
 // Shipped examples of the momentum terms run through their input files with the
 // two-time-level loop and give their known answers: the inertial oscillation of a wide
 // rotating basin after a wind pulse, the Bernoulli drop into a contraction and two basins joined by
-// a subgrid-channel link, whose momentum in layered runs passes from donor to receiver, the
-// same on one and four threads.
+// a subgrid-channel link, whose momentum in layered runs passes from donor to receiver, and
+// whose levels meet under the three-time-level loop too, the same on one and four threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +91,31 @@ TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
   EXPECT_LT(r.steps[10].eta[0], r.steps[0].eta[0]);
   EXPECT_GT(r.steps[10].eta[1], r.steps[0].eta[1]);
   // Over the last thousand steps the two levels agree to a centimetre on average.
+  double diff = 0.0;
+  int count = 0;
+  for (std::size_t k = r.steps.size() - 1000; k < r.steps.size(); ++k) {
+    diff += r.steps[k].eta[0] - r.steps[k].eta[1];
+    ++count;
+  }
+  EXPECT_LT(std::fabs(diff / count), 0.01) << "mean level difference " << diff / count << " m";
+  const double v0 = r.steps.front().volume;
+  for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
+  expect_same_fields(r, p.run(4));
+}
+
+// The same two basins under the three-time-level loop (card C1A value 4 = 0), with a correction
+// step every 8 steps: the link of the wet/dry step carries the water from the high basin to the
+// low one until the levels meet, the volume stays, and four threads give the same fields.
+TEST(ChannelLinkExample, LevelsMeetUnderTheThreeTimeLevelLoopWithTheVolumeKept) {
+  ExampleProject p("channel-link");
+  ASSERT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           0          0"));
+  ASSERT_TRUE(p.change("      1   3000      0    0  0    0", "      1   3000      0    0  0    8"));
+  const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
+  expect_ran(r);
+  ASSERT_GE(r.steps.size(), 3000u);
+  EXPECT_LT(r.steps[10].eta[0], r.steps[0].eta[0]);
+  EXPECT_GT(r.steps[10].eta[1], r.steps[0].eta[1]);
   double diff = 0.0;
   int count = 0;
   for (std::size_t k = r.steps.size() - 1000; k < r.steps.size(); ++k) {
