@@ -510,9 +510,7 @@ namespace {
 class Seiche {
  public:
   Seiche(int nper, int start, int rstin) {
-    const std::string example = std::string(KOVA_SOURCE_DIR) + "/examples/closed-basin";
-    for (const auto& e : std::filesystem::directory_iterator(example))
-      std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string());
+    testing::copy_example(dir_, "closed-basin");
     std::string inp = testing::read_file(dir_ / "KOVA.INP");
     const auto replace = [&](const std::string& from, const std::string& to) {
       const std::size_t p = inp.find(from);

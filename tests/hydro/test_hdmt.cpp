@@ -234,16 +234,8 @@ TEST_F(HdmtTest, TwoStepTransportDepthOfSteadyUniformFlowIsTheDepth) {
 TEST(Seiche3tlExample, RunsAllItsStepsAndExitsNormally) {
   testing::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path example =
-      std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "seiche-3tl";
-  for (const auto& e : std::filesystem::directory_iterator(example))
-    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
-  testing::RunOptions o;
-  o.exe = KOVA_EXE;
-  o.args = {"-NOP"};
-  o.cwd = dir.path();
-  o.timeout = 120.0;
-  const testing::RunResult r = testing::run_program(o);
+  testing::copy_example(dir, "seiche-3tl");
+  const testing::RunResult r = testing::run_kova(dir, 120.0);
   ASSERT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -258,10 +250,7 @@ TEST(Seiche3tlExample, RunsAllItsStepsAndExitsNormally) {
 TEST(Seiche3tlExample, WritesItsTimeSeriesSnapshotsAndRestart) {
   testing::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path example =
-      std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "seiche-3tl";
-  for (const auto& e : std::filesystem::directory_iterator(example))
-    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+  testing::copy_example(dir, "seiche-3tl");
   std::string inp = testing::read_file(dir / "KOVA.INP");
   const auto edit = [&inp](const std::string& from, const std::string& to) {
     const std::size_t p = inp.find(from);
@@ -278,12 +267,7 @@ TEST(Seiche3tlExample, WritesItsTimeSeriesSnapshotsAndRestart) {
        "C87  I   J  SET  ELEV  CONC  AVV  UVE  UVT  UV3  QQE  Q3D  NAME\n"
        "      2   2   1     1     0    0    0    0    0    0    0  'WEST END'\n");
   testing::write_file(dir / "KOVA.INP", inp);
-  testing::RunOptions o;
-  o.exe = KOVA_EXE;
-  o.args = {"-NOP"};
-  o.cwd = dir.path();
-  o.timeout = 120.0;
-  const testing::RunResult r = testing::run_program(o);
+  const testing::RunResult r = testing::run_kova(dir, 120.0);
   ASSERT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   ASSERT_EQ(r.code, 0) << r.out << r.err;

@@ -497,10 +497,7 @@ TEST_F(Hdmt2tTest, LoopStateIsTheSameOnOneAndFourThreads) {
 TEST(OpenBasinExample, RunsToTheEndOfItsPeriodAndExitsNormally) {
   testing::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path example =
-      std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "open-basin";
-  for (const auto& e : std::filesystem::directory_iterator(example))
-    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+  testing::copy_example(dir, "open-basin");
   std::string kova = testing::read_file(dir / "KOVA.INP");
   const auto replace = [&](const std::string& from, const std::string& to) {
     const std::size_t at = kova.find(from);
@@ -515,12 +512,7 @@ TEST(OpenBasinExample, RunsToTheEndOfItsPeriodAndExitsNormally) {
     std::ofstream out(dir / "KOVA.INP", std::ios::binary);
     out << kova;
   }
-  testing::RunOptions o;
-  o.exe = KOVA_EXE;
-  o.args = {"-NOP"};
-  o.cwd = dir.path();
-  o.timeout = 120.0;
-  const testing::RunResult r = testing::run_program(o);
+  const testing::RunResult r = testing::run_kova(dir, 120.0);
   ASSERT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.out << r.err;

@@ -253,6 +253,23 @@ inline void write_file(const std::string& path, const std::string& text) {
   f << text;
 }
 
+// The files of the shipped example examples/<name> copied into dir.
+inline void copy_example(const TempDir& dir, const std::string& name) {
+  const std::filesystem::path from = std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / name;
+  for (const auto& e : std::filesystem::directory_iterator(from))
+    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+}
+
+// The kova program run in dir without the end-of-run pause, killed after timeout seconds.
+inline RunResult run_kova(const TempDir& dir, double timeout) {
+  RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = dir.path();
+  o.timeout = timeout;
+  return run_program(o);
+}
+
 inline std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t a = 0;

@@ -30,9 +30,7 @@ constexpr int kKc = 1;
 class Example {
  public:
   explicit Example(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-    const fs::path from = fs::path(KOVA_SOURCE_DIR) / "examples" / "snapshots";
-    for (const auto& e : fs::directory_iterator(from))
-      fs::copy_file(e.path(), fs::path(dir_.path()) / e.path().filename());
+    testing::copy_example(dir_, "snapshots");
     std::string kova = read_file(path("KOVA.INP"));
     for (const auto& [a, b] : edits) {
       const std::size_t at = kova.find(a);

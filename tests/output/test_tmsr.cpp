@@ -657,11 +657,7 @@ class InflowBasin {
  public:
   // A copy of the example with the cards changed as given (each text replaced once).
   explicit InflowBasin(const Changes& changes = {}) {
-    const std::filesystem::path example =
-        std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "inflow-basin";
-    for (const auto& e : std::filesystem::directory_iterator(example))
-      std::filesystem::copy_file(e.path(),
-                                 std::filesystem::path(dir_.path()) / e.path().filename());
+    testing::copy_example(dir_, "inflow-basin");
     std::string kova = testing::read_file(dir_ / "KOVA.INP");
     for (const auto& [from, to] : changes) {
       const std::size_t at = kova.find(from);

@@ -26,11 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The example copied into a fresh folder.
-void copy_example(const testing::TempDir& dir) {
-  const fs::path example = fs::path(KOVA_SOURCE_DIR) / "examples" / "channel-transport";
-  for (const auto& e : fs::directory_iterator(example))
-    fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-}
+void copy_example(const testing::TempDir& dir) { testing::copy_example(dir, "channel-transport"); }
 
 // Replaces every occurrence of from in KOVA.INP; the text must occur.
 void edit_control(const testing::TempDir& dir, const std::string& from, const std::string& to) {
@@ -62,12 +58,7 @@ TEST(ChannelExample, RunsToTheEndWithTheTransportInItsTimingTable) {
   testing::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   copy_example(dir);
-  testing::RunOptions o;
-  o.exe = KOVA_EXE;
-  o.args = {"-NOP"};
-  o.cwd = dir.path();
-  o.timeout = 240.0;
-  const testing::RunResult r = testing::run_program(o);
+  const testing::RunResult r = testing::run_kova(dir, 240.0);
   ASSERT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
