@@ -82,8 +82,9 @@ TEST(ContractionExample, SurfaceDropsByTheChangeOfVelocityHeadIntoTheNarrowReach
   expect_same_fields(r, p.run(4));
 }
 
-TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
-  ExampleProject p("channel-link");
+// The two basins of the channel-link project: water runs through the link from the high basin
+// to the low one until the levels meet, the volume stays, and four threads give the same fields.
+void expect_levels_meet(const ExampleProject& p) {
   const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
   expect_ran(r);
   ASSERT_GE(r.steps.size(), 3000u);
@@ -103,6 +104,10 @@ TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
   expect_same_fields(r, p.run(4));
 }
 
+TEST(ChannelLinkExample, WaterRunsFromTheHighBasinToTheLowUntilTheLevelsMeet) {
+  expect_levels_meet(ExampleProject("channel-link"));
+}
+
 // The same two basins under the three-time-level loop (card C1A value 4 = 0), with a correction
 // step every 8 steps: the link of the wet/dry step carries the water from the high basin to the
 // low one until the levels meet, the volume stays, and four threads give the same fields.
@@ -111,21 +116,7 @@ TEST(ChannelLinkExample, LevelsMeetUnderTheThreeTimeLevelLoopWithTheVolumeKept) 
   ASSERT_TRUE(p.change("        0     0     0           1          0",
                        "        0     0     0           0          0"));
   ASSERT_TRUE(p.change("      1   3000      0    0  0    0", "      1   3000      0    0  0    8"));
-  const ExampleRun r = p.run(1, {{3, 3}, {7, 3}});
-  expect_ran(r);
-  ASSERT_GE(r.steps.size(), 3000u);
-  EXPECT_LT(r.steps[10].eta[0], r.steps[0].eta[0]);
-  EXPECT_GT(r.steps[10].eta[1], r.steps[0].eta[1]);
-  double diff = 0.0;
-  int count = 0;
-  for (std::size_t k = r.steps.size() - 1000; k < r.steps.size(); ++k) {
-    diff += r.steps[k].eta[0] - r.steps[k].eta[1];
-    ++count;
-  }
-  EXPECT_LT(std::fabs(diff / count), 0.01) << "mean level difference " << diff / count << " m";
-  const double v0 = r.steps.front().volume;
-  for (const auto& s : r.steps) ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
-  expect_same_fields(r, p.run(4));
+  expect_levels_meet(p);
 }
 
 // With two layers and channel option 3 the link carries its own momentum: per step and layer
