@@ -8,8 +8,10 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
+#include "output/output.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -198,7 +200,7 @@ void pass() {
       (WASP_OPTION >= 1 || ICM_LINK >= 1 || ISTRAN(8) > 0 || ISTRAN(4) > 0)) {
     two_step_transport_fields();
     if (ISTRAN(8) > 0) not_built("WQ3D");
-    if (ISTRAN(4) > 0) not_built("CALSFT");
+    if (ISTRAN(4) > 0) CALSFT(NTIMELEVEL, TWOLEVEL_ARG);
     two_step_transport_done();
   }
   if (BUOYSCALE > 1e-6f) CALBUOY(three_level());
@@ -225,14 +227,9 @@ void pass() {
 void outputs() {
   const f32 t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
   bool written = false;
-  if (TSOUTOPT >= 1) {
-    if (HDMTV5 >= TSOUTV5) {
-      not_built("TMSR");
-      HDMTV5 = 1;
-      written = true;
-    } else {
-      HDMTV5 += 1;
-    }
+  if (TSOUTOPT >= 1 && tmsr_due(1)) {
+    TMSR();
+    written = true;
   }
   if (DUMPSW > 0 && HDMTC70V4 <= t && t <= HDMTC70V5) {
     if (HDMTV3 >= C70V3) {
@@ -260,8 +257,8 @@ void outputs() {
     move_past(HDMTV4, NSTEPSPERIOD / 24);
   }
   if (snapshot_due()) {
-    not_built("SURFPLT");
-    if (VELPLTOPT == 1 || VELPLTOPT == 2) not_built("VELPLTH");
+    SURFPLT();
+    if (VELPLTOPT == 1 || VELPLTOPT == 2) VELPLTH();
   }
   if (N >= HDMTV6 && C77V3 > 0) {
     not_built("VELPLTV");
@@ -282,7 +279,7 @@ void outputs() {
       NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
     }
   }
-  if ((QV_WC_FLAG == 1 || QV_BED_FLAG > 0) && snapshot_due()) not_built("QVXPOUT");
+  if ((QV_WC_FLAG == 1 || QV_BED_FLAG > 0) && snapshot_due()) QVXPOUT(0);
   if (snapshot_due()) SNAPSHOT_INDEX += 1;
   if (O3DSW == 1 && N >= HDMTV2) {
     not_built("OUT3D");
@@ -291,7 +288,7 @@ void outputs() {
   if (RESTARTOUTMODE > 0) {
     const i64 every = static_cast<i64>(NSTEPSPERIOD) * RESTARTOUTMODE;
     if (every > 0 && N % every == 0) {
-      not_built("RESTOUT");
+      RESTOUT(0);
       if (ISTRAN(8) > 0) not_built("WWQRST");
     }
   }
@@ -321,6 +318,7 @@ void hdmt_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
+  if (TSOUTOPT >= 1) tmsr_check_input();
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);
   STEPPAR1 = 4.0f / PI;
@@ -379,10 +377,10 @@ bool hdmt_step() {
 void hdmt_after_loop() {
   THDMT += MXTIME(0) - g_loop.start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
-    not_built("RESTOUT");
+    RESTOUT(0);
     if (ISTRAN(8) > 0) not_built("WWQRST");
   }
-  if (RESTARTOUTMODE == -2) not_built("RESTMOD");
+  if (RESTARTOUTMODE == -2) RESTMOD();
   HARMFLAG = 1;
   if (HARMSW == 1) not_built("LSQHARM");
   if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax_3t();

@@ -253,5 +253,52 @@ TEST(Seiche3tlExample, RunsAllItsStepsAndExitsNormally) {
   EXPECT_FALSE(std::filesystem::exists(dir / "0run"));
 }
 
+// The outputs of the three-time-level loop are written, not skipped: the time series of one
+// cell, the surface snapshots of card C72 and the restart file at the end of the run.
+TEST(Seiche3tlExample, WritesItsTimeSeriesSnapshotsAndRestart) {
+  testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path example =
+      std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "seiche-3tl";
+  for (const auto& e : std::filesystem::directory_iterator(example))
+    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+  std::string inp = testing::read_file(dir / "KOVA.INP");
+  const auto edit = [&inp](const std::string& from, const std::string& to) {
+    const std::size_t p = inp.find(from);
+    ASSERT_NE(p, std::string::npos) << from;
+    inp.replace(p, from.size(), to);
+  };
+  edit("       0      0     0 0   0   0      0    0   0 0    0",
+       "       0     -1     0 0   0   0      0    0   0 0    0");
+  edit("      0     0      0      0       0     0    86400.",
+       "      1     1      0   999999    10     1    86400.");
+  edit("C85  V1  NWIN\n", "C85  V1  NWIN\n      1     1\n");
+  edit("C86  V1  V2   TSTART  TEND\n", "C86  V1  V2   TSTART  TEND\n      1   1      0.   1000.\n");
+  edit("C87  I   J  SET  ELEV  CONC  AVV  UVE  UVT  UV3  QQE  Q3D  NAME\n",
+       "C87  I   J  SET  ELEV  CONC  AVV  UVE  UVT  UV3  QQE  Q3D  NAME\n"
+       "      2   2   1     1     0    0    0    0    0    0    0  'WEST END'\n");
+  testing::write_file(dir / "KOVA.INP", inp);
+  testing::RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = dir.path();
+  o.timeout = 120.0;
+  const testing::RunResult r = testing::run_program(o);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.exited);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (const char* name : {"TMSR", "SURFPLT", "RESTOUT"})
+    EXPECT_EQ(r.out.find(std::string(name) + " IS NOT BUILT YET"), std::string::npos) << name;
+  std::string series;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "#output"))
+    if (e.path().filename().string().rfind("SELTS", 0) == 0) series = testing::read_file(e.path());
+  // 400 steps, a record every 10 steps.
+  std::size_t lines = 0;
+  for (char c : series) lines += c == '\n';
+  EXPECT_GE(lines, 40u) << series;
+  EXPECT_GT(std::filesystem::file_size(dir / "#output/SURFCON.OUT"), 0u);
+  EXPECT_GT(std::filesystem::file_size(dir / "#output/RESTART.OUT"), 0u);
+}
+
 }  // namespace
 }  // namespace kova
