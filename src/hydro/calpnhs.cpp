@@ -3,8 +3,10 @@
 // coordinates WPHYS [m/s], its upwind momentum fluxes and the jets of withdrawal/return pairs,
 // and integrates the vertical momentum balance down from the free surface; the result is
 // averaged with the previous call's. Runs serially at the end of the layer-velocity step.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
@@ -13,12 +15,38 @@
 namespace kova {
 namespace {
 
-// Kept from the first call: the pressure on entry for the final averaging, and the vertical
-// momentum source of the jets per cell and layer.
+// Kept from the first call: the pressure on entry for the final averaging, the vertical
+// momentum source of the jets per cell and layer, and the time levels the passes start from.
+//
+// The time derivative of the vertical momentum compares the vertical velocity of the call with
+// that of the level its pass starts from: on a two-level pass the last step's (level n), on a
+// leapfrog pass of the three-time-level loop the one of the step before (level n-1), with the
+// surface rise over the leapfrog interval, as the continuity that gave WVEL has it. Neighbouring
+// levels of the leapfrog belong to its two chains; a difference between them would feed each
+// pressure back into the next with a gain of -1, a two-step oscillation that grows on any step
+// length whatever the averaging weight.
+//
+// In the three-time-level loop each chain also keeps its own pressure, and a leapfrog pass from
+// level n-1 is driven by the pressure of level n-1: the pressure lags the accelerations, which
+// makes it act partly as a damping, and a damping taken at the middle level n of a leapfrog
+// step amplifies the chains' two-step mode. The chain pressure of the next step's start level
+// is left in EXPLKC for the momentum terms; the correction pass renews that of its own level.
 struct Work {
   FArray<f32, 2> PNHPREV{"PNHPREV"};  // EXPLKC on entry [m2/s2]
   FArray<f32, 2> WRMOMZ{"WRMOMZ"};    // vertical momentum source of the jets [m4/s2]
   FArray<f32, 1> RELAXW{"RELAXW"};    // weight of the new pressure in the averaging
+  FArray<f32, 2> WLEVEL1{"WLEVEL1"};  // WPHYS of the last pass of the previous step [m/s]
+  FArray<f32, 2> WLEVEL2{"WLEVEL2"};  // WPHYS of the last pass of the step before that [m/s]
+  FArray<f32, 1> PCALL1{"PCALL1"};    // P1 of the previous call: level n-1 of a leapfrog [m2/s2]
+  FArray<f32, 2> QEVEN{"QEVEN"};      // pressure of the last even level (three-level loop) [m2/s2]
+  FArray<f32, 2> QODD{"QODD"};        // pressure of the last odd level [m2/s2]
+  // Whether the steps of WLEVEL1 and WLEVEL2 and the previous call ended with a leapfrog pass:
+  // the vertical velocity of a leapfrog pass, from the mean flows of levels n-1 and n+1, sits at
+  // level n, that of a two-level pass half a step before its end level; the time derivative
+  // divides by the time between the two.
+  bool leap1 = false, leap2 = false, leap_call = false;
+  bool leapfrog_run = false;  // a leapfrog pass has run: the three-time-level loop
+  i32 last_n = std::numeric_limits<i32>::min();  // N of the previous call
 };
 
 Work& work() {
@@ -31,6 +59,87 @@ void prepare(Work& w) {
   w.PNHPREV.allocate(LCDIM, KCDIM);
   w.WRMOMZ.allocate(LCDIM, KCDIM);
   w.RELAXW.allocate(LCDIM);
+  w.WLEVEL1.allocate(LCDIM, Dim(0, KCDIM));
+  w.WLEVEL2.allocate(LCDIM, Dim(0, KCDIM));
+  w.PCALL1.allocate(LCDIM);
+  w.QEVEN.allocate(LCDIM, KCDIM);
+  w.QODD.allocate(LCDIM, KCDIM);
+  w.last_n = std::numeric_limits<i32>::min();
+}
+
+// The level the pass starts from: its vertical velocity, depth and surface potential; the
+// inverse of the interval the pass spans and of the time between the middles of the two passes
+// whose vertical velocities are compared [1/s].
+struct Reference {
+  const FArray<f32, 2>* w = nullptr;
+  const FArray<f32, 1>* h = nullptr;
+  const FArray<f32, 1>* p = nullptr;
+  f32 spaninv = 0.0f, gapinv = 0.0f;
+};
+
+// Moves the kept levels on when a new step begins (every call but the correction pass of the
+// three-time-level loop, which follows the leapfrog pass of its step) and picks the start level
+// of the pass. A run starts from rest: no vertical velocity, P1 as the older level. A two-level
+// pass after a two-level step keeps the single step of the two-time-level loop.
+Reference reference_level(Work& w) {
+  const bool leapfrog = NTIMELEVEL == 3;
+  const bool first = w.last_n == std::numeric_limits<i32>::min();
+  const bool same_step = !first && N == w.last_n && !leapfrog && w.leap_call;
+  if (!same_step && (first || N == 1)) {
+    for (i32 k = 0; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) {
+        w.WLEVEL1(l, k) = N == 1 ? 0.0f : WPHYS1(l, k);
+        w.WLEVEL2(l, k) = w.WLEVEL1(l, k);
+      }
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) w.QEVEN(l, k) = w.QODD(l, k) = EXPLKC(l, k);
+    for (i32 l = 1; l <= LC; ++l) w.PCALL1(l) = P1(l);
+    w.leap1 = w.leap2 = leapfrog;
+    w.leapfrog_run = false;
+  } else if (!same_step) {
+    for (i32 k = 0; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) {
+        w.WLEVEL2(l, k) = w.WLEVEL1(l, k);
+        w.WLEVEL1(l, k) = WPHYS1(l, k);
+      }
+    w.leap2 = w.leap1;
+    w.leap1 = w.leap_call;
+  }
+  Reference r;
+  if (leapfrog) {
+    r.w = &w.WLEVEL2;
+    r.h = &H2P;
+    r.p = &w.PCALL1;
+    r.spaninv = 1.0f / DTTWICE;
+    r.gapinv = w.leap2 ? 1.0f / DTTWICE : 1.0f / (1.5f * DT);
+  } else {
+    r.w = &w.WLEVEL1;
+    r.h = &H1P;
+    r.p = &P1;
+    r.spaninv = DTSTEPINV;
+    r.gapinv = w.leap1 ? 1.0f / (1.5f * DT) : DTSTEPINV;
+  }
+  return r;
+}
+
+// The end of the call: in the three-time-level loop the new pressure becomes its level's chain
+// pressure and EXPLKC that of the next step's start level (level n of this step); the levels of
+// this call are kept for the next.
+void keep_levels(Work& w) {
+  const bool leapfrog = NTIMELEVEL == 3;
+  if (leapfrog) w.leapfrog_run = true;
+  if (w.leapfrog_run) {
+    FArray<f32, 2>& mine = N % 2 == 0 ? w.QEVEN : w.QODD;
+    const FArray<f32, 2>& next = N % 2 == 0 ? w.QODD : w.QEVEN;
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        mine(l, k) = EXPLKC(l, k);
+        EXPLKC(l, k) = next(l, k);
+      }
+  }
+  for (i32 l = 1; l <= LC; ++l) w.PCALL1(l) = P1(l);
+  w.leap_call = leapfrog;
+  w.last_n = N;
 }
 
 // Weight of the newly formed pressure in the average with the previous call's. The pressure is
@@ -60,9 +169,10 @@ inline f32 slope_advection(const FArray<f32, 1>& x, i32 l, i32 k) {
          0.5f * VVEL(l, k) * (x(l) - x(ls)) * YLENVINV(l);
 }
 
-// Vertical velocity of the free surface and of the bed at the level of layer k [m/s].
-inline f32 surface_motion(i32 l, i32 k) {
-  return GRAVINV * ((P(l) - P1(l)) * DTSTEPINV + slope_advection(P, l, k));
+// Vertical velocity of the free surface and of the bed at the level of layer k [m/s]. The
+// surface rises over the interval of the pass, as the depth does in the continuity that gave WVEL.
+inline f32 surface_motion(const Reference& r, i32 l, i32 k) {
+  return GRAVINV * ((P(l) - (*r.p)(l)) * r.spaninv + slope_advection(P, l, k));
 }
 inline f32 bed_motion(i32 l, i32 k) {
   return (BELV(l) - BELVINIT(l)) * DTSTEPINV + slope_advection(BELV, l, k);
@@ -108,8 +218,8 @@ void jet_sources(Work& w) {
 
 // Residual of the vertical momentum balance of interface k of cell l: the change of H w per
 // unit sigma over the step and the horizontal flux divergence [m4/s2].
-inline f32 residual(i32 l, i32 k) {
-  return DTSTEPINV * CELLAREA(l) * (HP(l) * WPHYS(l, k) - H1P(l) * WPHYS1(l, k)) +
+inline f32 residual(const Reference& r, i32 l, i32 k) {
+  return r.gapinv * CELLAREA(l) * (HP(l) * WPHYS(l, k) - (*r.h)(l) * (*r.w)(l, k)) +
          TURBCOEFB(l + 1, k) - TURBCOEFB(l, k) + TURBCOEFA(LJPLUS(l), k) - TURBCOEFA(l, k);
 }
 
@@ -134,6 +244,7 @@ void CALPNHS() {
   DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
   DTSTEPINV = 1.0f / DTSTEP;
   const i32 ks = KC - 1;
+  const Reference r = reference_level(w);
 
   if (N == 1)
     for (i32 k = 0; k <= KC; ++k)
@@ -145,12 +256,12 @@ void CALPNHS() {
   // give it half a layer less of the surface motion (with two layers half its rise).
   for (i32 l = 2; l <= LA; ++l) {
     WPHYS(l, 0) = (BELV(l) - BELVINIT(l)) * DTSTEPINV;
-    WPHYS(l, KC) = surface_motion(l, KC);
+    WPHYS(l, KC) = surface_motion(r, l, KC);
   }
   for (i32 k = 1; k <= ks; ++k)
     for (i32 l = 2; l <= LA; ++l)
       WPHYS(l, k) =
-          ZINTF(k) * surface_motion(l, k) + WVEL(l, k) + (1.0f - ZINTF(k)) * bed_motion(l, k);
+          ZINTF(k) * surface_motion(r, l, k) + WVEL(l, k) + (1.0f - ZINTF(k)) * bed_motion(l, k);
 
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 1; l <= LC; ++l) {
@@ -181,14 +292,14 @@ void CALPNHS() {
   // Every flux term is per unit plan area, so the pressure does not depend on the cell size.
   for (i32 l = 2; l <= LA; ++l) {
     const f32 a = 0.5f * LAYERFRAC(KC) / CELLAREA(l);
-    EXPLKC(l, KC) =
-        a * 0.75f * residual(l, KC) + a * 0.25f * residual(l, ks) - TURBCOEFE(l, KC) / CELLAREA(l);
+    EXPLKC(l, KC) = a * 0.75f * residual(r, l, KC) + a * 0.25f * residual(r, l, ks) -
+                    TURBCOEFE(l, KC) / CELLAREA(l);
   }
   for (i32 k = ks; k >= 1; --k)
     for (i32 l = 2; l <= LA; ++l)
       EXPLKC(l, k) = EXPLKC(l, k + 1) +
                      (TURBCOEFE(l, k + 1) - TURBCOEFE(l, k) - w.WRMOMZ(l, k)) / CELLAREA(l) +
-                     (0.5f * (LAYERFRAC(k + 1) + LAYERFRAC(k)) / CELLAREA(l)) * residual(l, k);
+                     (0.5f * (LAYERFRAC(k + 1) + LAYERFRAC(k)) / CELLAREA(l)) * residual(r, l, k);
 
   for (i32 k = 0; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = WPHYS(l, k);
@@ -198,6 +309,7 @@ void CALPNHS() {
       EXPLKC(l, k) = (1.0f - w.RELAXW(l)) * w.PNHPREV(l, k) + w.RELAXW(l) * EXPLKC(l, k);
 
   if (N == 2 && IDEBUG) write_diagnostics();
+  keep_levels(w);
 }
 
 }  // namespace kova

@@ -172,6 +172,48 @@ TEST(Calpnhs, NewPressureWeighsLessOnCellsSmallAgainstTheDepth) {
   }
 }
 
+// A leapfrog pass of the three-time-level loop (NTIMELEVEL 3) spans two steps from level n-1:
+// at step 1 from the rest it forms what a two-level pass of twice the step forms, the surface
+// rising over both steps; the pressure it forms drives the next step of its own chain (step 3),
+// so the momentum terms of step 2 see the pressure of level 0.
+TEST(Calpnhs, LeapfrogPassFormsOverTwoStepsAndDrivesItsOwnChain) {
+  const f32 dp1 = GRAV * 0.01f, dp2 = GRAV * 0.004f;
+  auto start = [&](i32 ntimelevel, f32 dt) {
+    make_basin_at_rest(3, 3, 2);
+    DT = dt;
+    DTTWICE = 2.0f * dt;
+    NTIMELEVEL = ntimelevel;
+    for (i32 l = 2; l <= LA; ++l) {
+      P(l) = P1(l) + dp1;
+      for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 1e-4f * static_cast<f32>(k);
+    }
+    N = 1;
+    CALPNHS();
+  };
+  start(2, 2.0f);
+  const std::vector<f32> two_level = pressures();
+  EXPECT_NE(EXPLKC(LIJ(2, 1), 1), 0.0f);
+  const f32 wtop = WPHYS(LIJ(2, 1), KC);
+  EXPECT_FLOAT_EQ(wtop, dp1 * GRAVINV / 2.0f);
+
+  start(3, 1.0f);
+  EXPECT_EQ(WPHYS(LIJ(2, 1), KC), wtop);
+  EXPECT_EQ(DTSTEP, DT);
+  for (f32 v : pressures()) EXPECT_EQ(v, 0.0f) << "step 2 starts from level 0";
+  // Step 2: from level 0 to level 2, the surface risen by both rises over two steps.
+  for (i32 l = 2; l <= LA; ++l) {
+    P1(l) = P(l);
+    P(l) = P1(l) + dp2;
+  }
+  N = 2;
+  CALPNHS();
+  EXPECT_FLOAT_EQ(WPHYS(LIJ(2, 1), KC), (dp1 + dp2) * GRAVINV / 2.0f);
+  const std::vector<f32> level1 = pressures();
+  for (std::size_t i = 0; i < level1.size(); ++i)
+    EXPECT_EQ(level1[i], two_level[i]) << "step 3 starts from level 1, entry " << i;
+  NTIMELEVEL = 0;
+}
+
 using CalpnhsFile = testing::HydroTest;
 
 // The diagnostic file: written at step 2 with the debug switch only. The pressures on entry are

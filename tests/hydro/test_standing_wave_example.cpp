@@ -1,7 +1,8 @@
 // The standing-wave example: a closed basin of 32 m, 10 m deep (kH = 0.98 for the first mode),
 // five layers. With the non-hydrostatic pressure the first mode swings with the dispersive
 // period 2 pi / sqrt(g k tanh kH), longer than the hydrostatic 2 L / sqrt(g H) of the same
-// basin; the run stays bounded on the larger steps too, and a basin at rest forms no pressure.
+// basin, under the two-time-level and the three-time-level loop; the run stays bounded on the
+// larger steps too, and a basin at rest forms no pressure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ using testing::expect_same_fields;
 constexpr double kLength = 32.0, kDepth = 10.0, kGrav = 9.81, kPi = 3.14159265358979;
 const std::string kStepsRow = "      1   4800      0    0  0    0  0  0    1       1       0";
 const std::string kNonhydRow = "        0     0     0  0    0    0 0       0    0      1";
+const std::string kLoopRow = "        0     0     0           1          0";
 
 double hydrostatic_period() { return 2.0 * kLength / std::sqrt(kGrav * kDepth); }
 double dispersive_period() {
@@ -69,6 +71,15 @@ void set_up(ExampleProject& p, double dt, bool nonhydrostatic = true) {
     row.back() = '0';
     EXPECT_TRUE(p.change(kNonhydRow, row));
   }
+}
+
+// The three-time-level loop (card C1A value 4 = 0) with a two-level correction pass every
+// nbal steps (card C7 value 6; 0: none). Called after set_up, whose steps row it changes.
+void use_three_level_loop(ExampleProject& p, int nbal) {
+  EXPECT_TRUE(p.change(kLoopRow, "        0     0     0           0          0"));
+  // Card C7 after the step count: start and length of the ramp, value 5, then NBALSTEPS.
+  EXPECT_TRUE(p.change("      0    0  0    0  0  0    1",
+                       "      0    0  0    " + std::to_string(nbal) + "  0  0    1"));
 }
 
 TEST(StandingWaveExample, NonHydrostaticPeriodIsTheDispersiveOneAndLongerThanTheHydrostatic) {
@@ -119,6 +130,48 @@ TEST(StandingWaveExample, StaysBoundedOnLongerSteps) {
     EXPECT_GT(s.period, 0.99 * hydrostatic_period());
     EXPECT_LT(s.period, 1.01 * dispersive_period());
     if (dt == 0.2) expect_same_fields(r, p.run(4, {{2, 2}}));
+  }
+}
+
+// The three-time-level loop swings with the dispersive period as well, with and without its
+// correction passes, and stays bounded on long steps. Its leapfrog pass spans two steps: the
+// pressure forms from the vertical acceleration over that span, on each of the leapfrog's two
+// chains of levels; compared across neighbouring levels it grew a two-step oscillation about
+// threefold a step from the first steps on, on any step length.
+TEST(StandingWaveExample, ThreeTimeLevelLoopSwingsWithTheDispersivePeriod) {
+  const struct {
+    int nbal;
+    double dt;
+  } cases[] = {{0, 0.005}, {8, 0.005}, {0, 0.05}, {0, 0.2}, {8, 0.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("correction every " + std::to_string(c.nbal) + " steps, dt " +
+                 std::to_string(c.dt));
+    ExampleProject p("standing-wave");
+    set_up(p, c.dt);
+    use_three_level_loop(p, c.nbal);
+    const ExampleRun r = p.run(1, {{2, 2}});
+    expect_ran(r);
+    ASSERT_GE(r.steps.back().n, std::lround(24.0 / c.dt));
+    const Swing s = swing_of(r);
+    ASSERT_GE(s.crossings, 3u);
+    const double start = std::fabs(r.steps.front().eta[0]);
+    EXPECT_LE(s.peak, start * 1.001);
+    const double v0 = r.steps.front().volume;
+    for (const auto& st : r.steps) ASSERT_NEAR(st.volume, v0, 1e-6 * v0) << "step " << st.n;
+    if (c.dt == 0.005) {
+      std::printf("three-time-level standing wave, correction every %d steps: %.3f s\n", c.nbal,
+                  s.period);
+      EXPECT_NEAR(s.period, dispersive_period(), 0.01 * dispersive_period());
+      double last = 0.0;
+      for (const auto& st : r.steps)
+        if (st.t > r.steps.back().t - dispersive_period())
+          last = std::max(last, std::fabs(st.eta[0]));
+      EXPECT_GT(last, 0.6 * start) << "height over the last period";
+      if (c.nbal == 0) expect_same_fields(r, p.run(4, {{2, 2}}));
+    } else {
+      EXPECT_GT(s.period, 0.99 * hydrostatic_period());
+      EXPECT_LT(s.period, 1.01 * dispersive_period());
+    }
   }
 }
 
