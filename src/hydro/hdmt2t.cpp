@@ -316,6 +316,13 @@ void hdmt2t_startup() {
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
   if (TSOUTOPT >= 1) tmsr_check_input();
+  // The semi-implicit momentum step carries no vegetation or device drag, so such a run
+  // would report its devices' energy as 0 without a word.
+  if (TIMELOOPOPT == 2 && VEGOPTION > 0)
+    log_warning(
+        " CARD C1A VALUE 4 = 2: THE SEMI-IMPLICIT MOMENTUM STEP HAS NO VEGETATION OR DEVICE "
+        "DRAG; VEGETATION AND HYDROKINETIC DEVICES ACT ON NOTHING AND TAKE NO POWER",
+        true);
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);
   NTIMELEVEL = 2;

@@ -224,6 +224,25 @@ TEST(DeviceExample, DebugSwitchWritesOnePowerRecordPerStep) {
   }
 }
 
+// With the semi-implicit momentum step the devices take no power: the run says so on the
+// console and in the log instead of reporting an energy of 0 without a word.
+TEST(DeviceExample, SemiImplicitStepWarnsThatDevicesTakeNoPower) {
+  ExampleProject p("device");
+  ASSERT_TRUE(p.change("      1   4320      0", "      1   60      0"));
+  ASSERT_TRUE(p.change("   1.   0.  21600.", "   1.   0.  300."));
+  ASSERT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           2          0"));
+  const testing::RunResult r = run_kova(p, "-NT1");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  const std::string warning = "SEMI-IMPLICIT MOMENTUM STEP HAS NO VEGETATION OR DEVICE DRAG";
+  EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+  EXPECT_NE(
+      text_of(std::filesystem::path(p.dir().path()) / "#output" / "KOVALOG.OUT").find(warning),
+      std::string::npos);
+  EXPECT_EQ(energy_line(r.out, "MHK ENERGY OUTPUT"), 0.0);
+}
+
 // A device must stand in the water column: the run stops on the console and in the log.
 TEST(DeviceExample, DeviceOutOfTheWaterOrInTheBedStopsTheRun) {
   struct Case {
