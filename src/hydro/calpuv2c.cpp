@@ -651,17 +651,20 @@ void completion() {
   });
 }
 
-// Largest and smallest volume residual of the step, to the console. A side with no cell that
-// beats the start value names the cell I = J = 0.
-void continuity_statistics() {
+}  // namespace
+
+// Largest and smallest volume residual of the step against the old depth h0 and flows qx0,
+// qy0, to the console. A side with no cell that beats the start value names the cell I = J = 0.
+void write_continuity_extremes(const FArray<f32, 1>& h0, const FArray<f32, 1>& qx0,
+                               const FArray<f32, 1>& qy0) {
   f64 big = 0.0, small = 1000000.0;
   i32 lbig = 0, lsmall = 0;
   for (i32 l = 2; l <= LA; ++l) {
     if (CELLSWITCH(l) == 0.0f) continue;
     const i32 ln = LJPLUS(l);
-    const f32 r = CELLSWITCH(l) * ((HP(l) - H1P(l)) * CELLAREA(l) * DTSTEPINV +
-                                   0.5f * (QXEXT(l + 1) + QXEXT1(l + 1) - QXEXT(l) - QXEXT1(l) +
-                                           QYEXT(ln) + QYEXT1(ln) - QYEXT(l) - QYEXT1(l)) -
+    const f32 r = CELLSWITCH(l) * ((HP(l) - h0(l)) * CELLAREA(l) * DTSTEPINV +
+                                   0.5f * (QXEXT(l + 1) + qx0(l + 1) - QXEXT(l) - qx0(l) +
+                                           QYEXT(ln) + qy0(ln) - QYEXT(l) - qy0(l)) -
                                    QSUMCELL(l) + SEEPCLASS(l) + DIVEXCELL(l));
     const f64 rd = r;
     if (rd > big) {
@@ -678,8 +681,6 @@ void continuity_statistics() {
   console_text(fmt("('  DIVEXMX=',F13.5,5X,2I10)", static_cast<f32>(big), ib, jb));
   console_text(fmt("('  DIVEXMN=',F13.5,5X,2I10)", static_cast<f32>(small), is, js));
 }
-
-}  // namespace
 
 void calpuv2c_new_run() { work().ready = false; }
 
@@ -762,7 +763,7 @@ void CALPUV2C() {
 
   completion();
   if (NEGDEPOPT > 0) NEGDEP(w.QCHANOLDB, w.QCHANOLDA, 2);
-  if (PUVOPT == 1) continuity_statistics();
+  if (PUVOPT == 1) write_continuity_extremes(H1P, QXEXT1, QYEXT1);
   if (IDEBUG && WETDRY > 0) {
     f32 sum = 0.0f;
     for (i32 l = 2; l <= LA; ++l)

@@ -461,27 +461,8 @@ void puv9_negative_depths(const i32& ntimelevel, bool narrow_cfl) {
 void puv9_continuity_check(const i32& ntimelevel) {
   if (PUVOPT != 1) return;
   const bool three = ntimelevel == 3;
-  const FArray<f32, 1>& h0 = three ? H2P : H1P;
-  const FArray<f32, 1>& qx0 = three ? QXEXTAUX : QXEXT1;
-  const FArray<f32, 1>& qy0 = three ? QYEXTAUX : QYEXT1;
-  f64 big = 0.0, small = 1000000.0;
-  i32 lbig = 0, lsmall = 0;
-  for (i32 l = 2; l <= LA; ++l) {
-    if (CELLSWITCH(l) == 0.0f) continue;
-    const i32 ln = LJPLUS(l);
-    const f32 r = CELLSWITCH(l) * ((HP(l) - h0(l)) * CELLAREA(l) * DTSTEPINV +
-                                   0.5f * (QXEXT(l + 1) + qx0(l + 1) - QXEXT(l) - qx0(l) +
-                                           QYEXT(ln) + qy0(ln) - QYEXT(l) - qy0(l)) -
-                                   QSUMCELL(l) + SEEPCLASS(l) + DIVEXCELL(l));
-    const f64 rd = r;
-    if (rd > big) big = rd, lbig = l;
-    if (rd < small) small = rd, lsmall = l;
-  }
-  // No cell beat a start value: its cell is I = J = 0.
-  const i32 ib = lbig > 0 ? IL(lbig) : 0, jb = lbig > 0 ? JL(lbig) : 0;
-  const i32 is = lsmall > 0 ? IL(lsmall) : 0, js = lsmall > 0 ? JL(lsmall) : 0;
-  console_text(fmt("('  DIVEXMX=',F13.5,5X,2I10)", static_cast<f32>(big), ib, jb));
-  console_text(fmt("('  DIVEXMN=',F13.5,5X,2I10)", static_cast<f32>(small), is, js));
+  write_continuity_extremes(three ? H2P : H1P, three ? QXEXTAUX : QXEXT1,
+                            three ? QYEXTAUX : QYEXT1);
 }
 
 void CALPUV9(const i32& ntimelevel) {

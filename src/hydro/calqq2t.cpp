@@ -309,8 +309,10 @@ void update_and_limits(const Call& c, const CellBlock& b) {
     }
 }
 
-// 11. Open-boundary cells take the values of their interior neighbour.
-void open_boundary_copy(i32 ks) {
+}  // namespace
+
+// Open-boundary cells take the turbulence of their interior neighbour, interfaces 1..ks.
+void turbulence_open_boundary_copy(i32 ks) {
   const auto copy = [](i32 l, i32 from, i32 k) {
     TURBQ2(l, k) = TURBQ2(from, k);
     TURBQ2L(l, k) = TURBQ2L(from, k);
@@ -325,8 +327,6 @@ void open_boundary_copy(i32 ks) {
   for (i32 k = 1; k <= ks; ++k)
     for (i32 i = 1; i <= NCBN; ++i) copy(OBCCL4(i), LJMINUS(OBCCL4(i)), k);
 }
-
-}  // namespace
 
 // Turbulence carried into the grid through a concentration open boundary is dropped from the
 // advective face terms TURBCOEFA..D; outflow stays. Shared by every closure.
@@ -387,7 +387,7 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { right_hand_sides(c, w, b); });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_solve(c, w, b); });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { update_and_limits(c, b); });
-    single_section([&] { open_boundary_copy(c.ks); });
+    single_section([&] { turbulence_open_boundary_copy(c.ks); });  // 11.
     // 12. The velocity scale of every cell index, the dummies included; the region's end is
     // the closing barrier.
     blocks_static_nowait(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {

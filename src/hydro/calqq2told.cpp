@@ -208,19 +208,7 @@ void CALQQ2TOLD(const i32& /*ntimelevel*/) {
       }
     }
 
-  auto copy = [](i32 to, i32 from, i32 k) {
-    TURBQ2(to, k) = TURBQ2(from, k);
-    TURBQ2L(to, k) = TURBQ2L(from, k);
-    QQLOWER(to, k) = QQLOWER(from, k);
-  };
-  for (i32 k = 1; k <= KS; ++k)
-    for (i32 i = 1; i <= NCBS; ++i) copy(OBCCL1(i), LJPLUS(OBCCL1(i)), k);
-  for (i32 k = 1; k <= KS; ++k)
-    for (i32 i = 1; i <= NCBW; ++i) copy(OBCCL2(i), OBCCL2(i) + 1, k);
-  for (i32 k = 1; k <= KS; ++k)
-    for (i32 i = 1; i <= NCBE; ++i) copy(OBCCL3(i), OBCCL3(i) - 1, k);
-  for (i32 k = 1; k <= KS; ++k)
-    for (i32 i = 1; i <= NCBN; ++i) copy(OBCCL4(i), LJMINUS(OBCCL4(i)), k);
+  turbulence_open_boundary_copy(KS);
   for (i32 k = 1; k <= KS; ++k)
     for (i32 l = 1; l <= LC; ++l) TURBQ(l, k) = std::sqrt(TURBQ2(l, k));
 }

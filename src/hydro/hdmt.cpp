@@ -128,40 +128,6 @@ void start_up_fields() {
   bed_shear_from_turbulence();
 }
 
-void ramps_and_wind_window() {
-  if (N <= NWINSTARTSTEP)
-    RAMPFAC = 0.0f;
-  else if (N > NWINENDSTEP)
-    RAMPFAC = 1.0f;
-  else
-    RAMPFAC =
-        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
-  g_loop.log_resets += 1;
-
-  // The yearly window without wind stress: opened once the day passes its first day, closed
-  // (wind factors back, window a year on) once it passes its last; both can happen at once.
-  if (HDMTPAR350 > HDMTPAR348 && TIMEDAY > HDMTPAR348) {
-    if (CELLANGLESAVE(1) == 0.0f) {
-      for (i32 l = 2; l <= LA; ++l) {
-        CELLANGLESAVE(l) = CELLANGLE(l);
-        CELLANGLE(l) = 0.0f;
-      }
-      CELLANGLESAVE(1) = 1.0f;
-    }
-    if (TIMEDAY > HDMTPAR350) {
-      for (i32 l = 2; l <= LA; ++l) CELLANGLE(l) = CELLANGLESAVE(l);
-      CELLANGLESAVE(1) = 0.0f;
-      HDMTPAR348 += 365.0;
-      HDMTPAR350 += 365.0;
-    }
-  }
-
-  if (N > NBALWIN)
-    GBUOY = STEPPAR5;
-  else
-    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
-}
-
 // One pass of the step with the flags of the pass (NTIMELEVEL 3: leapfrog, 2: correction).
 void pass() {
   record_pass();
@@ -350,6 +316,7 @@ bool hdmt_step() {
     g_loop.log_resets = 0;
   }
   ramps_and_wind_window();
+  g_loop.log_resets += 1;
   if (NBALCOUNT != NBALSTEPS) {
     if (BALANCESWITCH > 0) balance_stage("CALBAL1", "CBALOD1", "CBALEV1");
     if (NBALCOUNT != NBALSTEPS && BUDGETSWITCH > 0) not_built("BUDGET1");

@@ -144,39 +144,6 @@ void advance_clock() {
   TIMEDAY = TIME_SECONDS / 86400.0;
 }
 
-void ramps_and_wind_window() {
-  if (N <= NWINSTARTSTEP)
-    RAMPFAC = 0.0f;
-  else if (N > NWINENDSTEP)
-    RAMPFAC = 1.0f;
-  else
-    RAMPFAC =
-        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
-
-  // The yearly window without wind stress: opened once the day passes its first day, closed
-  // (wind factors back, window a year on) once it passes its last; both can happen at once.
-  if (HDMTPAR350 > HDMTPAR348 && TIMEDAY > HDMTPAR348) {
-    if (CELLANGLESAVE(1) == 0.0f) {
-      for (i32 l = 2; l <= LA; ++l) {
-        CELLANGLESAVE(l) = CELLANGLE(l);
-        CELLANGLE(l) = 0.0f;
-      }
-      CELLANGLESAVE(1) = 1.0f;
-    }
-    if (TIMEDAY > HDMTPAR350) {
-      for (i32 l = 2; l <= LA; ++l) CELLANGLE(l) = CELLANGLESAVE(l);
-      CELLANGLESAVE(1) = 0.0f;
-      HDMTPAR348 += 365.0;
-      HDMTPAR350 += 365.0;
-    }
-  }
-
-  if (N <= NBALWIN)
-    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
-  else
-    GBUOY = STEPPAR5;
-}
-
 void hydrodynamics() {
   if (BALANCESWITCH >= 1) not_built("BAL2T1");
   timed(TCVERTVD, eddy_viscosity);

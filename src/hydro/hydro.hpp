@@ -210,6 +210,9 @@ LinkMomentum calexp2t_link_momentum();
 // Drops the turbulence an advective face term carries into the grid through a concentration
 // open boundary (TURBCOEFA..D); outflow stays. Shared by the closures.
 void turbulence_inflow_cut();
+// Open-boundary cells take TURBQ2, TURBQ2L and QQLOWER of their interior neighbour, interfaces
+// 1..ks.
+void turbulence_open_boundary_copy(i32 ks);
 // Vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by the depth,
 // m/s) from the turbulence state, with the reciprocal face viscosities UVINTF1, UVINTF2 and the
 // turbulence diffusivity QQWORK3 at the layer centres. For KC >= 2 and the turbulence variants
@@ -267,6 +270,8 @@ void check_schedule_divisors();
 void move_past(i32& due, i32 interval);
 // The next entry of the snapshot-time table is due at TIMEDAY.
 bool snapshot_due();
+// RAMPFAC, the wind-stress-off window and GBUOY of step N.
+void ramps_and_wind_window();
 
 // Dump files of the elevation system at a negative-depth stop with the given face depths, the
 // Courant maxima in E7.2 (narrow) or E8.3.
@@ -328,6 +333,10 @@ void puv9_surface_and_face_depths();        // its second half: P, HPAUX, HU, HV
 void puv9_groundwater_store(const i32& ntimelevel);  // layer sinks, groundwater table
 // Negative-depth report, with NEGDEPOPT = 2 the stop with its dumps.
 void puv9_negative_depths(const i32& ntimelevel, bool narrow_cfl);
+// "  DIVEXMX=" and "  DIVEXMN=" lines: the extreme volume residuals of the step's new depths and
+// flows against the old depth h0 and flows qx0, qy0.
+void write_continuity_extremes(const FArray<f32, 1>& h0, const FArray<f32, 1>& qx0,
+                               const FArray<f32, 1>& qy0);
 void puv9_continuity_check(const i32& ntimelevel);  // DIVEXMX, DIVEXMN (PUVOPT = 1)
 
 // Explicit momentum terms of the three-time-level scheme: MOMFX, MOMFY, CORFX, CORFY of every

@@ -1,6 +1,7 @@
 // What both time loops share: the one-line-per-run skip of a routine not built yet, the check
 // of the output schedule divisors before the first step, the advance of a due step past the
-// current step N [base steps] and the test of the snapshot-time table against TIMEDAY [day].
+// current step N [base steps], the test of the snapshot-time table against TIMEDAY [day] and
+// the ramps and wind-stress window of a step.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -68,6 +69,41 @@ void move_past(i32& due, i32 interval) {
 bool snapshot_due() {
   return SNAPSHOT_INDEX >= 1 && SNAPSHOT_INDEX <= NSNAPSHOTS &&
          SNAPSHOT_INDEX <= SNAPSHOT_TIMES.ubound(1) && TIMEDAY >= SNAPSHOT_TIMES(SNAPSHOT_INDEX);
+}
+
+// Start-up ramp of the explicit momentum sums, the yearly window without wind stress and the
+// buoyancy ramp of step N.
+void ramps_and_wind_window() {
+  if (N <= NWINSTARTSTEP)
+    RAMPFAC = 0.0f;
+  else if (N > NWINENDSTEP)
+    RAMPFAC = 1.0f;
+  else
+    RAMPFAC =
+        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
+
+  // The yearly window without wind stress: opened once the day passes its first day, closed
+  // (wind factors back, window a year on) once it passes its last; both can happen at once.
+  if (HDMTPAR350 > HDMTPAR348 && TIMEDAY > HDMTPAR348) {
+    if (CELLANGLESAVE(1) == 0.0f) {
+      for (i32 l = 2; l <= LA; ++l) {
+        CELLANGLESAVE(l) = CELLANGLE(l);
+        CELLANGLE(l) = 0.0f;
+      }
+      CELLANGLESAVE(1) = 1.0f;
+    }
+    if (TIMEDAY > HDMTPAR350) {
+      for (i32 l = 2; l <= LA; ++l) CELLANGLE(l) = CELLANGLESAVE(l);
+      CELLANGLESAVE(1) = 0.0f;
+      HDMTPAR348 += 365.0;
+      HDMTPAR350 += 365.0;
+    }
+  }
+
+  if (N <= NBALWIN)
+    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
+  else
+    GBUOY = STEPPAR5;
 }
 
 }  // namespace kova
