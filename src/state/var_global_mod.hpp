@@ -170,6 +170,16 @@ inline i32 MOMOPT12 = 0;  // option of the explicit momentum routines
 
 // ---- Card C6: nine rows, one per constituent group k = 0..8 (0 flow, 1 salinity, 2
 // temperature, 3 dye, 4 shellfish larvae, 5 toxics, 6 cohesive, 7 non-cohesive, 8 water quality).
+// The group numbers index ISTRAN and every other per-group table of the card.
+inline constexpr int GRP_FLOW = 0;      // the flow itself (row 0 of card C6)
+inline constexpr int GRP_SAL = 1;       // salinity
+inline constexpr int GRP_TEM = 2;       // temperature
+inline constexpr int GRP_DYE = 3;       // dye
+inline constexpr int GRP_SFL = 4;       // shellfish larvae
+inline constexpr int GRP_TOX = 5;       // toxics
+inline constexpr int GRP_SED = 6;       // cohesive sediment
+inline constexpr int GRP_SND = 7;       // non-cohesive sediment (sand)
+inline constexpr int GRP_WQ = 8;        // water quality
 inline Table<i32, 0, 8> ISTRAN;       // > 0: group k is transported
 inline Table<i32, 0, 8> IGRPOPT;      // per-group option
 inline Table<i32, 0, 8> ISADVSCHEME;  // advection scheme of group k
