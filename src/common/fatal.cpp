@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "common/textio.hpp"
@@ -41,9 +42,11 @@ void fatal_stop(std::string_view message, bool also_echo) {
   }
   g_stopper.store(std::this_thread::get_id());
 
-  console(message);
-  kovalog().line(message);  // written only when the log exists
-  if (also_echo) kova_out().line(message);
+  // Messages quote input lines, which may hold any byte.
+  const std::string text = printable(message);
+  console(text);
+  kovalog().line(text);  // written only when the log exists
+  if (also_echo) kova_out().line(text);
   kovalog().flush();
   kova_out().flush();
   std::fflush(nullptr);
@@ -53,8 +56,9 @@ void fatal_stop(std::string_view message, bool also_echo) {
 }
 
 void log_warning(std::string_view line, bool also_console) {
-  kovalog().line(line);
-  if (also_console) console(line);
+  const std::string text = printable(line);
+  kovalog().line(text);
+  if (also_console) console(text);
 }
 
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
