@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -42,11 +43,18 @@ void fatal_stop(std::string_view message, bool also_echo) {
   }
   g_stopper.store(std::this_thread::get_id());
 
-  // Messages quote input lines, which may hold any byte.
-  const std::string text = printable(message);
-  console(text);
-  kovalog().line(text);  // written only when the log exists
-  if (also_echo) kova_out().line(text);
+  // Messages quote input lines, which may hold any byte. A stop for want of memory keeps
+  // its message as given.
+  std::string text;
+  std::string_view shown = message;
+  try {
+    text = printable(message);
+    shown = text;
+  } catch (const std::bad_alloc&) {
+  }
+  console(shown);
+  kovalog().line(shown);  // written only when the log exists
+  if (also_echo) kova_out().line(shown);
   kovalog().flush();
   kova_out().flush();
   std::fflush(nullptr);
