@@ -33,8 +33,19 @@ double peak_speed(const ExampleRun& r, double t0, double t1) {
   return v;
 }
 
-TEST(SalinityStepExample, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt) {
+// Card C1A value 4: 1 the explicit momentum step, 2 the semi-implicit predictor.
+class SalinityStepScheme : public ::testing::TestWithParam<int> {
+ protected:
+  static void use_scheme(ExampleProject& p) {
+    ASSERT_TRUE(
+        p.change("        0     0     0           1          0",
+                 "        0     0     0           " + std::to_string(GetParam()) + "          0"));
+  }
+};
+
+TEST_P(SalinityStepScheme, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt) {
   ExampleProject p("salinity-step");
+  use_scheme(p);
   // Probes at the west and east ends of the middle row.
   const ExampleRun r = p.run(1, {{2, 3}, {65, 3}});
   expect_ran(r);
@@ -59,9 +70,12 @@ TEST(SalinityStepExample, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt)
   EXPECT_NEAR(sum / n, tilt, 0.1 * tilt);
   // One and four threads over the first five hours.
   ExampleProject q("salinity-step");
+  use_scheme(q);
   ASSERT_TRUE(q.change("     50     60      0", "      5     60      0"));
   expect_same_fields(q.run(1), q.run(4));
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, SalinityStepScheme, ::testing::Values(1, 2));
 
 // Short steps end normally and calm; three layers at the long step end normally, the salty
 // water running under the fresh as a gravity current no faster than the long internal wave,
