@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "hydro/example_run.hpp"
 
@@ -32,8 +33,19 @@ double peak_speed(const ExampleRun& r, double t0, double t1) {
   return v;
 }
 
-TEST(SalinityStepExample, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt) {
+// Card C1A value 4: 1 the explicit momentum step, 2 the semi-implicit predictor.
+class SalinityStepScheme : public ::testing::TestWithParam<int> {
+ protected:
+  static void use_scheme(ExampleProject& p) {
+    ASSERT_TRUE(
+        p.change("        0     0     0           1          0",
+                 "        0     0     0           " + std::to_string(GetParam()) + "          0"));
+  }
+};
+
+TEST_P(SalinityStepScheme, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt) {
   ExampleProject p("salinity-step");
+  use_scheme(p);
   // Probes at the west and east ends of the middle row.
   const ExampleRun r = p.run(1, {{2, 3}, {65, 3}});
   expect_ran(r);
@@ -58,9 +70,12 @@ TEST(SalinityStepExample, SettlesToTheHydrostaticTiltAtLongStepsAndKeepsItsSalt)
   EXPECT_NEAR(sum / n, tilt, 0.1 * tilt);
   // One and four threads over the first five hours.
   ExampleProject q("salinity-step");
+  use_scheme(q);
   ASSERT_TRUE(q.change("     50     60      0", "      5     60      0"));
   expect_same_fields(q.run(1), q.run(4));
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, SalinityStepScheme, ::testing::Values(1, 2));
 
 // Short steps end normally and calm; three layers at the long step end normally, the salty
 // water running under the fresh as a gravity current no faster than the long internal wave,
@@ -92,6 +107,33 @@ TEST(SalinityStepExample, EndsNormallyWithShortStepsAndWithThreeLayers) {
     EXPECT_GE(r.steps.back().t, 50.0 * 3600.0 - 1.0) << c.what;
     EXPECT_LE(peak_speed(r, 0.0, r.steps.back().t), c.limit) << c.what;
   }
+}
+
+// A seiche in uniform sea water (salinity 35, linear buoyancy) feels the gravity of its own
+// density, g (1 + B): it swings with 2 L / sqrt(g (1 + B) H), 1.3 % faster than in fresh water.
+TEST(SalinityStepExample, SeicheInUniformSeaWaterSwingsWithTheGravityOfItsDensity) {
+  ExampleProject p("seiche");
+  const std::string head = "C6 TRAN OPT ADV CORR LIM C6 C7 C8 RSTOVR RSTOUT\n";
+  const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+  const std::string on = "      1   1   0    0   0  0  0  0      0      0\n";
+  ASSERT_TRUE(p.change(head + off + off, head + off + on));
+  ASSERT_TRUE(p.change("        1.0      20.0    0.0", "        2.0      20.0    0.0"));
+  std::string salt = "C SALT.INP\nC UNIFORM 35\nC LAYOUT 0\nC\n0\n";
+  for (int l = 0; l < 40; ++l) salt += "35.0\n";
+  p.file("SALT.INP", salt);
+  const ExampleRun r = p.run(1, {{2, 2}});
+  expect_ran(r);
+  const double b = kBeta * 35.0;
+  const double period = 2.0 * 10000.0 / std::sqrt(9.81 * (1.0 + b) * kDepth);
+  std::vector<double> ups;
+  for (std::size_t k = 1; k < r.steps.size(); ++k) {
+    const double e0 = r.steps[k - 1].eta[0], e1 = r.steps[k].eta[0];
+    if (e0 < 0.0 && e1 >= 0.0)
+      ups.push_back(r.steps[k - 1].t + (r.steps[k].t - r.steps[k - 1].t) * e0 / (e0 - e1));
+  }
+  ASSERT_GE(ups.size(), 4u);
+  const double measured = (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1);
+  EXPECT_NEAR(measured, period, 0.004 * period) << "measured period " << measured << " s";
 }
 
 }  // namespace
