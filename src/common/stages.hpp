@@ -29,6 +29,8 @@ enum class Stage : i32 {
                      // fields and its end (three-level: even leapfrog passes only); the
                      // hand-over is made when a record of this stage is on
   AfterBuoyancy,     // after the buoyancy of the step
+  AfterBedStress,    // two-level only: after the bed stress of the step (and of the loop's
+                     // start-up), before the turbulence boundary values
   PassEnd,           // after the turbulence closure (three-level: even leapfrog passes only)
   Outputs,           // the plots and files of the step, in their fixed order
   StepEnd,           // last of a step: after the restart write and the time log

@@ -98,7 +98,8 @@ void start_up_fields() {
     SEDTMPB(l) = 1.0f;
     SEDTMPC(l) = 1.0f;
   }
-  if (SEDSTEPOPT >= 1) slope_stress_ratios();
+  StepCall call{TimeLoop::TwoLevel};
+  run_stage(Stage::AfterBedStress, call);
   turbulence_boundary_values(true);
 }
 
@@ -157,10 +158,10 @@ void hydrodynamics() {
   run_stage(Stage::AfterBuoyancy, call);
   face_interpolation();
   if (HDIFFOPT >= 1) timed(THORIZDIF, momentum_diffusion);
-  timed(TTBSHEAR, [] {
+  timed(TTBSHEAR, [&] {
     bottom_drag();
     bottom_stress_components(false);
-    if (SEDSTEPOPT >= 1) slope_stress_ratios();
+    run_stage(Stage::AfterBedStress, call);
     turbulence_boundary_values(false);
   });
   if (KC >= 2) timed(TTURBQQQ, turbulence_closure);

@@ -67,6 +67,11 @@ void sediment_work(Stage, StepCall& c) {
   c.sediment_stepped = true;
 }
 
+// ---- The stress ratios of the bed slope the sediment step reads, once the bed stress of a
+// step is known.
+bool slope_stress_on() { return SEDSTEPOPT >= 1; }
+void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
+
 // ---- The multi-class bed model: read at start-up only, so far.
 bool sedzlj_on() { return SEDZLJON; }
 
@@ -353,6 +358,7 @@ constexpr std::array kTable{
   //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run
   SubModel{"waves",            waves_on,      waves_start_up, stage_bit(Stage::BeforeExplicit),                   waves_work},
   SubModel{"sediment",         sediment_on,   nullptr,        stage_bit(Stage::SedimentStep),                     sediment_work},
+  SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
   SubModel{"bed model SEDZLJ", sedzlj_on},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},

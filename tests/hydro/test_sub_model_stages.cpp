@@ -21,8 +21,8 @@ using testing::LoopSetup;
 
 constexpr const char* kStageNames[] = {
     "LoopEntry",        "StepStart",      "BeforeExplicit", "TransportStart", "SedimentStep",
-    "TransportBalance", "AfterTransport", "AfterBuoyancy",  "PassEnd",        "Outputs",
-    "StepEnd",          "SolverFailed",   "AfterLoop"};
+    "TransportBalance", "AfterTransport", "AfterBuoyancy",  "AfterBedStress", "PassEnd",
+    "Outputs",          "StepEnd",        "SolverFailed",   "AfterLoop"};
 static_assert(std::size(kStageNames) == static_cast<std::size_t>(Stage::Count));
 
 // What the fake saw: one entry per call, "<N>:<what>", with "/c" on a two-level pass of the
@@ -110,12 +110,14 @@ TEST_F(SubModelStages, TwoLevelLoopCallsEveryStageOfEveryStepInOrder) {
   HDMT2T();
   const int last = N;
   ASSERT_GE(last, 4);
-  std::vector<std::string> want = steps({"0:LoopEntry", "0:start_up"}, 1, last, [](int) {
-    std::vector<std::string> s = {"StepStart", "BeforeExplicit"};
-    s.insert(s.end(), kTransport.begin(), kTransport.end());
-    s.insert(s.end(), {"AfterTransport", "AfterBuoyancy", "Outputs", "StepEnd"});
-    return s;
-  });
+  std::vector<std::string> want =
+      steps({"0:LoopEntry", "0:start_up", "0:AfterBedStress"}, 1, last, [](int) {
+        std::vector<std::string> s = {"StepStart", "BeforeExplicit"};
+        s.insert(s.end(), kTransport.begin(), kTransport.end());
+        s.insert(s.end(),
+                 {"AfterTransport", "AfterBuoyancy", "AfterBedStress", "Outputs", "StepEnd"});
+        return s;
+      });
   want.push_back(std::to_string(last) + ":AfterLoop");
   want.push_back(std::to_string(last) + ":end_of_run");
   EXPECT_EQ(g_calls, want);
