@@ -50,9 +50,11 @@ struct StepCall {
   bool sediment_stepped = false;  // transport step: the sediment step ran in this call
 };
 
-// A sub-model: its switch, its start-up at the loop's start-up, its work at the stages of
-// `stages`, its part of a restart write, its end of run and its per-run reset. Every slot but
-// the name may be null: no switch is always on, a missing function does nothing.
+// A sub-model: its switch, its start-up within the loop's start-up, its work at the stages of
+// `stages`, its part of every restart write (after the model state's), its end of run (the
+// last call of a run, after the loop's own final files) and its per-run reset (called whether
+// it is on or not). Every slot but the name may be null: no switch is always on, a missing
+// function does nothing.
 struct SubModel {
   const char* name = "";
   bool (*on)() = nullptr;

@@ -1,8 +1,8 @@
 // HDMT: the time loop of the three-time-level scheme. Each step N is a leapfrog pass over
 // 2 DT [s] from level n-1 to n+1; every NBALSTEPS steps the same step is computed once more as a
-// two-level correction pass over DT. The loop calls the physics in their fixed order with the
-// flags of the pass, makes its own field updates, runs the outputs on their schedules and ends
-// after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
+// two-level correction pass over DT. The physics run in their fixed order with the flags of the
+// pass, every stage of the step goes to the table of sub-models and output items, and the loop
+// ends after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
 #include <array>
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // HDMT2T: the time loop of the two-time-level scheme. It advances the model clock N [base
 // steps DT], TIME_SECONDS [s] and TIMEDAY [day] with the start-up ramps of the forcing and the
-// buoyancy, calls the forcing, external and internal modes, transport, stresses and turbulence
-// in their fixed order, makes its own field updates, runs the outputs on their schedules, and
-// ends at the end of the run or on the user's key press, with the final files after the loop.
+// buoyancy, calls the physics in their fixed order, hands every stage of the step to the table
+// of sub-models and output items, and ends at the end of the run or on a key press, with the
+// final files after the loop.
 #include <algorithm>
 #include <array>
 #include <limits>
