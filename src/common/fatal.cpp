@@ -63,6 +63,10 @@ void fatal_stop(std::string_view message, bool also_echo) {
   end_process();
 }
 
+void card_value_stop(std::string_view card, std::string_view what) {
+  fatal_stop(std::string(what) + "\n ON CARD " + std::string(card) + " OF KOVA.INP", true);
+}
+
 void log_warning(std::string_view line, bool also_console) {
   const std::string text = printable(line);
   kovalog().line(text);
