@@ -68,5 +68,8 @@ void RESTIN2();
 // Reads "restart.inp" of the surface-potential layout and derives the depths, face depths,
 // reciprocals and layer flows from it.
 void RESTIN10();
+// The start-up has read a restart snapshot (RESTARTINMODE 1, -1, 2 or 10): the state holds
+// both time levels of the run that wrote it.
+bool started_from_snapshot();
 
 }  // namespace kova

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "state/state.hpp"
@@ -138,6 +139,12 @@ const char* side_name(int side) {
 }
 
 i32 bed_layers() { return std::min(KB, KBDIM); }
+
+void turbulence_velocity_from_intensity() {
+  for (i32 k = 1; k <= KC - 1; ++k)
+    for (i32 l = 1; l <= LC; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+  for (i32 l = 2; l <= LA; ++l) TURBLEN(l, 0) = std::sqrt(TURBQ2(l, 0));
+}
 
 void zero_dummy_layers_variant() {
   for (i32 l : {1, LC})
@@ -357,3 +364,11 @@ void RestartInput::expect_end(const Where& last) {
 }
 
 }  // namespace kova::restart
+
+namespace kova {
+
+bool started_from_snapshot() {
+  return RESTARTINMODE == 1 || RESTARTINMODE == -1 || RESTARTINMODE == 2 || RESTARTINMODE == 10;
+}
+
+}  // namespace kova

@@ -135,6 +135,11 @@ void depth_reciprocals();
 // the face depths and layer velocities, and negative salinities cut to 0.
 void layer_flows_and_salinity_floor();
 
+// The turbulence velocity TURBLEN = sqrt(TURBQ2) [m/s] where the step reads it before it
+// renews it: the interior interfaces of every cell index (the eddy viscosity and the closure
+// read them first) and the bed interface of the water cells. The snapshot holds TURBQ2 only.
+void turbulence_velocity_from_intensity();
+
 // Bed layers the bed records hold: KB, within the bed arrays (one layer without sediment
 // classes).
 i32 bed_layers();

@@ -348,7 +348,15 @@ void rescale_velocities() {
   layer_flows();
 }
 
+// Vertical velocities [m/s] from the continuity of each layer. The two-time-level step reads
+// WVEL before it renews it, as its own internal mode left it: from the mean of the new and
+// the previous level's layer divergence, which the snapshot holds both of. The other loop
+// and WVEL1 take each level on its own.
 void vertical_velocities() {
+  std::vector<char> open(static_cast<std::size_t>(LC) + 1, 0);
+  for (i32 i = 1; i <= NOPENBC; ++i) open[static_cast<std::size_t>(LTRANMASK(i))] = 1;
+  const auto open_boundary = [&](i32 l) { return open[static_cast<std::size_t>(l)] != 0; };
+  const bool two_level = TIMELOOPOPT > 0;
   const i32 ks = std::max(1, KC - 1);
   for (i32 k = 1; k <= ks; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -359,10 +367,43 @@ void vertical_velocities() {
                     QYLAY(l, k) - QYEXT(ln) + QYEXT(l);
       const f32 d1 = QXLAY1(l + 1, k) - QXLAY1(l, k) - QXEXT1(l + 1) + QXEXT1(l) + QYLAY1(ln, k) -
                      QYLAY1(l, k) - QYEXT1(ln) + QYEXT1(l);
-      WVEL(l, k) = FACESW1(l) * (WVEL(l, k - 1) - LAYERFRAC(k) * ainv * d) + FACESW1(l) * ainv * s;
+      if (two_level) {
+        // The internal mode's own sums, term by term, so that the value is its value.
+        const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
+                         (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
+        const f32 dold = QXLAY1(l + 1, k) - QXLAY1(l, k) + QYLAY1(ln, k) - QYLAY1(l, k) -
+                         (QXEXT1(l + 1) - QXEXT1(l) + QYEXT1(ln) - QYEXT1(l));
+        WVEL(l, k) = WVEL(l, k - 1) - 0.5f * LAYERFRAC(k) * ainv * (dnew + dold) + s * ainv;
+        // One layer has no vertical flow; the open-boundary cells are held without it.
+        if (KC == 1 || open_boundary(l)) WVEL(l, k) = 0.0f;
+      } else {
+        WVEL(l, k) =
+            FACESW1(l) * (WVEL(l, k - 1) - LAYERFRAC(k) * ainv * d) + FACESW1(l) * ainv * s;
+      }
       WVEL1(l, k) =
           FACESW1(l) * (WVEL1(l, k - 1) - LAYERFRAC(k) * ainv * d1) + FACESW1(l) * ainv * s;
     }
+}
+
+// The depth-mean flows per unit width of the faces [m2/s], which the next external step reads
+// for its bottom friction before it renews them: with layers the internal mode's layer sum,
+// with one layer the external mode's flow, each over the face width.
+void depth_mean_flows() {
+  for (i32 l = 2; l <= LA; ++l) {
+    if (KC > 1) {
+      UEXT(l) = 0.0f;
+      VEXT(l) = 0.0f;
+      for (i32 k = 1; k <= KC; ++k) {
+        UEXT(l) += QXLAY(l, k) * LAYERFRAC(k);
+        VEXT(l) += QYLAY(l, k) * LAYERFRAC(k);
+      }
+    } else {
+      UEXT(l) = QXEXT(l);
+      VEXT(l) = QYEXT(l);
+    }
+    UEXT(l) = UEXT(l) * (1.0f / YLENU(l));
+    VEXT(l) = VEXT(l) * (1.0f / XLENV(l));
+  }
 }
 
 void bed_temperature() {
@@ -476,6 +517,7 @@ void derived_state(bool bed_changed, bool sources_read) {
       SAL1(l, k) = std::max(SAL1(l, k), 0.0f);
     }
   if (RESTARTINMODE == -1 && bed_changed) rescale_velocities();
+  depth_mean_flows();
 
   N = 0;
   if (WETDRY == 0) CALTSXY();
@@ -500,6 +542,7 @@ void RESTIN1() {
   Reader r;
   const bool whole = r.read_all();
   r.close();
+  restart::turbulence_velocity_from_intensity();
   if (!whole)
     console(
         " RESTART.INP ENDS WHERE ITS VOLUME SOURCES BEGIN: THEY ARE REBUILT FOR THE RESTART "

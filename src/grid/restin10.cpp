@@ -147,6 +147,7 @@ void RESTIN10() {
   restart::check_variant_depths();
   restart::depth_reciprocals();
   restart::layer_flows_and_salinity_floor();
+  restart::turbulence_velocity_from_intensity();
 }
 
 }  // namespace kova
