@@ -64,7 +64,7 @@ class Reader {
   // Reads the file; false when it ends where the volume sources begin.
   bool read_all() {
     last_ = Where{1000, "THE HEADER"};
-    in_.header_columns(last_);
+    steps_ = in_.header_columns(last_);
     for (i32 l = 2; l <= LA; ++l) cell_block(l);
     boundary_memory();
     if (!volume_sources()) return false;
@@ -91,6 +91,7 @@ class Reader {
   }
   void close() { in_.close(); }
   bool bed_changed() const { return bed_changed_; }
+  i32 steps() const { return steps_; }
 
  private:
   f32* values(i32 code, const char* record, i32 l, int n, i32 cls = 0) {
@@ -260,15 +261,19 @@ class Reader {
   std::vector<f32> buf_;
   std::vector<i32> ibuf_;
   bool bed_changed_ = false;
+  i32 steps_ = 0;  // the writer's step count since its cold start
 };
 
 // ---- The derived state.
 
 // Plan area of a cell [m2] as the face depths weigh it, and the reciprocal of the cell area
-// of the continuity equation. Start-up sets CELLAREA and CELLAREAINV only after the restart
-// readers, so both are formed here from the cell sizes and the area factor CELLINIT1 the
-// boundary set-up leaves.
-f32 plan_area(i32 x) { return DXCELL(x) * DYCELL(x); }
+// of the continuity equation. Start-up sets CELLAREA and CELLAREAINV of the water cells only
+// after the restart readers, so both are formed here as it will (the area factor CELLINIT1
+// of the boundary set-up times the cell sizes); the dummy cells keep the area of the initial
+// values. The face depths are then those the external mode forms at every step.
+f32 plan_area(i32 x) {
+  return x >= 2 && x <= LA ? CELLINIT1(x) * DXCELL(x) * DYCELL(x) : CELLAREA(x);
+}
 f32 area_inv(i32 l) { return 1.0f / (CELLINIT1(l) * DXCELL(l) * DYCELL(l)); }
 
 void zero_dummy_layers() {
@@ -295,14 +300,16 @@ void depths_and_potentials() {
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ls = LJMINUS(l);
     HPAUX(l) = 1.0f / HP(l);
-    HU(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(l - 1) * HP(l - 1)) / (XLENU(l) * YLENU(l));
-    H1U(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(l - 1) * H1P(l - 1)) / (XLENU(l) * YLENU(l));
+    const f32 uinv = 1.0f / (XLENU(l) * YLENU(l));
+    const f32 vinv = 1.0f / (XLENV(l) * YLENV(l));
+    HU(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(l - 1) * HP(l - 1)) * uinv;
+    H1U(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(l - 1) * H1P(l - 1)) * uinv;
     P1(l) = GRAV * (H1P(l) + BELV(l));
     P(l) = GRAV * (HP(l) + BELV(l));
     VFLOWHD(l) = 1.0f / HU(l);
     H1UAUX(l) = 1.0f / H1U(l);
-    HV(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(ls) * HP(ls)) / (XLENV(l) * YLENV(l));
-    H1V(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(ls) * H1P(ls)) / (XLENV(l) * YLENV(l));
+    HV(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(ls) * HP(ls)) * vinv;
+    H1V(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(ls) * H1P(ls)) * vinv;
     H1VAUX(l) = 1.0f / H1V(l);
     UFLOWHD(l) = 1.0f / HV(l);
   }
@@ -510,6 +517,8 @@ void derived_state(bool bed_changed, bool sources_read) {
       VVEL1(l, k) *= FACEV(l);
     }
   depths_and_potentials();
+  restart::check_flows("RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1)",
+                       "RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1)");
   layer_flows();
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -543,6 +552,7 @@ void RESTIN1() {
   const bool whole = r.read_all();
   r.close();
   restart::turbulence_velocity_from_intensity();
+  restart::continue_step_counts(r.steps());
   if (!whole)
     console(
         " RESTART.INP ENDS WHERE ITS VOLUME SOURCES BEGIN: THEY ARE REBUILT FOR THE RESTART "

@@ -37,14 +37,16 @@ class Reader {
     ibuf_.resize(static_cast<std::size_t>(half_) + 1);
   }
 
-  void read_all() {
+  // Returns the writer's step count of the header.
+  i32 read_all() {
     Where w{0, "THE HEADER"};
-    in_.header_columns(w);
+    const i32 steps = in_.header_columns(w);
     for (i32 l = 2; l <= LA; ++l) cell_block(l);
     for (i32 f = 1; f <= 5; ++f)
       if (RSTOVERRIDE(f) == 1) boundary(f);
     for (i32 f = 1; f <= 5; ++f) fill_boundary(f);
     in_.close();
+    return steps;
   }
 
  private:
@@ -187,7 +189,7 @@ void RESTIN2() {
         "RESTART.INP: THE HALF-LAYER RESTART LAYOUT (RESTARTINMODE = 2, CARD C2 VALUE 1) HOLDS "
         "ONE VALUE FOR EACH PAIR OF LAYERS; WITH KC = " +
         std::to_string(KC) + " IT HOLDS NO LAYER VALUES TO START FROM");
-  Reader().read_all();
+  restart::continue_step_counts(Reader().read_all());
 
   restart::zero_dummy_layers_variant();
   for (i32 l = 2; l <= LA; ++l) {
@@ -200,6 +202,8 @@ void RESTIN2() {
     P(l) = (HP(l) + BELV(l)) * GRAV;
   }
   restart::check_variant_depths();
+  restart::check_flows("RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1)",
+                       "RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1 OF THE EVEN LAYERS)");
   restart::depth_reciprocals();
   restart::layer_flows_and_salinity_floor();
   // The turbulence velocity of every interface the step reads, not only of the odd ones

@@ -221,9 +221,13 @@ void slope_stress_ratios() {
 
 void turbulence_boundary_values(bool startup) {
   if (ISWAVE < 0) return;
+  // The bed shear values of the sediment routines get their start values at a cold start
+  // only: a restarted run goes on with those of its own start (the steps do not renew them
+  // here, and the time series print them), which the snapshot does not hold.
+  const bool bed_start = startup && !started_from_snapshot();
   if (ISWAVE == 0 && CORNEROPT != 0) {
     corner_form();
-    if (startup)
+    if (bed_start)
       for (i32 l = 2; l <= LA; ++l) BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
     return;
   }
@@ -231,10 +235,10 @@ void turbulence_boundary_values(bool startup) {
     for (i32 l = 2; l <= LA; ++l) {
       if (ISWAVE == 0) {
         plain_cell(l);
-        BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
+        if (bed_start) BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
       } else {
         wave_cell(l);
-        BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
+        if (bed_start) BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
       }
     }
     return;

@@ -385,6 +385,49 @@ TEST_F(RestIn1, BadValuesStopWithTheirErrorCodes) {
   }
 }
 
+// A value no water body has stops the read naming RESTART.INP, the record and the cell, not a
+// solver later: a non-finite number in any record where it is read (it does not read as a
+// number), and a flow or layer velocity faster than 100 km/s once the face depths are known.
+TEST_F(RestIn1, NonFiniteOrAbsurdFlowsStopNamingTheRecord) {
+  make(RestartSetup{});
+  fill_state();
+  quietly([] { RESTOUT(0); });
+  const auto lines = lines_of(out_file("RESTART.OUT"));
+  struct Case {
+    std::size_t line;   // line index into the file: header, then 11 lines a cell
+    std::size_t field;  // E17.8 field of the line, from 0
+    const char* value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {1 + 1, 0, "nan",
+       "  READ ERROR ON FILE RESTART.INP ERR 1003 L =     2\n RECORD 2 (QXEXT, QXEXT1, QYEXT, "
+       "QYEXT1) OF CELL L = 2 (I,J = 2 2): VALUE 1 OF 4 DOES NOT READ AS A NUMBER"},
+      {1 + 11 + 2, 1, "-inf",
+       "  READ ERROR ON FILE RESTART.INP ERR 1004 L =     3\n RECORD 3 (UVEL OF THE LAYERS) OF "
+       "CELL L = 3 (I,J = 3 2): VALUE 2 OF 3 DOES NOT READ AS A NUMBER"},
+      {1 + 6, 3, "inf",
+       "  READ ERROR ON FILE RESTART.INP ERR 1008 L =     2\n RECORD 7 (TURBQ2 OF THE INTERFACES 0 "
+       "TO KC) OF CELL L = 2 (I,J = 2 2): VALUE 4 OF 4 DOES NOT READ AS A NUMBER"},
+      {1 + 11 + 1, 0, "-0.10000000E+31",
+       "RESTART.INP: RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1) OF CELL L = 3 (I,J = 3 2): THE FLOW "
+       "QXEXT = "},
+      {1 + 11 + 3, 0, "0.21474836E+10",
+       "RESTART.INP: RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1) OF CELL L = 3 (I,J = 3 2): THE "
+       "VELOCITY UVEL1 OF LAYER 1 = "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> text = lines;
+    std::string field(17, ' ');
+    const std::string v = c.value;
+    field.replace(17 - v.size(), v.size(), v);
+    text.at(c.line).replace(17 * c.field, 17, field);
+    write_file("restart.inp", join(text, text.size()));
+    expect_stop(c.message);
+  }
+}
+
 // A file cut anywhere stops naming the record it ended in, except exactly where the volume
 // sources begin: that file is taken, the sources are rebuilt whatever the wet/dry option and
 // the rest of the derived state follows.

@@ -20,10 +20,12 @@ enum class DumpKind : std::int32_t { kF32 = 1, kF64 = 2, kBytes = 3 };
 
 struct DumpedArray {
   DumpKind kind = DumpKind::kBytes;
-  std::int32_t elem = 0;            // bytes per element
-  std::int64_t lb1 = 0, ub1 = -1;   // bounds of the first dimension
-  std::string bytes;      // empty when the array does not exist
-  std::int64_t count() const { return elem > 0 ? static_cast<std::int64_t>(bytes.size()) / elem : 0; }
+  std::int32_t elem = 0;           // bytes per element
+  std::int64_t lb1 = 0, ub1 = -1;  // bounds of the first dimension
+  std::string bytes;               // empty when the array does not exist
+  std::int64_t count() const {
+    return elem > 0 ? static_cast<std::int64_t>(bytes.size()) / elem : 0;
+  }
   template <class T>
   T at(std::int64_t i) const {
     T v;
@@ -79,8 +81,8 @@ inline void load_from_dump(const StateDump& d, const std::vector<std::string>& n
   for (const std::string& n : names) {
     const auto it = d.find(n);
     if (it == d.end()) continue;
-#define KOVA_ARRAY(T, NAME, R, DIMS, START, FAM, ALLOC, MEANING)                        \
-  if (n == #NAME && NAME.allocated() &&                                                 \
+#define KOVA_ARRAY(T, NAME, R, DIMS, START, FAM, ALLOC, MEANING)                    \
+  if (n == #NAME && NAME.allocated() &&                                             \
       static_cast<std::size_t>(NAME.size()) * sizeof(T) == it->second.bytes.size()) \
     std::memcpy(static_cast<void*>(NAME.data()), it->second.bytes.data(), it->second.bytes.size());
 #include "state/arrays.def"
