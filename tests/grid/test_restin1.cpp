@@ -144,6 +144,37 @@ TEST_F(RestIn1, RoundTripRestoresEveryFieldAndRebuildsTheDerivedState) {
   EXPECT_NEAR(WVEL(l, 1) * area, -LAYERFRAC(1) * out + src, 1.0e-6f * std::fabs(WVEL(l, 1) * area));
 }
 
+// What the file holds of the turbulence and of the writer's steps reaches the first step: the
+// turbulence velocity is the root of the intensity read (the bed interface and the interior
+// ones, which the step reads before it renews them), and the steps since the cold start carry
+// the loops' counts on: the correction-pass rhythm of the three-time-level loop, the yearly
+// window without wind stress moved past the years that ended before the start, and the step
+// count of the next snapshot's header.
+TEST_F(RestIn1, SnapshotCarriesTheTurbulenceVelocityAndTheStepCountOn) {
+  make(RestartSetup{});
+  fill_state();
+  N = 203;
+  quietly([] { RESTOUT(0); });
+  copy_to_project("RESTART.OUT", "restart.inp");
+  TURBQ.fill(0.1f);
+  TIMELOOPOPT = 0;
+  NBALSTEPS = 8;
+  NBALCOUNT = 1;
+  STARTTIME = 400.0f * 86400.0f;  // day 400
+  HDMTPAR348 = 10.0;
+  HDMTPAR350 = 20.0;
+  quietly([] { RESTIN1(); });
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 0; k < KC; ++k) EXPECT_EQ(TURBQ(l, k), std::sqrt(TURBQ2(l, k))) << l << " " << k;
+  EXPECT_EQ(NSTEPSBEFORE, 203);
+  EXPECT_EQ(NBALCOUNT, 1 + 203 % 8);
+  EXPECT_EQ(HDMTPAR348, 10.0 + 2 * 365.0);
+  EXPECT_EQ(HDMTPAR350, 20.0 + 2 * 365.0);
+  N = 5;
+  quietly([] { RESTOUT(0); });
+  EXPECT_EQ(lines_of(out_file("RESTART.OUT")).at(0).substr(0, 20), "                 208");
+}
+
 // A restart with the volume sources rebuilt at the restart time: WETDRY = 0 runs the surface
 // stress and the volume sources, which without sources and structures hold no flow.
 TEST_F(RestIn1, NoWetDryRebuildsTheVolumeSources) {
