@@ -22,6 +22,7 @@ struct LoopSetup {
 
 // DT as the control-file reader forms it, and the loop's own settings at plain values.
 inline void loop_settings(const LoopSetup& t) {
+  RESTARTINMODE = 0;  // a cold start: the start-up forms set every field they own
   NPERIODS = t.nperiods;
   NSTEPSPERIOD = t.nstepsperiod;
   NDTMULT = t.ndtmult;
