@@ -87,8 +87,10 @@ class ExampleProject {
   void file(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
   const TempDir& dir() const { return dir_; }
 
-  // Runs the project on the given threads; probes are grid positions (I, J).
-  ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {}) const {
+  // Runs the project on the given threads; probes are grid positions (I, J); env holds further
+  // requests to the child (state dumps, kept restart snapshots).
+  ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {},
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     std::string p;
     for (const auto& [i, j] : probes) p += std::to_string(i) + "," + std::to_string(j) + " ";
     RunOptions o;
@@ -99,6 +101,7 @@ class ExampleProject {
              {"KOVA_EXAMPLE_THREADS", std::to_string(threads)},
              {"KOVA_EXAMPLE_PROBES", p},
              {"OMP_WAIT_POLICY", "PASSIVE"}};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.timeout = 600.0;
     ExampleRun r;
     r.run = run_program(o);
