@@ -8,9 +8,9 @@
 #include "common/types.hpp"
 #include "state/var_cards_control.hpp"
 #include "state/var_cards_output.hpp"
+#include "state/var_global_mod.hpp"
 #include "state/var_side_forcing.hpp"
 #include "state/var_side_grid.hpp"
-#include "state/var_global_mod.hpp"
 
 namespace kova {
 
@@ -31,13 +31,12 @@ inline f32 PUVPAR5 = 0;  // explicit weight of the bottom stress [-]
 inline f32 PUVPAR4 = 0;  // implicit weight of the bottom stress [-]
 
 // ---- Results of the external mode.
-inline f32 RSQ = 0;         // convergence measure of the last solve (solver units)
+inline f32 RSQ = 0;         // convergence measure of the last solve (solver units) [-]
 inline i32 SOLVERITER = 0;  // iterations of the last solve [-]
 inline f64 TCONGGRAD =
     0;                    // CPU seconds per thread spent in converged conjugate-gradient solves [s]
 inline f32 PUVFACA4 = 0;  // volume accumulator of the wet/dry bookkeeping [m3]
 inline f32 PUVFAC44 = 0;  // second volume accumulator of the wet/dry bookkeeping [m3]
 inline f64 OBCTIME = 0;   // model time of the open-boundary tides, in double precision [s]
-
 
 }  // namespace kova
