@@ -361,7 +361,7 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
   Call c;
   c.ks = KC - 1;
   c.ts = DTSTEP;
-  c.ldiff = IGRPOPT(0) == 3 ? 0.60031843f : 1.0f;
+  c.ldiff = IGRPOPT(GRP_FLOW) == 3 ? 0.60031843f : 1.0f;
   c.drytest = WETDRYNEG != 0;
   c.vegetation = VEGOPTION > 0;
   c.wave = ISWAVE == 2 || ISWAVE == 4;

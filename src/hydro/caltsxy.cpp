@@ -228,7 +228,7 @@ void atmosphere_series(Work& w) {
     w.ATMSOLAR(na) = value_at(sp, ASERTAB4, na);
     w.ATMCLOUD(na) = value_at(sp, ATMSERTAB, na);
     w.ATMESAT(na) = saturation_pressure(w.ATMTDRY(na));
-    if (ATMSERCELL(na) != 0 || IGRPOPT(2) == 4) {
+    if (ATMSERCELL(na) != 0 || IGRPOPT(GRP_TEM) == 4) {
       w.ATMRHUM(na) = w.ATMTWET(na);
     } else {
       // Psychrometer equation from the wet- and dry-bulb temperatures.

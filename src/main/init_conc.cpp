@@ -168,7 +168,7 @@ void INIT_CONCENTRATIONS() {
   if (RESTARTINMODE > 0 && KC >= 1 && LA >= 2) cohesive_layer_values();
 
   // Salinity: option 1 or more initialises a free group, 2 or more a restarted one.
-  if (ISTRAN(1) > 0 && IGRPOPT(1) >= (group_free(1) ? 1 : 2)) {
+  if (ISTRAN(GRP_SAL) > 0 && IGRPOPT(GRP_SAL) >= (group_free(1) ? 1 : 2)) {
     const Field f = field2(SAL, SAL1, SALINIT);
     copy_initial(f);
     prime_boundary(1, f);
@@ -176,32 +176,33 @@ void INIT_CONCENTRATIONS() {
 
   // Temperature: a free group always, a restarted one with option 10 or more. The option
   // then loses its re-initialisation mark, so that the heat exchange sees 1 to 4.
-  const i32 temopt = IGRPOPT(2);
-  if (ISTRAN(2) > 0 && (group_free(2) || temopt >= 10)) {
+  const i32 temopt = IGRPOPT(GRP_TEM);
+  if (ISTRAN(GRP_TEM) > 0 && (group_free(2) || temopt >= 10)) {
     const Field f = field2(TEM, TEM1, INITFIELDLK);
     copy_initial(f);
     prime_boundary(2, f);
   }
-  if (RESTARTINMODE == 0 && ISTRAN(2) > 0 && temopt == 0)
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_TEM) > 0 && temopt == 0)
     constant_memory(2, REFTEM);
   else if (temopt > 9)
-    IGRPOPT(2) = temopt - 10;
+    IGRPOPT(GRP_TEM) = temopt - 10;
 
   // Dye, as salinity.
-  if (ISTRAN(3) > 0 && IGRPOPT(3) >= (group_free(3) ? 1 : 2)) {
+  if (ISTRAN(GRP_DYE) > 0 && IGRPOPT(GRP_DYE) >= (group_free(3) ? 1 : 2)) {
     const Field f = field2(DYE, DYE1, INITLK);
     copy_initial(f);
     prime_boundary(3, f);
   }
-  if (((RESTARTINMODE == 0 && ISTRAN(3) > 0) || (RESTARTINMODE > 0 && RSTOVERRIDE(3) == 0)) &&
-      IGRPOPT(3) == 0)
+  if (((RESTARTINMODE == 0 && ISTRAN(GRP_DYE) > 0) ||
+       (RESTARTINMODE > 0 && RSTOVERRIDE(GRP_DYE) == 0)) &&
+      IGRPOPT(GRP_DYE) == 0)
     constant_memory(3, 0.0f);
 
   // Toxics and sediment only when free and switched on with exactly 1.
-  if (group_free(5) && ISTRAN(5) == 1) toxics();
-  if (group_free(6) && ISTRAN(6) == 1)
+  if (group_free(5) && ISTRAN(GRP_TOX) == 1) toxics();
+  if (group_free(6) && ISTRAN(GRP_SED) == 1)
     sediment(NSED, SED, SED1, SEDINIT, SEDB, SEDB1, SEDBINIT, 4 + NTOX + 1, 1, true);
-  if (group_free(7) && ISTRAN(7) == 1)
+  if (group_free(7) && ISTRAN(GRP_SND) == 1)
     sediment(NSND, SND, SND1, SNDINIT, SNDB, SNDB1, SNDBINIT, 4 + NTOX + NSED + 1, NSED + 1, false);
 }
 

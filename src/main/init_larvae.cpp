@@ -31,7 +31,7 @@ constexpr i32 kLarvae = 4;    // of shellfish larvae, which their transport read
 }  // namespace
 
 void INIT_LARVAE_AND_DYE() {
-  if (RESTARTINMODE == 0 && ISTRAN(4) > 0 && IGRPOPT(4) == 11 && KC >= 1) {
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_SFL) > 0 && IGRPOPT(GRP_SFL) == 11 && KC >= 1) {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 1; l <= LC; ++l) {
         SFL(l, k) = SAL(l, k);

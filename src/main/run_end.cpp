@@ -110,7 +110,7 @@ int run_end() {
                                  shortl[n][1].label, shortl[n][1].value);
     // The water-quality lines reach the console only with water quality on.
     const bool wq_line = n == 7 || n == 8;
-    if (!wq_line || ISTRAN(8) > 0) console_text(line);
+    if (!wq_line || ISTRAN(GRP_WQ) > 0) console_text(line);
     kovalog().text(line);
   }
 

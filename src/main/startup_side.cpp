@@ -178,7 +178,7 @@ void startup_side_files() {
 
   food_chain_zones();
 
-  if (ISTRAN(4) > 0 && SFTFLAG > 0) read_larvae_angles();
+  if (ISTRAN(GRP_SFL) > 0 && SFTFLAG > 0) read_larvae_angles();
 }
 
 void metric_terms() {

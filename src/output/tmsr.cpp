@@ -143,22 +143,22 @@ std::string real_text(f32 v) {
 template <class F>
 void each_file(i32 m, F&& f) {
   if (TSLOCSW2(m) == 1) {
-    if (ISTRAN(1) >= 1) f(kSALTS, 0);
-    if (ISTRAN(2) >= 1) f(kTEMTS, 0);
-    if (ISTRAN(3) >= 1) f(kDYETS, 0);
-    if (ISTRAN(4) >= 1) f(kSFLTS, 0);
-    if (ISTRAN(6) >= 1) f(kSEDTS, 0);
-    if (ISTRAN(7) >= 1) {
+    if (ISTRAN(GRP_SAL) >= 1) f(kSALTS, 0);
+    if (ISTRAN(GRP_TEM) >= 1) f(kTEMTS, 0);
+    if (ISTRAN(GRP_DYE) >= 1) f(kDYETS, 0);
+    if (ISTRAN(GRP_SFL) >= 1) f(kSFLTS, 0);
+    if (ISTRAN(GRP_SED) >= 1) f(kSEDTS, 0);
+    if (ISTRAN(GRP_SND) >= 1) {
       for (i32 nx = 1; nx <= NSND; ++nx) f(kSND, nx);
       for (i32 nx = 1; nx <= NSND; ++nx) f(kSBL, nx);
     }
-    if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) f(kBEDTS, 0);
-    if (ISTRAN(8) >= 1) {
+    if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) f(kBEDTS, 0);
+    if (ISTRAN(GRP_WQ) >= 1) {
       f(kDOXTS, 0);
       f(kTOCTS, 0);
       f(kNHXTS, 0);
     }
-    if (ISTRAN(5) >= 1)
+    if (ISTRAN(GRP_TOX) >= 1)
       for (i32 nt = 1; nt <= NTOX; ++nt)
         for (int fam = kTOX; fam <= kTXBP; ++fam) f(static_cast<Fam>(fam), nt);
   }

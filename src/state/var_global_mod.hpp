@@ -46,7 +46,7 @@ inline i32 ICDIM2 = 0;     // first extent of the 3-D output grid: ICDIM + 1 [co
 inline i32 OUT3DDIMB = 0;  // second extent of the 3-D output grid: JCDIM + 1 [count]
 inline i32 LCDIM = 0;      // cell index of the per-cell arrays: LC + 1 [count]
 inline i32 LCDIMWQ =
-    0;  // cell index of the water-quality arrays: LCDIM when ISTRAN(8) > 0, else 1 [count]
+    0;  // cell index of the water-quality arrays: LCDIM when ISTRAN(GRP_WQ) > 0, else 1 [count]
 inline i32 LCDIMOPT =
     0;                   // cell index of the drifter arrays: LCDIM when ISDRIFT > 0, else 1 [count]
 inline i32 KCDIM = 0;    // water-column layers: |KC| + 1 [count]

@@ -143,15 +143,15 @@ void concentration_assimilation() {
     if (IC6EXTRA(g) < 1) continue;
     for (i32 k = 1; k <= kc; ++k) nudge_layer(a, g, g, plain[g - 1], k, *sums[g - 1]);
   }
-  if (IC6EXTRA(5) >= 1)
+  if (IC6EXTRA(GRP_TOX) >= 1)
     for (i32 n = 1; n <= NTOX; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 5, TOXCONIDX(n), LayerField(TOX, n), k, ASMMASSTOX(n));
-  if (IC6EXTRA(6) >= 1)
+  if (IC6EXTRA(GRP_SED) >= 1)
     for (i32 n = 1; n <= NSED; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 6, SEDCONIDX(n), LayerField(SED, n), k, ASMMASSSED(n));
-  if (IC6EXTRA(7) >= 1)
+  if (IC6EXTRA(GRP_SND) >= 1)
     for (i32 n = 1; n <= NSND; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 7, SNDCONIDX(n), LayerField(SND, n), k, ASMMASSSND(n));

@@ -98,7 +98,7 @@ i32 records_due(i32 limit) {
 }
 
 inline void freezing_floor(i32 l, i32 k) {
-  if (ISTRAN(1) < 1)
+  if (ISTRAN(GRP_SAL) < 1)
     TEM(l, k) = std::max(0.1f, TEM(l, k));
   else if (TEM(l, k) < -1.3f)
     TEM(l, k) = -(SAL(l, k) / 35.0f * 1.3f);
