@@ -31,11 +31,12 @@ void CALWQC(const i32& istl, const i32& is2tl) {
 
   f64 t0 = MXTIME(0);
   const i32 nwq = NWQCONST;
-#pragma omp parallel num_threads(THREADCOUNT)
-  items_dynamic(nwq, [&](int nw) {
-    if (IWQACT(nw) != 1) return;
-    const LayerField c(WQCONC, nw);
-    CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+  parallel_region(THREADCOUNT, [&] {
+    items_dynamic(nwq, [&](int nw) {
+      if (IWQACT(nw) != 1) return;
+      const LayerField c(WQCONC, nw);
+      CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+    });
   });
   TWQADVTRAN = TWQADVTRAN + (MXTIME(0) - t0);
 
@@ -51,10 +52,11 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   v.piv = &VDIFPIV;
   v.low = &VDIFLOW;
   v.up = &QQWORK1;
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
-    vertical_diffusion(v, b, all);
+  parallel_region(THREADCOUNT, [&] {
+    blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
+      vertical_diffusion(v, b, all);
+    });
   });
   TWQVERTDIF = TWQVERTDIF + (MXTIME(0) - t0);
 }
