@@ -10,6 +10,7 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -211,38 +212,27 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
 // interior face, shifted by the difference of the two external-mode flows.
 void boundary_face_profiles() {
   for (i32 k = 1; k <= KC; ++k) {
-    for (i32 m = 1; m <= NCBS; ++m) {
-      const i32 f = LJPLUS(OBCCL1(m));
-      if (f == LC) {
-        QYLAY(LC, k) = 0.0f;
-        VVEL(LC, k) = 0.0f;
-        continue;
+    for (const ConcSide& cs : conc_sides()) {
+      const Side side = cs.side;
+      const bool v = is_v_side(side);
+      FArray<f32, 2>& qlay = v ? QYLAY : QXLAY;
+      FArray<f32, 2>& vel = v ? VVEL : UVEL;
+      const FArray<f32, 1>& qext = v ? QYEXT : QXEXT;
+      const FArray<f32, 1>& hinv = v ? UFLOWHD : VFLOWHD;
+      const FArray<f32, 1>& winv = v ? FACEFACV : FACEFACU;
+      for (i32 m = 1; m <= cs.count; ++m) {
+        // f: the inner face of the boundary cell; g: the next face inwards.
+        const SideInner in = inner_of(side, cs.cell(m));
+        const i32 f = in.face;
+        if (f == LC) {
+          qlay(LC, k) = 0.0f;
+          vel(LC, k) = 0.0f;
+          continue;
+        }
+        const i32 g = inner_of(side, in.cell).face;
+        qlay(f, k) = qlay(g, k) - qext(g) + qext(f);
+        vel(f, k) = qlay(f, k) * hinv(f) * winv(f);
       }
-      const i32 g = LJPLUS(f);
-      QYLAY(f, k) = QYLAY(g, k) - QYEXT(g) + QYEXT(f);
-      VVEL(f, k) = QYLAY(f, k) * UFLOWHD(f) * FACEFACV(f);
-    }
-    for (i32 m = 1; m <= NCBW; ++m) {
-      const i32 f = OBCCL2(m) + 1;
-      if (f == LC) {
-        QXLAY(LC, k) = 0.0f;
-        UVEL(LC, k) = 0.0f;
-        continue;
-      }
-      const i32 g = f + 1;
-      QXLAY(f, k) = QXLAY(g, k) - QXEXT(g) + QXEXT(f);
-      UVEL(f, k) = QXLAY(f, k) * VFLOWHD(f) * FACEFACU(f);
-    }
-    for (i32 m = 1; m <= NCBE; ++m) {
-      const i32 l = OBCCL3(m);
-      QXLAY(l, k) = QXLAY(l - 1, k) - QXEXT(l - 1) + QXEXT(l);
-      UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l) * FACEFACU(l);
-    }
-    for (i32 m = 1; m <= NCBN; ++m) {
-      const i32 l = OBCCL4(m);
-      const i32 s = LJMINUS(l);
-      QYLAY(l, k) = QYLAY(s, k) - QYEXT(s) + QYEXT(l);
-      VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l) * FACEFACV(l);
     }
   }
 }

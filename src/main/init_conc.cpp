@@ -4,28 +4,11 @@
 // concentration open-boundary cell: the concentration last seen leaving it and the step of
 // that outflow. Runs once in start-up, after the restart reader and before the sediment bed.
 #include "main/main.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
-
-// The boundary tables of one side.
-struct Side {
-  const i32& count;
-  FArray<i32, 1>& cell;
-  FArray<i32, 2>& series;
-  FArray<f32, 3>& constant;
-  FArray<f32, 3>& memory;
-  FArray<i32, 3>& step;
-};
-
-// The four sides in their fixed order: south, west, east, north.
-Side sides[] = {
-    {NCBS, OBCCL1, OBCCSER1, OBCCON1, OBCCLOS1, OBCNLOS1},
-    {NCBW, OBCCL2, OBCCSER2, OBCCON2, OBCCLOS2, OBCNLOS2},
-    {NCBE, OBCCL3, OBCCSER3, OBCCON3, OBCCLOS3, OBCNLOS3},
-    {NCBN, OBCCL4, OBCCSER4, OBCCON4, OBCCLOS4, OBCNLOS4},
-};
 
 // A field of one constituent: the current and previous level and its initial-condition
 // field, with the class index of the three-index tables (1 for the two-index ones).
@@ -73,12 +56,12 @@ void copy_initial(const Field& f) {
 // step counter is cleared, and a cell without a series takes the layer blend of its bottom
 // and surface constants in both levels.
 void prime_boundary(i32 s, const Field& f) {
-  for (const Side& side : sides)
+  for (const ConcSide& side : conc_sides())
     for (i32 k = 1; k <= KC; ++k)
       for (i32 m = 1; m <= side.count; ++m) {
         const i32 l = side.cell(m);
-        side.step(m, k, s) = 0;
-        side.memory(m, k, s) = f.init(l, k);
+        side.out_step(m, k, s) = 0;
+        side.last_out(m, k, s) = f.init(l, k);
         if (side.series(m, s) != 0) continue;
         const f32 v =
             TRNKBUF(k, 1) * side.constant(m, 1, s) + TRNKBUF(k, 2) * side.constant(m, 2, s);
@@ -89,11 +72,11 @@ void prime_boundary(i32 s, const Field& f) {
 
 // Constant memory of slot s: the value w at every boundary cell and layer, steps cleared.
 void constant_memory(i32 s, f32 w) {
-  for (const Side& side : sides)
+  for (const ConcSide& side : conc_sides())
     for (i32 k = 1; k <= KC; ++k)
       for (i32 m = 1; m <= side.count; ++m) {
-        side.memory(m, k, s) = w;
-        side.step(m, k, s) = 0;
+        side.last_out(m, k, s) = w;
+        side.out_step(m, k, s) = 0;
       }
 }
 
