@@ -26,7 +26,7 @@ void constituent_series(i32 nc, f64 seconds) {
 // layer, twelve to a line.
 void write_cdiag(i32 nclass) {
   TextOut f;
-  f.open_or_stop(out_path("CDIAG.OUT"), TextOut::Mode::Create);
+  f.open_or_stop(out_path("CDIAG.OUT"), FileMode::Create);
   for (i32 nc = 1; nc <= nclass; ++nc) {
     f.write(Fmt("(/,' TRANSPORT VARIABLE ID =',I5,/)") << nc);
     for (i32 ns = 1; ns <= CSERCOUNT(nc); ++ns) {

@@ -107,7 +107,7 @@ bool type5(i32 i, i32 j) {
 // switch.
 void rotation_weights(Work& w) {
   TextOut out;
-  if (IDEBUG) out.open_or_stop(out_path("WINDSHELT.OUT"), TextOut::Mode::Create);
+  if (IDEBUG) out.open_or_stop(out_path("WINDSHELT.OUT"), FileMode::Create);
   for (i32 l = 2; l <= LA; ++l) {
     const i32 i = IL(l), j = JL(l);
     w.WROTA(l) = ROTVN(l);

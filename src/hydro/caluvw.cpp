@@ -365,7 +365,7 @@ f32 stable_step(i32 l, i32 k) {
 // last step: how often each cell set it.
 void courant_diagnostics() {
   TextOut cfl;
-  cfl.open_or_stop(out_path("CFL.OUT"), TextOut::Mode::Append);
+  cfl.open_or_stop(out_path("CFL.OUT"), FileMode::Append);
   if (CFLOPT2 > 0 && N == 1) {
     remove_if_exists(out_path("CFLMP.OUT"));
     for (i32 l = 1; l <= LC; ++l) CFLCOUNT(l) = 0;
@@ -396,7 +396,7 @@ void courant_diagnostics() {
     CFLCOUNT(LIJ(ib, jb)) += 1;
     if (N == NSTEPTOTAL) {
       TextOut mp;
-      mp.open_or_stop(out_path("CFLMP.OUT"), TextOut::Mode::Create);
+      mp.open_or_stop(out_path("CFLMP.OUT"), FileMode::Create);
       const f32 inv = 1.0f / static_cast<f32>(NSTEPTOTAL);
       for (i32 l = 2; l <= LA; ++l)
         mp.write(Fmt("(2I5,I12,E10.2)")

@@ -116,7 +116,7 @@ int run_end() {
 
   TIMELOG(N, TIMEDAY, OUTFOLDER);
   TextOut timelog;
-  timelog.open_or_stop(out_path("TIME.LOG"), TextOut::Mode::Append);
+  timelog.open_or_stop(out_path("TIME.LOG"), FileMode::Append);
   timelog.write(Fmt("('***TIMING (HOURS)          # THREADS=',I5)") << THREADCOUNT);
   for (int n = 0; n < 11; ++n)
     timelog.write(Fmt("(A,F14.4,A,F14.4)")

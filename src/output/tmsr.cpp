@@ -258,7 +258,7 @@ void first_call() {
         h << kFamily[fam].title << TSLOCNAME(m) << TSLOC_I(m) << TSLOCI(m) << unit;
         remove_if_exists(path);
         TextOut out;
-        out.open_or_stop(path, TextOut::Mode::Create);
+        out.open_or_stop(path, FileMode::Create);
         out.write(h);
         out.close();
       });
@@ -271,7 +271,7 @@ void first_call() {
 // so users can read the files while the run goes on.
 void append(const std::string& path, const Fmt& record) {
   TextOut out;
-  out.open_or_stop(path, TextOut::Mode::Append);
+  out.open_or_stop(path, FileMode::Append);
   out.write(record);
   out.close();
 }

@@ -123,7 +123,7 @@ void first_call() {
     console(Fmt("(A,E8.1)") << " CALHEAT: Bed Temp(L=2):" << BEDTEMP(2));
     const std::string path = out_path("calheat.dia");
     remove_if_exists(path);
-    g_heat.dia.open_or_stop(path, TextOut::Mode::Create);
+    g_heat.dia.open_or_stop(path, FileMode::Create);
     g_heat.dia.write(Fmt("(A11,8A9)") << "TIMEDAY"
                                       << "SRON"
                                       << "ET"

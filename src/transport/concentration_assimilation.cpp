@@ -118,7 +118,7 @@ void concentration_assimilation() {
     const std::string path = out_path("CDATASM.DIA");
     a.dia.close();
     remove_if_exists(path);
-    a.dia.open_or_stop(path, TextOut::Mode::Create);
+    a.dia.open_or_stop(path, FileMode::Create);
     for (i32 m = 1; m <= a.nloc; ++m)
       for (i32 p = 1; p <= std::min<i64>(NPERIODS, CONSERTA.ubound(1)); ++p)
         CONSERTA(p, m) = CONSERTB(p, m) = CONSERTC(p, m) = 0.0f;
@@ -129,7 +129,7 @@ void concentration_assimilation() {
   // The last step of a run that ends on a period boundary has no row.
   a.rows = NDAYA >= 1 && NDAYA <= NPERIODS && NDAYA <= CONSERTA.ubound(1);
   if (N == NSTEPSPERIOD) {
-    if (!a.dia.is_open()) a.dia.open_or_stop(out_path("CDATASM.DIA"), TextOut::Mode::Append);
+    if (!a.dia.is_open()) a.dia.open_or_stop(out_path("CDATASM.DIA"), FileMode::Append);
     a.dia.write(Fmt("(' N,NDAYA = ',2I12)") << N << NDAYA);
     ASMDIAOPEN = 1;
   }
