@@ -10,4 +10,5 @@
 #include "common/format.hpp"
 #include "common/reader.hpp"
 #include "common/textio.hpp"
+#include "common/timer.hpp"
 #include "common/types.hpp"

@@ -52,7 +52,7 @@ void CONGRAD() {
     fatal_stop("KOVA.INP CARD C3 VALUE 3: SOLVERMAXIT = " + std::to_string(SOLVERMAXIT) +
                " IS BELOW 1; THE EXTERNAL-MODE SOLVER NEEDS AT LEAST ONE ITERATION");
   Work& w = work();
-  const f64 t0 = MXTIME(0);
+  ScopedTimer timer(TCONGGRAD);
 
   blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
@@ -61,11 +61,17 @@ void CONGRAD() {
       w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
     }
   });
-  if (LA < 2) return;
+  if (LA < 2) {
+    timer.cancel();
+    return;
+  }
 
   f32 rho = 0.0f;
   for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
-  if (rho == 0.0f) return;
+  if (rho == 0.0f) {
+    timer.cancel();
+    return;
+  }
 
   SOLVERITER = 1;
   for (;;) {
@@ -108,7 +114,6 @@ void CONGRAD() {
     if (SOLVERITER > SOLVERMAXIT) break;
   }
   if (!(RSQ <= RSQ_TOL)) fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION");
-  TCONGGRAD = TCONGGRAD + (MXTIME(0) - t0);
 }
 
 }  // namespace kova

@@ -69,10 +69,6 @@ int SET_EXCEPTION_TRAPS();  // registers QUIT as exit handler; 0 on success
 void QUIT();                // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
 void WELCOME();             // the start banner, 28 lines of 71 characters
 
-// Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
-// seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
-// seconds / THREADCOUNT. Readings of one mode never decrease.
-f64 MXTIME(int mode);
 // Appends one line with the step, the model day, the date and the clock to
 // folder + "TIME.LOG".
 void TIMELOG(i32 n, f64 timeday, std::string_view folder);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/blocks.hpp"
+#include "common/timer.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -29,21 +30,22 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   else
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
 
-  f64 t0 = MXTIME(0);
-  const i32 nwq = NWQCONST;
-  parallel_region(THREADCOUNT, [&] {
-    items_dynamic(nwq, [&](int nw) {
-      if (IWQACT(nw) != 1) return;
-      const LayerField c(WQCONC, nw);
-      CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+  {
+    const ScopedTimer timer(TWQADVTRAN);
+    const i32 nwq = NWQCONST;
+    parallel_region(THREADCOUNT, [&] {
+      items_dynamic(nwq, [&](int nw) {
+        if (IWQACT(nw) != 1) return;
+        const LayerField c(WQCONC, nw);
+        CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+      });
     });
-  });
-  TWQADVTRAN = TWQADVTRAN + (MXTIME(0) - t0);
+  }
 
   if (KC == 1) return;
   if (IWQKINOPT < 1 || IWQKINOPT > 3) return;
 
-  t0 = MXTIME(0);
+  const ScopedTimer timer(TWQVERTDIF);
   const std::vector<LayerField>& fields = wq_fields();
   const std::span<const LayerField> all(fields.data(), fields.size());
   VerticalDiffusion v;
@@ -58,7 +60,6 @@ void CALWQC(const i32& istl, const i32& is2tl) {
       vertical_diffusion(v, b, all);
     });
   });
-  TWQVERTDIF = TWQVERTDIF + (MXTIME(0) - t0);
 }
 
 }  // namespace kova
