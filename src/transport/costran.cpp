@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -99,10 +100,10 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
 
   // Nor through the inner face of a concentration boundary cell.
   for (i32 k = 1; k <= kc; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) fy(LJPLUS(OBCCL1(i)), k) = 0.0f;
-    for (i32 i = 1; i <= NCBW; ++i) fx(OBCCL2(i) + 1, k) = 0.0f;
-    for (i32 i = 1; i <= NCBE; ++i) fx(OBCCL3(i), k) = 0.0f;
-    for (i32 i = 1; i <= NCBN; ++i) fy(OBCCL4(i), k) = 0.0f;
+    for (const ConcSide& cs : conc_sides()) {
+      const LayerField& flux = is_v_side(cs.side) ? fy : fx;
+      for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(cs.side, cs.cell(i)).face, k) = 0.0f;
+    }
   }
 
   const LayerField cmax(TRNTHRC, 1), cmin(TRNTHRB, 1);
