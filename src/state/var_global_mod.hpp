@@ -205,8 +205,8 @@ inline Table<i32, 0, 8>
 // ---- Card C7 (step counts).
 inline i32 NPERIODS = 0;      // reference periods of the run [count]
 inline i32 NSTEPSPERIOD = 0;  // time steps per reference period [count]
-inline i32 NWINSTART = 0;     // value of its card [count]
-inline i32 NWINLEN = 0;       // value of its card [count]
+inline i32 NWINSTART = 0;     // first reference period of the analysis window [count]
+inline i32 NWINLEN = 0;       // reference periods in the analysis window [count]
 inline i32 C7V5 = 0;          // value of its card [as read]
 inline i32 NBALSTEPS = 0;     // value of its card [count]
 inline i32 C7V7 = 0;          // value of its card [as read]
