@@ -20,12 +20,7 @@ i32 class_constituents() { return 4 + NTOX + NSED + NSND; }
 
 // The jet/plume model is not part of the program yet: its results keep what they hold, which
 // before its first computation is no entrainment and the port layer of card C27.
-void run_jet_model() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  console("JPKOVA IS NOT BUILT YET: SKIPPED");
-}
+void run_jet_model() { not_built("JPKOVA"); }
 
 // ---- Hydraulic structures.
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/sediment_formulas.hpp"
 #include "hydro/hydro.hpp"
-#include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {

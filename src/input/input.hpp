@@ -10,6 +10,44 @@
 
 namespace kova {
 
+// Numbers the water cells of the cell-type map IJCT (J outer, I inner, from L = 2) and
+// builds IL, JL, LCELLTYPE, LIJ, LA, the six neighbour maps with the mapped connections of
+// MAPPGNS.INP, the second numbering of IJCTLT and the global-grid map of gcellmp.inp.
+// A neighbour position that lies outside the grid or holds no water cell gives the dummy
+// cell LC. A count other than LC - 1 stops the run. Called once, by the control-file
+// reader, after the cell-type files and before every file that names cells.
+void CELLMAP();
+
+// Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
+// seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
+// seconds / THREADCOUNT. Readings of one mode never decrease.
+f64 MXTIME(int mode);
+
+// The scoped timer of the run-summary accumulators (TPUVVELS, TCONGGRAD, TADVTRANSP ...).
+// Adds the mode-0 time of its scope to total, summed in double precision whatever the
+// accumulator's own type, on every path out of the scope but those that cancel it first.
+template <class T>
+class ScopedTimer {
+ public:
+  explicit ScopedTimer(T& total) : total_(total), start_(MXTIME(0)) {}
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+  ~ScopedTimer() {
+    if (counting_) total_ = static_cast<T>(static_cast<f64>(total_) + (MXTIME(0) - start_));
+  }
+  // The scope's time is left out of the accumulator (an exit that did no work).
+  void cancel() { counting_ = false; }
+
+ private:
+  T& total_;
+  f64 start_;
+  bool counting_ = true;
+};
+
+// Appends one line with the step, the model day, the date and the clock to
+// folder + "TIME.LOG".
+void TIMELOG(i32 n, f64 timeday, std::string_view folder);
+
 // Sizes, creates and starts the whole model state; called once by the main program after
 // the run logs are open and before the control file is read in full.
 void VARINIT();

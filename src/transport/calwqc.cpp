@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/blocks.hpp"
-#include "common/timer.hpp"
-#include "main/main.hpp"
+#include "common/run.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 

@@ -1,0 +1,76 @@
+// The card finder and the comment skipper of the control files. SEEK walks forward to
+// the second label line of a card (its description and heading lines both begin with
+// the card id), echoing what it passes to KOVA.OUT; SKIPCOMM steps over comment lines
+// and leaves the first data line for the caller's next read.
+#include <string>
+
+#include "common/common.hpp"
+
+namespace kova {
+
+namespace {
+
+constexpr std::size_t kSeekColumns = 80;
+constexpr std::size_t kSkipColumns = 120;
+
+// Where SKIPCOMM copies the lines it reads; set and used only by serial start-up code.
+TextOut* skipcomm_copy = nullptr;
+
+char upper_char(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+}  // namespace
+
+void SEEK(InputFile& in, std::string_view id_text) {
+  const std::string id = upper(id_text);
+  const std::size_t len = id.size();
+  kova_out().line("SEEKING GROUP: " + id);
+
+  int matches = 0;
+  std::string rec;
+  while (in.next_line(rec)) {
+    // Lines are taken as 80-column records: cut after column 80, blank beyond the text.
+    if (rec.size() > kSeekColumns) rec.resize(kSeekColumns);
+    std::size_t n = rec.find_last_not_of(' ');
+    n = (n == std::string::npos) ? 1 : n + 1;
+    // The echo of a blank line is one blank.
+    kova_out().line(n <= rec.size() ? std::string_view(rec).substr(0, n) : std::string_view(" "));
+
+    // Leading blanks go while more than len characters remain, so an indented label
+    // lines up with the id; a line no longer than the id keeps them.
+    std::size_t lead = 0;
+    while (n > len && lead < rec.size() && rec[lead] == ' ') {
+      ++lead;
+      --n;
+    }
+    if (n < len) continue;
+    auto col = [&](std::size_t k) { return lead + k < rec.size() ? rec[lead + k] : ' '; };
+    bool match = true;
+    for (std::size_t k = 0; k < len && match; ++k) match = upper_char(col(k)) == id[k];
+    // The id must be followed by a blank: "C4" matches neither "C40" nor "C4A".
+    if (match && col(len) == ' ' && ++matches == 2) return;
+  }
+  fatal_stop("GROUP: " + id + " NOT FOUND BEFORE END OF FILE");
+}
+
+void set_skipcomm_copy(TextOut* out) { skipcomm_copy = out; }
+
+void SKIPCOMM(InputFile& in, char c) {
+  std::string rec;
+  while (in.next_line(rec)) {
+    if (skipcomm_copy != nullptr) {
+      // The copy is a blank and the 120-column record, trailing blanks included.
+      std::string copy(1, ' ');
+      copy.append(rec, 0, kSkipColumns);
+      copy.resize(kSkipColumns + 1, ' ');
+      skipcomm_copy->line(copy);
+    }
+    const char first = rec.empty() ? ' ' : rec[0];
+    if (first == c || first == 'C' || first == 'c') continue;
+    in.step_back();
+    return;
+  }
+}
+
+}  // namespace kova
