@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.hpp"
 #include "common/types.hpp"
 
 namespace kova {
@@ -65,8 +66,6 @@ class ByteReader {
   std::size_t pos_ = 0;
   bool ok_ = true;
 };
-
-enum class FileMode { Create, Append };
 
 // A raw stream of items with no record markers.
 class BinaryOut {

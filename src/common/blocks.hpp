@@ -63,12 +63,26 @@ inline void items_dynamic(int n, F&& body) {
   for (int i = 1; i <= n; ++i) body(i);
 }
 
-// One parallel region with the run's thread team. Everything inside runs on every
-// thread; worksharing goes through the block helpers above.
+// One parallel region: the one way a loop gets a thread team. Everything inside runs on
+// every thread; worksharing goes through the block helpers above. Without a team size the
+// region takes the default team that the program set; with one (the run's THREADCOUNT) it
+// asks for that many threads.
 template <class F>
 inline void parallel_region(F&& body) {
 #pragma omp parallel
   { body(); }
+}
+
+template <class F>
+inline void parallel_region(int team, F&& body) {
+#pragma omp parallel num_threads(team)
+  { body(); }
+}
+
+// One static worksharing loop over the cell blocks, in a parallel region of its own.
+template <class F>
+inline void blocks_parallel(int ndomain, int domainsize, int lend, F&& body) {
+  parallel_region([&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
 inline void barrier() {

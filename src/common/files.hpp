@@ -7,6 +7,10 @@
 
 namespace kova {
 
+// How a writer opens its file: Create starts it empty, Append writes on at its end (and
+// creates it when missing).
+enum class FileMode { Create, Append };
+
 // Prefix of every output file name.
 inline constexpr std::string_view OUTFOLDER = "#output/";
 

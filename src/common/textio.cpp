@@ -82,14 +82,14 @@ void console_text(std::string_view text) {
 
 void console(const Fmt& f) { console_text(f.str()); }
 
-bool TextOut::open(const std::string& path, Mode mode) {
+bool TextOut::open(const std::string& path, FileMode mode) {
   close();
-  f_ = std::fopen(path.c_str(), mode == Mode::Create ? "wb" : "ab");
+  f_ = std::fopen(path.c_str(), mode == FileMode::Create ? "wb" : "ab");
   path_ = path;
   return f_ != nullptr;
 }
 
-void TextOut::open_or_stop(const std::string& path, Mode mode) {
+void TextOut::open_or_stop(const std::string& path, FileMode mode) {
   if (!open(path, mode))
     fatal_stop("CANNOT OPEN OUTPUT FILE: " + path + " (" + std::strerror(errno) + ")");
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.hpp"
+
 namespace kova {
 
 class Fmt;
@@ -29,16 +31,15 @@ void console(const Fmt& f);
 // A text output file.
 class TextOut {
  public:
-  enum class Mode { Create, Append };
   TextOut() = default;
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
   ~TextOut() { close(); }
 
   // Opens the file; false (errno set) when it cannot be opened.
-  bool open(const std::string& path, Mode mode);
+  bool open(const std::string& path, FileMode mode);
   // Opens the file or stops the run naming it.
-  void open_or_stop(const std::string& path, Mode mode);
+  void open_or_stop(const std::string& path, FileMode mode);
   bool is_open() const { return f_ != nullptr; }
   // Writes the text and a line end.
   void line(std::string_view s);

@@ -53,19 +53,19 @@ void RESTMOD() {
     if (skip[static_cast<std::size_t>(l)] != 0) continue;
     restart::write_flow_records(f, l, v, buf);
     buf.clear();
-    if (IGRPRSTOUT(1) == 1) {
+    if (IGRPRSTOUT(GRP_SAL) == 1) {
       restart::write_layers(f, SAL, l, buf);
       restart::write_layers(f, SAL1, l, buf);
     }
-    if (IGRPRSTOUT(2) == 1) {
+    if (IGRPRSTOUT(GRP_TEM) == 1) {
       restart::write_layers(f, TEM, l, buf);
       restart::write_layers(f, TEM1, l, buf);
     }
-    if (IGRPRSTOUT(3) == 1) {
+    if (IGRPRSTOUT(GRP_DYE) == 1) {
       restart::write_layers(f, DYE, l, buf);
       restart::write_layers(f, DYE1, l, buf);
     }
-    if (IGRPRSTOUT(4) == 1) {
+    if (IGRPRSTOUT(GRP_SFL) == 1) {
       buf.push_back(SEDB(l, 1, 1));
       for (i32 k = 1; k <= KC; ++k) buf.push_back(SED(l, k, 1));
       restart::write_reals(f, buf.data(), KC + 1);
@@ -75,7 +75,7 @@ void RESTMOD() {
       restart::write_reals(f, buf.data(), KC + 1);
       buf.clear();
     }
-    if (IGRPRSTOUT(5) == 1) {
+    if (IGRPRSTOUT(GRP_TOX) == 1) {
       restart::write_layers(f, SFL, l, buf);
       restart::write_layers(f, SFL1, l, buf);
     }

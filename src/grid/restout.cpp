@@ -54,28 +54,28 @@ void write_classes(ReplaceFile& f, i32 l, i32 count, const FArray<f32, 3>& bed,
 void write_cell_block(ReplaceFile& f, i32 l, const Values& v, std::vector<f32>& buf) {
   write_flow_records(f, l, v, buf);
   buf.clear();
-  if (IGRPRSTOUT(1) == 1) {
+  if (IGRPRSTOUT(GRP_SAL) == 1) {
     write_layers(f, SAL, l, buf, &v);
     write_layers(f, SAL1, l, buf, &v);
   }
-  if (IGRPRSTOUT(2) == 1) {
+  if (IGRPRSTOUT(GRP_TEM) == 1) {
     write_layers(f, TEM, l, buf);
     write_layers(f, TEM1, l, buf);
   }
-  if (IGRPRSTOUT(3) == 1) {
+  if (IGRPRSTOUT(GRP_DYE) == 1) {
     write_layers(f, DYE, l, buf);
     write_layers(f, DYE1, l, buf);
   }
-  if (IGRPRSTOUT(4) == 1) {
+  if (IGRPRSTOUT(GRP_SFL) == 1) {
     buf.push_back(SFLAUX(l));
     write_layers(f, SFL, l, buf);
     buf.push_back(SFLAUX(l));
     write_layers(f, SFL1, l, buf);
   }
-  if (IGRPRSTOUT(5) == 1) write_classes(f, l, NTOX, TOXB, TOX, TOXB1, TOX1, buf);
-  if (IGRPRSTOUT(6) == 1) write_classes(f, l, NSED, SEDB, SED, SEDB1, SED1, buf);
-  if (IGRPRSTOUT(7) == 1) write_classes(f, l, NSND, SNDB, SND, SNDB1, SND1, buf);
-  if (IGRPRSTOUT(6) == 1 || IGRPRSTOUT(7) == 1)
+  if (IGRPRSTOUT(GRP_TOX) == 1) write_classes(f, l, NTOX, TOXB, TOX, TOXB1, TOX1, buf);
+  if (IGRPRSTOUT(GRP_SED) == 1) write_classes(f, l, NSED, SEDB, SED, SEDB1, SED1, buf);
+  if (IGRPRSTOUT(GRP_SND) == 1) write_classes(f, l, NSND, SNDB, SND, SNDB1, SND1, buf);
+  if (IGRPRSTOUT(GRP_SED) == 1 || IGRPRSTOUT(GRP_SND) == 1)
     for (const FArray<f32, 2>* a : {&HBED, &HBED1, &VRDBED, &VRDBED1})
       write_bed_layers(f, *a, l, buf);
 }
@@ -91,11 +91,11 @@ void write_snapshot(const std::string& path, const Values& v) {
 
   for (i32 g = 1; g <= 4; ++g)
     if (IGRPRSTOUT(g) == 1) write_boundary_memory(f, g, buf, ibuf);
-  if (IGRPRSTOUT(5) == 1)
+  if (IGRPRSTOUT(GRP_TOX) == 1)
     for (i32 nt = 1; nt <= NTOX; ++nt) write_boundary_memory(f, TOXCONIDX(nt), buf, ibuf);
-  if (IGRPRSTOUT(6) == 1)
+  if (IGRPRSTOUT(GRP_SED) == 1)
     for (i32 ns = 1; ns <= NSED; ++ns) write_boundary_memory(f, SEDCONIDX(ns), buf, ibuf);
-  if (IGRPRSTOUT(7) == 1)
+  if (IGRPRSTOUT(GRP_SND) == 1)
     for (i32 nx = 1; nx <= NSND; ++nx) write_boundary_memory(f, SNDCONIDX(nx), buf, ibuf);
 
   for (i32 l = 2; l <= LA; ++l) {
@@ -278,11 +278,14 @@ void write_bed_files(const Values& v) {
 
 void write_side_files(const Values& v) {
   if (ISWAVE > 0) write_wave_field(v);
-  if (IGRPRSTOUT(1) > 0 && ISTRAN(1) > 0) write_layer_table("SALT.RST", SAL, nullptr, v, true);
-  if (IGRPRSTOUT(2) > 0 && ISTRAN(2) > 0) write_layer_table("TEMP.RST", TEM, &BEDTEMP, v, false);
+  if (IGRPRSTOUT(GRP_SAL) > 0 && ISTRAN(GRP_SAL) > 0)
+    write_layer_table("SALT.RST", SAL, nullptr, v, true);
+  if (IGRPRSTOUT(GRP_TEM) > 0 && ISTRAN(GRP_TEM) > 0)
+    write_layer_table("TEMP.RST", TEM, &BEDTEMP, v, false);
   if (WETDRY == 99) write_wet_dry();
   if (CONCOPT66A > 0) write_relaxation_sums();
-  if (ISTRAN(6) > 0 || (ISTRAN(7) > 0 && SEDTOXDIAG == 1 && N == NSTEPTOTAL)) write_bed_files(v);
+  if (ISTRAN(GRP_SED) > 0 || (ISTRAN(GRP_SND) > 0 && SEDTOXDIAG == 1 && N == NSTEPTOTAL))
+    write_bed_files(v);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void diffusion_fill(i32 passes, f32 w) {
   const std::string path = out_path("newsalt.inp");
   remove_if_exists(path);
   TextOut f;
-  f.open_or_stop(path, TextOut::Mode::Create);
+  f.open_or_stop(path, FileMode::Create);
   f.write(Fmt("(I5)") << 1);
   // More than 12 layers continue on lines of 12 values under the salinity columns.
   for (i32 l = 2; l <= LA; ++l) {

@@ -449,7 +449,7 @@ void write_diagnostics() {
   const std::string path = out_path("SETBC.DIA");
   remove_if_exists(path);
   TextOut f;
-  f.open_or_stop(path, TextOut::Mode::Create);
+  f.open_or_stop(path, FileMode::Create);
   for (i32 l = 2; l <= LA; ++l)
     f.write(Fmt("(2I5,8E13.4)") << IL(l) << JL(l) << FACEU(l) << FACEU(l + 1) << FACEV(l)
                                 << FACEV(LJPLUS(l)) << CELLSWITCH(l));

@@ -105,12 +105,12 @@ void diffusivity_from_turbulence(i32 ks, bool replace, const CellBlock& b) {
 
 void CALAVB(const i32& /*ntimelevel*/) {
   // The card reader admits only the variants with a constant set; this guards other callers.
-  if (IGRPOPT(0) < 1 || IGRPOPT(0) > 3)
-    fatal_stop("CARD C12A VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(0)) +
+  if (IGRPOPT(GRP_FLOW) < 1 || IGRPOPT(GRP_FLOW) > 3)
+    fatal_stop("CARD C12A VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(GRP_FLOW)) +
                    ": THE EDDY VISCOSITY HAS STABILITY CONSTANTS FOR THE VARIANTS 1 TO 3 ONLY",
                true);
   Call c;
-  c.s = kSets[IGRPOPT(0) - 1];
+  c.s = kSets[IGRPOPT(GRP_FLOW) - 1];
   c.rimin = -(0.999f / c.s.a);
   c.cap = ITURBOPT2 > 0;
   c.ks = KC - 1;
@@ -122,8 +122,8 @@ void CALAVB(const i32& /*ntimelevel*/) {
     c.fresh_form = 2;
   else
     c.fresh_form = -1;
-  const bool from_viscosity = IGRPOPT(0) <= 2 || AVBOPT2 == 0;
-  const bool from_turbulence = IGRPOPT(0) == 3 || AVBOPT2 == 1;
+  const bool from_viscosity = IGRPOPT(GRP_FLOW) <= 2 || AVBOPT2 == 0;
+  const bool from_turbulence = IGRPOPT(GRP_FLOW) == 3 || AVBOPT2 == 1;
   const bool replace = AVBOPT4 == 1 && N > 1;
 
   parallel_region([&] {

@@ -2,7 +2,7 @@
 // interfaces, divided by the depth [m/s], from q^2, the length scale over depth and the
 // stratification (stability number R and two stability functions), with the reciprocal face
 // viscosities UVINTF1, UVINTF2 and the turbulence diffusivity QQWORK3 at the layer centres.
-// Serial; called at the start of a step when KC >= 2 and IGRPOPT(0) = 0.
+// Serial; called at the start of a step when KC >= 2 and IGRPOPT(GRP_FLOW) = 0.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -43,10 +43,10 @@ void CALBUOY(bool saveold) {
   RHOREF = rho_fresh(tref);
   // A negative transport switch counts as not transported: each cell then gets one of the four
   // density forms, never a renormalised copy of its old buoyancy.
-  const bool salt = ISTRAN(1) > 0;
-  const bool heat = ISTRAN(2) > 0;
-  const bool cohesive = ISTRAN(6) >= 1;
-  const bool sand = ISTRAN(7) >= 1;
+  const bool salt = ISTRAN(GRP_SAL) > 0;
+  const bool heat = ISTRAN(GRP_TEM) > 0;
+  const bool cohesive = ISTRAN(GRP_SED) >= 1;
+  const bool sand = ISTRAN(GRP_SND) >= 1;
   const f32 rhoref = RHOREF;
   parallel_region([&] {
     if (saveold) {

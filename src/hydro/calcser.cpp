@@ -26,7 +26,7 @@ void constituent_series(i32 nc, f64 seconds) {
 // layer, twelve to a line.
 void write_cdiag(i32 nclass) {
   TextOut f;
-  f.open_or_stop(out_path("CDIAG.OUT"), TextOut::Mode::Create);
+  f.open_or_stop(out_path("CDIAG.OUT"), FileMode::Create);
   for (i32 nc = 1; nc <= nclass; ++nc) {
     f.write(Fmt("(/,' TRANSPORT VARIABLE ID =',I5,/)") << nc);
     for (i32 ns = 1; ns <= CSERCOUNT(nc); ++ns) {
@@ -51,18 +51,18 @@ void CALCSER(const i32& timelevel) {
   const f64 seconds = series_seconds(source_series_instant(timelevel));
   for (i32 nc = 1; nc <= 4; ++nc)
     if (ISTRAN(nc) != 0) constituent_series(nc, seconds);
-  if (ISTRAN(5) > 0)
+  if (ISTRAN(GRP_TOX) > 0)
     for (i32 t = 1; t <= NTOX; ++t) constituent_series(TOXCONIDX(t), seconds);
-  if (ISTRAN(6) > 0)
+  if (ISTRAN(GRP_SED) > 0)
     for (i32 s = 1; s <= NSED; ++s) constituent_series(SEDCONIDX(s), seconds);
-  if (ISTRAN(7) > 0)
+  if (ISTRAN(GRP_SND) > 0)
     for (i32 s = 1; s <= NSND; ++s) constituent_series(SNDCONIDX(s), seconds);
-  if (ISTRAN(8) > 0)
+  if (ISTRAN(GRP_WQ) > 0)
     for (i32 m = 1; m <= NWQCONST; ++m) constituent_series(nclass + m, seconds);
 
   if (QSERDIAG > 0 && N == 1 && IDEBUG) write_cdiag(nclass);
 
-  if (ISTRAN(4) != 0) {
+  if (ISTRAN(GRP_SFL) != 0) {
     const SeriesPoint p = series_locate(SFBNPTS, CSERFLAG, series_time(seconds, CSERPAR90),
                                         [](i32 m) { return CSERFIX6(m); });
     SFLPAR3 = series_value(p, [](i32 m) { return CSERFIX3(m); });
@@ -75,7 +75,7 @@ void CALCSER(const i32& timelevel) {
   }
 
   // The bank-erosion series follow the time level of the running loop, not the argument.
-  if ((ISTRAN(6) > 0 || ISTRAN(7) > 0) && IBANKERO == 1 && NBANKSER > 0) {
+  if ((ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) && IBANKERO == 1 && NBANKSER > 0) {
     const f64 bank_seconds = series_seconds(source_series_instant(NTIMELEVEL));
     for (i32 i = 1; i <= NBANKSER; ++i) {
       const SeriesPoint p =

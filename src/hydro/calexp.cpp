@@ -454,7 +454,7 @@ void CALEXP(const i32& ntimelevel) {
     const std::string path = out_path("MFLUX.DIA");
     remove_if_exists(path);
     TextOut out;
-    out.open_or_stop(path, TextOut::Mode::Append);
+    out.open_or_stop(path, FileMode::Append);
   }
   for (i32 l = 1; l <= LC; ++l) EXPTERMC(l) = EXPTERMD(l) = EXPTERME(l) = EXPTERMF(l) = 0.0f;
   if (NWRCELL >= 1)

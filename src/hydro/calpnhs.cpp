@@ -225,7 +225,7 @@ inline f32 residual(const Reference& r, i32 l, i32 k) {
 
 void write_diagnostics() {
   TextOut f;
-  f.open_or_stop(out_path("PNHYDS.DIA"), TextOut::Mode::Create);
+  f.open_or_stop(out_path("PNHYDS.DIA"), FileMode::Create);
   for (i32 l = 2; l <= LA; ++l) {
     // Ten pressures to a record; further layers continue on lines of ten after 10 blanks.
     Fmt r("(2I5,10F14.5:/(10X,10F14.5))");

@@ -248,7 +248,7 @@ void puv9_write_fp(const i32& ntimelevel) {
   if (!IDEBUG || PUV9OPT <= 0) return;
   auto dump = [&](const std::string& name) {
     TextOut out;
-    out.open_or_stop(out_path(name), TextOut::Mode::Append);
+    out.open_or_stop(out_path(name), FileMode::Append);
     out.write(Fmt("(2I5)") << N << ntimelevel);
     for (i32 l = 2; l <= LA; ++l)
       out.text(fmt("(2I5,8(1X,F12.4))", IL(l), JL(l), FPOLD(l), QXEXPL(l), QXEXPL(l + 1), QYEXPL(l),
@@ -262,7 +262,7 @@ void puv9_write_eq(const i32& ntimelevel) {
   if (!IDEBUG || PUV9OPT <= 0) return;
   auto coef = [&](const std::string& name) {
     TextOut out;
-    out.open_or_stop(out_path(name), TextOut::Mode::Append);
+    out.open_or_stop(out_path(name), FileMode::Append);
     out.write(Fmt("(2I5)") << N << ntimelevel);
     for (i32 l = 2; l <= LA; ++l)
       out.text(fmt("(2I5,7(1X,F12.4))", IL(l), JL(l), OBCPSUM2(l), OBCPSUM1(l), PSURFBC(l),
@@ -274,7 +274,7 @@ void puv9_write_eq(const i32& ntimelevel) {
   };
   auto term = [&](const std::string& name) {
     TextOut out;
-    out.open_or_stop(out_path(name), TextOut::Mode::Append);
+    out.open_or_stop(out_path(name), FileMode::Append);
     out.write(Fmt("(2I5)") << N << ntimelevel);
     for (i32 l = 2; l <= LA; ++l)
       out.text(fmt("(2I5,6(1X,F12.4))", IL(l), JL(l), FACEU(l), FACEV(l), SOLVMASKB(l),

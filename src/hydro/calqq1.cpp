@@ -93,7 +93,7 @@ void qq1_step(const i32& ntimelevel, bool older) {
     if (ntimelevel == 3)
       for (i32 k = 1; k <= KS; ++k)
         for (i32 l = 2; l <= LA; ++l) {
-          const bool sum = ISADVSCHEME(0) == 2;
+          const bool sum = ISADVSCHEME(GRP_FLOW) == 2;
           TURBQ2B(l, k) = TURBQ2P(l, k) + (sum ? TURBQ2(l, k) : TURBQ2P(l, k));
           TURBQ2LB(l, k) = TURBQ2LP(l, k) + (sum ? TURBQ2L(l, k) : TURBQ2LP(l, k));
         }
@@ -107,11 +107,11 @@ void qq1_step(const i32& ntimelevel, bool older) {
   // The vertical fluxes through the top of the surface layer and those of the dummy cells are
   // zero, whatever another user of these shared arrays left.
   for (i32 l = 1; l <= LC; ++l) TURBCOEFE(l, KC + 1) = TURBCOEFF(l, KC + 1) = 0.0f;
-  const f32 fl = !older && IGRPOPT(0) == 3 ? 0.6003184f : 1.0f;
+  const f32 fl = !older && IGRPOPT(GRP_FLOW) == 3 ? 0.6003184f : 1.0f;
 
   if (two)
     upwind_fluxes(TURBQ2P, TURBQ2LP, H1P, 0.5f, older);
-  else if (ISADVSCHEME(0) == 1)
+  else if (ISADVSCHEME(GRP_FLOW) == 1)
     centred_fluxes(older);
   else
     upwind_fluxes(TURBQ2B, TURBQ2LB, H2P, 0.25f, older);

@@ -8,6 +8,7 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -318,35 +319,24 @@ void turbulence_open_boundary_copy(i32 ks) {
     TURBQ2L(l, k) = TURBQ2L(from, k);
     QQLOWER(l, k) = QQLOWER(from, k);
   };
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 i = 1; i <= NCBS; ++i) copy(OBCCL1(i), LJPLUS(OBCCL1(i)), k);
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 i = 1; i <= NCBW; ++i) copy(OBCCL2(i), OBCCL2(i) + 1, k);
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 i = 1; i <= NCBE; ++i) copy(OBCCL3(i), OBCCL3(i) - 1, k);
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 i = 1; i <= NCBN; ++i) copy(OBCCL4(i), LJMINUS(OBCCL4(i)), k);
+  for (const ConcSide& cs : conc_sides())
+    for (i32 k = 1; k <= ks; ++k)
+      for (i32 i = 1; i <= cs.count; ++i) copy(cs.cell(i), inner_of(cs.side, cs.cell(i)).cell, k);
 }
 
 // Turbulence carried into the grid through a concentration open boundary is dropped from the
 // advective face terms TURBCOEFA..D; outflow stays. Shared by every closure.
 void turbulence_inflow_cut() {
   for (i32 k = 1; k <= KC; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) {
-      const i32 ln = LJPLUS(OBCCL1(i));
-      if (TURBCOEFA(ln, k) > 0.0f) TURBCOEFA(ln, k) = TURBCOEFC(ln, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBW; ++i) {
-      const i32 le = OBCCL2(i) + 1;
-      if (TURBCOEFB(le, k) > 0.0f) TURBCOEFB(le, k) = TURBCOEFD(le, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBE; ++i) {
-      const i32 l = OBCCL3(i);
-      if (TURBCOEFB(l, k) < 0.0f) TURBCOEFB(l, k) = TURBCOEFD(l, k) = 0.0f;
-    }
-    for (i32 i = 1; i <= NCBN; ++i) {
-      const i32 l = OBCCL4(i);
-      if (TURBCOEFA(l, k) < 0.0f) TURBCOEFA(l, k) = TURBCOEFC(l, k) = 0.0f;
+    for (const ConcSide& cs : conc_sides()) {
+      // The flux and the second term of the face across which the side meets the interior.
+      const bool v = is_v_side(cs.side), low = is_low_side(cs.side);
+      FArray<f32, 2>& flux = v ? TURBCOEFA : TURBCOEFB;
+      FArray<f32, 2>& other = v ? TURBCOEFC : TURBCOEFD;
+      for (i32 i = 1; i <= cs.count; ++i) {
+        const i32 f = inner_of(cs.side, cs.cell(i)).face;
+        if (low ? flux(f, k) > 0.0f : flux(f, k) < 0.0f) flux(f, k) = other(f, k) = 0.0f;
+      }
     }
   }
 }
@@ -361,7 +351,7 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
   Call c;
   c.ks = KC - 1;
   c.ts = DTSTEP;
-  c.ldiff = IGRPOPT(0) == 3 ? 0.60031843f : 1.0f;
+  c.ldiff = IGRPOPT(GRP_FLOW) == 3 ? 0.60031843f : 1.0f;
   c.drytest = WETDRYNEG != 0;
   c.vegetation = VEGOPTION > 0;
   c.wave = ISWAVE == 2 || ISWAVE == 4;

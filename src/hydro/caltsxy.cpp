@@ -107,7 +107,7 @@ bool type5(i32 i, i32 j) {
 // switch.
 void rotation_weights(Work& w) {
   TextOut out;
-  if (IDEBUG) out.open_or_stop(out_path("WINDSHELT.OUT"), TextOut::Mode::Create);
+  if (IDEBUG) out.open_or_stop(out_path("WINDSHELT.OUT"), FileMode::Create);
   for (i32 l = 2; l <= LA; ++l) {
     const i32 i = IL(l), j = JL(l);
     w.WROTA(l) = ROTVN(l);
@@ -228,7 +228,7 @@ void atmosphere_series(Work& w) {
     w.ATMSOLAR(na) = value_at(sp, ASERTAB4, na);
     w.ATMCLOUD(na) = value_at(sp, ATMSERTAB, na);
     w.ATMESAT(na) = saturation_pressure(w.ATMTDRY(na));
-    if (ATMSERCELL(na) != 0 || IGRPOPT(2) == 4) {
+    if (ATMSERCELL(na) != 0 || IGRPOPT(GRP_TEM) == 4) {
       w.ATMRHUM(na) = w.ATMTWET(na);
     } else {
       // Psychrometer equation from the wet- and dry-bulb temperatures.

@@ -10,6 +10,7 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -211,38 +212,27 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
 // interior face, shifted by the difference of the two external-mode flows.
 void boundary_face_profiles() {
   for (i32 k = 1; k <= KC; ++k) {
-    for (i32 m = 1; m <= NCBS; ++m) {
-      const i32 f = LJPLUS(OBCCL1(m));
-      if (f == LC) {
-        QYLAY(LC, k) = 0.0f;
-        VVEL(LC, k) = 0.0f;
-        continue;
+    for (const ConcSide& cs : conc_sides()) {
+      const Side side = cs.side;
+      const bool v = is_v_side(side);
+      FArray<f32, 2>& qlay = v ? QYLAY : QXLAY;
+      FArray<f32, 2>& vel = v ? VVEL : UVEL;
+      const FArray<f32, 1>& qext = v ? QYEXT : QXEXT;
+      const FArray<f32, 1>& hinv = v ? UFLOWHD : VFLOWHD;
+      const FArray<f32, 1>& winv = v ? FACEFACV : FACEFACU;
+      for (i32 m = 1; m <= cs.count; ++m) {
+        // f: the inner face of the boundary cell; g: the next face inwards.
+        const SideInner in = inner_of(side, cs.cell(m));
+        const i32 f = in.face;
+        if (f == LC) {
+          qlay(LC, k) = 0.0f;
+          vel(LC, k) = 0.0f;
+          continue;
+        }
+        const i32 g = inner_of(side, in.cell).face;
+        qlay(f, k) = qlay(g, k) - qext(g) + qext(f);
+        vel(f, k) = qlay(f, k) * hinv(f) * winv(f);
       }
-      const i32 g = LJPLUS(f);
-      QYLAY(f, k) = QYLAY(g, k) - QYEXT(g) + QYEXT(f);
-      VVEL(f, k) = QYLAY(f, k) * UFLOWHD(f) * FACEFACV(f);
-    }
-    for (i32 m = 1; m <= NCBW; ++m) {
-      const i32 f = OBCCL2(m) + 1;
-      if (f == LC) {
-        QXLAY(LC, k) = 0.0f;
-        UVEL(LC, k) = 0.0f;
-        continue;
-      }
-      const i32 g = f + 1;
-      QXLAY(f, k) = QXLAY(g, k) - QXEXT(g) + QXEXT(f);
-      UVEL(f, k) = QXLAY(f, k) * VFLOWHD(f) * FACEFACU(f);
-    }
-    for (i32 m = 1; m <= NCBE; ++m) {
-      const i32 l = OBCCL3(m);
-      QXLAY(l, k) = QXLAY(l - 1, k) - QXEXT(l - 1) + QXEXT(l);
-      UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l) * FACEFACU(l);
-    }
-    for (i32 m = 1; m <= NCBN; ++m) {
-      const i32 l = OBCCL4(m);
-      const i32 s = LJMINUS(l);
-      QYLAY(l, k) = QYLAY(s, k) - QYEXT(s) + QYEXT(l);
-      VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l) * FACEFACV(l);
     }
   }
 }
@@ -375,7 +365,7 @@ f32 stable_step(i32 l, i32 k) {
 // last step: how often each cell set it.
 void courant_diagnostics() {
   TextOut cfl;
-  cfl.open_or_stop(out_path("CFL.OUT"), TextOut::Mode::Append);
+  cfl.open_or_stop(out_path("CFL.OUT"), FileMode::Append);
   if (CFLOPT2 > 0 && N == 1) {
     remove_if_exists(out_path("CFLMP.OUT"));
     for (i32 l = 1; l <= LC; ++l) CFLCOUNT(l) = 0;
@@ -406,7 +396,7 @@ void courant_diagnostics() {
     CFLCOUNT(LIJ(ib, jb)) += 1;
     if (N == NSTEPTOTAL) {
       TextOut mp;
-      mp.open_or_stop(out_path("CFLMP.OUT"), TextOut::Mode::Create);
+      mp.open_or_stop(out_path("CFLMP.OUT"), FileMode::Create);
       const f32 inv = 1.0f / static_cast<f32>(NSTEPTOTAL);
       for (i32 l = 2; l <= LA; ++l)
         mp.write(Fmt("(2I5,I12,E10.2)")

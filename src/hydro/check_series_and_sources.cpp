@@ -68,21 +68,21 @@ void check_all_series() {
   const char* single[] = {"SSER.INP", "TSER.INP", "DSER.INP", "SFSER.INP"};
   for (i32 nc = 1; nc <= 4; ++nc)
     if (ISTRAN(nc) != 0) check_constituent(nc, single[nc - 1], 0);
-  if (ISTRAN(5) > 0)
+  if (ISTRAN(GRP_TOX) > 0)
     for (i32 t = 1; t <= NTOX; ++t) check_constituent(TOXCONIDX(t), "TXSER.INP", t);
-  if (ISTRAN(6) > 0)
+  if (ISTRAN(GRP_SED) > 0)
     for (i32 s = 1; s <= NSED; ++s) check_constituent(SEDCONIDX(s), "SDSER.INP", s);
-  if (ISTRAN(7) > 0)
+  if (ISTRAN(GRP_SND) > 0)
     for (i32 s = 1; s <= NSND; ++s) check_constituent(SNDCONIDX(s), "SNSER.INP", s);
-  if (ISTRAN(8) > 0)
+  if (ISTRAN(GRP_WQ) > 0)
     for (i32 m = 1; m <= NWQCONST; ++m)
       check_constituent(4 + NTOX + NSED + NSND + m,
                         "THE WATER-QUALITY SERIES OF VARIABLE " + str(m), 0);
 
-  if (ISTRAN(4) > 0)
+  if (ISTRAN(GRP_SFL) > 0)
     check_series("SFBSER.INP: THE LARVAE BEHAVIOUR SERIES", SFBNPTS, CSERPAR90,
                  [](i32 m) { return CSERFIX6(m); });
-  if ((ISTRAN(6) > 0 || ISTRAN(7) > 0) && IBANKERO == 1)
+  if ((ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) && IBANKERO == 1)
     for (i32 ns = 1; ns <= NBANKSER; ++ns)
       check_series("BESER.INP: SERIES " + str(ns), BESERNPTS(ns), BESERV1(ns),
                    [&](i32 m) { return BESERTAB3(m, ns); });
@@ -120,11 +120,11 @@ std::vector<i32> transported_constituents() {
   std::vector<i32> list;
   for (i32 nc = 1; nc <= 4; ++nc)
     if (ISTRAN(nc) > 0) list.push_back(nc);
-  if (ISTRAN(5) > 0)
+  if (ISTRAN(GRP_TOX) > 0)
     for (i32 t = 1; t <= NTOX; ++t) list.push_back(TOXCONIDX(t));
-  if (ISTRAN(6) > 0)
+  if (ISTRAN(GRP_SED) > 0)
     for (i32 s = 1; s <= NSED; ++s) list.push_back(SEDCONIDX(s));
-  if (ISTRAN(7) > 0)
+  if (ISTRAN(GRP_SND) > 0)
     for (i32 s = 1; s <= NSND; ++s) list.push_back(SNDCONIDX(s));
   return list;
 }

@@ -33,11 +33,6 @@ Work& work() {
   return w;
 }
 
-template <class F>
-void blocks_parallel(F&& body) {
-  parallel_region([&] { blocks_static(NDOMAIN, DOMAINSIZE, LA, body); });
-}
-
 // The table of the system the solver could not solve, then the stop.
 [[noreturn]] void fail(const std::string& message) {
   kovalog().line("   I    J     CCS     CCW      CCC      CCE      CCN     FPTMP");
@@ -57,24 +52,30 @@ void CONGRAD() {
     fatal_stop("KOVA.INP CARD C3 VALUE 3: SOLVERMAXIT = " + std::to_string(SOLVERMAXIT) +
                " IS BELOW 1; THE EXTERNAL-MODE SOLVER NEEDS AT LEAST ONE ITERATION");
   Work& w = work();
-  const f64 t0 = MXTIME(0);
+  ScopedTimer timer(TCONGGRAD);
 
-  blocks_parallel([&](const CellBlock& b) {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
                    CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
       w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
     }
   });
-  if (LA < 2) return;
+  if (LA < 2) {
+    timer.cancel();
+    return;
+  }
 
   f32 rho = 0.0f;
   for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
-  if (rho == 0.0f) return;
+  if (rho == 0.0f) {
+    timer.cancel();
+    return;
+  }
 
   SOLVERITER = 1;
   for (;;) {
-    blocks_parallel([&](const CellBlock& b) {
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l)
         CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
                     CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
@@ -87,7 +88,7 @@ void CONGRAD() {
            std::to_string(pi) + " AT ITERATION " + std::to_string(SOLVERITER));
     const f32 alpha = rho / pi;
 
-    blocks_parallel([&](const CellBlock& b) {
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
         P(l) = P(l) + alpha * w.CGDIR(l);
         w.CGRES(l) = w.CGRES(l) - alpha * CGPROD(l);
@@ -106,14 +107,13 @@ void CONGRAD() {
       fail("  NON-FINITE RESIDUAL IN EXTERNAL SOLUTION AT ITERATION " + std::to_string(SOLVERITER));
     const f32 beta = rhonew / rho;
     rho = rhonew;
-    blocks_parallel([&](const CellBlock& b) {
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = beta * w.CGDIR(l) + w.CGPRE(l);
     });
     SOLVERITER = SOLVERITER + 1;
     if (SOLVERITER > SOLVERMAXIT) break;
   }
   if (!(RSQ <= RSQ_TOL)) fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION");
-  TCONGGRAD = TCONGGRAD + (MXTIME(0) - t0);
 }
 
 }  // namespace kova

@@ -83,7 +83,7 @@ void product(Work& w, const FArray<f32, 1>& x, FArray<f32, 1>& y) {
 
 void CONGRADC() {
   Work& w = work();
-  const f64 t0 = MXTIME(0);
+  ScopedTimer timer(TCONGGRAD);
 
   gather(w, P);
   for (i32 l = 2; l <= LA; ++l)
@@ -98,11 +98,17 @@ void CONGRADC() {
     w.RES(m) = w.RES(m) + c * P(n);
   }
   for (i32 l = 2; l <= LA; ++l) w.DIR(l) = CGWORK(l) * w.RES(l);
-  if (LA < 2) return;
+  if (LA < 2) {
+    timer.cancel();
+    return;
+  }
 
   f32 rho = 0.0f;
   for (i32 l = 2; l <= LA; ++l) rho += w.RES(l) * w.DIR(l);
-  if (rho == 0.0f) return;
+  if (rho == 0.0f) {
+    timer.cancel();
+    return;
+  }
 
   for (i32 k = 1;; ++k) {
     product(w, w.DIR, CGPROD);
@@ -129,7 +135,6 @@ void CONGRADC() {
     // Converged only when the test holds: a NaN measure is a failure, not a success.
     if (RSQ <= RSQ_TOL) {
       SOLVERITER = k;
-      TCONGGRAD = TCONGGRAD + (MXTIME(0) - t0);
       return;
     }
     if (k >= SOLVERMAXIT || !std::isfinite(RSQ)) {

@@ -15,7 +15,7 @@ namespace {
 void fresh(TextOut& out, std::string_view name) {
   const std::string path = out_path(name);
   remove_if_exists(path);
-  out.open_or_stop(path, TextOut::Mode::Create);
+  out.open_or_stop(path, FileMode::Create);
 }
 
 // The layer values of cell l on lines of at most twelve, the first line after the grid
@@ -49,7 +49,7 @@ void write_zvolbal_record() {
   else
     t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT;
   TextOut out;
-  out.open_or_stop(out_path("ZVOLBAL.OUT"), TextOut::Mode::Append);
+  out.open_or_stop(out_path("ZVOLBAL.OUT"), FileMode::Append);
   out.write(Fmt("(2X,F10.4,2X,F10.5,3(2X,E12.4))")
             << t << HDMTPAR54 << STEPPAR2 << PUVFACA4 << PUVFAC44);
   out.close();

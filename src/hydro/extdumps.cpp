@@ -15,7 +15,7 @@ namespace {
 void fresh(TextOut& out, const char* name) {
   const std::string path = out_path(name);
   remove_if_exists(path);
-  out.open_or_stop(path, TextOut::Mode::Create);
+  out.open_or_stop(path, FileMode::Create);
 }
 
 // Up to twelve layer values a line; further lines begin with ten blanks. The values are E8.3,

@@ -19,11 +19,6 @@ namespace {
 FArray<f32, 1> g_norm_ew{"CORNERNORMEW"};
 FArray<f32, 1> g_norm_ns{"CORNERNORMNS"};
 
-template <class F>
-void blocks_parallel(F&& body) {
-  parallel_region([&] { blocks_static(NDOMAIN, DOMAINSIZE, LA, body); });
-}
-
 // U interpolated onto the south face of l, from the depths h and the layer-1 velocities u.
 inline f32 u_on_v_face(const FArray<f32, 1>& h, const FArray<f32, 2>& u, i32 l) {
   const i32 ls = LJMINUS(l);
@@ -187,7 +182,7 @@ void face_interpolation_startup() {
 }
 
 void face_interpolation() {
-  blocks_parallel([](const CellBlock& b) {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       UVELBOT(l) = EXTCOEFA(l);
       VVELBOT(l) = EXTCOEFB(l);
@@ -202,7 +197,7 @@ void bottom_stress_components(bool startup) {
     for (i32 l = 2; l <= LA; ++l) bottom_stress_cell(l);
     return;
   }
-  blocks_parallel([](const CellBlock& b) {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) bottom_stress_cell(l);
   });
 }
@@ -244,11 +239,11 @@ void turbulence_boundary_values(bool startup) {
     return;
   }
   if (ISWAVE == 0) {
-    blocks_parallel([](const CellBlock& b) {
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) plain_cell(l);
     });
   } else {
-    blocks_parallel([](const CellBlock& b) {
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
         if (WAVEMASK(l))
           wave_cell(l);
@@ -260,7 +255,7 @@ void turbulence_boundary_values(bool startup) {
 }
 
 void rotate_time_levels() {
-  blocks_parallel([](const CellBlock& b) {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = b.first; l <= b.last; ++l) {
         QZTRAN(l, k) = WVEL1(l, k);
@@ -278,7 +273,7 @@ void rotate_time_levels() {
 }
 
 void single_layer_velocities() {
-  blocks_parallel([](const CellBlock& b) {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       QXLAY(l, 1) = QXEXT(l);
       UVEL(l, 1) = QXEXT(l) * VFLOWHD(l) * FACEFACU(l);

@@ -74,7 +74,7 @@ void write_cflmax_3t() {
   TextOut out;
   const std::string path = out_path("CFLMAX.OUT");
   remove_if_exists(path);
-  out.open_or_stop(path, TextOut::Mode::Create);
+  out.open_or_stop(path, FileMode::Create);
   for (i32 l = 2; l <= LA; ++l) {
     Fmt first("(2I5,12F7.2,:/(10X,12F7.2))");
     first << IL(l) << JL(l);

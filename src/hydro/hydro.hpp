@@ -233,7 +233,7 @@ void turbulence_open_boundary_copy(i32 ks);
 // Vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by the depth,
 // m/s) from the turbulence state, with the reciprocal face viscosities UVINTF1, UVINTF2 and the
 // turbulence diffusivity QQWORK3 at the layer centres. For KC >= 2 and the turbulence variants
-// 1 to 3 (IGRPOPT(0)); the argument (time-level indicator) is not used.
+// 1 to 3 (IGRPOPT(GRP_FLOW)); the argument (time-level indicator) is not used.
 void CALAVB(const i32& ntimelevel);
 // One step of the two-time-level turbulence closure: TURBQ2, TURBQ2L, QQLOWER and TURBLEN at the
 // interior interfaces, from the boundary values TURBQ2(L,0) and TURBQ2(L,KC) that the loop sets
@@ -367,7 +367,7 @@ void calexp_new_run();
 // ---- Older closure pair of both time loops.
 
 // Older vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by
-// the depth, m/s), with UVINTF1, UVINTF2 and QQWORK3; for KC >= 2 and IGRPOPT(0) = 0. The
+// the depth, m/s), with UVINTF1, UVINTF2 and QQWORK3; for KC >= 2 and IGRPOPT(GRP_FLOW) = 0. The
 // argument (time-level indicator) is not read. Stops when VVISC0 <= 0.
 void CALAVBOLD(const i32& ntimelevel);
 // Stability functions sm, sh of the older eddy viscosity at the stability number r.

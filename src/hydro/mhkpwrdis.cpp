@@ -71,7 +71,7 @@ void first_call(Work& w) {
   MHKLAYER.fill(0.0f);
   MHKSUPLAYER.fill(0.0f);
   w.powerbug.close();
-  if (IDEBUG) w.powerbug.open_or_stop(out_path("POWERBUG.DAT"), TextOut::Mode::Create);
+  if (IDEBUG) w.powerbug.open_or_stop(out_path("POWERBUG.DAT"), FileMode::Create);
   w.ready = true;
 }
 

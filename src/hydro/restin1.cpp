@@ -167,19 +167,19 @@ class Reader {
     interfaces(TURBQ2L, 1010, "RECORD 9 (TURBQ2L OF THE INTERFACES 0 TO KC)", l);
     interfaces(TURBQ2LP, 1011, "RECORD 10 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l);
     interfaces(QQLOWER, 1012, "RECORD 11 (QQLOWER OF THE INTERFACES 0 TO KC)", l);
-    if (RSTOVERRIDE(1) == 1) {
+    if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, 1013, "RECORD 12 (SAL OF THE LAYERS)", l);
       layers(SAL1, 1014, "RECORD 12 (SAL1 OF THE LAYERS)", l);
     }
-    if (RSTOVERRIDE(2) == 1) {
+    if (RSTOVERRIDE(GRP_TEM) == 1) {
       layers(TEM, 1015, "RECORD 13 (TEM OF THE LAYERS)", l);
       layers(TEM1, 1016, "RECORD 13 (TEM1 OF THE LAYERS)", l);
     }
-    if (RSTOVERRIDE(3) == 1) {
+    if (RSTOVERRIDE(GRP_DYE) == 1) {
       layers(DYE, 1017, "RECORD 14 (DYE OF THE LAYERS)", l);
       layers(DYE1, 1018, "RECORD 14 (DYE1 OF THE LAYERS)", l);
     }
-    if (RSTOVERRIDE(4) == 1) {
+    if (RSTOVERRIDE(GRP_SFL) == 1) {
       const f32* a = values(1021, "RECORD 15 (SFLAUX, SFL OF THE LAYERS)", l, KC + 1);
       for (i32 k = 1; k <= KC; ++k) SFL(l, k) = a[k];
       const f32* b = values(1022, "RECORD 15 (SFLAUX, SFL1 OF THE LAYERS)", l, KC + 1);
@@ -195,10 +195,10 @@ class Reader {
     static const char* const snd[4] = {
         "RECORD 18 (SNDB OF THE BED LAYERS)", "RECORD 18 (SND OF THE LAYERS)",
         "RECORD 18 (SNDB1 OF THE BED LAYERS)", "RECORD 18 (SND1 OF THE LAYERS)"};
-    if (RSTOVERRIDE(5) == 1) classes(l, NTOX, TOXB, TOX, TOXB1, TOX1, tox);
-    if (RSTOVERRIDE(6) == 1) classes(l, NSED, SEDB, SED, SEDB1, SED1, sed);
-    if (RSTOVERRIDE(7) == 1) classes(l, NSND, SNDB, SND, SNDB1, SND1, snd);
-    if (RSTOVERRIDE(6) == 1 || RSTOVERRIDE(7) == 1) {
+    if (RSTOVERRIDE(GRP_TOX) == 1) classes(l, NTOX, TOXB, TOX, TOXB1, TOX1, tox);
+    if (RSTOVERRIDE(GRP_SED) == 1) classes(l, NSED, SEDB, SED, SEDB1, SED1, sed);
+    if (RSTOVERRIDE(GRP_SND) == 1) classes(l, NSND, SNDB, SND, SNDB1, SND1, snd);
+    if (RSTOVERRIDE(GRP_SED) == 1 || RSTOVERRIDE(GRP_SND) == 1) {
       bed_record(HBED, "RECORD 19 (HBED OF THE BED LAYERS)", l);
       bed_record(HBED1, "RECORD 19 (HBED1 OF THE BED LAYERS)", l);
       bed_record(VRDBED, "RECORD 19 (VRDBED OF THE BED LAYERS)", l);
@@ -232,13 +232,13 @@ class Reader {
     for (i32 g = 1; g <= 4; ++g)
       if (RSTOVERRIDE(g) == 1)
         boundary_tables(g, 0, g, "RECORD 20 (OUTFLOW STEPS, CONCENTRATIONS)");
-    if (RSTOVERRIDE(5) == 1)
+    if (RSTOVERRIDE(GRP_TOX) == 1)
       for (i32 nt = 1; nt <= NTOX; ++nt)
         boundary_tables(5, nt, TOXCONIDX(nt), "RECORD 21 (OUTFLOW STEPS, CONCENTRATIONS)");
-    if (RSTOVERRIDE(6) == 1)
+    if (RSTOVERRIDE(GRP_SED) == 1)
       for (i32 ns = 1; ns <= NSED; ++ns)
         boundary_tables(6, ns, SEDCONIDX(ns), "RECORD 22 (OUTFLOW STEPS, CONCENTRATIONS)");
-    if (RSTOVERRIDE(7) == 1)
+    if (RSTOVERRIDE(GRP_SND) == 1)
       for (i32 nx = 1; nx <= NSND; ++nx)
         boundary_tables(7, nx, SNDCONIDX(nx), "RECORD 23 (OUTFLOW STEPS, CONCENTRATIONS)");
   }
@@ -534,7 +534,7 @@ void derived_state(bool bed_changed, bool sources_read) {
   if (WETDRY == 0 || !sources_read) CALQVS(2);
   vertical_velocities();
 
-  if (ISTRAN(2) > 0 && RSTOVERRIDE(2) > 0) bed_temperature();
+  if (ISTRAN(GRP_TEM) > 0 && RSTOVERRIDE(GRP_TEM) > 0) bed_temperature();
   if ((WETDRY >= 1 && WETDRY <= 96)) wet_dry_by_depth();
   if (WETDRY == 98) wet_dry_by_inflow();
   if (WETDRY == 99) wet_dry_from_file();

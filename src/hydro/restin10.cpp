@@ -71,23 +71,23 @@ class Reader {
     layers(TURBQ2L, "RECORD 10 (TURBQ2L OF THE INTERFACES 0 TO KC)", l, 0, KC);
     layers(TURBQ2LP, "RECORD 11 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l, 0, KC);
     layers(QQLOWER, "RECORD 12 (QQLOWER OF THE INTERFACES 0 TO KC)", l, 0, KC);
-    if (RSTOVERRIDE(1) == 1) {
+    if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, "RECORD 13 (SAL OF THE LAYERS)", l, 1, KC);
       layers(SAL1, "RECORD 14 (SAL1 OF THE LAYERS)", l, 1, KC);
     }
-    if (RSTOVERRIDE(2) == 1) {
+    if (RSTOVERRIDE(GRP_TEM) == 1) {
       layers(TEM, "RECORD 15 (TEM OF THE LAYERS)", l, 1, KC);
       layers(TEM1, "RECORD 16 (TEM1 OF THE LAYERS)", l, 1, KC);
     }
-    if (RSTOVERRIDE(3) == 1) {
+    if (RSTOVERRIDE(GRP_DYE) == 1) {
       layers(DYE, "RECORD 17 (DYE OF THE LAYERS)", l, 1, KC);
       layers(DYE1, "RECORD 18 (DYE1 OF THE LAYERS)", l, 1, KC);
     }
-    if (RSTOVERRIDE(4) == 1) {
+    if (RSTOVERRIDE(GRP_SFL) == 1) {
       sediment(SEDB, SED, "RECORD 19 (SEDB OF BED LAYER 1, SED OF THE LAYERS)", l);
       sediment(SEDB1, SED1, "RECORD 20 (SEDB1 OF BED LAYER 1, SED1 OF THE LAYERS)", l);
     }
-    if (RSTOVERRIDE(5) == 1) {
+    if (RSTOVERRIDE(GRP_TOX) == 1) {
       layers(SFL, "RECORD 21 (SFL OF THE LAYERS)", l, 1, KC);
       layers(SFL1, "RECORD 22 (SFL1 OF THE LAYERS)", l, 1, KC);
     }

@@ -101,23 +101,23 @@ class Reader {
     interfaces(TURBQ2L, "RECORD 9 (TURBQ2L OF THE EVEN INTERFACES)", l);
     interfaces(TURBQ2LP, "RECORD 10 (TURBQ2LP OF THE EVEN INTERFACES)", l);
     interfaces(QQLOWER, "RECORD 11 (QQLOWER OF THE EVEN INTERFACES)", l);
-    if (RSTOVERRIDE(1) == 1) {
+    if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, "RECORD 12 (SAL OF THE EVEN LAYERS)", l);
       layers(SAL1, "RECORD 13 (SAL1 OF THE EVEN LAYERS)", l);
     }
-    if (RSTOVERRIDE(2) == 1) {
+    if (RSTOVERRIDE(GRP_TEM) == 1) {
       layers(TEM, "RECORD 14 (TEM OF THE EVEN LAYERS)", l);
       layers(TEM1, "RECORD 15 (TEM1 OF THE EVEN LAYERS)", l);
     }
-    if (RSTOVERRIDE(3) == 1) {
+    if (RSTOVERRIDE(GRP_DYE) == 1) {
       layers(DYE, "RECORD 16 (DYE OF THE EVEN LAYERS)", l);
       layers(DYE1, "RECORD 17 (DYE1 OF THE EVEN LAYERS)", l);
     }
-    if (RSTOVERRIDE(4) == 1) {
+    if (RSTOVERRIDE(GRP_SFL) == 1) {
       sediment(SEDB, SED, "RECORD 18 (SEDB OF BED LAYER 1, SED OF THE EVEN LAYERS)", l);
       sediment(SEDB1, SED1, "RECORD 19 (SEDB1 OF BED LAYER 1, SED1 OF THE EVEN LAYERS)", l);
     }
-    if (RSTOVERRIDE(5) == 1) {
+    if (RSTOVERRIDE(GRP_TOX) == 1) {
       layers(SFL, "RECORD 20 (SFL OF THE EVEN LAYERS)", l);
       layers(SFL1, "RECORD 21 (SFL1 OF THE EVEN LAYERS)", l);
     }

@@ -9,44 +9,14 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
 
-enum class SideId { kSouth, kWest, kEast, kNorth };
-
-// The tables of one side of open-boundary cells (cards C18 to C21).
-struct Side {
-  SideId id;
-  const char* card;
-  const char* name;
-  const i32& count;
-  FArray<i32, 1>& cell;
-  FArray<i32, 1>& gi;
-  FArray<i32, 1>& gj;
-  FArray<i32, 1>& series_a;
-  FArray<i32, 1>& series_b;
-  FArray<f32, 1>& weight;
-  FArray<i32, 1>& radiation;
-  FArray<f32, 2>& cosine;
-  FArray<f32, 2>& sine;
-};
-
-// In the order the rows are built: west, east, south, north.
-const Side* sides() {
-  static const Side s[4] = {
-      {SideId::kWest, "C19", "WEST", NOBCW, OBCL2, IELBW, OBCJ2, OBCIDA2, OBCIDB2, OBCPAR2, LELBW,
-       OBHARMBS, OBHARMAS},
-      {SideId::kEast, "C20", "EAST", NOBCE, OBCL3, IELBE, OBCJ3, OBCIDA3, OBCIDB3, OBCPAR3, LELBE,
-       OBHARMBN, OBHARMAN},
-      {SideId::kSouth, "C18", "SOUTH", NOBCS, OBCL1, IELBS, OBCJ1, OBCIDA1, OBCIDB1, OBCPAR1, LELBS,
-       OBHARMBW, OBHARMAW},
-      {SideId::kNorth, "C21", "NORTH", NOBCN, OBCL4, IELBN, OBCJ4, OBCIDA4, OBCIDB4, OBCPAR4, LELBN,
-       OBHARMBE, OBHARMAE},
-  };
-  return s;
-}
+// The elevation sides in the order their rows are built: west, east, south, north.
+constexpr Side kBuildOrder[4] = {Side::kWest, Side::kEast, Side::kSouth, Side::kNorth};
 
 // Whether each listed cell got the fixed-level row in the last call of SETOPENBC, per side.
 std::vector<char>& fixed_row(int side) {
@@ -54,31 +24,7 @@ std::vector<char>& fixed_row(int side) {
   return f[side];
 }
 
-// The interior neighbour of boundary cell l and the cell whose stored face joins the two.
-struct Inner {
-  i32 li;
-  i32 face;
-};
-
-Inner inner_of(SideId id, i32 l) {
-  switch (id) {
-    case SideId::kSouth: {
-      const i32 li = LJPLUS(l);
-      return {li, li};
-    }
-    case SideId::kWest:
-      return {l + 1, l + 1};
-    case SideId::kEast:
-      return {l - 1, l};
-    case SideId::kNorth:
-      return {LJMINUS(l), l};
-  }
-  return {0, 0};
-}
-
-bool is_v_face(SideId id) { return id == SideId::kSouth || id == SideId::kNorth; }
-
-[[noreturn]] void bad_row(const Side& s, i32 m, const std::string& what) {
+[[noreturn]] void bad_row(const ElevationSide& s, i32 m, const std::string& what) {
   fatal_stop("KOVA.INP CARD " + std::string(s.card) + " (" + s.name + " OPEN BOUNDARY), ROW " +
              std::to_string(m) + ", CELL I,J = " + std::to_string(s.gi(m)) + " " +
              std::to_string(s.gj(m)) + ": " + what);
@@ -86,23 +32,23 @@ bool is_v_face(SideId id) { return id == SideId::kSouth || id == SideId::kNorth;
 
 // The card rows of a side, checked before they are used: a water cell, a water interior
 // neighbour across an open face, series numbers of existing series, a switch not negative.
-void check_side(const Side& s) {
+void check_side(const ElevationSide& s) {
   static const char* inner_name[4] = {"NORTH", "EAST", "WEST", "SOUTH"};
   for (i32 m = 1; m <= s.count; ++m) {
     const i32 l = s.cell(m);
     if (l < 2 || l > LA) bad_row(s, m, "THE CELL IS NOT A WATER CELL");
-    const Inner in = inner_of(s.id, l);
-    bool ok = in.li >= 2 && in.li <= LA;
+    const SideInner in = inner_of(s.side, l);
+    bool ok = in.cell >= 2 && in.cell <= LA;
     if (ok) {
-      const bool adjacent = is_v_face(s.id)
-                                ? IL(in.li) == IL(l)
-                                : (JL(in.li) == JL(l) && std::abs(IL(in.li) - IL(l)) == 1);
-      const f32 sw = is_v_face(s.id) ? FACESW3(in.face) : FACESW2(in.face);
+      const bool adjacent = is_v_side(s.side)
+                                ? IL(in.cell) == IL(l)
+                                : (JL(in.cell) == JL(l) && std::abs(IL(in.cell) - IL(l)) == 1);
+      const f32 sw = is_v_side(s.side) ? FACESW3(in.face) : FACESW2(in.face);
       ok = adjacent && sw > 0.5f;
     }
     if (!ok)
       bad_row(s, m,
-              std::string("ITS INTERIOR NEIGHBOUR (") + inner_name[static_cast<int>(s.id)] +
+              std::string("ITS INTERIOR NEIGHBOUR (") + inner_name[static_cast<int>(s.side)] +
                   ") IS NOT A WATER CELL ACROSS AN OPEN FACE");
     for (const i32 n : {s.series_a(m), s.series_b(m)})
       if (n < 0 || n > NELEVSER)
@@ -120,33 +66,32 @@ inline f32 series_level(i32 n) {
 }
 
 // The coefficient of boundary cell l toward its interior neighbour, and the other three.
-f32& coefficient_toward_inner(SideId id, i32 l) {
+f32& coefficient_toward_inner(Side id, i32 l) {
   switch (id) {
-    case SideId::kSouth:
+    case Side::kSouth:
       return OBCPSUM3(l);
-    case SideId::kWest:
+    case Side::kWest:
       return OBCPSUM4(l);
-    case SideId::kEast:
+    case Side::kEast:
       return OBCPSUM1(l);
-    case SideId::kNorth:
+    case Side::kNorth:
       break;
   }
   return OBCPSUM2(l);
 }
 
-void clear_other_coefficients(SideId id, i32 l) {
-  if (id != SideId::kWest) OBCPSUM4(l) = 0.0f;
-  if (id != SideId::kEast) OBCPSUM1(l) = 0.0f;
-  if (id != SideId::kSouth) OBCPSUM3(l) = 0.0f;
-  if (id != SideId::kNorth) OBCPSUM2(l) = 0.0f;
+void clear_other_coefficients(Side id, i32 l) {
+  if (id != Side::kWest) OBCPSUM4(l) = 0.0f;
+  if (id != Side::kEast) OBCPSUM1(l) = 0.0f;
+  if (id != Side::kSouth) OBCPSUM3(l) = 0.0f;
+  if (id != Side::kNorth) OBCPSUM2(l) = 0.0f;
 }
 
 }  // namespace
 
 void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FArray<f32, 1>& hu,
                const FArray<f32, 1>& hv) {
-  const Side* all = sides();
-  for (int k = 0; k < 4; ++k) check_side(all[k]);
+  for (const Side side : kBuildOrder) check_side(elevation_side(side));
 
   // Tidal phases from the model time in double precision: in single precision the remainder of
   // a long run's time drifts by seconds.
@@ -162,10 +107,10 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
   }
 
   for (int k = 0; k < 4; ++k) {
-    const Side& s = all[k];
+    const ElevationSide s = elevation_side(kBuildOrder[k]);
     std::vector<char>& fixed = fixed_row(k);
     if (static_cast<i32>(fixed.size()) < s.count) fixed.resize(s.count);
-    const bool v = is_v_face(s.id);
+    const bool v = is_v_side(s.side);
     const FArray<f32, 1>& depth = v ? hv : hu;
     const FArray<f32, 1>& cond = v ? SOLVMASKA : SOLVMASKB;
     const FArray<f32, 1>& fric = v ? OBCELEVA : OBCELEVB;
@@ -174,12 +119,12 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
     const FArray<f32, 1>& qexpl = v ? QYEXPL : QXEXPL;
     const FArray<f32, 1>& winv = v ? FACEFACV : FACEFACU;
     const FArray<f32, 1>& open = v ? FACEV : FACEU;
-    const f32 sigma = (s.id == SideId::kSouth || s.id == SideId::kWest) ? -1.0f : 1.0f;
+    const f32 sigma = is_low_side(s.side) ? -1.0f : 1.0f;
     for (i32 m = 1; m <= s.count; ++m) {
       const i32 l = s.cell(m);
-      const Inner in = inner_of(s.id, l);
+      const SideInner in = inner_of(s.side, l);
       const i32 f = in.face;
-      clear_other_coefficients(s.id, l);
+      clear_other_coefficients(s.side, l);
 
       f32 pb = series_level(s.series_a(m));
       if (NOBCFORC > 0 && s.series_b(m) > 0)
@@ -192,7 +137,7 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
       // closed by the wetting and drying feeds nothing into the dry side.
       const f32 d = pb / GRAV - HDRYMIN;
       f32 c;
-      if (BELV(l) > d || BELV(in.li) > d) {
+      if (BELV(l) > d || BELV(in.cell) > d) {
         pb = (BELV(l) + 0.01f * HDRYMIN) * GRAV;
         c = 0.0f;
       } else {
@@ -201,7 +146,7 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
 
       // A radiation cell without a conducting face (dry, zero depth or closed) would get an
       // all-zero row: it takes the fixed-level row at its level instead.
-      f32& toward = coefficient_toward_inner(s.id, l);
+      f32& toward = coefficient_toward_inner(s.side, l);
       if (s.radiation(m) >= 1 && c > 0.0f) {
         const f32 c0 = std::sqrt(GRAV * depth(f));
         const f32 sr = c0 * half * xinv(f);
@@ -212,7 +157,7 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
       } else {
         toward = 0.0f;
         PSURFBC(l) = DTSTEPINV * CELLAREA(l);
-        FP(in.li) = FP(in.li) + c * pb;
+        FP(in.cell) = FP(in.cell) + c * pb;
         FP(l) = rdt * CELLAREA(l) * pb;
         fixed[m - 1] = 1;
       }
@@ -221,24 +166,23 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
 }
 
 void SETOPENBC2() {
-  const Side* all = sides();
   for (int k = 0; k < 4; ++k) {
-    const Side& s = all[k];
+    const ElevationSide s = elevation_side(kBuildOrder[k]);
     const std::vector<char>& fixed = fixed_row(k);
     for (i32 m = 1; m <= s.count && m <= static_cast<i32>(fixed.size()); ++m) {
       if (!fixed[m - 1]) continue;
       const i32 l = s.cell(m);
-      switch (s.id) {
-        case SideId::kWest:
+      switch (s.side) {
+        case Side::kWest:
           OBCPSUM1(l + 1) = 0.0f;
           break;
-        case SideId::kEast:
+        case Side::kEast:
           OBCPSUM4(l - 1) = 0.0f;
           break;
-        case SideId::kSouth:
+        case Side::kSouth:
           OBCPSUM2(LJPLUS(l)) = 0.0f;
           break;
-        case SideId::kNorth:
+        case Side::kNorth:
           OBCPSUM3(LJMINUS(l)) = 0.0f;
           break;
       }

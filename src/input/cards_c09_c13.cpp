@@ -114,13 +114,13 @@ void card_c12(InputFile& in) {
 void card_c12a(InputFile& in) {
   Card card(in, "12A");
   CardRow r = card.row();
-  r >> IGRPOPT(0) >> AVBOPT2 >> AVBOPT3 >> AVBOPT4 >> QVARRAYOPT >> ITURBOPT2 >> IC12A7 >> C12AV8 >>
-      BCWEIGHT;
+  r >> IGRPOPT(GRP_FLOW) >> AVBOPT2 >> AVBOPT3 >> AVBOPT4 >> QVARRAYOPT >> ITURBOPT2 >> IC12A7 >>
+      C12AV8 >> BCWEIGHT;
   r.done();
   // The echo shows the weight as written.
   BCWEIGHT = std::min(1.0f, std::max(0.0f, BCWEIGHT));
-  if (IGRPOPT(0) > 3)
-    card.stop("VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(0)) +
+  if (IGRPOPT(GRP_FLOW) > 3)
+    card.stop("VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(GRP_FLOW)) +
               " IS ABOVE 3: THE EDDY VISCOSITY HAS STABILITY CONSTANTS FOR THE VARIANTS 1 TO 3");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/card.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -63,20 +64,6 @@ void read_c17(InputFile& in) {
   }
 }
 
-// The tables of one boundary side.
-struct Side {
-  const char* id;
-  i32 count;
-  FArray<i32, 1>& i;
-  FArray<i32, 1>& j;
-  FArray<i32, 1>& sw;
-  FArray<i32, 1>& series_a;
-  FArray<i32, 1>& series_b;
-  FArray<f32, 1>& t;
-  FArray<f32, 2>& cosine;
-  FArray<f32, 2>& sine;
-};
-
 enum class Form { None, Single, Linear, Quadratic };
 
 void check_row(const Card& card, int n, i32 i, i32 j, i32 ns, i32 a, i32 b) {
@@ -95,20 +82,20 @@ void check_row(const Card& card, int n, i32 i, i32 j, i32 ns, i32 a, i32 b) {
                 std::to_string(NELEVSER) + row);
 }
 
-void read_side(InputFile& in, const Side& s, Form form) {
+void read_side(InputFile& in, const ElevationSide& s, Form form) {
   if (s.count <= 0) return;
-  Card card(in, s.id);
+  Card card(in, s.card + 1);  // the card name without its leading C
   if (form == Form::None) return;
   for (int n = 1; n <= s.count; ++n) {
     i32 ns = 0;
     CardRow r = card.row();
-    r >> s.i(n) >> s.j(n) >> s.sw(n) >> ns >> s.series_a(n);
-    if (form != Form::Single) r >> s.series_b(n) >> s.t(n);
+    r >> s.gi(n) >> s.gj(n) >> s.radiation(n) >> ns >> s.series_a(n);
+    if (form != Form::Single) r >> s.series_b(n) >> s.weight(n);
     r.done();
-    check_row(card, n, s.i(n), s.j(n), ns, s.series_a(n), s.series_b(n));
+    check_row(card, n, s.gi(n), s.gj(n), ns, s.series_a(n), s.series_b(n));
     // A cell without a harmonic series keeps zero coefficients.
     if (ns == 0) continue;
-    const f32 t = s.t(n);
+    const f32 t = s.weight(n);
     for (int m = 1; m <= NTIDECON; ++m) {
       if (form == Form::Single) {
         const f32 th = phase_angle(OBCHPHASE(ns, m), m);
@@ -149,14 +136,9 @@ Form side_form(bool north) {
 
 void read_cards_c17_c21(InputFile& in) {
   read_c17(in);
-  read_side(in, {"18", NOBCS, IELBS, OBCJ1, LELBS, OBCIDA1, OBCIDB1, OBCPAR1, OBHARMBW, OBHARMAW},
-            side_form(false));
-  read_side(in, {"19", NOBCW, IELBW, OBCJ2, LELBW, OBCIDA2, OBCIDB2, OBCPAR2, OBHARMBS, OBHARMAS},
-            side_form(false));
-  read_side(in, {"20", NOBCE, IELBE, OBCJ3, LELBE, OBCIDA3, OBCIDB3, OBCPAR3, OBHARMBN, OBHARMAN},
-            side_form(false));
-  read_side(in, {"21", NOBCN, IELBN, OBCJ4, LELBN, OBCIDA4, OBCIDB4, OBCPAR4, OBHARMBE, OBHARMAE},
-            side_form(true));
+  // The north side knows no quadratic form.
+  for (const ElevationSide& side : elevation_sides())
+    read_side(in, side, side_form(side.side == Side::kNorth));
 }
 
 }  // namespace kova

@@ -44,7 +44,7 @@ void card_c22(InputFile& in) {
   for (int n = 1; n <= NSED; ++n) CSERCOUNT(SEDCONIDX(n)) = NSEDSER;
   for (int n = 1; n <= NSND; ++n) CSERCOUNT(SNDCONIDX(n)) = NSNDSER;
   // The echo keeps the switch as written.
-  if (ISTRAN(6) == 0 && ISTRAN(7) == 0) BUDGETSWITCH = 0;
+  if (ISTRAN(GRP_SED) == 0 && ISTRAN(GRP_SND) == 0) BUDGETSWITCH = 0;
 }
 
 void card_c23(InputFile& in) {

@@ -45,7 +45,7 @@ void read_cards_c36_c38(InputFile& in) {
       c37.stop("BED POROSITY (VALUE 5) =" + list_text(C37PAR5) + " MUST LIE IN 0 <= N < 1");
     c37.check_count("NSED + NSND", NSED + NSND, SEDCLASSP2.extent(1));
     // The two-time-level loop runs the sediment step every NSEDSTEP-th transport step.
-    if (NSEDSTEP <= 0 && TIMELOOPOPT >= 1 && (ISTRAN(6) >= 1 || ISTRAN(7) >= 1))
+    if (NSEDSTEP <= 0 && TIMELOOPOPT >= 1 && (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1))
       c37.stop("NSEDSTEP (VALUE 1) = " + std::to_string(NSEDSTEP) +
                " MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER RUN");
   }

@@ -22,6 +22,28 @@ void CELLMAP();
 // seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
 // seconds / THREADCOUNT. Readings of one mode never decrease.
 f64 MXTIME(int mode);
+
+// The scoped timer of the run-summary accumulators (TPUVVELS, TCONGGRAD, TADVTRANSP ...).
+// Adds the mode-0 time of its scope to total, summed in double precision whatever the
+// accumulator's own type, on every path out of the scope but those that cancel it first.
+template <class T>
+class ScopedTimer {
+ public:
+  explicit ScopedTimer(T& total) : total_(total), start_(MXTIME(0)) {}
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+  ~ScopedTimer() {
+    if (counting_) total_ = static_cast<T>(static_cast<f64>(total_) + (MXTIME(0) - start_));
+  }
+  // The scope's time is left out of the accumulator (an exit that did no work).
+  void cancel() { counting_ = false; }
+
+ private:
+  T& total_;
+  f64 start_;
+  bool counting_ = true;
+};
+
 // Appends one line with the step, the model day, the date and the clock to
 // folder + "TIME.LOG".
 void TIMELOG(i32 n, f64 timeday, std::string_view folder);

@@ -68,7 +68,7 @@ void TIMELOG(i32 n, f64 timeday, std::string_view folder) {
                 static_cast<int>(now.tv_nsec / 1000000));
 
   TextOut log;
-  log.open_or_stop(std::string(folder) + "TIME.LOG", TextOut::Mode::Append);
+  log.open_or_stop(std::string(folder) + "TIME.LOG", FileMode::Append);
   Fmt line("(1X,'N =',I10,5X,'TIMEDAY = ',F12.4,5X,'DATE = ',A8,5X,'TIME = ',A10)");
   line << n << timeday << std::string_view(date) << std::string_view(clock);
   log.write(line);

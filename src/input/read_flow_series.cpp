@@ -77,7 +77,7 @@ void read_qser() {
 i32 class_values() { return NSED + NSND + NTOX + 4; }
 
 void read_qwrs() {
-  const i32 ncon = class_values() + (ISTRAN(8) > 0 ? NWQCONST : 0);
+  const i32 ncon = class_values() + (ISTRAN(GRP_WQ) > 0 ? NWQCONST : 0);
   SideFile f("QWRS.INP");
   f.skip(16);
   f.check_count("SERIES COUNT", NWRSER, "NWRSERDIM", NWRSERDIM);

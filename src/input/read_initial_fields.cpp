@@ -151,8 +151,8 @@ void read_initial_fields() {
   if (wants_file(1)) read_single("SALT.INP", SALINIT);
 
   fill_cells(INITFIELDLK, REFTEM);
-  if (ISTRAN(2) > 0) {
-    const bool read = fresh(2) ? (IGRPOPT(2) > 0 || ISTEMPINI > 0) : IGRPOPT(2) > 9;
+  if (ISTRAN(GRP_TEM) > 0) {
+    const bool read = fresh(2) ? (IGRPOPT(GRP_TEM) > 0 || ISTEMPINI > 0) : IGRPOPT(GRP_TEM) > 9;
     if (read) read_single("TEMP.INP", INITFIELDLK);
   }
 
@@ -160,13 +160,14 @@ void read_initial_fields() {
   if (wants_file(3)) read_single("DYE.INP", INITLK);
 
   fill_cells(SFLINIT, 0.0f);
-  if (RESTARTINMODE == 0 && ISTRAN(4) > 0 && IGRPOPT(4) > 0) read_single("SFL.INP", SFLINIT);
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_SFL) > 0 && IGRPOPT(GRP_SFL) > 0)
+    read_single("SFL.INP", SFLINIT);
 
   // Toxics: TOXC43V1 of the first toxic decides which of the two files hold records.
-  if (ISTRAN(5) == 0) {
+  if (ISTRAN(GRP_TOX) == 0) {
     fill_classes(
         TOXINIT, [](i32) { return 0.0f; }, TOXBINIT, [](i32) { return 0.0f; }, NTOX);
-  } else if (ISTRAN(5) > 0) {
+  } else if (ISTRAN(GRP_TOX) > 0) {
     fill_classes(
         TOXINIT, [](i32 nt) { return TOXPAR3(nt); }, TOXBINIT, [](i32 nt) { return TOXBIDEF(nt); },
         NTOX);
@@ -178,10 +179,10 @@ void read_initial_fields() {
   }
 
   // Cohesive classes, then non-cohesive ones, which follow them in the class tables.
-  if (ISTRAN(6) == 0) {
+  if (ISTRAN(GRP_SED) == 0) {
     fill_classes(
         SEDINIT, [](i32) { return 0.0f; }, SEDBINIT, [](i32) { return 0.0f; }, NSED);
-  } else if (ISTRAN(6) > 0) {
+  } else if (ISTRAN(GRP_SED) > 0) {
     fill_classes(
         SEDINIT, [](i32 ns) { return SEDCLASPB(ns); }, SEDBINIT,
         [](i32 ns) { return SEDBIDEF(ns); }, NSED);
@@ -190,10 +191,10 @@ void read_initial_fields() {
     if (fresh(6) && !SEDZLJON && (BEDICOPT == 2 || BEDICOPT == 3))
       read_bed_classes("SEDB.INP", SEDBINIT, NSED, true, SEDBEDI, true);
   }
-  if (ISTRAN(7) == 0) {
+  if (ISTRAN(GRP_SND) == 0) {
     fill_classes(
         SNDINIT, [](i32) { return 0.0f; }, SNDBINIT, [](i32) { return 0.0f; }, NSND);
-  } else if (ISTRAN(7) > 0) {
+  } else if (ISTRAN(GRP_SND) > 0) {
     fill_classes(
         SNDINIT, [](i32 nx) { return SEDCLASPB(NSED + nx); }, SNDBINIT,
         [](i32 nx) { return SEDBIDEF(NSED + nx); }, NSND);
@@ -204,7 +205,7 @@ void read_initial_fields() {
   }
 
   // Bed-layer files: skipped on a restart only when it supplies both sediment groups.
-  const bool sediment = ISTRAN(6) > 0 || ISTRAN(7) > 0;
+  const bool sediment = ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0;
   if (sediment && BEDICOPT > 1 && (fresh(6) || fresh(7)) && IBEDCONSOL > 0) {
     read_bed_layers("BEDLAY.INP", BEDINITA, BEDFILEOPT3);
     read_bed_layers("BEDBDN.INP", BEDINITC, BEDFILEOPT1);

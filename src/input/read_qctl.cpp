@@ -54,7 +54,7 @@ void read_qctl() {
   std::optional<TextOut> ck;
   if (IDEBUG) {
     ck.emplace();
-    ck->open_or_stop(out_path("qctlck.inp"), TextOut::Mode::Create);
+    ck->open_or_stop(out_path("qctlck.inp"), FileMode::Create);
   }
   f.skip(14);
   if (NCTLTAB > 0) f.check_count("TABLE COUNT", NCTLTAB, "NCTLTABDIM", NCTLTABDIM);

@@ -13,7 +13,7 @@ bool sunday_scanned = false;
 }
 
 void scan::scan_sunday() {
-  if (sunday_scanned || ISTRAN(8) <= 0 || IWQSOLAR != 1) return;
+  if (sunday_scanned || ISTRAN(GRP_WQ) <= 0 || IWQSOLAR != 1) return;
   sunday_scanned = true;
   announce("SUNDAY.INP");
   InputFile f;

@@ -35,7 +35,7 @@ void scan_sediment_cards(InputFile& f) {
   f32 v4 = 0, v5 = 0;
   scan::card_row(c36a, SEDROUGHOPT, v2, v3, v4, v5, IBANKERO);
 
-  if (ISTRAN(6) > 0) {
+  if (ISTRAN(GRP_SED) > 0) {
     if (SEDZLJOPT == 98) {
       SEDZLJON = true;
       ZLJMODE = 1;
@@ -44,7 +44,7 @@ void scan_sediment_cards(InputFile& f) {
       ZLJMODE = 2;
     }
   }
-  if (!SEDZLJON && ISTRAN(6) > 0) {
+  if (!SEDZLJON && ISTRAN(GRP_SED) > 0) {
     // The first value of card C40 shares its variable with card C36 value 9.
     SEDTOXDIAG = 0;
     scan::card(f, "40", SEDTOXDIAG);
@@ -261,8 +261,9 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   scan::card(f, "46A", ICEOPT, ICEC46A2, ICEC46A3, ICEMAPOPT, ICEC46A5, ICEC46A6, ICEC46A7,
              ICEC46A8, ICEC46A9, ICEC46A10, ICEPARAM);
 
-  scan::card(f, "66A", CONCOPT66A, CONCC66A2, IC6EXTRA(1), IC6EXTRA(2), IC6EXTRA(3), IC6EXTRA(4),
-             IC6EXTRA(5), IC6EXTRA(6), IC6EXTRA(7));
+  scan::card(f, "66A", CONCOPT66A, CONCC66A2, IC6EXTRA(GRP_SAL), IC6EXTRA(GRP_TEM),
+             IC6EXTRA(GRP_DYE), IC6EXTRA(GRP_SFL), IC6EXTRA(GRP_TOX), IC6EXTRA(GRP_SED),
+             IC6EXTRA(GRP_SND));
   NC66ADIM = CONCOPT66A;
 
   scan::card(f, "67", ISDRIFT, DRIFTERV2, DRIFTERV3, DRIFTERV4, DRIFTOPT5, DRIFTOPT6, DRIFTOPT7,

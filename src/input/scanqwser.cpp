@@ -12,7 +12,7 @@ namespace kova {
 
 void SCANQWSER() {
   std::int64_t nc = std::int64_t{NSED} + NSND + 4 + NTOX;
-  if (ISTRAN(8) > 0) {
+  if (ISTRAN(GRP_WQ) > 0) {
     scan::announce("WQ3DWC.INP");
     InputFile f;
     f.open_input("WQ3DWC.INP");

@@ -158,10 +158,10 @@ f32 forcing::header_real(SideFile& f, const std::string& line) {
 
 void read_side_atmosphere() {
   start_values();
-  if (ISTRAN(2) == 0) NATMSER = 0;
+  if (ISTRAN(GRP_TEM) == 0) NATMSER = 0;
   if (NATMSER > 0) {
     read_aser();
-    if (IGRPOPT(2) == 4 || IGRPOPT(2) == 14) {
+    if (IGRPOPT(GRP_TEM) == 4 || IGRPOPT(GRP_TEM) == 14) {
       HEATPAR3 = HEATPAR6;
       HEATPAR7 = HEATPAR7 * 2.393E-7f;
       HEATPAR6 = 0.0f;

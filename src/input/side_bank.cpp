@@ -87,7 +87,7 @@ void read_pmxmap() {
 }  // namespace
 
 void read_side_larvae() {
-  if (ISTRAN(4) <= 0) return;
+  if (ISTRAN(GRP_SFL) <= 0) return;
   SideFile f("SFBSER.INP");
   f.skip(18);
   f.read_expecting("SERIES HEADER: AN INTEGER, 4 REALS, 2 INTEGERS, A REAL", SFBNPTS, CSERPAR90,

@@ -238,7 +238,7 @@ void read_cell_corrections() {
   std::vector<f32> seeprate(1, 0.0f);
   if (GWOPTION == 3) seeprate = read_seepage_classes();
   if (GWOPTION >= 2) read_groundwater_map(seeprate);
-  if ((ISTRAN(6) > 0 || ISTRAN(7) > 0) && SEDROUGHOPT == 3) read_sediment_roughness();
+  if ((ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) && SEDROUGHOPT == 3) read_sediment_roughness();
 }
 
 }  // namespace kova

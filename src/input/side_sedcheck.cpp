@@ -29,13 +29,13 @@ constexpr EnsightFile kEnsightFiles[31] = {
 
 void create_empty(std::string_view name) {
   TextOut out;
-  out.open_or_stop(out_path(name), TextOut::Mode::Create);
+  out.open_or_stop(out_path(name), FileMode::Create);
   out.close();
 }
 
 void write_sedcheck() {
   TextOut out;
-  out.open_or_stop(out_path("sedcheck.dat"), TextOut::Mode::Create);
+  out.open_or_stop(out_path("sedcheck.dat"), FileMode::Create);
   out.text((ListOut() << "size class" << 1).str());
   ListOut heads;
   for (const char* t : {"time    ", "waterheight   ", "  expval  ", "DWS", "1stlayer   ",

@@ -34,11 +34,11 @@ void derive_dimensions() {
   HARMDIM = dimension(2 * std::int64_t{NTIDECONDIM}, "HARMDIM", "CARD C14 NTIDECON");
   const std::int64_t classes = std::int64_t{NSNDDIM} + NSEDDIM + NTOXDIM;
   NSTDIM = dimension(std::max<std::int64_t>(3, classes), "NSTDIM", "CARD C22 CLASSES");
-  const std::int64_t nwq = ISTRAN(8) > 0 ? NWQCONST : 0;
+  const std::int64_t nwq = ISTRAN(GRP_WQ) > 0 ? NWQCONST : 0;
   NCONDIM = dimension(std::max<std::int64_t>(7, 4 + classes + nwq), "NCONDIM",
                       "CARD C22 CLASSES AND WQ3DWC.INP NWQCONST");
   LCDIMOPT = ISDRIFT > 0 ? LCDIM : 1;
-  LCDIMWQ = ISTRAN(8) > 0 ? LCDIM : 1;
+  LCDIMWQ = ISTRAN(GRP_WQ) > 0 ? LCDIM : 1;
   // The flow-boundary table also holds two entries per subgrid-channel link.
   NQCELLDIM = dimension(std::max<std::int64_t>(1, std::int64_t{NSTRUCT} + NQSIJ + NWRCELL +
                                                       2 * std::int64_t{NCHANCON}),
@@ -80,7 +80,7 @@ void VARDIMS() {
   state::create_by_rule(state::Alloc::kVarInit);  // SEDCONIDX, SNDCONIDX, TOXCONIDX
 
   if (NTOX > 0 || NSED > 0 || NSND > 0) SCNTXSED();
-  if (ISTRAN(8) > 0) {
+  if (ISTRAN(GRP_WQ) > 0) {
     SCANWQ();
     // The daily solar file is known only now; its points size the solar series tables.
     scan::scan_sunday();

@@ -43,7 +43,7 @@ void write_row(TextOut& f, i32 n) {
 void area_volume_table() {
   remove_if_exists(out_path("ZVOLBAL.OUT"));
   TextOut f;
-  f.open_or_stop(out_path("AVSEL.OUT"), TextOut::Mode::Create);
+  f.open_or_stop(out_path("AVSEL.OUT"), FileMode::Create);
 
   const i32 nact = sort_by_bed();
   HDMTFLAG2 = nact;
@@ -119,7 +119,7 @@ void groundwater_start() {
     PSURFAUX3(l) = e;
   }
   TextOut f;
-  f.open_or_stop(out_path("GWELV.OUT"), TextOut::Mode::Create);
+  f.open_or_stop(out_path("GWELV.OUT"), FileMode::Create);
   f.line(std::string("   I   J    BELELV      BELAGW     ") + "   AGWELV");
   for (int k = 0; k < 3; ++k) f.line("");
   for (i32 l = 2; l <= LA; ++l)

@@ -4,28 +4,11 @@
 // concentration open-boundary cell: the concentration last seen leaving it and the step of
 // that outflow. Runs once in start-up, after the restart reader and before the sediment bed.
 #include "main/main.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
-
-// The boundary tables of one side.
-struct Side {
-  const i32& count;
-  FArray<i32, 1>& cell;
-  FArray<i32, 2>& series;
-  FArray<f32, 3>& constant;
-  FArray<f32, 3>& memory;
-  FArray<i32, 3>& step;
-};
-
-// The four sides in their fixed order: south, west, east, north.
-Side sides[] = {
-    {NCBS, OBCCL1, OBCCSER1, OBCCON1, OBCCLOS1, OBCNLOS1},
-    {NCBW, OBCCL2, OBCCSER2, OBCCON2, OBCCLOS2, OBCNLOS2},
-    {NCBE, OBCCL3, OBCCSER3, OBCCON3, OBCCLOS3, OBCNLOS3},
-    {NCBN, OBCCL4, OBCCSER4, OBCCON4, OBCCLOS4, OBCNLOS4},
-};
 
 // A field of one constituent: the current and previous level and its initial-condition
 // field, with the class index of the three-index tables (1 for the two-index ones).
@@ -73,12 +56,12 @@ void copy_initial(const Field& f) {
 // step counter is cleared, and a cell without a series takes the layer blend of its bottom
 // and surface constants in both levels.
 void prime_boundary(i32 s, const Field& f) {
-  for (const Side& side : sides)
+  for (const ConcSide& side : conc_sides())
     for (i32 k = 1; k <= KC; ++k)
       for (i32 m = 1; m <= side.count; ++m) {
         const i32 l = side.cell(m);
-        side.step(m, k, s) = 0;
-        side.memory(m, k, s) = f.init(l, k);
+        side.out_step(m, k, s) = 0;
+        side.last_out(m, k, s) = f.init(l, k);
         if (side.series(m, s) != 0) continue;
         const f32 v =
             TRNKBUF(k, 1) * side.constant(m, 1, s) + TRNKBUF(k, 2) * side.constant(m, 2, s);
@@ -89,11 +72,11 @@ void prime_boundary(i32 s, const Field& f) {
 
 // Constant memory of slot s: the value w at every boundary cell and layer, steps cleared.
 void constant_memory(i32 s, f32 w) {
-  for (const Side& side : sides)
+  for (const ConcSide& side : conc_sides())
     for (i32 k = 1; k <= KC; ++k)
       for (i32 m = 1; m <= side.count; ++m) {
-        side.memory(m, k, s) = w;
-        side.step(m, k, s) = 0;
+        side.last_out(m, k, s) = w;
+        side.out_step(m, k, s) = 0;
       }
 }
 
@@ -168,7 +151,7 @@ void INIT_CONCENTRATIONS() {
   if (RESTARTINMODE > 0 && KC >= 1 && LA >= 2) cohesive_layer_values();
 
   // Salinity: option 1 or more initialises a free group, 2 or more a restarted one.
-  if (ISTRAN(1) > 0 && IGRPOPT(1) >= (group_free(1) ? 1 : 2)) {
+  if (ISTRAN(GRP_SAL) > 0 && IGRPOPT(GRP_SAL) >= (group_free(1) ? 1 : 2)) {
     const Field f = field2(SAL, SAL1, SALINIT);
     copy_initial(f);
     prime_boundary(1, f);
@@ -176,32 +159,33 @@ void INIT_CONCENTRATIONS() {
 
   // Temperature: a free group always, a restarted one with option 10 or more. The option
   // then loses its re-initialisation mark, so that the heat exchange sees 1 to 4.
-  const i32 temopt = IGRPOPT(2);
-  if (ISTRAN(2) > 0 && (group_free(2) || temopt >= 10)) {
+  const i32 temopt = IGRPOPT(GRP_TEM);
+  if (ISTRAN(GRP_TEM) > 0 && (group_free(2) || temopt >= 10)) {
     const Field f = field2(TEM, TEM1, INITFIELDLK);
     copy_initial(f);
     prime_boundary(2, f);
   }
-  if (RESTARTINMODE == 0 && ISTRAN(2) > 0 && temopt == 0)
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_TEM) > 0 && temopt == 0)
     constant_memory(2, REFTEM);
   else if (temopt > 9)
-    IGRPOPT(2) = temopt - 10;
+    IGRPOPT(GRP_TEM) = temopt - 10;
 
   // Dye, as salinity.
-  if (ISTRAN(3) > 0 && IGRPOPT(3) >= (group_free(3) ? 1 : 2)) {
+  if (ISTRAN(GRP_DYE) > 0 && IGRPOPT(GRP_DYE) >= (group_free(3) ? 1 : 2)) {
     const Field f = field2(DYE, DYE1, INITLK);
     copy_initial(f);
     prime_boundary(3, f);
   }
-  if (((RESTARTINMODE == 0 && ISTRAN(3) > 0) || (RESTARTINMODE > 0 && RSTOVERRIDE(3) == 0)) &&
-      IGRPOPT(3) == 0)
+  if (((RESTARTINMODE == 0 && ISTRAN(GRP_DYE) > 0) ||
+       (RESTARTINMODE > 0 && RSTOVERRIDE(GRP_DYE) == 0)) &&
+      IGRPOPT(GRP_DYE) == 0)
     constant_memory(3, 0.0f);
 
   // Toxics and sediment only when free and switched on with exactly 1.
-  if (group_free(5) && ISTRAN(5) == 1) toxics();
-  if (group_free(6) && ISTRAN(6) == 1)
+  if (group_free(5) && ISTRAN(GRP_TOX) == 1) toxics();
+  if (group_free(6) && ISTRAN(GRP_SED) == 1)
     sediment(NSED, SED, SED1, SEDINIT, SEDB, SEDB1, SEDBINIT, 4 + NTOX + 1, 1, true);
-  if (group_free(7) && ISTRAN(7) == 1)
+  if (group_free(7) && ISTRAN(GRP_SND) == 1)
     sediment(NSND, SND, SND1, SNDINIT, SNDB, SNDB1, SNDBINIT, 4 + NTOX + NSED + 1, NSED + 1, false);
 }
 

@@ -3,26 +3,11 @@
 // diagnostic dye field of ones that tags all water present at the start. Runs once in
 // start-up, after the buoyancy and before the layer geometry.
 #include "main/main.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
-
-// The boundary tables of one side that these starts touch.
-struct Side {
-  const i32& count;
-  FArray<i32, 1>& cell;
-  FArray<f32, 3>& constant;
-  FArray<f32, 3>& memory;
-  FArray<i32, 3>& step;
-};
-
-Side sides[] = {
-    {NCBS, OBCCL1, OBCCON1, OBCCLOS1, OBCNLOS1},
-    {NCBW, OBCCL2, OBCCON2, OBCCLOS2, OBCNLOS2},
-    {NCBE, OBCCL3, OBCCON3, OBCCLOS3, OBCNLOS3},
-    {NCBN, OBCCL4, OBCCON4, OBCCLOS4, OBCNLOS4},
-};
 
 constexpr i32 kSalinity = 1;  // boundary slot of salinity
 constexpr i32 kDye = 3;       // of dye
@@ -31,7 +16,7 @@ constexpr i32 kLarvae = 4;    // of shellfish larvae, which their transport read
 }  // namespace
 
 void INIT_LARVAE_AND_DYE() {
-  if (RESTARTINMODE == 0 && ISTRAN(4) > 0 && IGRPOPT(4) == 11 && KC >= 1) {
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_SFL) > 0 && IGRPOPT(GRP_SFL) == 11 && KC >= 1) {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 1; l <= LC; ++l) {
         SFL(l, k) = SAL(l, k);
@@ -39,12 +24,12 @@ void INIT_LARVAE_AND_DYE() {
       }
     // The larvae slot gets the salinity memory and, at every boundary cell with or without
     // a series, the layer blend of the salinity constants the copied field follows.
-    for (const Side& side : sides)
+    for (const ConcSide& side : conc_sides())
       for (i32 k = 1; k <= KC; ++k)
         for (i32 m = 1; m <= side.count; ++m) {
           const i32 l = side.cell(m);
-          side.step(m, k, kLarvae) = 0;
-          side.memory(m, k, kLarvae) = SALINIT(l, k);
+          side.out_step(m, k, kLarvae) = 0;
+          side.last_out(m, k, kLarvae) = SALINIT(l, k);
           const f32 v = TRNKBUF(k, 1) * side.constant(m, 1, kSalinity) +
                         TRNKBUF(k, 2) * side.constant(m, 2, kSalinity);
           SFL(l, k) = v;
@@ -58,11 +43,11 @@ void INIT_LARVAE_AND_DYE() {
         DYE(l, k) = 1.0f;
         DYE1(l, k) = 1.0f;
       }
-    for (const Side& side : sides)
+    for (const ConcSide& side : conc_sides())
       for (i32 k = 1; k <= KC; ++k)
         for (i32 m = 1; m <= side.count; ++m) {
-          side.memory(m, k, kDye) = 1.0f;
-          side.step(m, k, kDye) = 0;
+          side.last_out(m, k, kDye) = 1.0f;
+          side.out_step(m, k, kDye) = 0;
         }
   }
 }

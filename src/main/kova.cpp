@@ -113,7 +113,7 @@ void reset_run_logs() {
   kova_out().create();
   kovalog().create();
   TextOut timelog;
-  timelog.open_or_stop(out_path("TIME.LOG"), TextOut::Mode::Create);
+  timelog.open_or_stop(out_path("TIME.LOG"), FileMode::Create);
   timelog.close();
   for (std::string_view name : kStaleLogs) remove_if_exists(out_path(name));
 }
@@ -123,7 +123,7 @@ void reset_run_logs() {
 void create_run_marker() {
   remove_if_exists("0run");
   TextOut marker;
-  marker.open_or_stop("0run", TextOut::Mode::Create);
+  marker.open_or_stop("0run", FileMode::Create);
   marker.close();
 }
 

@@ -110,13 +110,13 @@ int run_end() {
                                  shortl[n][1].label, shortl[n][1].value);
     // The water-quality lines reach the console only with water quality on.
     const bool wq_line = n == 7 || n == 8;
-    if (!wq_line || ISTRAN(8) > 0) console_text(line);
+    if (!wq_line || ISTRAN(GRP_WQ) > 0) console_text(line);
     kovalog().text(line);
   }
 
   TIMELOG(N, TIMEDAY, OUTFOLDER);
   TextOut timelog;
-  timelog.open_or_stop(out_path("TIME.LOG"), TextOut::Mode::Append);
+  timelog.open_or_stop(out_path("TIME.LOG"), FileMode::Append);
   timelog.write(Fmt("('***TIMING (HOURS)          # THREADS=',I5)") << THREADCOUNT);
   for (int n = 0; n < 11; ++n)
     timelog.write(Fmt("(A,F14.4,A,F14.4)")

@@ -110,7 +110,7 @@ f32 quantity(i32 l, i32 k) {
     case 7:
       return m.cls >= 1 && m.cls <= NSND ? SND(l, k, m.cls) : SNDCONC0(l, k);
     case 8:
-      return ISTRAN(8) > 0 ? WQCONC(l, k, m.cls) : 0.0f;
+      return ISTRAN(GRP_WQ) > 0 ? WQCONC(l, k, m.cls) : 0.0f;
     default:
       return 0.0f;
   }

@@ -54,7 +54,7 @@ void read_lxly() {
 
 void write_lijmap() {
   TextOut out;
-  out.open_or_stop(out_path("LIJMAP.OUT"), TextOut::Mode::Create);
+  out.open_or_stop(out_path("LIJMAP.OUT"), FileMode::Create);
   for (i32 l = 2; l <= LA; ++l) out.write(Fmt("(3I5,F10.2)") << l << IL(l) << JL(l) << 0.0f);
   out.close();
 }
@@ -178,7 +178,7 @@ void startup_side_files() {
 
   food_chain_zones();
 
-  if (ISTRAN(4) > 0 && SFTFLAG > 0) read_larvae_angles();
+  if (ISTRAN(GRP_SFL) > 0 && SFTFLAG > 0) read_larvae_angles();
 }
 
 void metric_terms() {

@@ -171,9 +171,8 @@ void drifters_work(Stage, StepCall& c) {
     not_built("DRIFTERC");
     return;
   }
-  const f64 before = MXTIME(0);
+  const ScopedTimer timer(TPARTTRK);
   not_built("DRIFTERC");
-  TPARTTRK += MXTIME(0) - before;
 }
 
 // ---- Mass balances and budgets: stages through the step, the output and the end of run.

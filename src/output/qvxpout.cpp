@@ -51,7 +51,9 @@ void put_switches_and_counts(ByteBuffer& b) {
   for (i32 m = 1; m <= NSED + NSND; ++m) b.put(SEDCLASPC(m));
 }
 
-bool bed_file_on() { return QV_BED_FLAG >= 1 && KB >= 2 && (ISTRAN(6) >= 1 || ISTRAN(7) >= 1); }
+bool bed_file_on() {
+  return QV_BED_FLAG >= 1 && KB >= 2 && (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1);
+}
 
 // RPEM cells of a snapshot: those with RPEMCELL set, or every cell without an RPEM
 // initial-condition file.
@@ -81,7 +83,7 @@ void create_files() {
     BEDSNAPCNT = QV_BED_FLAG - 1;
   }
 
-  if (ISTRAN(8) >= 1) {
+  if (ISTRAN(GRP_WQ) >= 1) {
     NWQOUT = std::min(NWQCONST + (MACALGIDX >= 1 ? 1 : 0), IWQOUT.ubound());
     IWQOUT.fill(0);
     for (i32 j = 1; j <= NWQOUT; ++j) IWQOUT(j) = j <= IWQACT.ubound() ? IWQACT(j) : 0;
@@ -117,7 +119,7 @@ void create_files() {
 // Bed shear of the cell: the turbulence intensity at the bed without sediment, else the bed
 // model's or the sediment step's bed stress.
 void put_bed_shear(ByteBuffer& b, i32 l) {
-  if (ISTRAN(6) < 1 && ISTRAN(7) < 1) {
+  if (ISTRAN(GRP_SED) < 1 && ISTRAN(GRP_SND) < 1) {
     b.put(std::max(TURBQ2(l, 0), QQMIN) / QQCONST23);
   } else if (SEDZLJON) {
     // Bed-model stress in dyne/cm2 to the post-processor's units.
@@ -155,25 +157,25 @@ void put_wc_cell(ByteBuffer& b, i32 l) {
     b.put(WVSXX(l, KC));
     b.put(WVSYY(l, KC));
   }
-  if (ISTRAN(1) == 1) put_profile(b, SAL, l);
-  if (ISTRAN(2) == 1) {
+  if (ISTRAN(GRP_SAL) == 1) put_profile(b, SAL, l);
+  if (ISTRAN(GRP_TEM) == 1) {
     put_profile(b, TEM, l);
     if (HEATPAR80 > 0.0f) b.put(BEDTEMP(l));
   }
-  if (ISTRAN(3) == 1) put_profile(b, DYE, l);
-  if (ISTRAN(4) == 1) put_profile(b, SFL, l);
-  if (ISTRAN(5) == 1) {
+  if (ISTRAN(GRP_DYE) == 1) put_profile(b, DYE, l);
+  if (ISTRAN(GRP_SFL) == 1) put_profile(b, SFL, l);
+  if (ISTRAN(GRP_TOX) == 1) {
     for (i32 nt = 1; nt <= NTOX; ++nt) b.put(top_layer(TOXB, l, kt, nt));
     for (i32 nt = 1; nt <= NTOX; ++nt)
       for (i32 k = 1; k <= KC; ++k) b.put(TOX(l, k, nt));
   }
-  if (ISTRAN(6) == 1 || ISTRAN(7) >= 1) {
+  if (ISTRAN(GRP_SED) == 1 || ISTRAN(GRP_SND) >= 1) {
     b.put(BELV(l));
     b.put(top_layer(HBED, l, kt));
     b.put(top_layer(BDENBED, l, kt));
     b.put(top_layer(PORBED, l, kt));
   }
-  if (ISTRAN(6) == 1) {
+  if (ISTRAN(GRP_SED) == 1) {
     for (i32 ns = 1; ns <= NSED; ++ns) {
       b.put(top_layer(SEDB, l, kt, ns));
       b.put(top_layer(BEDVOLFRAC, l, kt, ns));
@@ -181,7 +183,7 @@ void put_wc_cell(ByteBuffer& b, i32 l) {
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 k = 1; k <= KC; ++k) b.put(SED(l, k, ns));
   }
-  if (ISTRAN(7) == 1) {
+  if (ISTRAN(GRP_SND) == 1) {
     for (i32 nx = 1; nx <= NSND; ++nx) {
       b.put(top_layer(SNDB, l, kt, nx));
       b.put(top_layer(BEDVOLFRAC, l, kt, NSED + nx));
@@ -200,11 +202,11 @@ void write_wc(f32 t) {
   ByteBuffer& b = buffer();
   b.put(t);
   b.put(LA - 1);
-  if (ISTRAN(6) == 1 || ISTRAN(7) >= 1)
+  if (ISTRAN(GRP_SED) == 1 || ISTRAN(GRP_SND) >= 1)
     for (i32 l = 2; l <= LA; ++l) b.put(KBT(l));
   for (i32 l = 2; l <= LA; ++l) put_wc_cell(b, l);
   // The dye profiles keep the message of their own write check.
-  const bool dye = ISTRAN(3) == 1 && LA >= 2 && KC >= 1;
+  const bool dye = ISTRAN(GRP_DYE) == 1 && LA >= 2 && KC >= 1;
   write_output_file("QV_WC.OUT", FileMode::Append, b, dye ? " Error writing SNAPSHOT file" : "");
 }
 
@@ -241,11 +243,11 @@ void write_bed(f32 t) {
       b.put(HBED(l, k));
       b.put(BDENBED(l, k));
       b.put(PORBED(l, k));
-      if (ISTRAN(6) >= 1)
+      if (ISTRAN(GRP_SED) >= 1)
         for (i32 ns = 1; ns <= NSED; ++ns) b.put(SEDB(l, k, ns));
-      if (ISTRAN(7) >= 1)
+      if (ISTRAN(GRP_SND) >= 1)
         for (i32 nx = 1; nx <= NSND; ++nx) b.put(SNDB(l, k, nx));
-      if (ISTRAN(5) >= 1)
+      if (ISTRAN(GRP_TOX) >= 1)
         for (i32 nt = 1; nt <= NTOX; ++nt) b.put(TOXB(l, k, nt));
     }
   write_output_file("QV_BED.OUT", FileMode::Append, b);
@@ -355,13 +357,13 @@ void QVXPOUT(i32 mode) {
   if (SEDZLJON) write_sedzlj(t);
   if (QV_BED_FLAG >= 1) {
     BEDSNAPCNT += 1;
-    if ((ISTRAN(6) >= 1 || ISTRAN(7) >= 1) && KB >= 2 && BEDSNAPCNT >= QV_BED_FLAG) {
+    if ((ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) && KB >= 2 && BEDSNAPCNT >= QV_BED_FLAG) {
       write_bed(t);
       BEDSNAPCNT = 0;
     }
   }
   if (QVARRAYOPT == 2 && mode <= 0) write_arrays();
-  if (ISTRAN(8) < 1) return;
+  if (ISTRAN(GRP_WQ) < 1) return;
   write_wq(t);
   if (IWQBEN >= 1 && ISSDBIN < 0) {
     SDSNAPCNT += 1;

@@ -143,22 +143,22 @@ std::string real_text(f32 v) {
 template <class F>
 void each_file(i32 m, F&& f) {
   if (TSLOCSW2(m) == 1) {
-    if (ISTRAN(1) >= 1) f(kSALTS, 0);
-    if (ISTRAN(2) >= 1) f(kTEMTS, 0);
-    if (ISTRAN(3) >= 1) f(kDYETS, 0);
-    if (ISTRAN(4) >= 1) f(kSFLTS, 0);
-    if (ISTRAN(6) >= 1) f(kSEDTS, 0);
-    if (ISTRAN(7) >= 1) {
+    if (ISTRAN(GRP_SAL) >= 1) f(kSALTS, 0);
+    if (ISTRAN(GRP_TEM) >= 1) f(kTEMTS, 0);
+    if (ISTRAN(GRP_DYE) >= 1) f(kDYETS, 0);
+    if (ISTRAN(GRP_SFL) >= 1) f(kSFLTS, 0);
+    if (ISTRAN(GRP_SED) >= 1) f(kSEDTS, 0);
+    if (ISTRAN(GRP_SND) >= 1) {
       for (i32 nx = 1; nx <= NSND; ++nx) f(kSND, nx);
       for (i32 nx = 1; nx <= NSND; ++nx) f(kSBL, nx);
     }
-    if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) f(kBEDTS, 0);
-    if (ISTRAN(8) >= 1) {
+    if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) f(kBEDTS, 0);
+    if (ISTRAN(GRP_WQ) >= 1) {
       f(kDOXTS, 0);
       f(kTOCTS, 0);
       f(kNHXTS, 0);
     }
-    if (ISTRAN(5) >= 1)
+    if (ISTRAN(GRP_TOX) >= 1)
       for (i32 nt = 1; nt <= NTOX; ++nt)
         for (int fam = kTOX; fam <= kTXBP; ++fam) f(static_cast<Fam>(fam), nt);
   }
@@ -258,7 +258,7 @@ void first_call() {
         h << kFamily[fam].title << TSLOCNAME(m) << TSLOC_I(m) << TSLOCI(m) << unit;
         remove_if_exists(path);
         TextOut out;
-        out.open_or_stop(path, TextOut::Mode::Create);
+        out.open_or_stop(path, FileMode::Create);
         out.write(h);
         out.close();
       });
@@ -271,7 +271,7 @@ void first_call() {
 // so users can read the files while the run goes on.
 void append(const std::string& path, const Fmt& record) {
   TextOut out;
-  out.open_or_stop(path, TextOut::Mode::Append);
+  out.open_or_stop(path, FileMode::Append);
   out.write(record);
   out.close();
 }

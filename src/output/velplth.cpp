@@ -34,7 +34,7 @@ constexpr std::array<TextFile, kFiles> kText = {{
 }};
 
 bool present(int f) {
-  if (f == kSbl) return ISTRAN(7) > 0;
+  if (f == kSbl) return ISTRAN(GRP_SND) > 0;
   if (f == kZbr || f == kCcu || f == kWcu) return ISWAVE > 0;
   return true;
 }

@@ -28,12 +28,12 @@ inline i32 C70V3 = 0;      // steps between dumps inside the window [-]
 inline f32 HDMTC70V4 = 0;  // start of the dump window [card C8 time unit]
 inline f32 HDMTC70V5 = 0;  // end of the dump window [card C8 time unit]
 inline i32 DUMPOPT6 = 0;   // options of the dump writer [-]
-inline i32 DUMPOPT7 = 0;
-inline i32 DUMPOPT8 = 0;
-inline i32 DUMPOPT9 = 0;
-inline i32 DUMPOPT10 = 0;
-inline i32 DUMPOPT = 0;  // first-call flag of the dump writer, 1 after card C70 [-]
-inline i32 HDMTV3 = 0;   // step counter compared with C70V3, 1 after card C70 [-]
+inline i32 DUMPOPT7 = 0;   // > 0: dump the horizontal velocities UUU and VVV [code]
+inline i32 DUMPOPT8 = 0;   // > 0: dump the vertical velocity WWW [code]
+inline i32 DUMPOPT9 = 0;   // > 0: dump the constituent and bed fields [switch]
+inline i32 DUMPOPT10 = 0;  // value of its card [as read]
+inline i32 DUMPOPT = 0;    // first-call flag of the dump writer, 1 after card C70 [-]
+inline i32 HDMTV3 = 0;     // step counter compared with C70V3, 1 after card C70 [-]
 
 // ---- Card C71 (derived): the water-column snapshot file QV_WC.OUT.
 inline i32 QV_WC_FLAG = 0;  // 1: the time loops write QV_WC.OUT [-]
@@ -43,21 +43,21 @@ inline i32 QV_WC_NPER = 0;  // snapshots of QV_WC.OUT per reference period [-]
 inline i32 BEDPLTSW = 0;  // bed-output schedule switch: 0 off, 1 through the run, 2 last period [-]
 inline i32 QV_BED_FLAG = 0;  // >= 1: bed snapshot file QV_BED.OUT (two or more bed layers) [-]
 inline i32 C71AV3 = 0;       // bed outputs per reference period [-]
-inline i32 C71AV4 = 0;       // read and echoed only
+inline i32 C71AV4 = 0;       // read and echoed only [as read]
 inline i32 BEDPLTOPT5 = 0;   // options of the bed-plot writer [-]
-inline i32 C71AV6 = 0;       // read and echoed only
-inline i32 BEDPLTOPT7 = 0;
-inline i32 BEDPLTOPT8 = 0;
-inline i32 BEDPLTOPT9 = 0;
-inline i32 BEDPLTOPT10 = 0;
-inline i32 SEDDIAGOPT = 0;  // >= 1: the sediment steps write their diagnostics [-]
-inline i32 BEDPLTFLAG = 0;  // first-call flag of the bed-plot writer, 1 after card C71A [-]
+inline i32 C71AV6 = 0;       // read and echoed only [as read]
+inline i32 BEDPLTOPT7 = 0;   // value of its card [code]
+inline i32 BEDPLTOPT8 = 0;   // value of its card [code]
+inline i32 BEDPLTOPT9 = 0;   // value of its card [code]
+inline i32 BEDPLTOPT10 = 0;  // value of its card [code]
+inline i32 SEDDIAGOPT = 0;   // >= 1: the sediment steps write their diagnostics [-]
+inline i32 BEDPLTFLAG = 0;   // first-call flag of the bed-plot writer, 1 after card C71A [-]
 
 // ---- Card C71B (food-chain averaging).
 inline i32 IFOODCHAIN = 0;    // >= 1: the toxic steps and the time loop run the averaging [-]
 inline i32 FOODCHAINOPT = 0;  // option of the averaging [-]
-inline f32 FOODCHAINPAR = 0;  // parameters of the averaging
-inline f32 FOODC71B4 = 0;
+inline f32 FOODCHAINPAR = 0;  // parameters of the averaging [as read]
+inline f32 FOODC71B4 = 0;     // as FOODCHAINPAR [as read]
 
 // ---- Cards C72, C73 (surface-elevation and velocity snapshots).
 inline i32 SURFPLTSW = 0;   // surface snapshot schedule switch; 100: times of SNAPSHOTS.INP [-]
@@ -75,8 +75,8 @@ inline i32 NSECTVELV = 0;                  // velocity sections (rows of C78) [-
 inline i32 C77V2 = 0;                      // velocity-section plots per reference period [-]
 inline i32 C77V3 = 0;                      // velocity-section schedule switch [-]
 inline i32 C77V4 = 0;                      // > 0: residual velocity sections [-]
-inline Table<Text<20>, 1, 10> VSECTTITLE;  // title of each constituent section
-inline Table<Text<20>, 1, 10> VVPLTTEXT1;  // title of each velocity section
+inline Table<Text<20>, 1, 10> VSECTTITLE;  // title of each constituent section [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT1;  // title of each velocity section [text]
 
 // ---- Card C80 (derived): call counters of the three-dimensional writers.
 inline i32 NCALL3D = 0;  // calls of the three-dimensional writer [-]
@@ -85,24 +85,24 @@ inline i32 NRCAL3D = 0;  // calls of the residual three-dimensional writer [-]
 // ---- Card C81: per variable its switch (> 0 writes the file), its scaling option (0
 // bounds 255 and 0, 1 the field's range, else the two bounds given) and the two bounds of
 // its scaling to 0..255, stored in the variables as named, whatever they say.
-inline i32 O3DSW1 = 0;   // U velocity (UUU3D)
-inline i32 O3DSW2 = 0;   // V velocity (VVV3D)
-inline i32 O3DSW3 = 0;   // W velocity (WWW3D)
-inline i32 O3DSW4 = 0;   // salinity (SAL3D)
-inline i32 O3DSW5 = 0;   // temperature (TEM3D)
-inline i32 O3DSW6 = 0;   // dye (DYE3D)
-inline i32 O3DSW7 = 0;   // cohesive sediment (SED3D)
-inline i32 O3DSW8 = 0;   // non-cohesive sediment (SND3D)
-inline i32 O3DSW9 = 0;   // toxics (TOX3D)
-inline i32 OUT3DN1 = 0;  // scaling options of the nine variables, same order [-]
-inline i32 OUT3DN2 = 0;
-inline i32 OUT3DN3 = 0;
-inline i32 OUT3DN4 = 0;
-inline i32 OUT3DN5 = 0;
-inline i32 OUT3DN6 = 0;
-inline i32 OUT3DN7 = 0;
-inline i32 OUT3DN8 = 0;
-inline i32 OUT3DN9 = 0;
+inline i32 O3DSW1 = 0;    // U velocity (UUU3D) [switch]
+inline i32 O3DSW2 = 0;    // V velocity (VVV3D) [switch]
+inline i32 O3DSW3 = 0;    // W velocity (WWW3D) [switch]
+inline i32 O3DSW4 = 0;    // salinity (SAL3D) [switch]
+inline i32 O3DSW5 = 0;    // temperature (TEM3D) [switch]
+inline i32 O3DSW6 = 0;    // dye (DYE3D) [switch]
+inline i32 O3DSW7 = 0;    // cohesive sediment (SED3D) [switch]
+inline i32 O3DSW8 = 0;    // non-cohesive sediment (SND3D) [switch]
+inline i32 O3DSW9 = 0;    // toxics (TOX3D) [switch]
+inline i32 OUT3DN1 = 0;   // scaling options of the nine variables, same order [-]
+inline i32 OUT3DN2 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN3 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN4 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN5 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN6 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN7 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN8 = 0;   // as OUT3DN1 [code]
+inline i32 OUT3DN9 = 0;   // as OUT3DN1 [code]
 inline f32 UUU3DHI = 0;   // upper bound of U [m/s]
 inline f32 UUU3DLO = 0;   // lower bound of U [m/s]
 inline f32 VVV3DHI = 0;   // upper bound of V [m/s]
@@ -113,14 +113,14 @@ inline f32 OUT3DLO4 = 0;  // upper bound of salinity (row value 4) [psu]
 inline f32 OUT3DHI4 = 0;  // lower bound of salinity (row value 5) [psu]
 inline f32 TEM3DHI = 0;   // upper bound of temperature [deg C]
 inline f32 TEM3DLO = 0;   // lower bound of temperature [deg C]
-inline f32 OUT3DLO6 = 0;  // upper bound of dye (row value 4)
-inline f32 OUT3DHI6 = 0;  // lower bound of dye (row value 5)
+inline f32 OUT3DLO6 = 0;  // upper bound of dye (row value 4) [g/m3]
+inline f32 OUT3DHI6 = 0;  // lower bound of dye (row value 5) [g/m3]
 inline f32 OUT3DLO7 = 0;  // upper bound of cohesive sediment (row value 4) [mg/l]
 inline f32 OUT3DHI7 = 0;  // lower bound of cohesive sediment (row value 5) [mg/l]
 inline f32 SND3DHI = 0;   // upper bound of non-cohesive sediment [mg/l]
 inline f32 SND3DLO = 0;   // lower bound of non-cohesive sediment [mg/l]
-inline f32 TOX3DHI = 0;   // upper bound of toxics
-inline f32 TOX3DLO = 0;   // lower bound of toxics
+inline f32 TOX3DHI = 0;   // upper bound of toxics [ug/L]
+inline f32 TOX3DLO = 0;   // lower bound of toxics [ug/L]
 
 // ---- Card C84 (derived).
 inline i32 TMSRFIRST = 0;  // first-call flag of the time-series writer, 1 after card C84 [-]

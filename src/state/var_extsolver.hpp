@@ -33,7 +33,7 @@ inline f32 PUVPAR5 = 0;  // explicit weight of the bottom stress [-]
 inline f32 PUVPAR4 = 0;  // implicit weight of the bottom stress [-]
 
 // ---- Results of the external mode.
-inline f32 RSQ = 0;         // convergence measure of the last solve (solver units)
+inline f32 RSQ = 0;         // convergence measure of the last solve (solver units) [-]
 inline i32 SOLVERITER = 0;  // iterations of the last solve [-]
 inline f64 TCONGGRAD =
     0;                    // CPU seconds per thread spent in converged conjugate-gradient solves [s]

@@ -26,13 +26,13 @@ inline i32 NBCLIST = 0;  // entries of the boundary-cell list LBCFLAG [-]
 namespace kova {
 
 // ---- Shellfish-larvae behaviour series (SFBSER.INP) at the current time.
-inline f32 SFLPAR3 = 0;     // first value column
-inline f32 CSERPAR268 = 0;  // second value column
-inline f32 CSERPAR264 = 0;  // third value column
-inline f32 SFLPAR1 = 0;     // fourth value column
-inline f32 SFLPAR2 = 0;     // fifth value column
-inline f32 CSERPAR64 = 0;   // sixth value column
-inline f32 CSERPAR58 = 0;   // seventh value column
+inline f32 SFLPAR3 = 0;     // first value column [series unit]
+inline f32 CSERPAR268 = 0;  // second value column [series unit]
+inline f32 CSERPAR264 = 0;  // third value column [series unit]
+inline f32 SFLPAR1 = 0;     // fourth value column [series unit]
+inline f32 SFLPAR2 = 0;     // fifth value column [series unit]
+inline f32 CSERPAR64 = 0;   // sixth value column [series unit]
+inline f32 CSERPAR58 = 0;   // seventh value column [series unit]
 
 // ---- Volume sources.
 inline i32 QSIJBALSCALED =

@@ -14,7 +14,7 @@ inline f64 DIAGTIME = 0;  // model day after which the next calheat.dia record i
 // ---- Light extinction with water quality (set by the water-quality control-file reader).
 inline f32 KETSS = 0;    // extinction per g/m3 of suspended solids [m2/g]
 inline f32 KEPOM = 0;    // extinction per g/m3 of particulate organic carbon [m2/g]
-inline f32 KECHL = 0;    // extinction per mg/m3 of chlorophyll; negative: the fixed formula
+inline f32 KECHL = 0;    // extinction per mg/m3 of chlorophyll; negative: the fixed formula [m2/mg]
 inline f32 KECHLE = 0;   // exponent of the chlorophyll term [-]
 inline f32 KEFIFTH = 0;  // extinction per g/m3 of dissolved organic carbon [m2/g]
 inline f32 CCHLC = 0;    // chlorophyll per unit carbon of cyanobacteria [mg/g]

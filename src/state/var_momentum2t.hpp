@@ -10,7 +10,7 @@
 #include "state/var_startup_a.hpp"
 #else
 namespace kova {
-inline b32 MOMSRCLOG;  // true: a Coriolis parameter or a metric term is not zero
+inline b32 MOMSRCLOG;  // true: a Coriolis parameter or a metric term is not zero [switch]
 }  // namespace kova
 #endif
 

@@ -7,9 +7,12 @@
 
 namespace kova {
 
-inline i32 BEDFILEOPT3 = 0;  // BEDLAY.INP option: > 0 records follow; 1 mm, 2 cm, 3 m thickness
-inline i32 BEDFILEOPT1 = 0;  // BEDBDN.INP option: > 0 records follow; kind of the values
-inline i32 BEDFILEOPT2 = 0;  // BEDDDN.INP option: > 0 records follow; 1, 2, 3 kind of the values
-inline i32 NSERINDEX = 0;    // constituent position of the concentration-series file being read
+inline i32 BEDFILEOPT3 =
+    0;  // BEDLAY.INP option: > 0 records follow; 1 mm, 2 cm, 3 m thickness [code]
+inline i32 BEDFILEOPT1 = 0;  // BEDBDN.INP option: > 0 records follow; kind of the values [code]
+inline i32 BEDFILEOPT2 =
+    0;  // BEDDDN.INP option: > 0 records follow; 1, 2, 3 kind of the values [code]
+inline i32 NSERINDEX =
+    0;  // constituent position of the concentration-series file being read [index]
 
 }  // namespace kova

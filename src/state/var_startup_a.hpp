@@ -15,26 +15,26 @@
 namespace kova {
 
 // ---- Derived time constants (NSP = NSTEPSPERIOD, NDT = NDTMULT).
-inline f32 CALEXPPAR = 0;      // card C8 value 4 as the explicit-term routines read it
+inline f32 CALEXPPAR = 0;      // card C8 value 4 as the explicit-term routines read it [as read]
 inline i32 NWINSTARTSTEP = 0;  // first step of the analysis window: NWINSTART NSP [-]
 inline i32 NWINENDSTEP = 0;    // last step of the analysis window: NSP (NWINSTART + NWINLEN) [-]
 inline i32 NBALWIN = 0;        // steps of the balance window: C7V8 NSP [-]
 inline i32 NSTEP2PER = 0;      // steps of two reference periods: 2 NSP / NDT [-]
 inline i32 NLASTPERSTART = 0;  // first step of the last period's dispersion analysis [-]
 inline f32 DISPPARE4 = 0;      // NSP as a real: samples of one period [-]
-inline i32 NBALCOUNT = 0;      // interval counters of the balance, budget, averaging and
+inline i32 NBALCOUNT = 0;      // interval counters of the balance, budget, averaging and [count]
 inline i32 MMTCOUNT = 0;       // harmonic-analysis writers, 1 at start [-]
-inline i32 BAL5COUNT = 0;
-inline i32 CBALEVCOUNT = 0;
-inline i32 CBALODCOUNT = 0;
-inline i32 BUD5COUNT = 0;
-inline i32 HTACOUNT = 0;
-inline i32 HDMTFLAG = 0;      // first-step flag of the time loops, 0 at start [-]
-inline f32 STEPPAR3 = 0;      // 1.0e-9, small number of the time loops [-]
-inline f32 STEPPAR4 = 0;      // 1000, large number of the time loops [-]
-inline f32 STEPPAR5 = 0;      // GRAV x BUOYSCALE, 9.81 x the buoyancy scale [m/s2]
-inline i32 CSERFLAG = 0;      // first-call flag of the concentration series update, 1 at start [-]
-inline i32 CALTBXYFIRST = 0;  // first-call flag of the bottom-stress update, 0 at start [-]
+inline i32 BAL5COUNT = 0;      // value of its card [count]
+inline i32 CBALEVCOUNT = 0;    // value of its card [count]
+inline i32 CBALODCOUNT = 0;    // value of its card [count]
+inline i32 BUD5COUNT = 0;      // value of its card [count]
+inline i32 HTACOUNT = 0;       // value of its card [count]
+inline i32 HDMTFLAG = 0;       // first-step flag of the time loops, 0 at start [-]
+inline f32 STEPPAR3 = 0;       // 1.0e-9, small number of the time loops [-]
+inline f32 STEPPAR4 = 0;       // 1000, large number of the time loops [-]
+inline f32 STEPPAR5 = 0;       // GRAV x BUOYSCALE, 9.81 x the buoyancy scale [m/s2]
+inline i32 CSERFLAG = 0;       // first-call flag of the concentration series update, 1 at start [-]
+inline i32 CALTBXYFIRST = 0;   // first-call flag of the bottom-stress update, 0 at start [-]
 
 // ---- Derived layer, gravity and step constants.
 inline f32 QQCONST23 = 0;    // QQCONST^0.667 [-]
@@ -50,24 +50,24 @@ inline f32 VVISCBKC = 0;     // (1 - VVISCWT) 2 KC VVISC0: bed part of the verti
 
 // ---- Component timers of the run summary: CPU seconds per thread until the run end
 // turns them into hours (TCONGGRAD belongs to the external mode).
-inline f64 THDMT = 0;       // the time loops
-inline f64 TPUVVELS = 0;    // external mode and velocities
-inline f64 TEXPLICIT = 0;   // explicit momentum terms
-inline f64 TCVERTVD = 0;    // vertical viscosity and diffusivity
-inline f64 TCALCUVW = 0;    // layer velocities
-inline f64 TTURBQQQ = 0;    // turbulence closure
-inline f32 TTBSHEAR = 0;    // surface and bottom stress
-inline f64 THEATPRCS = 0;   // heat exchange
-inline f64 TPARTTRK = 0;    // drifters
-inline f64 TADVTRANSP = 0;  // constituent advection
-inline f64 THORIZDIF = 0;   // horizontal momentum diffusion
-inline f64 TVERTDFUSN = 0;  // constituent vertical diffusion
-inline f64 TSSEDTOX = 0;    // sediment and toxics step
-inline f64 TSEDZLJ = 0;     // multi-class bed-erosion model
-inline f64 TWQKINETIC = 0;  // water-quality kinetics
-inline f64 TWQADVTRAN = 0;  // water-quality transport
-inline f64 TWQDIAGEN = 0;   // sediment diagenesis
-inline f64 TWQVERTDIF = 0;  // water-quality vertical diffusion
+inline f64 THDMT = 0;       // the time loops [s]
+inline f64 TPUVVELS = 0;    // external mode and velocities [s]
+inline f64 TEXPLICIT = 0;   // explicit momentum terms [s]
+inline f64 TCVERTVD = 0;    // vertical viscosity and diffusivity [s]
+inline f64 TCALCUVW = 0;    // layer velocities [s]
+inline f64 TTURBQQQ = 0;    // turbulence closure [s]
+inline f32 TTBSHEAR = 0;    // surface and bottom stress [s]
+inline f64 THEATPRCS = 0;   // heat exchange [s]
+inline f64 TPARTTRK = 0;    // drifters [s]
+inline f64 TADVTRANSP = 0;  // constituent advection [s]
+inline f64 THORIZDIF = 0;   // horizontal momentum diffusion [s]
+inline f64 TVERTDFUSN = 0;  // constituent vertical diffusion [s]
+inline f64 TSSEDTOX = 0;    // sediment and toxics step [s]
+inline f64 TSEDZLJ = 0;     // multi-class bed-erosion model [s]
+inline f64 TWQKINETIC = 0;  // water-quality kinetics [s]
+inline f64 TWQADVTRAN = 0;  // water-quality transport [s]
+inline f64 TWQDIAGEN = 0;   // sediment diagenesis [s]
+inline f64 TWQVERTDIF = 0;  // water-quality vertical diffusion [s]
 
 // ---- First due steps and first-write flags of the periodic writers.
 inline i32 QV_WC_NEXT = 0;     // step of the next water-column snapshot record [-]
@@ -86,35 +86,35 @@ inline i32 HARMFLAG = 0;       // harmonic analysis under way [-]
 inline i32 HDMTV4 = 0;         // first step of the least-squares harmonic analysis [-]
 inline i32 CALMMTFIRST = 0;    // first-call flag of the mean-mass-transport averaging [-]
 inline i32 LINKFIRST = 0;      // first-call flag of the linkage writers [-]
-inline i32 BAL5FIRST = 0;      // first-call flags of the fifth balance stage and of the
+inline i32 BAL5FIRST = 0;      // first-call flags of the fifth balance stage and of the [switch]
 inline i32 CBALOD5FIRST = 0;   // odd and even constituent balances [-]
-inline i32 CBALEV5FIRST = 0;
+inline i32 CBALEV5FIRST = 0;   // value of its card [switch]
 // Section labels copied at start-up for the vertical-section writers of constituents (four
-// tables) and of velocity (eight tables after VVPLTTEXT1).
+// tables) and of velocity (eight tables after VVPLTTEXT1) [text].
 inline Table<Text<20>, 1, 10> VPLTTEXT1;
-inline Table<Text<20>, 1, 10> VPLTTEXT2;
-inline Table<Text<20>, 1, 10> VPLTTEXT3;
-inline Table<Text<20>, 1, 10> VPLTTEXT4;
-inline Table<Text<20>, 1, 10> VVPLTTEXT2;
-inline Table<Text<20>, 1, 10> VVPLTTEXT3;
-inline Table<Text<20>, 1, 10> VVPLTTEXT4;
-inline Table<Text<20>, 1, 10> VVPLTTEXT5;
-inline Table<Text<20>, 1, 10> VVPLTTEXT6;
-inline Table<Text<20>, 1, 10> VVPLTTEXT7;
-inline Table<Text<20>, 1, 10> VVPLTTEXT8;
-inline Table<Text<20>, 1, 10> VVPLTTEXT9;
+inline Table<Text<20>, 1, 10> VPLTTEXT2;   // value of its card [text]
+inline Table<Text<20>, 1, 10> VPLTTEXT3;   // value of its card [text]
+inline Table<Text<20>, 1, 10> VPLTTEXT4;   // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT2;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT3;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT4;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT5;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT6;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT7;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT8;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT9;  // value of its card [text]
 
 // ---- Snapshot-time table: SNAPSHOT_TIMES(1..NSNAPSHOTS) then one stop entry.
 inline i32 SNAPSHOT_INDEX = 0;  // next entry due; 1 after start-up [-]
 inline i32 NSNAPSHOTS = 0;      // snapshot times in the table [-]
 
 // ---- Harmonic tidal analysis: the three normalisers of the cosine and sine sums.
-inline f32 HTAPAR1 = 0;
-inline f32 HTAPAR2 = 0;
-inline f32 HTAPAR3 = 0;
+inline f32 HTAPAR1 = 0;  // value of its card [as read]
+inline f32 HTAPAR2 = 0;  // value of its card [as read]
+inline f32 HTAPAR3 = 0;  // value of its card [as read]
 
 // ---- Coriolis-curvature switch of the explicit momentum terms.
-inline b32 MOMSRCLOG;  // true: a Coriolis parameter or a metric term is not zero
+inline b32 MOMSRCLOG;  // true: a Coriolis parameter or a metric term is not zero [switch]
 
 // ---- Console value monitor (show.inp, read on the first call).
 inline i32 SHOWTYPE = 0;      // quantity: 100 group + class, or a group below 10 [-]
@@ -124,7 +124,8 @@ inline i32 SHOWEVERY = 0;     // a value line every SHOWEVERY-th call [-]
 inline i32 SHOWINTERVAL = 0;  // value lines per heading block, 20 [-]
 inline i32 SHOWCOUNT = 0;     // value lines since the last heading block [-]
 inline i32 SHOWSTEPS = 0;     // calls since the time loop began [-]
-// Three-letter codes of the water-quality constituents, filled by the water-quality start-up.
+// Three-letter codes of the water-quality constituents, filled by the water-quality start-up
+// [text].
 inline Table<Text<3>, 1, 23> SHOWVARLBL;
 
 // ---- Dynamic time step: the limits of the last step and the cells that set them.

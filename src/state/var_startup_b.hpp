@@ -18,6 +18,6 @@ inline f32 STEPPAR2 = 0;   // wetted plan area at that elevation [m2]
 
 // ---- Sediment bed.
 inline f32 BEDSCAL38 = 0;  // running maximum over the non-cohesive classes of a class property
-                           // of the non-cohesive step; 0 at the start of a run
+                           // of the non-cohesive step; 0 at the start of a run [varies]
 
 }  // namespace kova

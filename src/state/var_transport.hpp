@@ -20,9 +20,9 @@ namespace kova {
 inline i32 KS = 0;          // interior interfaces: KC - 1, and 1 with one layer [-]
 inline f32 DTTWICE = 0;     // 2 DT [s]
 inline i32 NBALCOUNT = 0;   // steps since the last two-level correction step [-]
-inline f64 THEATPRCS = 0;   // CPU seconds per thread in the heat exchange
-inline f64 TADVTRANSP = 0;  // CPU seconds per thread in the constituent advection
-inline f64 TVERTDFUSN = 0;  // CPU seconds per thread in the constituent vertical diffusion
+inline f64 THEATPRCS = 0;   // CPU seconds per thread in the heat exchange [s]
+inline f64 TADVTRANSP = 0;  // CPU seconds per thread in the constituent advection [s]
+inline f64 TVERTDFUSN = 0;  // CPU seconds per thread in the constituent vertical diffusion [s]
 }  // namespace kova
 #endif
 #if __has_include("state/var_startup_b.hpp")

@@ -97,8 +97,7 @@ class Entry final : public ArrayInfo {
     // slab by slab, cell arrays by blocks of the first (cell) index, others in equal pieces.
     const std::int64_t first = a_.extent(1);
     const std::int64_t slabs = per_thread ? a_.extent(R) : 0;
-#pragma omp parallel
-    {
+    parallel_region([&] {
       const std::int64_t nt = omp_get_num_threads();
       const std::int64_t t = omp_get_thread_num();
       if (slabs >= nt && slabs > 0) {
@@ -113,7 +112,7 @@ class Entry final : public ArrayInfo {
         const std::int64_t lo = n * t / nt, hi = n * (t + 1) / nt;
         std::fill(p + lo, p + hi, v);
       }
-    }
+    });
   }
 
   std::int64_t count_not_at_start() const override {

@@ -260,7 +260,7 @@ void groundwater(const Out& o, const C& c) {
 
 // Rain and evaporation of temperature, by the heat-exchange option.
 void surface_heat(const Out& o, const SourceConc& c) {
-  const i32 h = IGRPOPT(2);
+  const i32 h = IGRPOPT(GRP_TEM);
   const i32 kc = KC;
   if (h == 1 || h == 2 || h == 4) {
     for (i32 l = 2; l <= LA; ++l) {

@@ -29,7 +29,7 @@ std::string num(f32 v) {
 }
 
 // temb.inp: after 4 header lines, I, J, bed temperature [degC], bed thickness [m] of the
-// cells it lists. The bed temperature is kept from a restart when RSTOVERRIDE(2) is set.
+// cells it lists. The bed temperature is kept from a restart when RSTOVERRIDE(GRP_TEM) is set.
 void read_bed_file(bool set_temperature, bool evolves) {
   SideFile f("temb.inp", SideFile::Need::Optional, SideFile::Progress::None);
   if (!f.is_open()) return;
@@ -83,8 +83,8 @@ void first_call() {
   console("CALHEAT: INITIALIZING");
   HEAT_EXCHANGE();
 
-  const i32 opt = IGRPOPT(2);
-  const bool cold = RSTOVERRIDE(2) == 0;
+  const i32 opt = IGRPOPT(GRP_TEM);
+  const bool cold = RSTOVERRIDE(GRP_TEM) == 0;
   const bool evolves = HEATPAR80 > 0.0f;
   if (opt == 4 || (opt == 1 && ASERHDRI == 0)) {
     if (HEATPAR1 > 0.0f) {
@@ -123,7 +123,7 @@ void first_call() {
     console(Fmt("(A,E8.1)") << " CALHEAT: Bed Temp(L=2):" << BEDTEMP(2));
     const std::string path = out_path("calheat.dia");
     remove_if_exists(path);
-    g_heat.dia.open_or_stop(path, TextOut::Mode::Create);
+    g_heat.dia.open_or_stop(path, FileMode::Create);
     g_heat.dia.write(Fmt("(A11,8A9)") << "TIMEDAY"
                                       << "SRON"
                                       << "ET"
@@ -185,9 +185,9 @@ void CALHEAT(const i32& istl) {
   // Series 1 decides day or night for the whole grid; element 1 itself stays unshaded.
   if (ASEROPT4 && SOLARCELL(1) > 0.0f)
     for (i32 l = 2; l <= LA; ++l) SOLARCELL(l) = SOLARCELL(l) * HEATSHADE(l);
-  if (ISTRAN(8) > 0) chlorophyll_from_carbon();
+  if (ISTRAN(GRP_WQ) > 0) chlorophyll_from_carbon();
 
-  const i32 opt = IGRPOPT(2);
+  const i32 opt = IGRPOPT(GRP_TEM);
   if (opt == 1) heat_balance_terms();
   if (opt == 2 || opt == 3) relax_surface(opt);
   if (opt == 4) heat_equilibrium_region();

@@ -10,6 +10,7 @@
 
 #include "common/format.hpp"
 #include "common/textio.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -68,21 +69,19 @@ void central_fluxes(const LayerField& cnow, const LayerField& cprev, const Layer
       fy(l, k) = 0.5f * QYTRAN(l, k) * (cnow(LJMINUS(l), k) + cnow(l, k));
     }
   for (i32 k = 1; k <= kc; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) {
-      const i32 ln = LJPLUS(OBCCL1(i));
-      if (QYTRAN(ln, k) < 0.0f) fy(ln, k) = QYTRAN(ln, k) * cprev(ln, k);
-    }
-    for (i32 i = 1; i <= NCBW; ++i) {
-      const i32 l = OBCCL2(i);
-      if (QXTRAN(l + 1, k) < 0.0f) fx(l + 1, k) = QXTRAN(l + 1, k) * cprev(l + 1, k);
-    }
-    for (i32 i = 1; i <= NCBE; ++i) {
-      const i32 l = OBCCL3(i);
-      if (QXTRAN(l, k) > 0.0f) fx(l, k) = QXTRAN(l, k) * cprev(l - 1, k);
-    }
-    for (i32 i = 1; i <= NCBN; ++i) {
-      const i32 l = OBCCL4(i);
-      if (QYTRAN(l, k) > 0.0f) fy(l, k) = QYTRAN(l, k) * cprev(LJMINUS(l), k);
+    // Water leaving the domain through the inner face of a boundary cell carries the
+    // interior cell's previous value.
+    for (const ConcSide& cs : conc_sides()) {
+      const Side side = cs.side;
+      const bool v = is_v_side(side);
+      const LayerField& flux = v ? fy : fx;
+      const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
+      const bool low = is_low_side(side);
+      for (i32 i = 1; i <= cs.count; ++i) {
+        const SideInner in = inner_of(side, cs.cell(i));
+        const f32 q = qtran(in.face, k);
+        if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+      }
     }
   }
   for (i32 k = 1; k <= kc - 1; ++k)
@@ -203,10 +202,11 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
 
   // No correction through the inner face of a concentration boundary cell.
   for (i32 k = 1; k <= kc; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) fy(LJPLUS(OBCCL1(i)), k) = 0.0f;
-    for (i32 i = 1; i <= NCBW; ++i) fx(OBCCL2(i) + 1, k) = 0.0f;
-    for (i32 i = 1; i <= NCBE; ++i) fx(OBCCL3(i), k) = 0.0f;
-    for (i32 i = 1; i <= NCBN; ++i) fy(OBCCL4(i), k) = 0.0f;
+    for (const ConcSide& cs : conc_sides()) {
+      const Side side = cs.side;
+      const LayerField& flux = is_v_side(side) ? fy : fx;
+      for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(side, cs.cell(i)).face, k) = 0.0f;
+    }
   }
 
   const LayerField cmax(TRNTHRC, it), cmin(TRNTHRB, it);

@@ -4,6 +4,7 @@
 // the level exchange of three-level and dynamic steps, zero-gradient open boundaries.
 #include <algorithm>
 
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -57,21 +58,15 @@ void CALTRANQ(const i32& istl, const i32& mvar, const LayerField& cnow, const La
       }
     // Outflow faces of the concentration boundaries upwind from the previous level.
     for (i32 k = 1; k <= ks; ++k) {
-      for (i32 i = 1; i <= NCBS; ++i) {
-        const i32 ln = LJPLUS(OBCCL1(i));
-        if (QYTRAN(ln, k) < 0.0f) TURBCOEFA(ln, k) = QYTRAN(ln, k) * cprev(ln, k);
-      }
-      for (i32 i = 1; i <= NCBW; ++i) {
-        const i32 lb = OBCCL2(i);
-        if (QXTRAN(lb + 1, k) < 0.0f) TURBCOEFB(lb + 1, k) = QXTRAN(lb + 1, k) * cprev(lb + 1, k);
-      }
-      for (i32 i = 1; i <= NCBE; ++i) {
-        const i32 lb = OBCCL3(i);
-        if (QXTRAN(lb, k) > 0.0f) TURBCOEFB(lb, k) = QXTRAN(lb, k) * cprev(lb - 1, k);
-      }
-      for (i32 i = 1; i <= NCBN; ++i) {
-        const i32 lb = OBCCL4(i);
-        if (QYTRAN(lb, k) > 0.0f) TURBCOEFA(lb, k) = QYTRAN(lb, k) * cprev(LJMINUS(lb), k);
+      for (const ConcSide& cs : conc_sides()) {
+        const bool v = is_v_side(cs.side), low = is_low_side(cs.side);
+        FArray<f32, 2>& flux = v ? TURBCOEFA : TURBCOEFB;
+        const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
+        for (i32 i = 1; i <= cs.count; ++i) {
+          const SideInner in = inner_of(cs.side, cs.cell(i));
+          const f32 q = qtran(in.face, k);
+          if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+        }
       }
     }
     for (i32 k = 0; k <= ks; ++k)
@@ -103,14 +98,10 @@ void CALTRANQ(const i32& istl, const i32& mvar, const LayerField& cnow, const La
     for (i32 l = 2; l <= la; ++l) cnow(l, k) = HCTRANQ(l, k) * HPAUX(l);
 
   if (NOPENBC > 0) {
-    for (i32 k = 1; k <= ks; ++k)
-      for (i32 i = 1; i <= NCBS; ++i) cnow(OBCCL1(i), k) = cnow(LJPLUS(OBCCL1(i)), k);
-    for (i32 k = 1; k <= ks; ++k)
-      for (i32 i = 1; i <= NCBW; ++i) cnow(OBCCL2(i), k) = cnow(OBCCL2(i) + 1, k);
-    for (i32 k = 1; k <= ks; ++k)
-      for (i32 i = 1; i <= NCBE; ++i) cnow(OBCCL3(i), k) = cnow(OBCCL3(i) - 1, k);
-    for (i32 k = 1; k <= ks; ++k)
-      for (i32 i = 1; i <= NCBN; ++i) cnow(OBCCL4(i), k) = cnow(LJMINUS(OBCCL4(i)), k);
+    for (const ConcSide& cs : conc_sides())
+      for (i32 k = 1; k <= ks; ++k)
+        for (i32 i = 1; i <= cs.count; ++i)
+          cnow(cs.cell(i), k) = cnow(inner_of(cs.side, cs.cell(i)).cell, k);
   }
 }
 

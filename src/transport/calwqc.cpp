@@ -30,20 +30,22 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   else
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
 
-  f64 t0 = MXTIME(0);
-  const i32 nwq = NWQCONST;
-#pragma omp parallel num_threads(THREADCOUNT)
-  items_dynamic(nwq, [&](int nw) {
-    if (IWQACT(nw) != 1) return;
-    const LayerField c(WQCONC, nw);
-    CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
-  });
-  TWQADVTRAN = TWQADVTRAN + (MXTIME(0) - t0);
+  {
+    const ScopedTimer timer(TWQADVTRAN);
+    const i32 nwq = NWQCONST;
+    parallel_region(THREADCOUNT, [&] {
+      items_dynamic(nwq, [&](int nw) {
+        if (IWQACT(nw) != 1) return;
+        const LayerField c(WQCONC, nw);
+        CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+      });
+    });
+  }
 
   if (KC == 1) return;
   if (IWQKINOPT < 1 || IWQKINOPT > 3) return;
 
-  t0 = MXTIME(0);
+  const ScopedTimer timer(TWQVERTDIF);
   const std::vector<LayerField>& fields = wq_fields();
   const std::span<const LayerField> all(fields.data(), fields.size());
   VerticalDiffusion v;
@@ -52,12 +54,12 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   v.piv = &VDIFPIV;
   v.low = &VDIFLOW;
   v.up = &QQWORK1;
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
-    vertical_diffusion(v, b, all);
+  parallel_region(THREADCOUNT, [&] {
+    blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
+      vertical_diffusion(v, b, all);
+    });
   });
-  TWQVERTDIF = TWQVERTDIF + (MXTIME(0) - t0);
 }
 
 }  // namespace kova

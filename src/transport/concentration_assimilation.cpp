@@ -118,7 +118,7 @@ void concentration_assimilation() {
     const std::string path = out_path("CDATASM.DIA");
     a.dia.close();
     remove_if_exists(path);
-    a.dia.open_or_stop(path, TextOut::Mode::Create);
+    a.dia.open_or_stop(path, FileMode::Create);
     for (i32 m = 1; m <= a.nloc; ++m)
       for (i32 p = 1; p <= std::min<i64>(NPERIODS, CONSERTA.ubound(1)); ++p)
         CONSERTA(p, m) = CONSERTB(p, m) = CONSERTC(p, m) = 0.0f;
@@ -129,7 +129,7 @@ void concentration_assimilation() {
   // The last step of a run that ends on a period boundary has no row.
   a.rows = NDAYA >= 1 && NDAYA <= NPERIODS && NDAYA <= CONSERTA.ubound(1);
   if (N == NSTEPSPERIOD) {
-    if (!a.dia.is_open()) a.dia.open_or_stop(out_path("CDATASM.DIA"), TextOut::Mode::Append);
+    if (!a.dia.is_open()) a.dia.open_or_stop(out_path("CDATASM.DIA"), FileMode::Append);
     a.dia.write(Fmt("(' N,NDAYA = ',2I12)") << N << NDAYA);
     ASMDIAOPEN = 1;
   }
@@ -143,15 +143,15 @@ void concentration_assimilation() {
     if (IC6EXTRA(g) < 1) continue;
     for (i32 k = 1; k <= kc; ++k) nudge_layer(a, g, g, plain[g - 1], k, *sums[g - 1]);
   }
-  if (IC6EXTRA(5) >= 1)
+  if (IC6EXTRA(GRP_TOX) >= 1)
     for (i32 n = 1; n <= NTOX; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 5, TOXCONIDX(n), LayerField(TOX, n), k, ASMMASSTOX(n));
-  if (IC6EXTRA(6) >= 1)
+  if (IC6EXTRA(GRP_SED) >= 1)
     for (i32 n = 1; n <= NSED; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 6, SEDCONIDX(n), LayerField(SED, n), k, ASMMASSSED(n));
-  if (IC6EXTRA(7) >= 1)
+  if (IC6EXTRA(GRP_SND) >= 1)
     for (i32 n = 1; n <= NSND; ++n)
       for (i32 k = 1; k <= kc; ++k)
         nudge_layer(a, 7, SNDCONIDX(n), LayerField(SND, n), k, ASMMASSSND(n));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -47,39 +48,41 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
   // layer has none: its only interface is the surface). Each cell writes only its own faces,
   // so the cells may go to any thread.
   const i32 nd = NDOMAIN, ds = DOMAINSIZE;
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_static(nd, ds, la, [&](const CellBlock& b) {
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
-      for (i32 l = b.first; l <= b.last; ++l) {
-        const i32 ls = LJMINUS(l);
-        const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
-        const f32 aqx = std::fabs(qx), aqy = std::fabs(qy);
-        const f32 crx = dt * aqx * AREAUINV(l) * VFLOWHD(l);
-        const f32 cry = dt * aqy * AREAVINV(l) * UFLOWHD(l);
-        const f32 cw = val(l - 1, k), cs = val(ls, k), cl = val(l, k);
-        f32 adx = aqx * (1.0f - crx) * (cl - cw);
-        f32 ady = aqy * (1.0f - cry) * (cl - cs);
-        if (icorr >= 2) {
-          adx += dt * dz * (std::max(qx, 0.0f) * src(l - 1, k) + std::min(qx, 0.0f) * src(l, k));
-          ady += dt * dz * (std::max(qy, 0.0f) * src(ls, k) + std::min(qy, 0.0f) * src(l, k));
+  parallel_region(THREADCOUNT, [&] {
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= kc; ++k) {
+        const f32 dz = DZINTF(k);
+        for (i32 l = b.first; l <= b.last; ++l) {
+          const i32 ls = LJMINUS(l);
+          const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+          const f32 aqx = std::fabs(qx), aqy = std::fabs(qy);
+          const f32 crx = dt * aqx * AREAUINV(l) * VFLOWHD(l);
+          const f32 cry = dt * aqy * AREAVINV(l) * UFLOWHD(l);
+          const f32 cw = val(l - 1, k), cs = val(ls, k), cl = val(l, k);
+          f32 adx = aqx * (1.0f - crx) * (cl - cw);
+          f32 ady = aqy * (1.0f - cry) * (cl - cs);
+          if (icorr >= 2) {
+            adx += dt * dz * (std::max(qx, 0.0f) * src(l - 1, k) + std::min(qx, 0.0f) * src(l, k));
+            ady += dt * dz * (std::max(qy, 0.0f) * src(ls, k) + std::min(qy, 0.0f) * src(l, k));
+          }
+          fx(l, k) = antidiffusive_form(ilim, adx, cw, cl);
+          fy(l, k) = antidiffusive_form(ilim, ady, cs, cl);
         }
-        fx(l, k) = antidiffusive_form(ilim, adx, cw, cl);
-        fy(l, k) = antidiffusive_form(ilim, ady, cs, cl);
       }
-    }
-    for (i32 k = 1; k <= kc - 1; ++k)
-      for (i32 l = b.first; l <= b.last; ++l) {
-        const f32 qz = QZTRAN(l, k), aqz = std::fabs(qz);
-        const f32 crz = dt * aqz * DZINTFB(k) * HPAUX(l);
-        const f32 clo = val(l, k), cup = val(l, k + 1);
-        f32 adz = aqz * (1.0f - crz) * (cup - clo);
-        if (icorr >= 2)
-          adz += dt * HPAUX(l) * CELLAREAINV(l) *
-                 (std::max(qz, 0.0f) * DZINTFB(k) * (e(l, k) - d(l, k) * c(l, k)) +
-                  std::min(qz, 0.0f) * DZINTFB(k + 1) * (e(l, k + 1) - d(l, k + 1) * c(l, k + 1)));
-        fz(l, k) = antidiffusive_form(ilim, adz, clo, cup);
-      }
+      for (i32 k = 1; k <= kc - 1; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          const f32 qz = QZTRAN(l, k), aqz = std::fabs(qz);
+          const f32 crz = dt * aqz * DZINTFB(k) * HPAUX(l);
+          const f32 clo = val(l, k), cup = val(l, k + 1);
+          f32 adz = aqz * (1.0f - crz) * (cup - clo);
+          if (icorr >= 2)
+            adz +=
+                dt * HPAUX(l) * CELLAREAINV(l) *
+                (std::max(qz, 0.0f) * DZINTFB(k) * (e(l, k) - d(l, k) * c(l, k)) +
+                 std::min(qz, 0.0f) * DZINTFB(k + 1) * (e(l, k + 1) - d(l, k + 1) * c(l, k + 1)));
+          fz(l, k) = antidiffusive_form(ilim, adz, clo, cup);
+        }
+    });
   });
 
   // No antidiffusion round the cells that receive inflowing sources.
@@ -97,10 +100,10 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
 
   // Nor through the inner face of a concentration boundary cell.
   for (i32 k = 1; k <= kc; ++k) {
-    for (i32 i = 1; i <= NCBS; ++i) fy(LJPLUS(OBCCL1(i)), k) = 0.0f;
-    for (i32 i = 1; i <= NCBW; ++i) fx(OBCCL2(i) + 1, k) = 0.0f;
-    for (i32 i = 1; i <= NCBE; ++i) fx(OBCCL3(i), k) = 0.0f;
-    for (i32 i = 1; i <= NCBN; ++i) fy(OBCCL4(i), k) = 0.0f;
+    for (const ConcSide& cs : conc_sides()) {
+      const LayerField& flux = is_v_side(cs.side) ? fy : fx;
+      for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(cs.side, cs.cell(i)).face, k) = 0.0f;
+    }
   }
 
   const LayerField cmax(TRNTHRC, 1), cmin(TRNTHRB, 1);
@@ -130,19 +133,20 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
   // which their previous level takes as well.
   for (i32 k = 1; k <= kc; ++k)
     for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = c(LTRANMASK(i), k);
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_static(nd, ds, la, [&](const CellBlock& b) {
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
+  parallel_region(THREADCOUNT, [&] {
+    blocks_static(nd, ds, la, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= kc; ++k) {
+        const f32 dz = DZINTF(k);
 #pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l) {
-        const i32 ln = LJPLUS(l);
-        CONHNEW(l, k) = c(l, k) * HP(l) +
-                        dt * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
-                              (fz(l, k - 1) - fz(l, k)) * dz);
-        c(l, k) = CONHNEW(l, k) * HPAUX(l);
+        for (i32 l = b.first; l <= b.last; ++l) {
+          const i32 ln = LJPLUS(l);
+          CONHNEW(l, k) = c(l, k) * HP(l) +
+                          dt * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
+                                (fz(l, k - 1) - fz(l, k)) * dz);
+          c(l, k) = CONHNEW(l, k) * HPAUX(l);
+        }
       }
-    }
+    });
   });
   for (i32 k = 1; k <= kc; ++k)
     for (i32 i = 1; i <= NOPENBC; ++i) c(LTRANMASK(i), k) = cprev(LTRANMASK(i), k);

@@ -273,8 +273,7 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
   const LayerField p = cprev;
   const LayerField conx(CONX), cony(CONY), conz(CONZ);
   const i32 nd = NDOMAIN, ds = DOMAINSIZE, la = LA;
-#pragma omp parallel num_threads(THREADCOUNT)
-  {
+  parallel_region(THREADCOUNT, [&] {
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
       diff_x(p, b);
       diff_y(p, b);
@@ -322,7 +321,7 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
     else
       blocks_static(nd, ds, la, upwind_fluxes);
     blocks_static(nd, ds, la, [&](const CellBlock& b) { update(c, b); });
-  }
+  });
 
   ConcBoundaryStep s;
   s.c = ccur;

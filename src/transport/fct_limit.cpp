@@ -8,6 +8,7 @@
 
 #include "common/format.hpp"
 #include "common/textio.hpp"
+#include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -143,11 +144,11 @@ void fct_limit(const FctFields& f) {
   for (i32 k = 1; k <= kc; ++k) {
     if (!wd)
       for (i32 i = 1; i <= NOPENBC; ++i) f.rin(LTRANMASK(i), k) = f.rout(LTRANMASK(i), k) = 0.0f;
-    for (i32 i = 1; i <= NCBS; ++i) f.rin(LJPLUS(OBCCL1(i)), k) = f.rout(LJPLUS(OBCCL1(i)), k) = 0;
-    for (i32 i = 1; i <= NCBW; ++i) f.rin(OBCCL2(i) + 1, k) = f.rout(OBCCL2(i) + 1, k) = 0.0f;
-    for (i32 i = 1; i <= NCBE; ++i) f.rin(OBCCL3(i) - 1, k) = f.rout(OBCCL3(i) - 1, k) = 0.0f;
-    for (i32 i = 1; i <= NCBN; ++i)
-      f.rin(LJMINUS(OBCCL4(i)), k) = f.rout(LJMINUS(OBCCL4(i)), k) = 0.0f;
+    for (const ConcSide& cs : conc_sides())
+      for (i32 i = 1; i <= cs.count; ++i) {
+        const i32 li = inner_of(cs.side, cs.cell(i)).cell;
+        f.rin(li, k) = f.rout(li, k) = 0.0f;
+      }
   }
 
   // Ratios: room above from cin, room below from c; a cell without incoming (outgoing)

@@ -98,7 +98,7 @@ i32 records_due(i32 limit) {
 }
 
 inline void freezing_floor(i32 l, i32 k) {
-  if (ISTRAN(1) < 1)
+  if (ISTRAN(GRP_SAL) < 1)
     TEM(l, k) = std::max(0.1f, TEM(l, k));
   else if (TEM(l, k) < -1.3f)
     TEM(l, k) = -(SAL(l, k) / 35.0f * 1.3f);
@@ -146,8 +146,7 @@ void heat_equilibrium_region() {
   const bool bedsun = SOLARCELL(1) > 0.01f && HEATPAR3 > 0.0f;
   const bool dry = WETDRY >= 1;
 
-#pragma omp parallel num_threads(THREADCOUNT)
-  {
+  parallel_region(THREADCOUNT, [&] {
     // Loop 1: surface relaxation, freezing floor, bed exchange of the bottom layer.
     blocks_static(ndomain, dsize, la, [&](const CellBlock& b) {
       f32& shade = g.shadelast[b.nd];
@@ -208,7 +207,7 @@ void heat_equilibrium_region() {
               freezing_floor(l, k);
             }
       });
-  }
+  });
 
   // The diagnostic records a one-thread run writes: the first due evaluations in block order.
   i32 left = due;

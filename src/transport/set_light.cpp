@@ -13,8 +13,9 @@ namespace kova {
 namespace {
 
 inline f32 extinction(i32 l, i32 k) {
-  const f32 s = (ISTRAN(6) > 0 || ISTRAN(7) > 0) ? WQLIGHT(l, k) + SNDCONC0(l, k) : 0.0f;
-  if (ISTRAN(8) <= 0) return s * LIGHTPAR2 + LIGHTPAR1;
+  const f32 s =
+      (ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) ? WQLIGHT(l, k) + SNDCONC0(l, k) : 0.0f;
+  if (ISTRAN(GRP_WQ) <= 0) return s * LIGHTPAR2 + LIGHTPAR1;
   // The zone of the layer itself; a zone outside the table (no zone map read) takes zone 1.
   i32 z = WQZONEMAP(l, k);
   if (z < 1 || z > EXTBASE.ubound(1)) z = 1;

@@ -152,7 +152,7 @@ void fct_diagnostics(const LayerField& c, const LayerField& cmax, const LayerFie
 
 class Fmt;
 
-// Heat exchange of TEM with the atmosphere and the bed by heat option IGRPOPT(2), with solar
+// Heat exchange of TEM with the atmosphere and the bed by heat option IGRPOPT(GRP_TEM), with solar
 // radiation, shade, chlorophyll and ice; ISTL the time level of the transport step.
 void CALHEAT(const i32& istl);
 // Forgets the first call of the heat step and closes calheat.dia (a new run in the process).

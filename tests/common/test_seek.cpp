@@ -158,7 +158,7 @@ TEST_F(CardFinder, CommentSkipperCopiesEveryLineItReadsAndStepsBack) {
   InputFile in;
   open(in, "* wave input\nC card text\n" + wide + "\n 3 4\n");
   TextOut log;
-  ASSERT_TRUE(log.open("#output/WQ3D.OUT", TextOut::Mode::Create));
+  ASSERT_TRUE(log.open("#output/WQ3D.OUT", FileMode::Create));
   set_skipcomm_copy(&log);
   SKIPCOMM(in, '*');
   log.close();
