@@ -20,10 +20,14 @@ i32 class_constituents() { return 4 + NTOX + NSED + NSND; }
 
 // The jet/plume model is not part of the program yet: its results keep what they hold, which
 // before its first computation is no entrainment and the port layer of card C27.
+struct JetSkip {
+  bool said = false;
+};
+state::RunWork<JetSkip> kept_jet{"JPKOVA"};
+
 void run_jet_model() {
-  static bool said = false;
-  if (said) return;
-  said = true;
+  if (kept_jet->said) return;
+  kept_jet->said = true;
   console("JPKOVA IS NOT BUILT YET: SKIPPED");
 }
 

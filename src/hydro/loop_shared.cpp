@@ -22,7 +22,7 @@ struct Skips {
   std::array<std::string_view, 64> said{};
   std::size_t n = 0;
 };
-Skips g_skips;
+state::RunWork<Skips> kept_skips{"NOT_BUILT"};
 
 // A schedule divisor of an output that is switched on must be at least 1: the due step
 // advances by NSTEPSPERIOD divided by it.
@@ -36,13 +36,11 @@ void check_divisor(bool on, i32 value, std::string_view card, const std::string&
 }  // namespace
 
 void not_built(std::string_view name) {
-  for (std::size_t i = 0; i < g_skips.n; ++i)
-    if (g_skips.said[i] == name) return;
-  if (g_skips.n < g_skips.said.size()) g_skips.said[g_skips.n++] = name;
+  for (std::size_t i = 0; i < kept_skips->n; ++i)
+    if (kept_skips->said[i] == name) return;
+  if (kept_skips->n < kept_skips->said.size()) kept_skips->said[kept_skips->n++] = name;
   console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
 }
-
-void not_built_reset() { g_skips = Skips{}; }
 
 void check_schedule_divisors() {
   for (int k = 1; k <= 7; ++k) {

@@ -224,8 +224,13 @@ void balance_stages(i32 istl, i32 sedupdflag) {
 }
 
 // The fields the vertical diffusion mixes, in the order of the groups.
+struct Diffused {
+  std::vector<LayerField> fields;
+};
+state::RunWork<Diffused> kept_diffused{"CALCONC"};
+
 std::vector<LayerField>& diffused_fields() {
-  static std::vector<LayerField> f;
+  std::vector<LayerField>& f = kept_diffused->fields;
   f.clear();  // keeps its capacity: no allocation after the first call
   if (ISTRAN(1) >= 1) f.emplace_back(SAL);
   if (ISTRAN(2) >= 1) f.emplace_back(TEM);
@@ -281,11 +286,6 @@ void sediment_totals() {
 }
 
 }  // namespace
-
-void transport_new_run() {
-  not_built_reset();
-  heat_new_run();
-}
 
 void CALCONC(const i32& istl, const i32& is2tl) {
   if (istl == 2)

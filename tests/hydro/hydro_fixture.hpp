@@ -108,8 +108,9 @@ inline void default_settings(const BasinSetup& s) {
 
 // Builds the state of the basin. Returns nothing; the cell of position (i, j) is LIJ(i, j).
 inline void make_basin(const BasinSetup& s) {
+  // A new basin is a new run: the arrays are made anew and no routine keeps work from before.
   release_state();
-  calpuv2c_new_run();
+  state::reset_run_work();
   int nwater = 0;
   for (int j = 1; j <= s.nj; ++j)
     for (int i = 1; i <= s.ni; ++i) nwater += s.water(i, j) ? 1 : 0;
@@ -145,8 +146,6 @@ inline void make_basin(const BasinSetup& s) {
   VARZEROINT();
   default_settings(s);
   set_threads(s.threads);
-  // The surface forcing and the bottom stress start a run afresh with the new state.
-  caltsxy_new_run();
   CALTBXYFIRST = 0;
   KS = std::max(s.kc - 1, 1);
   DTTWICE = 2.0f * s.dt;
