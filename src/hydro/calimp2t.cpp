@@ -166,9 +166,28 @@ void CALIMP2T() {
       SCRLK5(l, k) = SCRLK5(l, k) * GBUOY;
     }
 
+  // The column buoyancy adds g x B to the gravity of the surface slope. That share goes with
+  // the surface gradient into the face conductance (here the old half, in the external mode
+  // the new half), not into the explicit predictor, where at long steps it grows every short
+  // wave: BUOYFACU and BUOYFACV are 1 + the depth mean of SCRLK6 over the face, by GRAV.
+  const bool baroclinic = BUOYSCALE > 1e-6f;
+  if (baroclinic) {
+    for (i32 l = 2; l <= LA; ++l) SCRL3(l) = SCRL4(l) = 0.0f;
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const i32 ls = LJMINUS(l);
+        SCRL3(l) = SCRL3(l) + LAYERFRAC(k) * 0.5f * (SCRLK6(l, k) + SCRLK6(l - 1, k));
+        SCRL4(l) = SCRL4(l) + LAYERFRAC(k) * 0.5f * (SCRLK6(l, k) + SCRLK6(ls, k));
+      }
+    for (i32 l = 2; l <= LA; ++l) {
+      BUOYFACU(l) = 1.0f + SCRL3(l) / GRAV;
+      BUOYFACV(l) = 1.0f + SCRL4(l) / GRAV;
+    }
+  }
+
   for (i32 l = 2; l <= LA; ++l) {
-    SCRL1(l) = half * FACEU(l) * HU(l) * XLENVINV(l);
-    SCRL2(l) = half * FACEV(l) * HV(l) * YLENVINV(l);
+    SCRL1(l) = half * FACEU(l) * HU(l) * XLENVINV(l) * BUOYFACU(l);
+    SCRL2(l) = half * FACEV(l) * HV(l) * YLENVINV(l) * BUOYFACV(l);
   }
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -180,19 +199,47 @@ void CALIMP2T() {
     SCRL1(l) = DTSTEP * FACEU(l) * HU(l) * AREAUINV(l) * WETDRYB(l);
     SCRL2(l) = DTSTEP * FACEV(l) * HV(l) * AREAVINV(l) * WETDRYA(l);
   }
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      const i32 ls = LJMINUS(l);
-      SCRLK4(l, k) =
-          SCRLK4(l, k) -
-          SCRL1(l) * ((SCRLK5(l, k) - SCRLK5(l - 1, k)) * HU(l) +
-                      GBUOY * 0.5f * (BUOY(l, k) + BUOY(l - 1, k)) * (BELV(l) - BELV(l - 1)) +
-                      0.5f * (SCRLK6(l, k) + SCRLK6(l - 1, k)) * (HP(l) - HP(l - 1)));
-      SCRLK3(l, k) = SCRLK3(l, k) -
-                     SCRL2(l) * ((SCRLK5(l, k) - SCRLK5(ls, k)) * HV(l) +
-                                 GBUOY * 0.5f * (BUOY(l, k) + BUOY(ls, k)) * (BELV(l) - BELV(ls)) +
-                                 0.5f * (SCRLK6(l, k) + SCRLK6(ls, k)) * (HP(l) - HP(ls)));
-    }
+  if (!baroclinic) {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const i32 ls = LJMINUS(l);
+        SCRLK4(l, k) =
+            SCRLK4(l, k) -
+            SCRL1(l) * ((SCRLK5(l, k) - SCRLK5(l - 1, k)) * HU(l) +
+                        GBUOY * 0.5f * (BUOY(l, k) + BUOY(l - 1, k)) * (BELV(l) - BELV(l - 1)) +
+                        0.5f * (SCRLK6(l, k) + SCRLK6(l - 1, k)) * (HP(l) - HP(l - 1)));
+        SCRLK3(l, k) =
+            SCRLK3(l, k) -
+            SCRL2(l) * ((SCRLK5(l, k) - SCRLK5(ls, k)) * HV(l) +
+                        GBUOY * 0.5f * (BUOY(l, k) + BUOY(ls, k)) * (BELV(l) - BELV(ls)) +
+                        0.5f * (SCRLK6(l, k) + SCRLK6(ls, k)) * (HP(l) - HP(ls)));
+      }
+  } else {
+    // Each layer takes half the baroclinic force (the interface terms below give the shear its
+    // other half) less the depth mean of its surface-slope share, which the conductance holds.
+    // The depth integral of what is left, kept in BAROCLAYU and BAROCLAYV, is added once more
+    // to the external predictor, so that the column feels the whole force: without it a salinity
+    // front tilts the surface by only half its hydrostatic balance.
+    for (i32 l = 2; l <= LA; ++l) BAROCLAYU(l) = BAROCLAYV(l) = 0.0f;
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const i32 ls = LJMINUS(l);
+        const f32 mu = SCRL3(l) * ((HP(l) + BELV(l)) - (HP(l - 1) + BELV(l - 1)));
+        const f32 mv = SCRL4(l) * ((HP(l) + BELV(l)) - (HP(ls) + BELV(ls)));
+        const f32 fu =
+            SCRL1(l) * ((SCRLK5(l, k) - SCRLK5(l - 1, k)) * HU(l) +
+                        GBUOY * 0.5f * (BUOY(l, k) + BUOY(l - 1, k)) * (BELV(l) - BELV(l - 1)) +
+                        0.5f * (SCRLK6(l, k) + SCRLK6(l - 1, k)) * (HP(l) - HP(l - 1)) - mu);
+        const f32 fv =
+            SCRL2(l) * ((SCRLK5(l, k) - SCRLK5(ls, k)) * HV(l) +
+                        GBUOY * 0.5f * (BUOY(l, k) + BUOY(ls, k)) * (BELV(l) - BELV(ls)) +
+                        0.5f * (SCRLK6(l, k) + SCRLK6(ls, k)) * (HP(l) - HP(ls)) - mv);
+        SCRLK4(l, k) = SCRLK4(l, k) - fu;
+        SCRLK3(l, k) = SCRLK3(l, k) - fv;
+        BAROCLAYU(l) = BAROCLAYU(l) + LAYERFRAC(k) * fu;
+        BAROCLAYV(l) = BAROCLAYV(l) + LAYERFRAC(k) * fv;
+      }
+  }
 
   const f32 adv = half * RAMPFAC;
   advect_u();
@@ -229,6 +276,11 @@ void CALIMP2T() {
     EXPTERMC(l) = EXPTERMC(l) + half * FACEV(l) * XLENV(l) * (WINDSTRX(l) - HDMTACC4(l));
     EXPTERMD(l) = EXPTERMD(l) + half * FACEU(l) * YLENU(l) * (WINDSTRY(l) - HDMTACC2(l));
   }
+  if (baroclinic)
+    for (i32 l = 2; l <= LA; ++l) {
+      EXPTERMC(l) = EXPTERMC(l) - XLENV(l) * BAROCLAYV(l);
+      EXPTERMD(l) = EXPTERMD(l) - YLENU(l) * BAROCLAYU(l);
+    }
 
   // Interface terms for the layer velocities.
   for (i32 k = 1; k <= ks; ++k) {

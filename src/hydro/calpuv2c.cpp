@@ -108,7 +108,30 @@ void explicit_face_terms(const f32& half) {
       w.FACEUSTART(l) = FACEU(l);
       w.FACEVSTART(l) = FACEV(l);
     }
-    if (baroclinic) {
+    if (baroclinic && !implicit) {
+      // The column buoyancy adds g x B to the gravity of the surface slope. Taken with the old
+      // slope alone, that share is an explicit gravity term which grows every short wave whose
+      // gravity Courant number is near 1 or above, so it goes with the surface gradient into the
+      // conductance of the face (both halves), and the baroclinic force keeps the bed-slope and
+      // internal-gradient shares: (B2 + B2w) dH = (B2 + B2w) d(eta) - (B2 + B2w) dBELV.
+      const f32 gb = GBUOY / GRAV;
+      for (i32 l = l0; l <= l1; ++l) {
+        BUOYFACU(l) = 1.0f + gb * 0.5f * (BUOYINT2(l) + BUOYINT2(l - 1));
+        BAROCXEXT(l) = -WETDRYB(l) * HU(l) * GBUOY *
+                       (2.0f * HU(l) * (BUOYINT1(l) - BUOYINT1(l - 1)) +
+                        (BUOYAVG(l) + BUOYAVG(l - 1) - BUOYINT2(l) - BUOYINT2(l - 1)) *
+                            (BELV(l) - BELV(l - 1)));
+      }
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ls = LJMINUS(l);
+        BUOYFACV(l) = 1.0f + gb * 0.5f * (BUOYINT2(l) + BUOYINT2(ls));
+        BAROCYEXT(l) =
+            -WETDRYA(l) * HV(l) * GBUOY *
+            (2.0f * HV(l) * (BUOYINT1(l) - BUOYINT1(ls)) +
+             (BUOYAVG(l) + BUOYAVG(ls) - BUOYINT2(l) - BUOYINT2(ls)) * (BELV(l) - BELV(ls)));
+      }
+    } else if (baroclinic) {
+      // The semi-implicit momentum step forms its own baroclinic forces layer by layer.
       for (i32 l = l0; l <= l1; ++l) {
         BAROCXEXT(l) = -WETDRYB(l) * HU(l) * GBUOY *
                        ((BUOYINT2(l) + BUOYINT2(l - 1)) * (HP(l) - HP(l - 1)) +
@@ -132,14 +155,16 @@ void explicit_face_terms(const f32& half) {
       for (i32 l = l0; l <= l1; ++l) QYEXPL(l) = FACEV(l) * EXPTERMC(l);
     } else {
       for (i32 l = l0; l <= l1; ++l) {
-        QXEXPL(l) = QXEXT(l) - half * FACEU(l) * SOLVMASKB(l) * HU(l) * (P(l) - P(l - 1)) +
+        QXEXPL(l) = QXEXT(l) -
+                    half * FACEU(l) * SOLVMASKB(l) * HU(l) * BUOYFACU(l) * (P(l) - P(l - 1)) +
                     FACEU(l) * DTSTEP * XLENVINV(l) *
                         ((WINDSTRY(l) - PUVPAR5 * HDMTACC3(l)) * AREAU(l) + EXPTERMF(l) +
                          BAROCXEXT(l) - RAMPFAC * EXPTERMD(l));
       }
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ls = LJMINUS(l);
-        QYEXPL(l) = QYEXT(l) - half * FACEV(l) * SOLVMASKA(l) * HV(l) * (P(l) - P(ls)) +
+        QYEXPL(l) = QYEXT(l) -
+                    half * FACEV(l) * SOLVMASKA(l) * HV(l) * BUOYFACV(l) * (P(l) - P(ls)) +
                     FACEV(l) * DTSTEP * YLENVINV(l) *
                         ((WINDSTRX(l) - PUVPAR5 * HDMTACC1(l)) * AREAV(l) - EXPTERME(l) +
                          BAROCYEXT(l) - RAMPFAC * EXPTERMC(l));
@@ -262,14 +287,15 @@ void assemble(const f32& half) {
         FP(l) = FP(l) - GRAV * CELLSWITCH(l) * (SEEPCLASS(l) + DIVEXCELL(l));
     }
     for (i32 l = b.first; l <= b.last; ++l)
-      OBCPSUM2(l) = c * FACEV(l) * SOLVMASKA(l) * OBCELEVA(l) * HV(l);
+      OBCPSUM2(l) = c * FACEV(l) * SOLVMASKA(l) * OBCELEVA(l) * HV(l) * BUOYFACV(l);
     for (i32 l = b.first; l <= b.last; ++l) {
-      OBCPSUM4(l) = c * FACEU(l + 1) * SOLVMASKB(l + 1) * OBCELEVB(l + 1) * HU(l + 1);
-      OBCPSUM1(l) = c * FACEU(l) * SOLVMASKB(l) * OBCELEVB(l) * HU(l);
+      OBCPSUM4(l) =
+          c * FACEU(l + 1) * SOLVMASKB(l + 1) * OBCELEVB(l + 1) * HU(l + 1) * BUOYFACU(l + 1);
+      OBCPSUM1(l) = c * FACEU(l) * SOLVMASKB(l) * OBCELEVB(l) * HU(l) * BUOYFACU(l);
     }
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
-      OBCPSUM3(l) = c * FACEV(ln) * SOLVMASKA(ln) * OBCELEVA(ln) * HV(ln);
+      OBCPSUM3(l) = c * FACEV(ln) * SOLVMASKA(ln) * OBCELEVA(ln) * HV(ln) * BUOYFACV(ln);
     }
   });
 }
@@ -349,14 +375,14 @@ void solver_system(const f32& s) {
 void new_face_flows(const f32& half) {
   blocks_parallel([&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
-      QXEXT(l) =
-          FACEU(l) * (QXEXPL(l) - half * SOLVMASKB(l) * OBCELEVB(l) * HU(l) * (P(l) - P(l - 1)));
+      QXEXT(l) = FACEU(l) * (QXEXPL(l) - half * SOLVMASKB(l) * OBCELEVB(l) * HU(l) * BUOYFACU(l) *
+                                             (P(l) - P(l - 1)));
       UEXT(l) = QXEXT(l) * FACEFACU(l);
     }
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ls = LJMINUS(l);
-      QYEXT(l) =
-          FACEV(l) * (QYEXPL(l) - half * SOLVMASKA(l) * OBCELEVA(l) * HV(l) * (P(l) - P(ls)));
+      QYEXT(l) = FACEV(l) * (QYEXPL(l) - half * SOLVMASKA(l) * OBCELEVA(l) * HV(l) * BUOYFACV(l) *
+                                             (P(l) - P(ls)));
       VEXT(l) = QYEXT(l) * FACEFACV(l);
     }
   });

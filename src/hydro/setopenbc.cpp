@@ -172,6 +172,7 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
     const FArray<f32, 1>& depth = v ? hv : hu;
     const FArray<f32, 1>& cond = v ? SOLVMASKA : SOLVMASKB;
     const FArray<f32, 1>& fric = v ? OBCELEVA : OBCELEVB;
+    const FArray<f32, 1>& gfac = v ? BUOYFACV : BUOYFACU;
     const FArray<f32, 1>& xinv = v ? YLENVINV : XLENVINV;
     const FArray<f32, 1>& qexpl = v ? QYEXPL : QXEXPL;
     const FArray<f32, 1>& winv = v ? FACEFACV : FACEFACU;
@@ -198,7 +199,7 @@ void SETOPENBC(const f32& /*dtstep*/, const f32& half, const f32& rdt, const FAr
         pb = (BELV(l) + 0.01f * HDRYMIN) * GRAV;
         c = 0.0f;
       } else {
-        c = 0.5f * half * GRAV * cond(f) * fric(f) * depth(f) * open(f);
+        c = 0.5f * half * GRAV * cond(f) * fric(f) * depth(f) * gfac(f) * open(f);
       }
 
       // A radiation cell without a conducting face (dry, zero depth or closed) would get an

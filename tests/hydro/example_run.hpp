@@ -63,6 +63,7 @@ struct ExampleStep {
   long dry = 0;              // dry cells
   double max_speed = 0.0;    // largest |u|, |v| of a layer face [m/s]
   double drift = 0.0;        // largest change of a cell's surface elevation since the start [m]
+  double salt = 0.0;         // salt of the water column, sum of area x depth x salinity [m3 psu]
   std::vector<double> eta;   // surface elevation at the probe cells [m]
   std::vector<double> u, v;  // bottom-layer velocity of their west and south faces [m/s]
 };
@@ -143,7 +144,7 @@ class ExampleProject {
       ls >> tag;
       if (tag == "S") {
         ExampleStep s;
-        ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift;
+        ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift >> s.salt;
         double e, u, v;
         while (ls >> e >> u >> v) {
           s.eta.push_back(e);

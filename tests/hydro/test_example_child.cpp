@@ -74,10 +74,13 @@ TEST(ExampleChild, StepsTheProject) {
   for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
   std::string records;
   auto record = [&] {
-    f64 volume = 0.0, min_depth = 1e30, speed = 0.0, drift = 0.0;
+    f64 volume = 0.0, min_depth = 1e30, speed = 0.0, drift = 0.0, salt = 0.0;
     long dry = 0;
     for (i32 l = 2; l <= LA; ++l) {
       volume += static_cast<f64>(CELLAREA(l)) * static_cast<f64>(HP(l));
+      for (i32 k = 1; k <= KC; ++k)
+        salt += static_cast<f64>(CELLAREA(l)) * static_cast<f64>(HP(l)) *
+                static_cast<f64>(LAYERFRAC(k)) * static_cast<f64>(SAL(l, k));
       min_depth = std::min(min_depth, static_cast<f64>(HP(l)));
       drift =
           std::max(drift, std::fabs(static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)) - eta0[l]));
@@ -92,9 +95,9 @@ TEST(ExampleChild, StepsTheProject) {
         speed = std::max({speed, std::fabs(static_cast<f64>(UVEL(l, k))),
                           std::fabs(static_cast<f64>(VVEL(l, k)))});
     }
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g", N, TIME_SECONDS,
-                  volume, min_depth, dry, speed, drift);
+    char buf[240];
+    std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g %.17g", N, TIME_SECONDS,
+                  volume, min_depth, dry, speed, drift, salt);
     records += buf;
     for (i32 l : cells) {
       std::snprintf(buf, sizeof buf, " %.17g %.9g %.9g",
