@@ -1,10 +1,10 @@
 // The one harness of the example tests: a copy of a shipped example project in a fresh folder,
 // run step by step in a child of the test binary, bringing back what the physics checks need:
 // per step the time, the water volume, the smallest depth, the dry-cell count, the largest face
-// speed and the surface elevation at chosen cells; at the end a hash of each main field (for
-// the thread checks), the booked drying loss and the faults a named check finds in the final
-// state; for device cells their state and powers, and for layered channel links their momentum
-// exchange.
+// speed, the salt, the grid-scale surface noise and the surface elevation at chosen cells; at
+// the end a hash of each main field (for the thread checks), the booked drying loss and the
+// faults a named check finds in the final state; for device cells their state and powers, and
+// for layered channel links their momentum exchange.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,7 @@ struct ExampleStep {
   double max_speed = 0.0;    // largest |u|, |v| of a layer face [m/s]
   double drift = 0.0;        // largest change of a cell's surface elevation since the start [m]
   double salt = 0.0;         // salt of the water column, sum of area x depth x salinity [m3 psu]
+  double noise = 0.0;        // largest |surface - mean of the four neighbours|, interior [m]
   std::vector<double> eta;   // surface elevation at the probe cells [m]
   std::vector<double> u, v;  // bottom-layer velocity of their west and south faces [m/s]
 };
@@ -144,7 +145,8 @@ class ExampleProject {
       ls >> tag;
       if (tag == "S") {
         ExampleStep s;
-        ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift >> s.salt;
+        ls >> s.n >> s.t >> s.volume >> s.min_depth >> s.dry >> s.max_speed >> s.drift >> s.salt >>
+            s.noise;
         double e, u, v;
         while (ls >> e >> u >> v) {
           s.eta.push_back(e);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -95,9 +96,22 @@ TEST(ExampleChild, StepsTheProject) {
         speed = std::max({speed, std::fabs(static_cast<f64>(UVEL(l, k))),
                           std::fabs(static_cast<f64>(VVEL(l, k)))});
     }
-    char buf[240];
-    std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g %.17g", N, TIME_SECONDS,
-                  volume, min_depth, dry, speed, drift, salt);
+    // Grid-scale surface noise: the largest departure of a wet cell's surface from the mean of
+    // its four neighbours, over the cells open on all four faces to wet neighbours.
+    f64 noise = 0.0;
+    const auto eta = [](i32 l) { return static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l)); };
+    for (i32 l = 2; l <= LA; ++l) {
+      const i32 s = LJMINUS(l), n = LJPLUS(l);
+      if (FACEU(l) < 0.5f || FACEU(l + 1) < 0.5f || FACEV(l) < 0.5f || FACEV(n) < 0.5f) continue;
+      if (HP(l) <= HDRYMIN || HP(l - 1) <= HDRYMIN || HP(l + 1) <= HDRYMIN || HP(s) <= HDRYMIN ||
+          HP(n) <= HDRYMIN)
+        continue;
+      noise =
+          std::max(noise, std::fabs(eta(l) - 0.25 * (eta(l - 1) + eta(l + 1) + eta(s) + eta(n))));
+    }
+    char buf[260];
+    std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g %.17g %.17g", N,
+                  TIME_SECONDS, volume, min_depth, dry, speed, drift, salt, noise);
     records += buf;
     for (i32 l : cells) {
       std::snprintf(buf, sizeof buf, " %.17g %.9g %.9g",
@@ -146,12 +160,28 @@ TEST(ExampleChild, StepsTheProject) {
       }
     }
   };
+  // The records of each step go out at once, so that a run that stops keeps the steps it made.
+  const auto flush = [&] {
+    for (std::size_t done = 0; done < records.size();) {
+      const ssize_t w = ::write(out, records.data() + done, records.size() - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    records.clear();
+  };
   record();
+  flush();
   if (three_level) {
-    while (hdmt_step()) record();
+    while (hdmt_step()) {
+      record();
+      flush();
+    }
     hdmt_after_loop();
   } else {
-    while (hdmt2t_step()) record();
+    while (hdmt2t_step()) {
+      record();
+      flush();
+    }
     hdmt2t_after_loop();
   }
   f64 booked = 0.0;

@@ -1,0 +1,69 @@
+// The coastal-basin example: a closed basin of 41 x 80 cells of 1 km, 27 m deep at its west coast
+// and 150 m at its east coast, 16 layers of sea water warm at the top, the turbulence closure,
+// Coriolis and a steady wind toward the north. At 150 s steps (a gravity Courant number near 6
+// over the deep water) the surface stays smooth: no cell stands more than 1 mm off the mean of
+// its four neighbours. The run ends normally, keeps its water, and one and four threads give
+// the same fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "hydro/example_run.hpp"
+
+namespace kova {
+namespace {
+
+using testing::ExampleProject;
+using testing::ExampleRun;
+using testing::expect_ran;
+using testing::expect_same_fields;
+
+constexpr double kArea = 41.0 * 80.0 * 1.0e6;  // water surface of the basin [m2]
+
+// Shortens the project to hours at 150 s steps: one reference period of that length.
+void shorten(ExampleProject& p, double hours) {
+  const int steps = static_cast<int>(hours * 3600.0 / 150.0 + 0.5);
+  char c7[40], c8[60];
+  std::snprintf(c7, sizeof c7, "      1 %6d      0", steps);
+  std::snprintf(c8, sizeof c8, "   86400.   0. %7.0f. 1.0313E-4", hours * 3600.0);
+  EXPECT_TRUE(p.change("      5    288      0", c7));
+  EXPECT_TRUE(p.change("   86400.   0.  86400. 1.0313E-4", c8));
+}
+
+TEST(CoastalBasinExample, SurfaceStaysSmoothAtShortStepsAndTheWaterIsKept) {
+  ExampleProject p("coastal-basin");
+  shorten(p, 12.0);
+  // Probes at the middle of the south and north ends and of the west and east coasts.
+  const ExampleRun r = p.run(4, {{22, 2}, {22, 81}, {2, 41}, {42, 41}});
+  expect_ran(r);
+  ASSERT_GE(r.steps.back().t, 12.0 * 3600.0 - 1.0);
+  const double v0 = r.steps.front().volume;
+  double noise = 0.0, speed = 0.0;
+  for (const auto& s : r.steps) {
+    noise = std::max(noise, s.noise);
+    speed = std::max(speed, s.max_speed);
+    // The basin is closed: its mean level stays put to well under a millimetre.
+    ASSERT_NEAR(s.volume, v0, 1e-5 * kArea) << "step " << s.n;
+  }
+  EXPECT_LT(noise, 1e-3) << "grid-scale surface noise [m]";
+  // A wind of 0.1 N/m2 drives currents of tens of cm/s in half a day, not metres per second.
+  EXPECT_LT(speed, 1.0) << "largest face speed [m/s]";
+  // The wind piles the water up at the north end against the south end.
+  const auto& last = r.steps.back();
+  EXPECT_GT(last.eta[1], last.eta[0]) << "north end against south end";
+}
+
+TEST(CoastalBasinExample, OneAndFourThreadsGiveTheSameFields) {
+  ExampleProject p("coastal-basin");
+  shorten(p, 1.0);
+  const ExampleRun one = p.run(1), four = p.run(4);
+  expect_ran(one);
+  expect_ran(four);
+  expect_same_fields(one, four);
+}
+
+}  // namespace
+}  // namespace kova
