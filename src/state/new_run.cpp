@@ -3,6 +3,8 @@
 // kept between calls reset, and the two run logs closed and forgotten.
 #include <type_traits>
 
+#include "common/run.hpp"
+#include "common/stages.hpp"
 #include "common/textio.hpp"
 #include "state/run_work.hpp"
 #include "state/state.hpp"
@@ -27,6 +29,8 @@ void new_run() {
 #undef KOVA_SCALAR
   for (state::ArrayInfo* a : state::registry()) a->release();
   state::reset_run_work();
+  not_built_reset();
+  new_run_sub_models();
   kova_out().reset();
   kovalog().reset();
 }

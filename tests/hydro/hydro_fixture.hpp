@@ -111,6 +111,7 @@ inline void make_basin(const BasinSetup& s) {
   // A new basin is a new run: the arrays are made anew and no routine keeps work from before.
   release_state();
   state::reset_run_work();
+  new_run_sub_models();
   int nwater = 0;
   for (int j = 1; j <= s.nj; ++j)
     for (int i = 1; i <= s.ni; ++i) nwater += s.water(i, j) ? 1 : 0;

@@ -4,8 +4,7 @@
 // and leaves the first data line for the caller's next read.
 #include <string>
 
-#include "main/main.hpp"
-#include "state/state.hpp"
+#include "common/common.hpp"
 
 namespace kova {
 
@@ -15,10 +14,7 @@ constexpr std::size_t kSeekColumns = 80;
 constexpr std::size_t kSkipColumns = 120;
 
 // Where SKIPCOMM copies the lines it reads; set and used only by serial start-up code.
-struct Copy {
-  TextOut* to = nullptr;
-};
-state::RunWork<Copy> kept{"SKIPCOMM"};
+TextOut* skipcomm_copy = nullptr;
 
 char upper_char(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -58,17 +54,17 @@ void SEEK(InputFile& in, std::string_view id_text) {
   fatal_stop("GROUP: " + id + " NOT FOUND BEFORE END OF FILE");
 }
 
-void set_skipcomm_copy(TextOut* out) { kept->to = out; }
+void set_skipcomm_copy(TextOut* out) { skipcomm_copy = out; }
 
 void SKIPCOMM(InputFile& in, char c) {
   std::string rec;
   while (in.next_line(rec)) {
-    if (kept->to != nullptr) {
+    if (skipcomm_copy != nullptr) {
       // The copy is a blank and the 120-column record, trailing blanks included.
       std::string copy(1, ' ');
       copy.append(rec, 0, kSkipColumns);
       copy.resize(kSkipColumns + 1, ' ');
-      kept->to->line(copy);
+      skipcomm_copy->line(copy);
     }
     const char first = rec.empty() ? ' ' : rec[0];
     if (first == c || first == 'C' || first == 'c') continue;
