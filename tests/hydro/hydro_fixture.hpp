@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
