@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -42,9 +43,18 @@ void fatal_stop(std::string_view message, bool also_echo) {
   }
   g_stopper.store(std::this_thread::get_id());
 
-  console(message);
-  kovalog().line(message);  // written only when the log exists
-  if (also_echo) kova_out().line(message);
+  // Messages quote input lines, which may hold any byte. A stop for want of memory keeps
+  // its message as given.
+  std::string text;
+  std::string_view shown = message;
+  try {
+    text = printable(message);
+    shown = text;
+  } catch (const std::bad_alloc&) {
+  }
+  console(shown);
+  kovalog().line(shown);  // written only when the log exists
+  if (also_echo) kova_out().line(shown);
   kovalog().flush();
   kova_out().flush();
   std::fflush(nullptr);
@@ -58,8 +68,9 @@ void card_value_stop(std::string_view card, std::string_view what) {
 }
 
 void log_warning(std::string_view line, bool also_console) {
-  kovalog().line(line);
-  if (also_console) console(line);
+  const std::string text = printable(line);
+  kovalog().line(text);
+  if (also_console) console(text);
 }
 
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }

@@ -14,6 +14,61 @@
 
 namespace kova {
 
+namespace {
+
+// Length of the well-formed UTF-8 character of two to four bytes at the start of t that is
+// no C1 control; 0 when there is none.
+std::size_t utf8_length(std::string_view t) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong form
+    if (c == 0xED) hi = 0x9F;  // no surrogate
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (t.size() < n || b(1) < lo || b(1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(k) < 0x80 || b(k) > 0xBF) return 0;
+  if (c == 0xC2 && b(1) <= 0x9F) return 0;  // U+0080 .. U+009F
+  return n;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t') {
+      out += static_cast<char>(c);
+      ++k;
+      continue;
+    }
+    if (const std::size_t n = c >= 0x80 ? utf8_length(text.substr(k)) : 0; n > 0) {
+      out.append(text.substr(k, n));
+      k += n;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+    ++k;
+  }
+  return out;
+}
+
 void console(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);

@@ -13,6 +13,12 @@ namespace kova {
 
 class Fmt;
 
+// The text with every byte that a terminal would not show as itself written as "\xHH"
+// (two upper-case hex digits): control characters other than the line end and the tab, DEL,
+// the C1 controls, and every byte that is not part of a well-formed UTF-8 character. Lines
+// quoted from input files reach the console and the logs through it.
+std::string printable(std::string_view text);
+
 // One line to the console exactly as given (a line end is added).
 void console(std::string_view line);
 // Text to the console as given (no line end added); flushed at once.

@@ -249,6 +249,9 @@ void organic_carbon() {
 
 void AINIT() {
   check_inputs();
+  // A run counts its steps from a cold start until a restart reader gives it the steps of the
+  // run that wrote its snapshot.
+  NSTEPSBEFORE = 0;
   dummy_cells();
   if (GWEXCHOPT == 0) AINITPAR = 0.0f;
   water_cells();

@@ -47,5 +47,8 @@ void RESTOUT(const i32& kind);
 // first cohesive class, group 5 the shellfish larvae. A listed position outside the grid or
 // without a water cell, or a list shorter than its count, stops the run.
 void RESTMOD();
+// The start-up has read a restart snapshot (RESTARTINMODE 1, -1, 2 or 10): the state holds
+// both time levels of the run that wrote it.
+bool started_from_snapshot();
 
 }  // namespace kova

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "state/state.hpp"
@@ -17,8 +18,9 @@ f32 header_time() {
 }
 
 void write_header(ReplaceFile& f) {
+  // The steps since the cold start, which a run restarted from this file counts on from.
   Fmt h("(I20,4X,F12.4)");
-  h << N << header_time();
+  h << N + NSTEPSBEFORE << header_time();
   f.write(h);
 }
 
@@ -139,6 +141,25 @@ const char* side_name(int side) {
 
 i32 bed_layers() { return std::min(KB, KBDIM); }
 
+void continue_step_counts(i32 steps) {
+  NSTEPSBEFORE = steps;
+  // Before step N the count stands at ((N - 1) mod NBALSTEPS) + 1 from the cold start on.
+  if (TIMELOOPOPT == 0 && NBALSTEPS >= 1) NBALCOUNT = 1 + steps % NBALSTEPS;
+  if (HDMTPAR350 > HDMTPAR348) {
+    const f64 start = static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME) / 86400.0;
+    while (start > HDMTPAR350) {
+      HDMTPAR348 += 365.0;
+      HDMTPAR350 += 365.0;
+    }
+  }
+}
+
+void turbulence_velocity_from_intensity() {
+  for (i32 k = 1; k <= KC - 1; ++k)
+    for (i32 l = 1; l <= LC; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+  for (i32 l = 2; l <= LA; ++l) TURBLEN(l, 0) = std::sqrt(TURBQ2(l, 0));
+}
+
 void zero_dummy_layers_variant() {
   for (i32 l : {1, LC})
     for (i32 k = 1; k <= KC; ++k) {
@@ -166,7 +187,49 @@ std::string value_text(f32 v) {
 
 bool wet(f32 h) { return h > 0.0f && h <= 3.0e38f; }
 
+// The fastest flow a snapshot may hold [m/s]: orders of magnitude beyond any river, tide or
+// surge (sound crosses water at 1.5 km/s); faster is a damaged number, not a flow.
+constexpr f32 kFastest = 1.0e5f;
+
 }  // namespace
+
+void check_flows(const char* flows, const char* velocities) {
+  const auto too_fast = [](f32 q, f32 across) { return std::fabs(q) > kFastest * across; };
+  for (i32 l = 2; l <= LA; ++l) {
+    // Closed faces carry nothing (the readers have cut their flows).
+    const struct {
+      const char* name;
+      bool open;
+      f32 q, across;
+    } faces[4] = {{"QXEXT", FACEU(l) > 0.5f, QXEXT(l), HU(l) * YLENU(l)},
+                  {"QXEXT1", FACEU(l) > 0.5f, QXEXT1(l), H1U(l) * YLENU(l)},
+                  {"QYEXT", FACEV(l) > 0.5f, QYEXT(l), HV(l) * XLENV(l)},
+                  {"QYEXT1", FACEV(l) > 0.5f, QYEXT1(l), H1V(l) * XLENV(l)}};
+    for (const auto& f : faces)
+      if (f.open && too_fast(f.q, std::max(f.across, 0.0f)))
+        fatal_stop(std::string("RESTART.INP: ") + flows + " OF " + cell_text(l) + ": THE FLOW " +
+                   f.name + " = " + value_text(f.q) + " [m3/s] CROSSES A FACE OF " +
+                   value_text(f.across) +
+                   " m2 FASTER THAN 100 km/s; NO WATER BODY FLOWS SO: THE FILE IS DAMAGED OR "
+                   "NOT A SNAPSHOT OF THIS GRID");
+    for (i32 k = 1; k <= KC; ++k) {
+      const struct {
+        const char* name;
+        f32 u;
+      } layers[4] = {{"UVEL", UVEL(l, k)},
+                     {"UVEL1", UVEL1(l, k)},
+                     {"VVEL", VVEL(l, k)},
+                     {"VVEL1", VVEL1(l, k)}};
+      for (const auto& u : layers)
+        if (too_fast(u.u, 1.0f))
+          fatal_stop(std::string("RESTART.INP: ") + velocities + " OF " + cell_text(l) +
+                     ": THE VELOCITY " + u.name + " OF LAYER " + std::to_string(k) + " = " +
+                     value_text(u.u) +
+                     " m/s IS FASTER THAN 100 km/s; NO WATER BODY FLOWS SO: THE FILE IS "
+                     "DAMAGED OR NOT A SNAPSHOT OF THIS GRID");
+    }
+  }
+}
 
 void check_variant_depths() {
   for (i32 l = 2; l <= LA; ++l)
@@ -297,12 +360,19 @@ void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
   fatal_stop(m);
 }
 
-void RestartInput::header_columns(const Where& w) {
+i32 RestartInput::header_columns(const Where& w) {
   std::string line;
   if (!in_.next_line(line)) stop(w, "THE FILE IS EMPTY", false);
   i32 v = 0;
   if (!integer_field(std::string_view(line).substr(0, std::min<std::size_t>(10, line.size())), v))
     stop(w, "COLUMNS 1 TO 10 DO NOT READ AS AN INTEGER", true);
+  // The writer's step count fills columns 1 to 20; a header that holds none there counts as 0.
+  i32 steps = 0;
+  if (!integer_field(std::string_view(line).substr(0, std::min<std::size_t>(20, line.size())),
+                     steps) ||
+      steps < 0)
+    steps = 0;
+  return steps;
 }
 
 void RestartInput::header_value(const Where& w) {
@@ -357,3 +427,11 @@ void RestartInput::expect_end(const Where& last) {
 }
 
 }  // namespace kova::restart
+
+namespace kova {
+
+bool started_from_snapshot() {
+  return RESTARTINMODE == 1 || RESTARTINMODE == -1 || RESTARTINMODE == 2 || RESTARTINMODE == 10;
+}
+
+}  // namespace kova

@@ -91,10 +91,10 @@ class RestartInput {
   RestartInput(const RestartInput&) = delete;
   RestartInput& operator=(const RestartInput&) = delete;
 
-  // The header as the writer makes it: columns 1 to 10 of the first line read as one
-  // integer (blank columns count as 0, the rest of the line is skipped); the value is not
-  // kept.
-  void header_columns(const Where& w);
+  // The header as the writer makes it: columns 1 to 10 of the first line must read as one
+  // integer (blank columns count as 0). Returns the writer's step count, the integer of
+  // columns 1 to 20 (the writer's I20 field), or 0 when they hold none.
+  i32 header_columns(const Where& w);
   // The header as one free-format integer (the rest of the line is skipped).
   void header_value(const Where& w);
   // One record of ni integers into ip followed by nr reals into rp. Returns false only when
@@ -129,11 +129,26 @@ void zero_dummy_layers_variant();
 // Every depth a reciprocal divides by must hold water: a cell depth HP or H1P, or a face depth
 // HU, HV, H1U, H1V, of 0 or less stops the run naming the cell, its I and J and the face.
 void check_variant_depths();
+// The flows of the snapshot against the face depths: a depth-integrated flow (QXEXT, QXEXT1,
+// QYEXT, QYEXT1) or a layer velocity (UVEL, UVEL1, VVEL, VVEL1) faster than 100 km/s stops the
+// run naming RESTART.INP, the record (flows and velocities: the records' names in the layout
+// read), the cell and the value.
+void check_flows(const char* flows, const char* velocities);
 // Reciprocals of the cell and face depths of the water cells.
 void depth_reciprocals();
 // Layer flows QXLAY, QXLAY1, QYLAY, QYLAY1 of the water cells (per unit layer fraction) from
 // the face depths and layer velocities, and negative salinities cut to 0.
 void layer_flows_and_salinity_floor();
+
+// The turbulence velocity TURBLEN = sqrt(TURBQ2) [m/s] where the step reads it before it
+// renews it: the interior interfaces of every cell index (the eddy viscosity and the closure
+// read them first) and the bed interface of the water cells. The snapshot holds TURBQ2 only.
+void turbulence_velocity_from_intensity();
+
+// What the time loops count in steps goes on from the snapshot's step count: NSTEPSBEFORE
+// takes it, the three-time-level correction passes keep their rhythm, and the yearly window
+// without wind stress is moved on to the first year that has not ended by the start time.
+void continue_step_counts(i32 steps);
 
 // Bed layers the bed records hold: KB, within the bed arrays (one layer without sediment
 // classes).

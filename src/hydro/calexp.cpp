@@ -322,10 +322,10 @@ void diffusion_forcing_nonhydrostatic(Work& w) {
 
 void waves_and_integrals() {
   if (ISWAVE == 2 || ISWAVE == 4) {
-    const f32 f =
-        N < WAVECOUNT
-            ? 0.5f - 0.5f * std::cos(PI * static_cast<f32>(N) / static_cast<f32>(WAVECOUNT))
-            : 1.0f;
+    const f32 f = N + NSTEPSBEFORE < WAVECOUNT
+                      ? 0.5f - 0.5f * std::cos(PI * static_cast<f32>(N + NSTEPSBEFORE) /
+                                               static_cast<f32>(WAVECOUNT))
+                      : 1.0f;
     for (i32 k = 1; k <= KC; ++k)
       for (i32 i = 1; i <= NWAVECELL; ++i) {
         const i32 l = WAVECELL(i);

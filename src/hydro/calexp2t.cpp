@@ -697,8 +697,9 @@ void CALEXP2T() {
   if (N == 1 && IDEBUG) remove_if_exists(out_path("MFLUX.DIA"));
   const bool waves = ISWAVE == 2 || ISWAVE == 4;
   f32 waveramp = 1.0f;
-  if (waves && N < WAVECOUNT)
-    waveramp = 0.5f - 0.5f * std::cos(PI * static_cast<f32>(N) / static_cast<f32>(WAVECOUNT));
+  if (waves && N + NSTEPSBEFORE < WAVECOUNT)
+    waveramp = 0.5f - 0.5f * std::cos(PI * static_cast<f32>(N + NSTEPSBEFORE) /
+                                      static_cast<f32>(WAVECOUNT));
 
   const bool twolayer = MOMFLAG2 == 1 && KC >= 2;
   const bool coriolis = MOMSRCLOG;

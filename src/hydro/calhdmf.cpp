@@ -170,8 +170,9 @@ void CALHDMF() {
   const bool waves = ISWAVE == 2 || ISWAVE == 4;
   const bool wavemix = waves && (WAVEC14B4 > 0.0f || WAVEC14B5 > 0.0f);
   f32 ramp = 1.0f;
-  if (ISWAVE == 2 && N < WAVECOUNT)
-    ramp = 0.5f - 0.5f * std::cos(static_cast<f32>(N) / static_cast<f32>(WAVECOUNT) * PI);
+  if (ISWAVE == 2 && N + NSTEPSBEFORE < WAVECOUNT)
+    ramp = 0.5f -
+           0.5f * std::cos(static_cast<f32>(N + NSTEPSBEFORE) / static_cast<f32>(WAVECOUNT) * PI);
   const bool classify = WETDRY > 0 || N < 5;
   const bool pairs = NWRCELL > 0;
 

@@ -138,8 +138,9 @@ void CALIMP2T() {
   }
   if (ISWAVE == 2 || ISWAVE == 4) {
     f32 r = 1.0f;
-    if (N < WAVECOUNT)
-      r = 0.5f - 0.5f * std::cos(PI * static_cast<f32>(N) / static_cast<f32>(WAVECOUNT));
+    if (N + NSTEPSBEFORE < WAVECOUNT)
+      r = 0.5f -
+          0.5f * std::cos(PI * static_cast<f32>(N + NSTEPSBEFORE) / static_cast<f32>(WAVECOUNT));
     const f32 wt = r * half;
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) {

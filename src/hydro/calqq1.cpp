@@ -140,10 +140,10 @@ void qq1_step(const i32& ntimelevel, bool older) {
       }
     }
   if (ISWAVE == 2 || ISWAVE == 4) {
-    const f32 ramp =
-        N < WAVECOUNT
-            ? 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N) / static_cast<f32>(WAVECOUNT)))
-            : 1.0f;
+    const f32 ramp = N + NSTEPSBEFORE < WAVECOUNT
+                         ? 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N + NSTEPSBEFORE) /
+                                                        static_cast<f32>(WAVECOUNT)))
+                         : 1.0f;
     for (i32 k = 1; k <= KS; ++k)
       for (i32 l = 2; l <= LA; ++l)
         if (WAVEMASK(l)) SCRLK4(l, k) = WVPROFB(k) * WVLAYER(l, k) + WVPROFA(k) * WVLAYER(l, k + 1);

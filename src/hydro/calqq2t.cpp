@@ -368,8 +368,10 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
   c.vegetation = VEGOPTION > 0;
   c.wave = ISWAVE == 2 || ISWAVE == 4;
   c.waveramp = 1.0f;
-  if (c.wave && N < WAVECOUNT)
-    c.waveramp = 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N) / static_cast<f32>(WAVECOUNT)));
+  if (c.wave && N + NSTEPSBEFORE < WAVECOUNT)
+    c.waveramp =
+        0.5f -
+        0.5f * std::cos(PI * (static_cast<f32>(N + NSTEPSBEFORE) / static_cast<f32>(WAVECOUNT)));
 
   // The face fluxes of the missing neighbour LC (and of cell 1) are read as zero; other users
   // of these shared arrays may have left values there.

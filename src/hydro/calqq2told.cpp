@@ -103,10 +103,10 @@ void CALQQ2TOLD(const i32& /*ntimelevel*/) {
   // Sources. Every cell (every wet cell with dry cells on) takes the plain form; with
   // prescribed waves (ISWAVE 2 or 4) the wave cells take the form with the wave source.
   const bool waves = ISWAVE == 2 || ISWAVE == 4;
-  const f32 ramp =
-      N < WAVECOUNT
-          ? 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N) / static_cast<f32>(WAVECOUNT)))
-          : 1.0f;
+  const f32 ramp = N + NSTEPSBEFORE < WAVECOUNT
+                       ? 0.5f - 0.5f * std::cos(PI * (static_cast<f32>(N + NSTEPSBEFORE) /
+                                                      static_cast<f32>(WAVECOUNT)))
+                       : 1.0f;
   for (i32 k = 1; k <= KS; ++k)
     for (i32 l = 2; l <= LA; ++l) {
       const bool wavecell = waves && WAVEMASK(l);

@@ -306,7 +306,7 @@ void CALTBXY(const i32& ntimelevel, const i32& twolevel) {
   f.limit = BSTRESSOPT < 1 ? 0.5f : (BSTRESSOPT == 1 ? 10.0f : 100.0f);
   const bool waves = ISWAVE == 2 || ISWAVE == 4;
   if (waves) {
-    const f32 g = static_cast<f32>(std::max(N, 1));
+    const f32 g = static_cast<f32>(std::max(N + NSTEPSBEFORE, 1));
     f.ramp = g < static_cast<f32>(WAVECOUNT)
                  ? 0.5f - 0.5f * std::cos(PI * g / static_cast<f32>(WAVECOUNT))
                  : 1.0f;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -149,6 +150,18 @@ void boundary_cell_mask() {
 }
 
 void previous_level_copies() {
+  // A restarted run holds the previous level of the run that wrote its snapshot; copying the
+  // new level over it would change the first step (the bottom drag takes the previous face
+  // depths).
+  const bool keep = started_from_snapshot();
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      UVWORK1(l, k) = 0.0f;
+      UVWORK2(l, k) = 0.0f;
+      UVWORK3(l, k) = 0.0f;
+      UVWORK4(l, k) = 0.0f;
+    }
+  if (keep) return;
   for (i32 l = 2; l <= LA; ++l) {
     QYEXT1(l) = QYEXT(l);
     QXEXT1(l) = QXEXT(l);
@@ -162,10 +175,6 @@ void previous_level_copies() {
     for (i32 l = 2; l <= LA; ++l) {
       QXLAY1(l, k) = QXLAY(l, k);
       QYLAY1(l, k) = QYLAY(l, k);
-      UVWORK1(l, k) = 0.0f;
-      UVWORK2(l, k) = 0.0f;
-      UVWORK3(l, k) = 0.0f;
-      UVWORK4(l, k) = 0.0f;
       VVEL1(l, k) = VVEL(l, k);
       UVEL1(l, k) = UVEL(l, k);
     }
@@ -215,9 +224,13 @@ void slope_stress_ratios() {
 
 void turbulence_boundary_values(bool startup) {
   if (ISWAVE < 0) return;
+  // The bed shear values of the sediment routines get their start values at a cold start
+  // only: a restarted run goes on with those of its own start (the steps do not renew them
+  // here, and the time series print them), which the snapshot does not hold.
+  const bool bed_start = startup && !started_from_snapshot();
   if (ISWAVE == 0 && CORNEROPT != 0) {
     corner_form();
-    if (startup)
+    if (bed_start)
       for (i32 l = 2; l <= LA; ++l) BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
     return;
   }
@@ -225,10 +238,10 @@ void turbulence_boundary_values(bool startup) {
     for (i32 l = 2; l <= LA; ++l) {
       if (ISWAVE == 0) {
         plain_cell(l);
-        BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
+        if (bed_start) BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
       } else {
         wave_cell(l);
-        BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
+        if (bed_start) BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
       }
     }
     return;

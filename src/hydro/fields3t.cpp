@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -90,6 +91,9 @@ void bottom_stress_level1() {
 
 void turbulence_boundary_3t(bool level1) {
   if (ISWAVE < 0) return;
+  // A restarted run starts from the old level its snapshot holds, which the run that wrote it
+  // shifted from its own previous step; formed again here it would differ.
+  if (level1 && started_from_snapshot()) return;
   if (level1)
     boundary_values(TURBQ2P, HDMTACC2, HDMTACC4, HDMTWRK2, HDMTWRK1, UVEL1, VVEL1, true);
   else
@@ -97,6 +101,8 @@ void turbulence_boundary_3t(bool level1) {
 }
 
 void bed_shear_from_turbulence() {
+  // A cold start only, as in the two-time-level loop: a restart keeps the start values.
+  if (started_from_snapshot()) return;
   for (i32 l = 2; l <= LA; ++l) BEDSTRESS1(l) = BEDSTRESS2(l) = TURBQ2(l, 0) / QQCONST23;
 }
 

@@ -55,15 +55,17 @@ bool snapshot_due() {
 }
 
 // Start-up ramp of the explicit momentum sums, the yearly window without wind stress and the
-// buoyancy ramp of step N.
+// buoyancy ramp of step N. The ramps count the steps since the cold start, so that a restarted
+// run goes on where the run that wrote its snapshot stood.
 void ramps_and_wind_window() {
-  if (N <= NWINSTARTSTEP)
+  const i32 n = N + NSTEPSBEFORE;
+  if (n <= NWINSTARTSTEP)
     RAMPFAC = 0.0f;
-  else if (N > NWINENDSTEP)
+  else if (n > NWINENDSTEP)
     RAMPFAC = 1.0f;
   else
     RAMPFAC =
-        static_cast<f32>(N - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
+        static_cast<f32>(n - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
 
   // The yearly window without wind stress: opened once the day passes its first day, closed
   // (wind factors back, window a year on) once it passes its last; both can happen at once.
@@ -83,8 +85,8 @@ void ramps_and_wind_window() {
     }
   }
 
-  if (N <= NBALWIN)
-    GBUOY = static_cast<f32>(N) / static_cast<f32>(NBALWIN) * STEPPAR5;
+  if (n <= NBALWIN)
+    GBUOY = static_cast<f32>(n) / static_cast<f32>(NBALWIN) * STEPPAR5;
   else
     GBUOY = STEPPAR5;
 }

@@ -64,7 +64,7 @@ class Reader {
   // Reads the file; false when it ends where the volume sources begin.
   bool read_all() {
     last_ = Where{1000, "THE HEADER"};
-    in_.header_columns(last_);
+    steps_ = in_.header_columns(last_);
     for (i32 l = 2; l <= LA; ++l) cell_block(l);
     boundary_memory();
     if (!volume_sources()) return false;
@@ -91,6 +91,7 @@ class Reader {
   }
   void close() { in_.close(); }
   bool bed_changed() const { return bed_changed_; }
+  i32 steps() const { return steps_; }
 
  private:
   f32* values(i32 code, const char* record, i32 l, int n, i32 cls = 0) {
@@ -260,15 +261,19 @@ class Reader {
   std::vector<f32> buf_;
   std::vector<i32> ibuf_;
   bool bed_changed_ = false;
+  i32 steps_ = 0;  // the writer's step count since its cold start
 };
 
 // ---- The derived state.
 
 // Plan area of a cell [m2] as the face depths weigh it, and the reciprocal of the cell area
-// of the continuity equation. Start-up sets CELLAREA and CELLAREAINV only after the restart
-// readers, so both are formed here from the cell sizes and the area factor CELLINIT1 the
-// boundary set-up leaves.
-f32 plan_area(i32 x) { return DXCELL(x) * DYCELL(x); }
+// of the continuity equation. Start-up sets CELLAREA and CELLAREAINV of the water cells only
+// after the restart readers, so both are formed here as it will (the area factor CELLINIT1
+// of the boundary set-up times the cell sizes); the dummy cells keep the area of the initial
+// values. The face depths are then those the external mode forms at every step.
+f32 plan_area(i32 x) {
+  return x >= 2 && x <= LA ? CELLINIT1(x) * DXCELL(x) * DYCELL(x) : CELLAREA(x);
+}
 f32 area_inv(i32 l) { return 1.0f / (CELLINIT1(l) * DXCELL(l) * DYCELL(l)); }
 
 void zero_dummy_layers() {
@@ -295,14 +300,16 @@ void depths_and_potentials() {
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ls = LJMINUS(l);
     HPAUX(l) = 1.0f / HP(l);
-    HU(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(l - 1) * HP(l - 1)) / (XLENU(l) * YLENU(l));
-    H1U(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(l - 1) * H1P(l - 1)) / (XLENU(l) * YLENU(l));
+    const f32 uinv = 1.0f / (XLENU(l) * YLENU(l));
+    const f32 vinv = 1.0f / (XLENV(l) * YLENV(l));
+    HU(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(l - 1) * HP(l - 1)) * uinv;
+    H1U(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(l - 1) * H1P(l - 1)) * uinv;
     P1(l) = GRAV * (H1P(l) + BELV(l));
     P(l) = GRAV * (HP(l) + BELV(l));
     VFLOWHD(l) = 1.0f / HU(l);
     H1UAUX(l) = 1.0f / H1U(l);
-    HV(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(ls) * HP(ls)) / (XLENV(l) * YLENV(l));
-    H1V(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(ls) * H1P(ls)) / (XLENV(l) * YLENV(l));
+    HV(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(ls) * HP(ls)) * vinv;
+    H1V(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(ls) * H1P(ls)) * vinv;
     H1VAUX(l) = 1.0f / H1V(l);
     UFLOWHD(l) = 1.0f / HV(l);
   }
@@ -348,7 +355,15 @@ void rescale_velocities() {
   layer_flows();
 }
 
+// Vertical velocities [m/s] from the continuity of each layer. The two-time-level step reads
+// WVEL before it renews it, as its own internal mode left it: from the mean of the new and
+// the previous level's layer divergence, which the snapshot holds both of. The other loop
+// and WVEL1 take each level on its own.
 void vertical_velocities() {
+  std::vector<char> open(static_cast<std::size_t>(LC) + 1, 0);
+  for (i32 i = 1; i <= NOPENBC; ++i) open[static_cast<std::size_t>(LTRANMASK(i))] = 1;
+  const auto open_boundary = [&](i32 l) { return open[static_cast<std::size_t>(l)] != 0; };
+  const bool two_level = TIMELOOPOPT > 0;
   const i32 ks = std::max(1, KC - 1);
   for (i32 k = 1; k <= ks; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -359,10 +374,43 @@ void vertical_velocities() {
                     QYLAY(l, k) - QYEXT(ln) + QYEXT(l);
       const f32 d1 = QXLAY1(l + 1, k) - QXLAY1(l, k) - QXEXT1(l + 1) + QXEXT1(l) + QYLAY1(ln, k) -
                      QYLAY1(l, k) - QYEXT1(ln) + QYEXT1(l);
-      WVEL(l, k) = FACESW1(l) * (WVEL(l, k - 1) - LAYERFRAC(k) * ainv * d) + FACESW1(l) * ainv * s;
+      if (two_level) {
+        // The internal mode's own sums, term by term, so that the value is its value.
+        const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
+                         (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
+        const f32 dold = QXLAY1(l + 1, k) - QXLAY1(l, k) + QYLAY1(ln, k) - QYLAY1(l, k) -
+                         (QXEXT1(l + 1) - QXEXT1(l) + QYEXT1(ln) - QYEXT1(l));
+        WVEL(l, k) = WVEL(l, k - 1) - 0.5f * LAYERFRAC(k) * ainv * (dnew + dold) + s * ainv;
+        // One layer has no vertical flow; the open-boundary cells are held without it.
+        if (KC == 1 || open_boundary(l)) WVEL(l, k) = 0.0f;
+      } else {
+        WVEL(l, k) =
+            FACESW1(l) * (WVEL(l, k - 1) - LAYERFRAC(k) * ainv * d) + FACESW1(l) * ainv * s;
+      }
       WVEL1(l, k) =
           FACESW1(l) * (WVEL1(l, k - 1) - LAYERFRAC(k) * ainv * d1) + FACESW1(l) * ainv * s;
     }
+}
+
+// The depth-mean flows per unit width of the faces [m2/s], which the next external step reads
+// for its bottom friction before it renews them: with layers the internal mode's layer sum,
+// with one layer the external mode's flow, each over the face width.
+void depth_mean_flows() {
+  for (i32 l = 2; l <= LA; ++l) {
+    if (KC > 1) {
+      UEXT(l) = 0.0f;
+      VEXT(l) = 0.0f;
+      for (i32 k = 1; k <= KC; ++k) {
+        UEXT(l) += QXLAY(l, k) * LAYERFRAC(k);
+        VEXT(l) += QYLAY(l, k) * LAYERFRAC(k);
+      }
+    } else {
+      UEXT(l) = QXEXT(l);
+      VEXT(l) = QYEXT(l);
+    }
+    UEXT(l) = UEXT(l) * (1.0f / YLENU(l));
+    VEXT(l) = VEXT(l) * (1.0f / XLENV(l));
+  }
 }
 
 void bed_temperature() {
@@ -469,6 +517,8 @@ void derived_state(bool bed_changed, bool sources_read) {
       VVEL1(l, k) *= FACEV(l);
     }
   depths_and_potentials();
+  restart::check_flows("RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1)",
+                       "RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1)");
   layer_flows();
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -476,6 +526,7 @@ void derived_state(bool bed_changed, bool sources_read) {
       SAL1(l, k) = std::max(SAL1(l, k), 0.0f);
     }
   if (RESTARTINMODE == -1 && bed_changed) rescale_velocities();
+  depth_mean_flows();
 
   N = 0;
   if (WETDRY == 0) CALTSXY();
@@ -500,6 +551,8 @@ void RESTIN1() {
   Reader r;
   const bool whole = r.read_all();
   r.close();
+  restart::turbulence_velocity_from_intensity();
+  restart::continue_step_counts(r.steps());
   if (!whole)
     console(
         " RESTART.INP ENDS WHERE ITS VOLUME SOURCES BEGIN: THEY ARE REBUILT FOR THE RESTART "

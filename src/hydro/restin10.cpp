@@ -146,8 +146,11 @@ void RESTIN10() {
     H1V(l) = half_ginv * (P1(l) + P1(ls)) - (BELV(l) + BELV(ls)) * 0.5f;
   }
   restart::check_variant_depths();
+  restart::check_flows("RECORD 1 (P, P1, QXEXT, QXEXT1, QYEXT, QYEXT1)",
+                       "RECORDS 2 TO 5 (UVEL, UVEL1, VVEL, VVEL1)");
   restart::depth_reciprocals();
   restart::layer_flows_and_salinity_floor();
+  restart::turbulence_velocity_from_intensity();
 }
 
 }  // namespace kova

@@ -37,14 +37,16 @@ class Reader {
     ibuf_.resize(static_cast<std::size_t>(half_) + 1);
   }
 
-  void read_all() {
+  // Returns the writer's step count of the header.
+  i32 read_all() {
     Where w{0, "THE HEADER"};
-    in_.header_columns(w);
+    const i32 steps = in_.header_columns(w);
     for (i32 l = 2; l <= LA; ++l) cell_block(l);
     for (i32 f = 1; f <= 5; ++f)
       if (RSTOVERRIDE(f) == 1) boundary(f);
     for (i32 f = 1; f <= 5; ++f) fill_boundary(f);
     in_.close();
+    return steps;
   }
 
  private:
@@ -61,20 +63,15 @@ class Reader {
     fill_odd([&](i32 k, i32 from) { a(l, k) = a(l, from); });
   }
   // An interface record: the interfaces 0, 2, 4, ...; an odd interface is the mean of the two
-  // beside it. With root set (TURBQ2) the turbulence velocity TURBQ, its square root, follows
-  // at the interfaces filled.
-  void interfaces(FArray<f32, 2>& a, const char* record, i32 l, bool root) {
+  // beside it.
+  void interfaces(FArray<f32, 2>& a, const char* record, i32 l) {
     const f32* v = values(record, l, half_ + 1);
     for (i32 j = 0; j <= half_; ++j) a(l, 2 * j) = v[j];
     const i32 ks = std::max(1, KC - 1);
     for (i32 k = 1; k <= 2 * ((ks + 1) / 2) - 1; k += 2) {
       a(l, k) = 0.5f * (a(l, k - 1) + a(l, k + 1));
-      if (root) TURBQ(l, k) = std::sqrt(a(l, k));
     }
-    if (KC % 2 == 1) {
-      a(l, KC) = a(l, KC - 1);
-      if (root) TURBQ(l, KC) = std::sqrt(a(l, KC));
-    }
+    if (KC % 2 == 1) a(l, KC) = a(l, KC - 1);
   }
   // The first cohesive class: its mass in bed layer 1, then its water layers.
   void sediment(FArray<f32, 3>& bed, FArray<f32, 3>& water, const char* record, i32 l) {
@@ -99,11 +96,11 @@ class Reader {
     layers(UVEL1, "RECORD 4 (UVEL1 OF THE EVEN LAYERS)", l);
     layers(VVEL, "RECORD 5 (VVEL OF THE EVEN LAYERS)", l);
     layers(VVEL1, "RECORD 6 (VVEL1 OF THE EVEN LAYERS)", l);
-    interfaces(TURBQ2, "RECORD 7 (TURBQ2 OF THE EVEN INTERFACES)", l, true);
-    interfaces(TURBQ2P, "RECORD 8 (TURBQ2P OF THE EVEN INTERFACES)", l, false);
-    interfaces(TURBQ2L, "RECORD 9 (TURBQ2L OF THE EVEN INTERFACES)", l, false);
-    interfaces(TURBQ2LP, "RECORD 10 (TURBQ2LP OF THE EVEN INTERFACES)", l, false);
-    interfaces(QQLOWER, "RECORD 11 (QQLOWER OF THE EVEN INTERFACES)", l, false);
+    interfaces(TURBQ2, "RECORD 7 (TURBQ2 OF THE EVEN INTERFACES)", l);
+    interfaces(TURBQ2P, "RECORD 8 (TURBQ2P OF THE EVEN INTERFACES)", l);
+    interfaces(TURBQ2L, "RECORD 9 (TURBQ2L OF THE EVEN INTERFACES)", l);
+    interfaces(TURBQ2LP, "RECORD 10 (TURBQ2LP OF THE EVEN INTERFACES)", l);
+    interfaces(QQLOWER, "RECORD 11 (QQLOWER OF THE EVEN INTERFACES)", l);
     if (RSTOVERRIDE(1) == 1) {
       layers(SAL, "RECORD 12 (SAL OF THE EVEN LAYERS)", l);
       layers(SAL1, "RECORD 13 (SAL1 OF THE EVEN LAYERS)", l);
@@ -192,7 +189,7 @@ void RESTIN2() {
         "RESTART.INP: THE HALF-LAYER RESTART LAYOUT (RESTARTINMODE = 2, CARD C2 VALUE 1) HOLDS "
         "ONE VALUE FOR EACH PAIR OF LAYERS; WITH KC = " +
         std::to_string(KC) + " IT HOLDS NO LAYER VALUES TO START FROM");
-  Reader().read_all();
+  restart::continue_step_counts(Reader().read_all());
 
   restart::zero_dummy_layers_variant();
   for (i32 l = 2; l <= LA; ++l) {
@@ -205,8 +202,13 @@ void RESTIN2() {
     P(l) = (HP(l) + BELV(l)) * GRAV;
   }
   restart::check_variant_depths();
+  restart::check_flows("RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1)",
+                       "RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1 OF THE EVEN LAYERS)");
   restart::depth_reciprocals();
   restart::layer_flows_and_salinity_floor();
+  // The turbulence velocity of every interface the step reads, not only of the odd ones
+  // filled here: the even ones would keep their start value.
+  restart::turbulence_velocity_from_intensity();
   N = 0;
   CALQVS(2);
   vertical_velocities();

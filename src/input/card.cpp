@@ -28,6 +28,15 @@ void Card::check_count(std::string_view what, std::int64_t n, std::int64_t exten
        std::to_string(extent));
 }
 
+void Card::check_series_number(std::int64_t row, std::string_view what, std::int64_t ns,
+                               std::int64_t count, std::string_view source) const {
+  if (count < 0) count = 0;
+  if (ns >= 0 && ns <= count) return;
+  stop("ROW " + std::to_string(row) + ": THE " + std::string(what) + " SERIES " +
+       std::to_string(ns) + " IS NOT 0 (NONE) OR ONE OF THE " + std::to_string(count) +
+       " SERIES OF " + std::string(source));
+}
+
 std::string Card::text_line() {
   std::string s;
   if (!in_->next_line(s)) end_stop();

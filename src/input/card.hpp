@@ -37,6 +37,11 @@ class Card {
   // Stops naming the card when a count or index n lies beyond the extent its table was
   // allocated with: "<what> = <n> EXCEEDS THE ALLOCATED EXTENT <extent>".
   void check_count(std::string_view what, std::int64_t n, std::int64_t extent) const;
+  // Stops naming the card and the row when a series number is neither 0 (none) nor one of
+  // the count series of its kind (a negative count is none): "ROW <row>: THE <what> SERIES <ns> IS
+  // NOT 0 (NONE) OR ONE OF THE <count> SERIES OF <source>".
+  void check_series_number(std::int64_t row, std::string_view what, std::int64_t ns,
+                           std::int64_t count, std::string_view source) const;
   // The next line of the card as text (a title read as (A80) is the first 80 columns);
   // the end of the file stops with the card's unexpected-end message.
   std::string text_line();
@@ -149,6 +154,12 @@ void read_cards_c46_c66(InputFile& in);   // buoyancy, ice, concentration open b
 void read_cards_c66a_c70(InputFile& in);  // relaxation, drifters, grid origin, dumps
 void read_cards_c71_c81(InputFile& in);   // plots, vertical sections, 3-D output
 void read_cards_c82_c90(InputFile& in);   // harmonic analysis, time series, profiles, closing
+
+// The constituent group (GRP_SAL .. GRP_SND) of constituent position nc, 1 to 4 + NTOX +
+// NSED + NSND, by the class positions of card C22.
+i32 constituent_group(i32 nc);
+// The file that holds the concentration series of group g ("SSER.INP" ... "SNSER.INP").
+const char* concentration_series_file(i32 group);
 
 // A value as the free-format writer writes it, with its leading blank and no line end:
 // for the values quoted in messages.

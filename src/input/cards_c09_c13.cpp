@@ -56,6 +56,11 @@ void card_c10(InputFile& in) {
                 " IS NOT POSITIVE:" + list_text(LAYERFRAC(k)));
     sum += LAYERFRAC(k);
   }
+  // Layer depths that do not add up to the water depth are no column at all; a small
+  // deviation (rounding of the written fractions) is only noted.
+  if (KC >= 1 && std::fabs(sum - 1.0) > 0.01)
+    card.stop("THE LAYER FRACTIONS SUM TO" + list_text(static_cast<f32>(sum)) +
+              ", MORE THAN 1 % OFF 1: THE LAYERS WOULD NOT ADD UP TO THE WATER DEPTH");
   if (KC >= 1 && std::fabs(sum - 1.0) > 1e-4)
     log_warning(" WARNING: THE LAYER FRACTIONS OF CARD C10 SUM TO" +
                     list_text(static_cast<f32>(sum)) + ", NOT 1",

@@ -88,10 +88,11 @@ void check_row(const Card& card, int n, i32 i, i32 j, i32 ns, i32 a, i32 b) {
   if (ns < 0 || ns > NOBCHSER)
     card.stop("HARMONIC SERIES NUMBER " + std::to_string(ns) + " LIES OUTSIDE 0.." +
               std::to_string(NOBCHSER) + " (NOBCHSER, CARD C16 VALUE 5)" + row);
+  // 0 is the empty series; above, one of the series of PSER.INP that card C16 counts.
   for (i32 s : {a, b})
-    if (s < 0 || s > NELEVSERDIM)
+    if (s < 0 || s > NELEVSER)
       card.stop("ELEVATION SERIES NUMBER " + std::to_string(s) + " LIES OUTSIDE 0.." +
-                std::to_string(NELEVSERDIM) + row);
+                std::to_string(NELEVSER) + row);
 }
 
 void read_side(InputFile& in, const Side& s, Form form) {

@@ -64,6 +64,19 @@ void card_c23(InputFile& in) {
 
 }  // namespace
 
+i32 constituent_group(i32 nc) {
+  if (nc <= 4) return nc;
+  if (nc <= 4 + NTOX) return GRP_TOX;
+  if (nc <= 4 + NTOX + NSED) return GRP_SED;
+  return GRP_SND;
+}
+
+const char* concentration_series_file(i32 group) {
+  static constexpr const char* kFiles[] = {"SSER.INP",  "TSER.INP",  "DSER.INP", "SFSER.INP",
+                                           "TXSER.INP", "SDSER.INP", "SNSER.INP"};
+  return group >= GRP_SAL && group <= GRP_SND ? kFiles[group - GRP_SAL] : "";
+}
+
 void read_cards_c22_c23(InputFile& in) {
   card_c22(in);
   card_c23(in);

@@ -21,6 +21,34 @@ struct ConcBoundarySide {
   FArray<f32, 3>& con;    // (cell, level, constituent) constant value
 };
 
+// The series numbers of row m of a cell card (values 4 to 10) name series of their group
+// that exist, for every group the run transports: the transport step adds the series of
+// each inflow cell to its boundary value.
+void check_series_numbers(const Card& card, i32 m, const FArray<i32, 2>& cser, i32 tox, i32 sed,
+                          i32 snd) {
+  static constexpr const char* kNames[] = {
+      "SALINITY",          "TEMPERATURE",          "DYE", "SHELLFISH-LARVAE", "TOXIC",
+      "COHESIVE SEDIMENT", "NON-COHESIVE SEDIMENT"};
+  // Group, the row's value, the constituent whose series count applies, the class count.
+  const struct {
+    i32 group;
+    i32 ns;
+    i32 nc;
+    i32 classes;
+  } values[] = {{GRP_SAL, cser(m, 1), 1, 1},
+                {GRP_TEM, cser(m, 2), 2, 1},
+                {GRP_DYE, cser(m, 3), 3, 1},
+                {GRP_SFL, cser(m, 4), 4, 1},
+                {GRP_TOX, tox, 5, NTOX},
+                {GRP_SED, sed, 5 + NTOX, NSED},
+                {GRP_SND, snd, 5 + NTOX + NSED, NSND}};
+  for (const auto& v : values) {
+    if (ISTRAN(v.group) <= 0 || v.classes <= 0) continue;
+    card.check_series_number(m, kNames[v.group - GRP_SAL], v.ns, CSERCOUNT(v.nc),
+                             concentration_series_file(v.group));
+  }
+}
+
 void read_side(InputFile& in, const ConcBoundarySide& s) {
   const i32 nclass = NSED + NSND;
   {
@@ -32,6 +60,7 @@ void read_side(InputFile& in, const ConcBoundarySide& s) {
       for (i32 n = 1; n <= 4; ++n) r >> s.cser(m, n);
       r >> tox >> sed >> snd;
       r.done();
+      check_series_numbers(card, m, s.cser, tox, sed, snd);
       // One series number stands for every class of its group.
       for (i32 k = 1; k <= NTOX; ++k) s.cser(m, TOXCONIDX(k)) = tox;
       for (i32 k = 1; k <= NSED; ++k) s.cser(m, SEDCONIDX(k)) = sed;

@@ -1,10 +1,29 @@
 // Cards C66A to C70 of KOVA.INP: relaxation of the concentration toward a target at
 // chosen cells, the drifter switch and its table, the origin and spacing of the cell
 // centres, and the dump-file window.
+#include <string>
+
 #include "input/card.hpp"
 #include "state/state.hpp"
 
 namespace kova {
+namespace {
+
+// A location nudged toward a series (target kind 0) takes, in each of the seven columns of
+// a transported constituent, series 0 or below (none) or one of the concentration series
+// of that constituent.
+void check_target_series(const Card& card, i32 m) {
+  const i32 ncon = 4 + NTOX + NSED + NSND;
+  for (i32 nc = 1; nc <= 7 && nc <= ncon; ++nc) {
+    const i32 ns = CONCMAPSW(m, nc);
+    const i32 group = constituent_group(nc);
+    if (ns <= 0 || ISTRAN(group) <= 0) continue;
+    card.check_series_number(m, "COLUMN " + std::to_string(nc) + " TARGET", ns, CSERCOUNT(nc),
+                             concentration_series_file(group));
+  }
+}
+
+}  // namespace
 
 void read_cards_c66a_c70(InputFile& in) {
   {
@@ -25,6 +44,7 @@ void read_cards_c66a_c70(InputFile& in) {
       for (int k = 1; k <= 7; ++k) r >> CONCMAPSW(m, k);
       r.echo_values_only();
       r.check();
+      if (CONCLOC_L(m) == 0) check_target_series(card, m);
     }
   }
   {

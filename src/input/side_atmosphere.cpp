@@ -131,14 +131,21 @@ void read_wser() {
 }  // namespace
 
 f32 forcing::header_real(SideFile& f, const std::string& line) {
-  const f32 v = PARSE_REAL(line);
   // The value text as PARSE_REAL takes it: after the first colon, up to a comma or blank.
   const std::size_t colon = line.find(':');
-  if (colon == std::string::npos) return v;
+  if (colon == std::string::npos) return PARSE_REAL(line);
   const std::size_t first = line.find_first_not_of(' ', colon + 1);
-  if (first == std::string::npos) return v;
+  if (first == std::string::npos) return PARSE_REAL(line);
   std::string token = line.substr(first, 15);
   token = token.substr(0, token.find_first_of(", "));
+  // A value that no water body has (not a number, or infinite) stops the run; other text
+  // that does not read is taken as 0 with the parser's message.
+  std::string word = upper(token);
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(0, 1);
+  if (word.rfind("NAN", 0) == 0 || word.rfind("INF", 0) == 0)
+    fatal_stop(f.name() + ": LINE " + std::to_string(f.in().line_number()) + ": THE VALUE '" +
+               token + "' IS NOT A FINITE NUMBER\n" + f.in().detail());
+  const f32 v = PARSE_REAL(line);
   const bool digits =
       std::any_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digits && token.find('.') == std::string::npos)

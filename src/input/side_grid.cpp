@@ -4,9 +4,11 @@
 // check-file, cell-correction and organic-carbon files in their fixed order.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "input/card.hpp"
 #include "input/input.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
@@ -47,6 +49,25 @@ void take_digits(SideFile& f, const std::string& line, std::size_t first, i32 n,
                    std::string(1, c) + "'");
     }
   }
+}
+
+// The geometry a record of DXDY.INP gives its cell, after the scales and offsets of card
+// C11: sizes and a depth above 0 (the cell exists and holds water) and a roughness height of
+// 0 or more (the bottom stress takes its logarithm).
+void check_cell_record(SideFile& f, i32 n, i32 i, i32 j, i32 l) {
+  std::string fault;
+  const auto positive = [](f32 v) { return v > 0.0f && std::isfinite(v); };
+  if (!positive(DXCELL(l)) || !positive(DYCELL(l)))
+    fault = "THE CELL SIZES DX =" + list_text(DXCELL(l)) + " AND DY =" + list_text(DYCELL(l)) +
+            " ARE NOT BOTH ABOVE 0 AND FINITE";
+  else if (!positive(HCELLINIT(l)))
+    fault = "THE INITIAL DEPTH" + list_text(HCELLINIT(l)) + " IS NOT ABOVE 0 AND FINITE";
+  else if (!(ROUGHCELL(l) >= 0.0f) || !std::isfinite(ROUGHCELL(l)))
+    fault = "THE ROUGHNESS HEIGHT" + list_text(ROUGHCELL(l)) + " IS NEGATIVE OR NOT FINITE";
+  if (fault.empty()) return;
+  fatal_stop("DXDY.INP: RECORD " + std::to_string(n) + ": CELL I,J = " + std::to_string(i) + " " +
+             std::to_string(j) + ": " + fault + " (AFTER THE SCALES AND OFFSETS OF CARD C11)\n" +
+             f.in().detail());
 }
 
 }  // namespace
@@ -152,6 +173,7 @@ void read_cell_geometry() {
     BELV(l) = BELVSCALE * belv + BELVOFFSET;
     BELVINIT(l) = BELV(l);
     ROUGHCELL(l) = ROUGHSCALE * rough + INITC11V3;
+    check_cell_record(f, n, i, j, l);
     if (!vegetation) continue;
     VEGCLASS(l) = vegclass;
     // Device cells exist only with vegetation on (a positive option), as the pre-scan

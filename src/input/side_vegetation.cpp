@@ -26,6 +26,21 @@ void derive_class(i32 k) {
   VEGSERA(k) = 1.0f - VEGPAR4(k) * d2e;
 }
 
+// Every water cell's class of DXDY.INP is one of the classes read, or 0 (no vegetation); a
+// device cell (class 90 + j, its type checked with MHK.INP) takes the properties of class j.
+// A class that VEGE.INP does not give has no open fractions, and the drag divides by them.
+void check_cell_classes() {
+  for (i32 l = 2; l <= LA; ++l) {
+    const i32 c = VEGCLASS(l);
+    const i32 k = c > 90 ? c - 90 : c;
+    if (k >= 0 && k <= NVEGSER) continue;
+    fatal_stop("DXDY.INP: CELL I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
+               ": THE VEGETATION CLASS " + std::to_string(c) + " IS NOT 0 (NONE) OR ONE OF THE " +
+               "NVEGSER = " + std::to_string(NVEGSER) + " CLASSES OF VEGE.INP" +
+               (c > 90 ? " (A DEVICE CELL OF CLASS 90 + J TAKES CLASS J)" : ""));
+  }
+}
+
 void read_vege() {
   SideFile f("VEGE.INP");
   f.skip(12);
@@ -39,6 +54,12 @@ void read_vege() {
     f.read_expecting(nth("CLASS RECORD", k, NVEGSER) + ": 2 INTEGERS, 7 REALS", number, VEGINT1(k),
                      VEGSERE(k), VEGPAR1(k), VEGSERD(k), VEGPAR4(k), VEGPAR3(k), VEGPAR5(k),
                      VEGSERF(k));
+    // A series number of 0 or below keeps the class as read; above, the series must be one
+    // of those VEGSER.INP holds, with or without any series in the file.
+    if (VEGINT1(k) > NVEGSERPTS)
+      fatal_stop("VEGE.INP: CLASS RECORD " + std::to_string(k) + ": THE VEGETATION SERIES " +
+                 std::to_string(VEGINT1(k)) + " IS NOT 0 (NONE) OR ONE OF THE NVEGSERPTS = " +
+                 std::to_string(NVEGSERPTS) + " SERIES OF VEGSER.INP\n" + f.in().detail());
     derive_class(k);
   }
   f.close();
@@ -125,9 +146,6 @@ void read_vegser() {
   for (i32 k = 1; k <= NVEGSER; ++k) {
     const i32 s = VEGINT1(k);
     if (s <= 0) continue;
-    if (s > NVEGSERPTS)
-      fatal_stop("VEGE.INP: CLASS " + std::to_string(k) + " USES VEGETATION SERIES " +
-                 std::to_string(s) + ", BUT NVEGSERPTS = " + std::to_string(NVEGSERPTS));
     VEGSERE(k) = VEGSERTAB1(1, s);
     VEGPAR1(k) = VEGSERTAB3(1, s);
     VEGSERD(k) = VEGSERTAB2(1, s);
@@ -141,6 +159,7 @@ void read_side_vegetation() {
   if (VEGOPTION > 0) {
     read_vege();
     if (MHKSWITCH) read_mhk();
+    check_cell_classes();
   }
   if (NVEGSERPTS > 0) read_vegser();
 }

@@ -8,14 +8,16 @@
 #include "common/types.hpp"
 #include "state/var_cards_control.hpp"
 #include "state/var_cards_output.hpp"
+#include "state/var_global_mod.hpp"
 #include "state/var_side_forcing.hpp"
 #include "state/var_side_grid.hpp"
-#include "state/var_global_mod.hpp"
 
 namespace kova {
 
 // ---- Step and clock, set by the time loop (and DTSTEP, DTSTEPINV by every stepping routine).
 inline i32 N = 0;             // step counter of the run [-]
+inline i32 NSTEPSBEFORE = 0;  // base steps taken since the cold start before this run's first
+                              // step: the restart snapshot's step count, 0 on a cold start [count]
 inline i32 NTIMELEVEL = 0;    // time levels spanned by the current step: 2 or 3 [-]
 inline f32 DTDYN = 0;         // length of the current step under dynamic stepping [s]
 inline f32 DTSTEP = 0;        // length of the step being advanced [s]
@@ -38,6 +40,5 @@ inline f64 TCONGGRAD =
 inline f32 PUVFACA4 = 0;  // volume accumulator of the wet/dry bookkeeping [m3]
 inline f32 PUVFAC44 = 0;  // second volume accumulator of the wet/dry bookkeeping [m3]
 inline f64 OBCTIME = 0;   // model time of the open-boundary tides, in double precision [s]
-
 
 }  // namespace kova

@@ -61,6 +61,7 @@ class RestartTest : public StartupTest {
     DYNSTEP_FLAG = 0;
     RESTARTINMODE = 1;
     RESTARTOUTMODE = 1;
+    TIMELOOPOPT = 0;  // each level's vertical velocity on its own (the three-time-level loop)
     WETDRY = 0;
     ISWAVE = 0;
     CONCOPT66A = 0;

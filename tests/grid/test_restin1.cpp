@@ -144,6 +144,37 @@ TEST_F(RestIn1, RoundTripRestoresEveryFieldAndRebuildsTheDerivedState) {
   EXPECT_NEAR(WVEL(l, 1) * area, -LAYERFRAC(1) * out + src, 1.0e-6f * std::fabs(WVEL(l, 1) * area));
 }
 
+// What the file holds of the turbulence and of the writer's steps reaches the first step: the
+// turbulence velocity is the root of the intensity read (the bed interface and the interior
+// ones, which the step reads before it renews them), and the steps since the cold start carry
+// the loops' counts on: the correction-pass rhythm of the three-time-level loop, the yearly
+// window without wind stress moved past the years that ended before the start, and the step
+// count of the next snapshot's header.
+TEST_F(RestIn1, SnapshotCarriesTheTurbulenceVelocityAndTheStepCountOn) {
+  make(RestartSetup{});
+  fill_state();
+  N = 203;
+  quietly([] { RESTOUT(0); });
+  copy_to_project("RESTART.OUT", "restart.inp");
+  TURBQ.fill(0.1f);
+  TIMELOOPOPT = 0;
+  NBALSTEPS = 8;
+  NBALCOUNT = 1;
+  STARTTIME = 400.0f * 86400.0f;  // day 400
+  HDMTPAR348 = 10.0;
+  HDMTPAR350 = 20.0;
+  quietly([] { RESTIN1(); });
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 0; k < KC; ++k) EXPECT_EQ(TURBQ(l, k), std::sqrt(TURBQ2(l, k))) << l << " " << k;
+  EXPECT_EQ(NSTEPSBEFORE, 203);
+  EXPECT_EQ(NBALCOUNT, 1 + 203 % 8);
+  EXPECT_EQ(HDMTPAR348, 10.0 + 2 * 365.0);
+  EXPECT_EQ(HDMTPAR350, 20.0 + 2 * 365.0);
+  N = 5;
+  quietly([] { RESTOUT(0); });
+  EXPECT_EQ(lines_of(out_file("RESTART.OUT")).at(0).substr(0, 20), "                 208");
+}
+
 // A restart with the volume sources rebuilt at the restart time: WETDRY = 0 runs the surface
 // stress and the volume sources, which without sources and structures hold no flow.
 TEST_F(RestIn1, NoWetDryRebuildsTheVolumeSources) {
@@ -380,6 +411,49 @@ TEST_F(RestIn1, BadValuesStopWithTheirErrorCodes) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> text = lines;
     text.at(c.line).at(c.at) = c.by;
+    write_file("restart.inp", join(text, text.size()));
+    expect_stop(c.message);
+  }
+}
+
+// A value no water body has stops the read naming RESTART.INP, the record and the cell, not a
+// solver later: a non-finite number in any record where it is read (it does not read as a
+// number), and a flow or layer velocity faster than 100 km/s once the face depths are known.
+TEST_F(RestIn1, NonFiniteOrAbsurdFlowsStopNamingTheRecord) {
+  make(RestartSetup{});
+  fill_state();
+  quietly([] { RESTOUT(0); });
+  const auto lines = lines_of(out_file("RESTART.OUT"));
+  struct Case {
+    std::size_t line;   // line index into the file: header, then 11 lines a cell
+    std::size_t field;  // E17.8 field of the line, from 0
+    const char* value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {1 + 1, 0, "nan",
+       "  READ ERROR ON FILE RESTART.INP ERR 1003 L =     2\n RECORD 2 (QXEXT, QXEXT1, QYEXT, "
+       "QYEXT1) OF CELL L = 2 (I,J = 2 2): VALUE 1 OF 4 DOES NOT READ AS A NUMBER"},
+      {1 + 11 + 2, 1, "-inf",
+       "  READ ERROR ON FILE RESTART.INP ERR 1004 L =     3\n RECORD 3 (UVEL OF THE LAYERS) OF "
+       "CELL L = 3 (I,J = 3 2): VALUE 2 OF 3 DOES NOT READ AS A NUMBER"},
+      {1 + 6, 3, "inf",
+       "  READ ERROR ON FILE RESTART.INP ERR 1008 L =     2\n RECORD 7 (TURBQ2 OF THE INTERFACES 0 "
+       "TO KC) OF CELL L = 2 (I,J = 2 2): VALUE 4 OF 4 DOES NOT READ AS A NUMBER"},
+      {1 + 11 + 1, 0, "-0.10000000E+31",
+       "RESTART.INP: RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1) OF CELL L = 3 (I,J = 3 2): THE FLOW "
+       "QXEXT = "},
+      {1 + 11 + 3, 0, "0.21474836E+10",
+       "RESTART.INP: RECORDS 3 TO 6 (UVEL, UVEL1, VVEL, VVEL1) OF CELL L = 3 (I,J = 3 2): THE "
+       "VELOCITY UVEL1 OF LAYER 1 = "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> text = lines;
+    std::string field(17, ' ');
+    const std::string v = c.value;
+    field.replace(17 - v.size(), v.size(), v);
+    text.at(c.line).replace(17 * c.field, 17, field);
     write_file("restart.inp", join(text, text.size()));
     expect_stop(c.message);
   }

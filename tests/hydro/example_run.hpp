@@ -121,10 +121,11 @@ class ExampleProject {
   void file(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
   const TempDir& dir() const { return dir_; }
 
-  // Runs the project on the given threads; probes are grid positions (I, J); check names the
-  // check of the final state, if any.
+  // Runs the project on the given threads; probes are grid positions (I, J); env holds further
+  // requests to the child (state dumps, kept restart snapshots,
+  // KOVA_EXAMPLE_CHECK naming the check of the final state).
   ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {},
-                 const std::string& check = "") const {
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     std::string p;
     for (const auto& [i, j] : probes) p += std::to_string(i) + "," + std::to_string(j) + " ";
     RunOptions o;
@@ -134,8 +135,8 @@ class ExampleProject {
     o.env = {{"KOVA_EXAMPLE_CHILD", "1"},
              {"KOVA_EXAMPLE_THREADS", std::to_string(threads)},
              {"KOVA_EXAMPLE_PROBES", p},
-             {"KOVA_EXAMPLE_CHECK", check},
              {"OMP_WAIT_POLICY", "PASSIVE"}};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.timeout = 600.0;
     ExampleRun r;
     r.run = run_program(o);

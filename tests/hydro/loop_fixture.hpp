@@ -22,6 +22,10 @@ struct LoopSetup {
 
 // DT as the control-file reader forms it, and the loop's own settings at plain values.
 inline void loop_settings(const LoopSetup& t) {
+  RESTARTINMODE = 0;              // a cold start: the start-up forms set every field they own
+  ISWAVE = 0;                     // no waves unless a test switches them on
+  NSTEPSBEFORE = 0;               // the ramps count from this run's first step
+  NCBS = NCBW = NCBE = NCBN = 0;  // no concentration open boundaries unless a test sets them
   NPERIODS = t.nperiods;
   NSTEPSPERIOD = t.nstepsperiod;
   NDTMULT = t.ndtmult;

@@ -2,7 +2,9 @@
 // start-up and then the time loop of card C1A (the three-time-level loop for 0, else the
 // two-time-level loop) one step at a time, printing after every step the figures
 // ExampleProject reads back, at the end the hashes of the main fields and the faults of the
-// check the parent named. It runs only when the parent test asks for it.
+// check the parent named. On request it also keeps a copy of the restart snapshot written at
+// a given step and writes the whole registry state after given steps and at the end. It runs
+// only when the parent test asks for it.
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "common/common.hpp"
 #include "hydro/example_run.hpp"
 #include "hydro/hydro.hpp"
+#include "hydro/state_dump.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
 
@@ -39,6 +43,21 @@ std::string hash_of(const A& a) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
   return buf;
+}
+
+// The steps listed in the environment variable (blank-separated step numbers).
+std::vector<i32> steps_of(const char* var) {
+  std::vector<i32> out;
+  if (const char* v = std::getenv(var)) {
+    std::istringstream s(v);
+    i32 n;
+    while (s >> n) out.push_back(n);
+  }
+  return out;
+}
+
+bool listed(const std::vector<i32>& steps, i32 n) {
+  return std::find(steps.begin(), steps.end(), n) != steps.end();
 }
 
 TEST(ExampleChild, StepsTheProject) {
@@ -74,6 +93,21 @@ TEST(ExampleChild, StepsTheProject) {
   std::vector<f64> eta0(static_cast<std::size_t>(LA) + 1, 0.0);
   for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
   std::string records;
+  // KOVA_EXAMPLE_DUMP_STEPS: "state-<N>.bin" after those steps; KOVA_EXAMPLE_KEEP_RESTART:
+  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>" when written) copied from the snapshot files
+  // the loop wrote at that step.
+  const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
+  const std::vector<i32> keep_restart = steps_of("KOVA_EXAMPLE_KEEP_RESTART");
+  auto after_step = [&] {
+    if (listed(dump_steps, N)) testing::write_state_dump("state-" + std::to_string(N) + ".bin");
+    if (listed(keep_restart, N))
+      for (const auto& [file, kept] :
+           {std::pair{"RESTART.OUT", "RESTART."}, std::pair{"TEMP.RST", "TEMP."},
+            std::pair{"RSTWD.OUT", "RSTWD."}})
+        if (std::filesystem::exists(out_path(file)))
+          std::filesystem::copy_file(out_path(file), kept + std::to_string(N),
+                                     std::filesystem::copy_options::overwrite_existing);
+  };
   auto record = [&] {
     f64 volume = 0.0, min_depth = 1e30, speed = 0.0, drift = 0.0, salt = 0.0;
     long dry = 0;
@@ -160,6 +194,16 @@ TEST(ExampleChild, StepsTheProject) {
       }
     }
   };
+  // KOVA_EXAMPLE_INJECT = "dump-file ARRAY ...": those arrays taken from the dump before the
+  // first step.
+  if (const char* inj = std::getenv("KOVA_EXAMPLE_INJECT")) {
+    std::istringstream s(inj);
+    std::string file, name;
+    s >> file;
+    std::vector<std::string> names;
+    while (s >> name) names.push_back(name);
+    testing::load_from_dump(testing::read_state_dump(file), names);
+  }
   // The records of each step go out at once, so that a run that stops keeps the steps it made.
   const auto flush = [&] {
     for (std::size_t done = 0; done < records.size();) {
@@ -171,19 +215,33 @@ TEST(ExampleChild, StepsTheProject) {
   };
   record();
   flush();
+  // Step 0: the state the first step starts from.
   if (three_level) {
+    --N;
+    after_step();
+    ++N;
+  } else {
+    after_step();
+  }
+  if (three_level) {
+    // The three-time-level step advances N after its work: the step done is N - 1.
     while (hdmt_step()) {
       record();
       flush();
+      --N;
+      after_step();
+      ++N;
     }
     hdmt_after_loop();
   } else {
     while (hdmt2t_step()) {
       record();
       flush();
+      after_step();
     }
     hdmt2t_after_loop();
   }
+  if (std::getenv("KOVA_EXAMPLE_DUMP_END") != nullptr) testing::write_state_dump("state-end.bin");
   f64 booked = 0.0;
   long ever = 0, again = 0;
   for (i32 l = 2; l <= LA; ++l) {
@@ -200,7 +258,8 @@ TEST(ExampleChild, StepsTheProject) {
   records += "H AV " + hash_of(AV) + "\nH AB " + hash_of(AB) + "\nH QXLAY " + hash_of(QXLAY) +
              "\nH TURBQ2 " + hash_of(TURBQ2) + "\nH QQLOWER " + hash_of(QQLOWER) + "\nH SAL " +
              hash_of(SAL) + "\n";
-  if (const std::string name = std::getenv("KOVA_EXAMPLE_CHECK"); !name.empty()) {
+  if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
+    const std::string name = check;
     const auto it = testing::example_checks().find(name);
     const std::string faults =
         it == testing::example_checks().end() ? "NO CHECK NAMED " + name + "\n" : it->second();

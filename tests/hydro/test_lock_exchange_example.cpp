@@ -59,8 +59,8 @@ const testing::ExampleCheckName kLockFaults{"lock-exchange", lock_faults};
 
 TEST(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
   const testing::ExampleProject p("lock-exchange");
-  const testing::ExampleRun one = p.run(1, {}, "lock-exchange");
-  const testing::ExampleRun four = p.run(4, {}, "lock-exchange");
+  const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
+  const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
   testing::expect_ran(one);
   testing::expect_ran(four);
   EXPECT_EQ(one.faults, "");

@@ -59,13 +59,13 @@ const testing::ExampleCheckName kLayerFlowFaults{"layer flows", testing::layer_f
 
 TEST(OpenChannelExample, SteadyBoundaryLayerOnOneAndFourThreads) {
   testing::ExampleProject p("open-channel");
-  const testing::ExampleRun steady = p.run(1, {}, "open-channel");
+  const testing::ExampleRun steady = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "open-channel"}});
   testing::expect_ran(steady);
   EXPECT_EQ(steady.faults, "");
   // One and four threads over the first hour (still unsteady), compared bit for bit.
   ASSERT_TRUE(p.change("      1   1200      0", "      1    120      0"));
-  const testing::ExampleRun one = p.run(1, {}, "layer flows");
-  const testing::ExampleRun four = p.run(4, {}, "layer flows");
+  const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "layer flows"}});
+  const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "layer flows"}});
   testing::expect_ran(one);
   testing::expect_ran(four);
   EXPECT_EQ(one.faults, "");

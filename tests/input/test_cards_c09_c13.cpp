@@ -142,19 +142,25 @@ TEST_F(GridCards, DerivedSettingsTable) {
   }
 }
 
-TEST_F(GridCards, LayerFractionsThatDoNotSumToOneAreLogged) {
+// Up to 1 % off 1 the sum is only logged; beyond, the stop table below holds the cases.
+TEST_F(GridCards, LayerFractionsSlightlyOffOneAreLogged) {
   testing::size_state({});
   struct Case {
     const char* rows;
-    bool warned;
+    const char* warning;  // nullptr: none
   };
-  const Case cases[] = {{"1 0.25\n2 0.25\n3 0.25", true}, {"1 0.25\n2 0.35\n3 0.40005", false}};
+  const Case cases[] = {
+      {"1 0.25\n2 0.35\n3 0.395", "THE LAYER FRACTIONS OF CARD C10 SUM TO 0.995, NOT 1"},
+      {"1 0.25\n2 0.35\n3 0.41", "THE LAYER FRACTIONS OF CARD C10 SUM TO 1.01, NOT 1"},
+      {"1 0.25\n2 0.35\n3 0.40005", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     kovalog().create();
     read(grid_cards().set("10", c.rows));
-    EXPECT_EQ(count_in(log_text(), "THE LAYER FRACTIONS OF CARD C10 SUM TO 0.75, NOT 1"),
-              c.warned ? 1 : 0);
+    if (c.warning != nullptr)
+      EXPECT_EQ(count_in(log_text(), c.warning), 1) << log_text();
+    else
+      EXPECT_EQ(count_in(log_text(), "THE LAYER FRACTIONS OF CARD C10"), 0) << log_text();
   }
 }
 
@@ -172,6 +178,11 @@ TEST_F(GridCards, StopsNameTheCard) {
        "LAYER FRACTION OF ROW 2 IS NOT POSITIVE: 0.0\n ON CARD C10"},
       {"a negative layer fraction", "10", "1 -0.5\n2 1.\n3 0.5",
        "LAYER FRACTION OF ROW 1 IS NOT POSITIVE: -0.5"},
+      {"layer fractions summing to 0.3", "10", "1 0.1\n2 0.1\n3 0.1",
+       "THE LAYER FRACTIONS SUM TO 0.3, MORE THAN 1 % OFF 1: THE LAYERS WOULD NOT ADD UP TO THE "
+       "WATER DEPTH\n ON CARD C10 OF KOVA.INP"},
+      {"layer fractions summing to 1.011", "10", "1 0.25\n2 0.35\n3 0.411",
+       "THE LAYER FRACTIONS SUM TO 1.011, MORE THAN 1 % OFF 1"},
       {"more cells than sized", "9", "6 6 30 16 0 0 0 0 0 0 0 0. 0.",
        "LC = 30 EXCEEDS THE ALLOCATED EXTENT 18\n ON CARD C9"},
       {"more grid columns than sized", "9", "7 6 18 16 0 0 0 0 0 0 0 0. 0.",

@@ -251,5 +251,53 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
   }
 }
 
+// The series numbers of a cell row name series of their group for every transported group,
+// on each side; groups not transported and 0 pass.
+TEST_F(BoundaryCardStops, SeriesNumbersOfTransportedGroupsNameExistingSeries) {
+  size_output_state(OutputDims{.ntox = 1, .nsed = 1, .nsnd = 1});
+  // The transport switches are no part of the sized state: set here, cleared at the end.
+  for (i32 g = 0; g <= 8; ++g) ISTRAN(g) = 0;
+  for (i32 g : {GRP_TEM, GRP_SFL, GRP_SED, GRP_SND}) ISTRAN(g) = 1;
+  CSERCOUNT(2) = 2;
+  CSERCOUNT(SEDCONIDX(1)) = 1;
+  CSERCOUNT(SNDCONIDX(1)) = 2;
+  struct Case {
+    std::string name, text, message;
+  };
+  const Case cases[] = {
+      {"south: temperature", c46("1.0", "10", 1, 0, 0, 0) + card_text("47", "2 2 1 0 3 0 0 0 0 0"),
+       "ROW 1: THE TEMPERATURE SERIES 3 IS NOT 0 (NONE) OR ONE OF THE 2 SERIES OF TSER.INP\n"
+       " ON CARD C47 OF KOVA.INP"},
+      {"west: sand in the second row",
+       c46("1.0", "10", 0, 2, 0, 0) + card_text("52", "2 2 1 0 0 0 0 0 0 0\n2 3 1 0 0 0 0 0 0 3"),
+       "ROW 2: THE NON-COHESIVE SEDIMENT SERIES 3 IS NOT 0 (NONE) OR ONE OF THE 2 SERIES OF "
+       "SNSER.INP\n ON CARD C52 OF KOVA.INP"},
+      {"east: cohesive sediment",
+       c46("1.0", "10", 0, 0, 1, 0) + card_text("57", "5 2 1 0 0 0 0 0 2 0"),
+       "ROW 1: THE COHESIVE SEDIMENT SERIES 2 IS NOT 0 (NONE) OR ONE OF THE 1 SERIES OF "
+       "SDSER.INP\n ON CARD C57 OF KOVA.INP"},
+      {"north: larvae below 0",
+       c46("1.0", "10", 0, 0, 0, 1) + card_text("62", "2 5 1 0 0 0 -1 0 0 0"),
+       "ROW 1: THE SHELLFISH-LARVAE SERIES -1 IS NOT 0 (NONE) OR ONE OF THE 0 SERIES OF "
+       "SFSER.INP\n ON CARD C62 OF KOVA.INP"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    InputFile in;
+    open_control(in, k.text);
+    EXPECT_EXIT(dying([&] { read_cards_c46_c66(in); }), ::testing::ExitedWithCode(1),
+                literally(k.message));
+  }
+  // Series that exist, and any number of a group not transported (salinity, dye, toxics).
+  InputFile in;
+  open_control(in, c46("1.0", "10", 0, 1, 0, 0) + card_text("52", "2 2 1 7 2 7 0 7 1 2") +
+                       card_text("53", "0 0 0 0 0") + card_text("54", "0 0") +
+                       card_text("55", "0 0 0 0 0") + card_text("56", "0 0"));
+  read_cards_c46_c66(in);
+  EXPECT_EQ(OBCCSER2(1, 2), 2);
+  EXPECT_EQ(OBCCSER2(1, SNDCONIDX(1)), 2);
+  for (i32 g = 0; g <= 8; ++g) ISTRAN(g) = 0;
+}
+
 }  // namespace
 }  // namespace kova::testing

@@ -89,6 +89,10 @@ TEST_F(RelaxationDriftersDumpsStops, BadRowsAndCountsStopNamingTheCard) {
        "\nREAD ERROR FROM FILE KOVA.INP ON CARD 68 \n"},
       {"real in a relaxation row", c66a(1) + card_text("66B", "0 2 3 0 0 1 2 3 4 5 6 7.5"),
        "READ ERROR FROM FILE KOVA.INP ON CARD 66B"},
+      {"a series target the temperature has not got",
+       c66a(1) + card_text("66B", "0 2 3 0 0 0 3 0 0 0 0 0"),
+       "ROW 1: THE COLUMN 2 TARGET SERIES 3 IS NOT 0 (NONE) OR ONE OF THE 2 SERIES OF TSER.INP\n"
+       " ON CARD C66B OF KOVA.INP"},
       {"relaxation cells beyond the table", c66a(4),
        "CONCOPT66A = 4 EXCEEDS THE ALLOCATED EXTENT 3\n ON CARD C66A OF KOVA.INP"},
       {"drifter rows beyond the table", c66a(0) + c67(3),
@@ -97,6 +101,10 @@ TEST_F(RelaxationDriftersDumpsStops, BadRowsAndCountsStopNamingTheCard) {
        c66a(0) + c67(0) + card_text("69", "1 2 3 4 5 6") + card_text("70", "1 2 3 0.5"),
        "UNEXPECTED END OF INPUT FILE: KOVA.INP\n ON CARD C70"},
   };
+  // The transport switches are no part of the sized state: set here, cleared at the end.
+  for (i32 g = 0; g <= 8; ++g) ISTRAN(g) = 0;
+  ISTRAN(GRP_TEM) = 1;
+  CSERCOUNT(2) = 2;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     InputFile in;
@@ -106,6 +114,15 @@ TEST_F(RelaxationDriftersDumpsStops, BadRowsAndCountsStopNamingTheCard) {
                 literally(k.message));
     EXPECT_EQ(folder_listing(), before);
   }
+  // A series the group has, a target cell (kind 1) whose series numbers are not used, and a
+  // group not transported pass.
+  InputFile in;
+  open_control(in, c66a(2) + card_text("66B", "0 2 3 0 0 9 2 0 0 0 0 0\n1 2 3 2 4 0 7 0 0 0 0 0") +
+                       c67(0) + kTail);
+  read_cards_c66a_c70(in);
+  EXPECT_EQ(CONCMAPSW(1, 2), 2);
+  EXPECT_EQ(CONCMAPSW(2, 2), 7);
+  ISTRAN(GRP_TEM) = 0;
 }
 
 }  // namespace

@@ -38,14 +38,20 @@ class Vegetation : public testing::ForcingFolder {
     size();
     VEGOPTION = 1;
   }
-  // Cell 2 holds device type 1, cell 4 device type 2.
+  // Cell 2 holds device type 1, cell 4 device type 2; cell 3 vegetation of class 2.
   void devices() {
     MHKSWITCH = true;
     VEGCLASS(2) = 91;
-    VEGCLASS(3) = 5;
+    VEGCLASS(3) = 2;
     VEGCLASS(4) = 92;
   }
 };
+
+// Two classes without stems, for the device cells of types 1 and 2 and the plain cell.
+const std::string kTwoClasses = testing::with_header(12,
+                                                     " 2 0 0 0.0\n"
+                                                     " 1 0 0. 0.01 0.5 1. 1. 0. 0.\n"
+                                                     " 2 0 0. 0.01 0.5 1. 1. 0. 0.\n");
 
 TEST_F(Vegetation, ClassesTakeTheirValuesAndDerivedFractions) {
   write("vege.inp", kVege);
@@ -96,7 +102,7 @@ TEST_F(Vegetation, NothingIsReadWithVegetationOff) {
 
 TEST_F(Vegetation, DeviceTypesAndTheirElevationsInEveryDeviceCell) {
   devices();
-  write("vege.inp", with_header(12, " 0 0 0 0.0\n"));
+  write("vege.inp", kTwoClasses);
   write("mhk.inp", mhk_file(1, type_row(1.0f, 6.0f, 0.5f) + type_row(2.0f, 4.0f, 2.0f)));
   ::testing::internal::CaptureStdout();
   read_side_vegetation();
@@ -130,7 +136,7 @@ TEST_F(Vegetation, EachDeviceCellIsCheckedWithItsOwnTypeHeight) {
   // Type 1 is short with density 1.5; type 2, the last type, is 12 m tall in 10 m cells but
   // has density 0.5. Neither device overfills its cell.
   devices();
-  write("vege.inp", with_header(12, " 0 0 0 0.0\n"));
+  write("vege.inp", kTwoClasses);
   write("mhk.inp", mhk_file(1, type_row(1.0f, 3.0f, 1.5f) + type_row(0.0f, 12.0f, 0.5f)));
   ::testing::internal::CaptureStdout();
   read_side_vegetation();
@@ -140,7 +146,7 @@ TEST_F(Vegetation, EachDeviceCellIsCheckedWithItsOwnTypeHeight) {
 
 TEST_F(Vegetation, InputModeTwoReadsNoTypes) {
   devices();
-  write("vege.inp", with_header(12, " 0 0 0 0.0\n"));
+  write("vege.inp", kTwoClasses);
   write("mhk.inp", mhk_file(2, type_row(0.0f, 12.0f, 1.5f) + type_row(0.0f, 12.0f, 1.5f)));
   QQ2TPAR1 = -1.0f;
   ::testing::internal::CaptureStdout();
@@ -188,7 +194,12 @@ TEST_F(Vegetation, BadFilesStopNamingFileAndRecord) {
       {"class driven by a series that does not exist",
        with_header(12, " 1 0 1 0.0\n 1 2 1 1 1 1 1 1 1\n"), "",
        with_header(8, " 1 1.0 0.0\n 0 1 1 1\n"),
-       "VEGE.INP: CLASS 1 USES VEGETATION SERIES 2, BUT NVEGSERPTS = 1"},
+       "VEGE.INP: CLASS RECORD 1: THE VEGETATION SERIES 2 IS NOT 0 (NONE) OR ONE OF THE "
+       "NVEGSERPTS = 1 SERIES OF VEGSER.INP\n LINE 14 OF VEGE.INP:  1 2 1 1 1 1 1 1 1"},
+      {"class driven by a series in a file that declares none",
+       with_header(12, " 1 0 0 0.0\n 1 2 1 1 1 1 1 1 1\n"), "", "",
+       "VEGE.INP: CLASS RECORD 1: THE VEGETATION SERIES 2 IS NOT 0 (NONE) OR ONE OF THE "
+       "NVEGSERPTS = 0 SERIES OF VEGSER.INP"},
       {"missing VEGSER.INP", with_header(12, " 0 0 1 0.0\n"), "", "",
        "INPUT FILE NOT FOUND: VEGSER.INP"},
   };
@@ -211,6 +222,41 @@ TEST_F(Vegetation, DeviceClassWithoutItsTypeStops) {
   write("mhk.inp", mhk_file(1, type_row(0.0f, 1.0f, 0.5f) + type_row(0.0f, 1.0f, 0.5f)));
   expect_stop([] { read_side_vegetation(); },
               "MHK.INP: DEVICE TYPE 3 NOT DEFINED\n CELL I,J = 5 2 HAS VEGETATION CLASS 93");
+}
+
+// A cell's class must be one VEGE.INP gives (or 0): the drag divides by the open fractions
+// of the class, which a class the file does not give has at 0.
+TEST_F(Vegetation, CellClassesBeyondTheClassFileStop) {
+  struct Case {
+    const char* what;
+    i32 cell, vegclass;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a class above NVEGSER", 3, 3,
+       "DXDY.INP: CELL I,J = 3 2: THE VEGETATION CLASS 3 IS NOT 0 (NONE) OR ONE OF THE "
+       "NVEGSER = 2 CLASSES OF VEGE.INP"},
+      {"a negative class", 5, -1, "DXDY.INP: CELL I,J = 5 2: THE VEGETATION CLASS -1 IS NOT 0"},
+      {"a device cell whose class has no entry", 4, 93,
+       "DXDY.INP: CELL I,J = 4 2: THE VEGETATION CLASS 93 IS NOT 0 (NONE) OR ONE OF THE "
+       "NVEGSER = 2 CLASSES OF VEGE.INP (A DEVICE CELL OF CLASS 90 + J TAKES CLASS J)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("vege.inp", kTwoClasses);
+    std::filesystem::remove("mhk.inp");
+    VEGCLASS(c.cell) = c.vegclass;
+    MHKSWITCH = false;
+    expect_stop([] { read_side_vegetation(); }, c.message);
+    VEGCLASS(c.cell) = 0;
+  }
+  // Class 0 and every class the file gives pass.
+  VEGCLASS(2) = 0;
+  VEGCLASS(3) = 1;
+  VEGCLASS(4) = 2;
+  ::testing::internal::CaptureStdout();
+  read_side_vegetation();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "READING VEGE.INP\n");
 }
 
 }  // namespace

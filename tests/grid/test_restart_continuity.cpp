@@ -1,0 +1,458 @@
+// A run restarted from its own snapshot continues the run that wrote it. Each project runs 2T
+// without a stop, keeping the snapshot written at T; a second copy restarts from that file
+// (card C2 value 1 = 1, start time T) and runs to 2T; a third restarts from a twin of the file
+// whose every real has its last printed digit moved by one, which shows how far the file's
+// eight digits alone move the answer. The restarted run must then match the continuous one
+// at 2T within five times the twin's distance, and one step after the restart every registry
+// array either matches bit for bit or is one of the fields that carry the file's rounding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hydro/example_run.hpp"
+#include "hydro/state_dump.hpp"
+
+namespace kova::testing {
+namespace {
+
+// ---- Control-file edits.
+
+// The data rows of a card: the lines after its last header line (a line that starts with the
+// card name), up to the next card or separator, comments skipped.
+std::vector<std::size_t> card_rows(const std::vector<std::string>& lines, const std::string& card) {
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(card + " ", 0) == 0) header = i;
+  std::vector<std::size_t> rows;
+  for (std::size_t i = header + 1; i < lines.size(); ++i) {
+    const std::string& s = lines[i];
+    if (s.empty() || s[0] == '*') continue;
+    if (s[0] == 'C' || s[0] == '-') break;
+    rows.push_back(i);
+  }
+  return rows;
+}
+
+std::vector<std::string> tokens(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<std::string> t;
+  std::string w;
+  while (s >> w) t.push_back(w);
+  return t;
+}
+
+std::string join(const std::vector<std::string>& t) {
+  std::string s;
+  for (const std::string& w : t) s += "  " + w;
+  return s;
+}
+
+// A control file whose card values can be set by card, row and column (from 0).
+class Control {
+ public:
+  explicit Control(const std::string& text) {
+    std::istringstream s(text);
+    std::string line;
+    while (std::getline(s, line)) lines_.push_back(line);
+  }
+  void set(const std::string& card, std::size_t row, std::size_t col, const std::string& v) {
+    const std::vector<std::size_t> rows = card_rows(lines_, card);
+    ASSERT_LT(row, rows.size()) << card;
+    std::vector<std::string> t = tokens(lines_[rows[row]]);
+    ASSERT_LT(col, t.size()) << card;
+    t[col] = v;
+    lines_[rows[row]] = join(t);
+  }
+  // A further data row at the end of the card's rows.
+  void add_row(const std::string& card, const std::string& text) {
+    const std::vector<std::size_t> rows = card_rows(lines_, card);
+    std::size_t at = 0;
+    if (!rows.empty()) {
+      at = rows.back() + 1;
+    } else {
+      for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].rfind(card + " ", 0) == 0) at = i + 1;
+    }
+    ASSERT_GT(at, 0u) << card;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), text);
+  }
+  std::string get(const std::string& card, std::size_t row, std::size_t col) const {
+    const std::vector<std::size_t> rows = card_rows(lines_, card);
+    if (row >= rows.size()) return "";
+    const std::vector<std::string> t = tokens(lines_[rows[row]]);
+    return col < t.size() ? t[col] : "";
+  }
+  std::string text() const {
+    std::string s;
+    for (const std::string& l : lines_) s += l + "\n";
+    return s;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// ---- The twin file.
+
+// Every real of a snapshot (a token with an exponent) with the last digit of its mantissa
+// raised by one, or lowered where it is a 9.
+std::string twin_of(const std::string& snapshot) {
+  std::string out = snapshot;
+  for (std::size_t e = out.find('E'); e != std::string::npos; e = out.find('E', e + 1)) {
+    if (e == 0 || !std::isdigit(static_cast<unsigned char>(out[e - 1]))) continue;
+    char& last = out[e - 1];
+    last = last == '9' ? '8' : static_cast<char>(last + 1);
+  }
+  return out;
+}
+
+// ---- Comparisons.
+
+// The entries of water cells: every entry of an array without a cell index, else those of the
+// cells 2 to LA. The dummy cells 1 and LC hold start values in a run from a cold start and
+// copies of their neighbours after a restart, as the readers set them; no step reads them.
+struct Cells {
+  std::int64_t cell_ub = 0;  // upper bound of the cell dimension
+  std::int64_t la = 0;
+  bool water(const DumpedArray& a, std::int64_t i) const {
+    if (a.lb1 > 1 || a.ub1 != cell_ub) return true;
+    const std::int64_t l = a.lb1 + i % (a.ub1 - a.lb1 + 1);
+    return l >= 2 && l <= la;
+  }
+};
+Cells g_cells;
+
+double value(const DumpedArray& a, std::int64_t i) {
+  return a.kind == DumpKind::kF32 ? static_cast<double>(a.at<f32>(i)) : a.at<f64>(i);
+}
+
+bool is_real(const DumpedArray& a) { return a.kind == DumpKind::kF32 || a.kind == DumpKind::kF64; }
+
+double max_abs(const DumpedArray& a) {
+  double m = 0.0;
+  for (std::int64_t i = 0; i < a.count(); ++i)
+    if (g_cells.water(a, i)) m = std::max(m, std::fabs(value(a, i)));
+  return m;
+}
+
+// Largest difference of two real arrays of the same shape over the water cells (infinite
+// where a value is not a number in one and a number in the other).
+double max_diff(const DumpedArray& a, const DumpedArray& b) {
+  double m = 0.0;
+  for (std::int64_t i = 0; i < a.count(); ++i) {
+    if (!g_cells.water(a, i)) continue;
+    const double x = value(a, i), y = value(b, i);
+    if (std::isnan(x) && std::isnan(y)) continue;
+    const double d = std::fabs(x - y);
+    m = std::max(m, std::isnan(d) ? INFINITY : d);
+  }
+  return m;
+}
+
+// ---- Time series.
+
+std::vector<std::vector<std::string>> data_lines(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : split_lines(text)) {
+    const std::vector<std::string> t = tokens(line);
+    if (t.empty()) continue;
+    char* end = nullptr;
+    std::strtod(t[0].c_str(), &end);
+    if (end == t[0].c_str() || *end != '\0') continue;  // a title line
+    out.push_back(t);
+  }
+  return out;
+}
+
+// One unit of the last digit a number is printed with ("12.3456" 1e-4, "0.12345E+03" 1e-3).
+double last_digit(const std::string& t) {
+  const std::size_t dot = t.find('.');
+  if (dot == std::string::npos) return 1.0;
+  const std::size_t e = t.find_first_of("Ee", dot);
+  const int decimals = static_cast<int>((e == std::string::npos ? t.size() : e) - dot - 1);
+  const int exponent = e == std::string::npos ? 0 : std::atoi(t.c_str() + e + 1);
+  return std::pow(10.0, exponent - decimals);
+}
+
+// The time-series files of the restarted run against the continuous run's records of the same
+// times: each value within a unit of its last printed digit, or five times the distance the
+// twin file's rounding makes.
+void expect_same_series(const ExampleProject& whole, const ExampleProject& again,
+                        const ExampleProject& twin) {
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(whole.dir() / "#output")) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 8 || name.substr(name.size() - 8) != "TS01.OUT") continue;
+    ++files;
+    const auto w = data_lines(read_file(e.path()));
+    const auto r = data_lines(read_file(again.dir() / ("#output/" + name)));
+    const auto t = data_lines(read_file(twin.dir() / ("#output/" + name)));
+    ASSERT_FALSE(r.empty()) << name;
+    ASSERT_EQ(r.size(), t.size()) << name;
+    // The continuous run's record of the restarted run's first time.
+    std::size_t at = w.size();
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (w[i][0] == r[0][0]) at = i;
+    ASSERT_LT(at, w.size()) << name << ": no record at time " << r[0][0];
+    ASSERT_EQ(w.size() - at, r.size()) << name;
+    // The twin's distance of each column over the records, as for the fields.
+    std::vector<double> twin_d;
+    for (std::size_t i = 0; i < r.size(); ++i)
+      for (std::size_t j = 0; j < r[i].size() && j < t[i].size(); ++j) {
+        if (twin_d.size() <= j) twin_d.resize(j + 1, 0.0);
+        twin_d[j] =
+            std::max(twin_d[j], std::fabs(std::atof(t[i][j].c_str()) - std::atof(r[i][j].c_str())));
+      }
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      ASSERT_EQ(w[at + i].size(), r[i].size()) << name << " record " << i;
+      for (std::size_t j = 0; j < r[i].size(); ++j) {
+        const double a = std::atof(w[at + i][j].c_str()), b = std::atof(r[i][j].c_str());
+        EXPECT_LE(std::fabs(a - b), std::max(1.0001 * last_digit(r[i][j]), 5.0 * twin_d[j]))
+            << name << " record " << i << " value " << j << ": " << w[at + i][j] << " against "
+            << r[i][j];
+      }
+    }
+  }
+  EXPECT_GT(files, 0) << "no time-series files";
+}
+
+// The fields the bound applies to at 2T: depths, layer velocities, concentrations.
+const char* const kEndFields[] = {"HP",  "H1P", "UVEL", "VVEL", "WVEL", "SAL",
+                                  "TEM", "DYE", "SFL",  "TOX",  "SED",  "SND"};
+
+// Arrays one step after a restart that carry the rounding of the file's eight digits: the
+// flow, turbulence and constituent state and what the step forms from it (coefficients,
+// fluxes, solver work). Each may differ from the continuous run by five times what the twin
+// file moves it, plus 1e-6 of its largest value; every array not named here or below matches
+// bit for bit over the water cells.
+const std::set<std::string> kRounded = {
+    "AB",        "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",
+    "CCS",       "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",
+    "DZAUXLK",   "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",
+    "FP",        "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",
+    "FYNTRAN",   "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",
+    "H1P",       "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",
+    "HDMTACC1",  "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",
+    "HUINV",     "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",
+    "MOMFX",     "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",
+    "OBCPSUM2",  "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",
+    "QQADVY",    "QQFLUXZ",   "QQLFLUXZ",  "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",
+    "QXEXPL",    "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE",
+    "QXTRAN",    "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",
+    "QYLAYFACE", "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",
+    "TEM",       "TEM1",      "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",
+    "TRNTHRB",   "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",
+    "TURBCOEFA", "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",
+    "TURBQ2L",   "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",
+    "UVEL",      "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",
+    "VDIFLOW",   "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",
+    "WVEL",      "WVEL1"};
+
+// Arrays that differ for a reason other than rounding, and why; they are not compared.
+const std::map<std::string, const char*> kOtherwise = {
+    {"SALINIT", "initial field of a group the snapshot restores: its file is not read"},
+    {"SEDLKA", "settling value of the cohesive step: a restart sets its own start value"},
+    {"SEDLKB", "settling value of the cohesive step: a restart sets its own start value"},
+    {"BUOY",
+     "renewed by the steps only when buoyancy acts (card C46 BUOYSCALE above 0); the start-up "
+     "forms it from the state it starts from"},
+    {"SNAPSHOT_TIMES", "the snapshot times of the run, from its own start time on"},
+    {"UPCELLX", "upwind cells follow the signs of flows that round near zero"},
+    {"RINTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
+    {"ROUTTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
+    {"UPCELLY", "upwind cells follow the signs of flows that round near zero"},
+    {"UPLAYERZ", "upwind layers follow the signs of flows that round near zero"},
+};
+
+// The outflow steps of the concentration open boundaries count from the step counter, which
+// the restarted run starts again from 0: they are the continuous run's less T, or 0 where no
+// boundary cell uses the entry.
+bool is_outflow_steps(const std::string& name) { return name.rfind("OBCNLOS", 0) == 0; }
+
+// A value of the control file: card, row and column (from 0).
+struct Edit {
+  const char* card;
+  std::size_t row, col;
+  const char* value;
+};
+
+struct Project {
+  const char* label;
+  const char* name;
+  int steps;  // steps of the restart interval T
+  double dt;  // base step [s]
+  std::vector<Edit> edits;
+  const char* series_cell = nullptr;  // "I J" of a time-series location, every step
+  // One step after the restart the rounded arrays meet the twin's bound (see kProjects).
+  bool one_step_bound = true;
+};
+
+std::ostream& operator<<(std::ostream& os, const Project& p) { return os << p.label; }
+
+class RestartContinuity : public ::testing::TestWithParam<Project> {
+ protected:
+  // The project with a reference period of T steps of its own base step, the model time in
+  // seconds, n periods to run, starting at start [s]; snapshots every period by rstout, read
+  // by rstin; every transported group written and read.
+  void shape(ExampleProject& p, int periods, double start, int rstin, int rstout) const {
+    const Project& c = GetParam();
+    Control ctl(read_file(p.dir() / "KOVA.INP"));
+    std::ostringstream tref, tstart;
+    tref << c.steps * c.dt;
+    tstart << start;
+    ctl.set("C7", 0, 0, std::to_string(periods));
+    ctl.set("C7", 0, 1, std::to_string(c.steps));
+    ctl.set("C8", 0, 0, "1.");
+    ctl.set("C8", 0, 1, tstart.str());
+    ctl.set("C8", 0, 2, tref.str());
+    ctl.set("C2", 0, 0, std::to_string(rstin));
+    ctl.set("C2", 0, 1, std::to_string(rstout));
+    for (const Edit& e : c.edits) ctl.set(e.card, e.row, e.col, e.value);
+    if (c.series_cell != nullptr) {
+      // Every family at one cell at every step, the time in seconds, one window over all.
+      const char* c84[] = {"1", "1", "0", "999999", "1", "1", "1."};
+      for (std::size_t i = 0; i < 7; ++i) ctl.set("C84", 0, i, c84[i]);
+      ctl.add_row("C85", "  1  1");
+      ctl.add_row("C86", "  1  1  0.  1.0E7");
+      ctl.add_row("C87",
+                  std::string("  ") + c.series_cell + "  1  1  1  1  1  1  1  1  1  'PROBE'");
+    }
+    for (std::size_t k = 1; k <= 8; ++k)
+      if (ctl.get("C6", k, 0) != "0") {
+        ctl.set("C6", k, 8, "1");
+        ctl.set("C6", k, 9, "1");
+      }
+    p.file("KOVA.INP", ctl.text());
+  }
+  // The restarted copy reads restart as its snapshot and the side files kept with it.
+  ExampleRun restarted(ExampleProject& p, const std::string& restart,
+                       const ExampleProject& from) const {
+    const Project& c = GetParam();
+    shape(p, 1, c.steps * c.dt, 1, 0);
+    p.file("RESTART.INP", restart);
+    const std::string t = std::to_string(c.steps);
+    if (std::filesystem::exists(from.dir() / ("TEMP." + t)))
+      p.file("temp.rst", read_file(from.dir() / ("TEMP." + t)));
+    if (std::filesystem::exists(from.dir() / ("RSTWD." + t)))
+      p.file("rstwd.inp", read_file(from.dir() / ("RSTWD." + t)));
+    return p.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "0 1"}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
+  }
+};
+
+TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
+  const Project& c = GetParam();
+  ExampleProject whole(c.name), again(c.name), twin(c.name);
+  shape(whole, 2, 0.0, 0, 1);
+  const std::string t = std::to_string(c.steps);
+  const ExampleRun w =
+      whole.run(1, {},
+                {{"KOVA_EXAMPLE_KEEP_RESTART", t},
+                 {"KOVA_EXAMPLE_DUMP_STEPS", t + " " + std::to_string(c.steps + 1)},
+                 {"KOVA_EXAMPLE_DUMP_END", "1"}});
+  expect_ran(w);
+  const std::string snapshot = read_file(whole.dir() / ("RESTART." + t));
+  ASSERT_FALSE(snapshot.empty());
+  const ExampleRun r = restarted(again, snapshot, whole);
+  expect_ran(r);
+  const ExampleRun tw = restarted(twin, twin_of(snapshot), whole);
+  expect_ran(tw);
+
+  // KOVA_KEEP_DIRS=<folder>: the three project folders are kept there to look into.
+  if (const char* keep = std::getenv("KOVA_KEEP_DIRS")) {
+    for (const auto& [d, n] :
+         {std::pair{&whole, "whole"}, std::pair{&again, "again"}, std::pair{&twin, "twin"}}) {
+      const std::filesystem::path to = std::filesystem::path(keep) / n;
+      std::filesystem::remove_all(to);
+      std::filesystem::copy(d->dir().path(), to, std::filesystem::copy_options::recursive);
+    }
+  }
+  // The same model time at the end.
+  ASSERT_FALSE(w.steps.empty());
+  EXPECT_NEAR(r.steps.back().t, w.steps.back().t, 1e-9 * std::fabs(w.steps.back().t));
+
+  // At 2T: every depth, velocity and concentration within 5 x the twin's distance.
+  const StateDump we = read_state_dump(whole.dir() / "state-end.bin");
+  const StateDump re = read_state_dump(again.dir() / "state-end.bin");
+  const StateDump te = read_state_dump(twin.dir() / "state-end.bin");
+  ASSERT_FALSE(we.empty());
+  ASSERT_FALSE(re.empty());
+  ASSERT_FALSE(te.empty());
+  g_cells = Cells{we.at("HP").ub1, we.at("#LA").at<i32>(0)};
+  for (const char* f : kEndFields) {
+    const DumpedArray& a = we.at(f);
+    const double bound = 5.0 * max_diff(te.at(f), re.at(f)) + 1e-6 * max_abs(a);
+    EXPECT_LE(max_diff(re.at(f), a), bound) << f << " at 2T";
+  }
+
+  if (c.series_cell != nullptr) expect_same_series(whole, again, twin);
+
+  // One step after the restart: the full state.
+  const StateDump w1 =
+      read_state_dump(whole.dir() / ("state-" + std::to_string(c.steps + 1) + ".bin"));
+  const StateDump r1 = read_state_dump(again.dir() / "state-1.bin");
+  const StateDump t1 = read_state_dump(twin.dir() / "state-1.bin");
+  ASSERT_FALSE(w1.empty());
+  ASSERT_EQ(w1.size(), r1.size());
+  for (const auto& [name, a] : w1) {
+    if (name[0] == '#' || kOtherwise.count(name) != 0) continue;
+    const DumpedArray& b = r1.at(name);
+    ASSERT_EQ(a.bytes.size(), b.bytes.size()) << name;
+    if (is_outflow_steps(name)) {
+      for (std::int64_t i = 0; i < a.count(); ++i) {
+        const i32 x = a.at<i32>(i), y = b.at<i32>(i);
+        EXPECT_TRUE(y == x - c.steps || (x == 0 && y == 0))
+            << name << " entry " << i << ": " << x << " and " << y;
+      }
+      continue;
+    }
+    bool same = true;
+    for (std::int64_t i = 0; same && i < a.count(); ++i)
+      same = !g_cells.water(a, i) ||
+             std::memcmp(a.bytes.data() + i * a.elem, b.bytes.data() + i * a.elem, a.elem) == 0;
+    if (same) continue;
+    if (kRounded.count(name) == 0 || !is_real(a)) {
+      ADD_FAILURE() << name << " differs one step after the restart; it is neither rounded by "
+                    << "the snapshot's digits nor listed with another reason";
+      continue;
+    }
+    if (c.one_step_bound) {
+      EXPECT_LE(max_diff(a, b), 5.0 * max_diff(t1.at(name), b) + 1e-6 * max_abs(a))
+          << name << " one step after the restart";
+    }
+  }
+}
+
+// The runs are short: T is 20 steps of each project's own base step. The lock exchange runs a
+// second time with the momentum ramp and the buoyancy ramp of card C7 (values 4 and 8) over
+// the first 2 T, so that the restart falls inside both; the three-time-level seiche takes its
+// correction pass every 8 steps, which T does not divide. In the layered channel with its
+// tide, river and buoyancy the external mode forms the surface potential P and the face depths
+// from its own depth, which the internal mode's continuity then replaces by one that can
+// differ in the last bit; the snapshot holds only the latter, so the restart's P starts up to
+// 1e-5 of its value apart there, and one step later the flows across the channel, which P
+// alone drives, are up to 4e-4 of their largest value apart while the twin file moves them
+// not at all. There the rounded arrays are not bounded one step after the restart (every
+// other array still matches bit for bit); at 2T the fields meet the bound all the same.
+const Project kProjects[] = {
+    {"lock_exchange", "lock-exchange", 20, 5.0, {}, "40 2"},
+    {"lock_exchange_ramps", "lock-exchange", 20, 5.0, {{"C7", 0, 3, "2"}, {"C7", 0, 7, "2"}}},
+    {"channel_transport", "channel-transport", 20, 30.0, {}, nullptr, false},
+    {"tidal_channel", "tidal-channel", 20, 60.0, {}},
+    {"seiche_3tl", "seiche-3tl", 20, 10.0, {}},
+    {"tidal_flat", "tidal-flat", 20, 2.0, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Projects, RestartContinuity, ::testing::ValuesIn(kProjects),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace kova::testing

@@ -1,0 +1,305 @@
+// Bad input in a shipped example, run with the program: every series number or table index
+// that selects something the run has not got, every value no water body has and every line
+// with bytes a terminal cannot show stops the run with a message naming the file or card,
+// the row or line and the value, and a non-zero exit; never a crash or a run on garbage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/child_process.hpp"
+
+namespace kova {
+namespace {
+
+using testing::RunResult;
+using testing::TempDir;
+
+// One change of a project file: the text from (which must stand there exactly once) becomes
+// to.
+struct Edit {
+  std::string file, from, to;
+};
+
+// A file written into the project, whole.
+struct Extra {
+  std::string file, text;
+};
+
+class BadProject {
+ public:
+  explicit BadProject(const std::string& example) { testing::copy_example(dir_, example); }
+
+  void edit(const Edit& e) {
+    std::string text = testing::read_file(dir_ / e.file);
+    const std::size_t p = text.find(e.from);
+    ASSERT_NE(p, std::string::npos) << e.file << " holds no '" << e.from << "'";
+    ASSERT_EQ(text.find(e.from, p + 1), std::string::npos) << e.file << ": '" << e.from << "'";
+    text.replace(p, e.from.size(), e.to);
+    testing::write_file(dir_ / e.file, text);
+  }
+  void file(const Extra& x) { testing::write_file(dir_ / x.file, x.text); }
+
+  RunResult run() const {
+    testing::RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NOP"};
+    o.cwd = dir_.path();
+    o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
+    o.timeout = 120.0;
+    return testing::run_program(o);
+  }
+  std::string log() const { return testing::read_file(dir_ / "#output/KOVALOG.OUT"); }
+
+ private:
+  TempDir dir_;
+};
+
+// The run stopped through the fatal stop with the message on the console and in the log.
+void expect_stopped(const BadProject& p, const RunResult& r, const std::string& message) {
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out << r.err;
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(message), std::string::npos) << r.out << r.err;
+  EXPECT_NE(p.log().find(message), std::string::npos) << p.log();
+}
+
+struct Case {
+  const char* what;
+  const char* example;
+  std::vector<Edit> edits;
+  std::vector<Extra> extras;
+  const char* message;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BadProject p(c.example);
+    for (const Edit& e : c.edits) p.edit(e);
+    for (const Extra& x : c.extras) p.file(x);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_stopped(p, p.run(), c.message);
+  }
+}
+
+std::string header(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) s += "C HEADER LINE " + std::to_string(k) + "\n";
+  return s;
+}
+
+// The grid positions of the open basin's water cells, as its DXDY.INP lists them.
+std::vector<std::pair<int, int>> open_basin_cells() {
+  std::vector<std::pair<int, int>> cells;
+  for (int j = 2; j <= 4; ++j)
+    for (int i = 2; i <= 9; ++i) cells.emplace_back(i, j);
+  return cells;
+}
+
+// GWMAP.INP of the open basin: every cell on groundwater series 1, the first on series.
+std::string gwmap(int first_series) {
+  std::string s = header(10);
+  bool first = true;
+  for (const auto& [i, j] : open_basin_cells()) {
+    s += std::to_string(i) + " " + std::to_string(j) + " " +
+         std::to_string(first ? first_series : 1) + " 1.0\n";
+    first = false;
+  }
+  return s;
+}
+
+const char* const kOpenBasinC23 = "        1      0     1     1      1    0      0        0";
+
+// Both faults the fuzzing found: a concentration boundary series below 0 (west side of the
+// layered channel) read the series table outside its bounds in the transport step.
+TEST(BadInput, ConcentrationBoundarySeriesOfEverySideIsCheckedWhenRead) {
+  const std::string west = "     2   2   10    0    0    0    0    0    0    0";
+  std::vector<Case> cases;
+  for (const char* value : {"-1", "1", "2", "-999999"}) {
+    const std::string row =
+        "     2   2   10    0 " + std::string(value) + "    0    0    0    0    0";
+    cases.push_back({"temperature series", "channel-transport", {{"KOVA.INP", west, row}}, {}, ""});
+  }
+  const char* messages[] = {
+      "ROW 1: THE TEMPERATURE SERIES -1 IS NOT 0 (NONE) OR ONE OF THE 0 SERIES OF TSER.INP\n"
+      " ON CARD C52 OF KOVA.INP",
+      "ROW 1: THE TEMPERATURE SERIES 1 IS NOT 0 (NONE) OR ONE OF THE 0 SERIES OF TSER.INP",
+      "ROW 1: THE TEMPERATURE SERIES 2 IS NOT 0 (NONE)",
+      "ROW 1: THE TEMPERATURE SERIES -999999 IS NOT 0 (NONE)"};
+  for (std::size_t k = 0; k < cases.size(); ++k) cases[k].message = messages[k];
+  // The toxic value of the second west row stands for every toxic class.
+  cases.push_back({"toxic series of the second row",
+                   "channel-transport",
+                   {{"KOVA.INP", "     2   3   10    0    0    0    0    0    0    0",
+                     "     2   3   10    0    0    0    0    3    0    0"}},
+                   {},
+                   "ROW 2: THE TOXIC SERIES 3 IS NOT 0 (NONE) OR ONE OF THE 0 SERIES OF "
+                   "TXSER.INP\n ON CARD C52 OF KOVA.INP"});
+  run_cases(cases);
+}
+
+// The device example's class with series 2 and no vegetation series read VEGSERNOW1(2).
+TEST(BadInput, VegetationClassSeriesIsCheckedWithoutAnySeriesFile) {
+  run_cases({{"class series 0 -> 2",
+              "device",
+              {{"VEGE.INP", "  1  0  0.  0.01", "  1  2  0.  0.01"}},
+              {},
+              "VEGE.INP: CLASS RECORD 1: THE VEGETATION SERIES 2 IS NOT 0 (NONE) OR ONE OF THE "
+              "NVEGSERPTS = 0 SERIES OF VEGSER.INP\n LINE 14 OF VEGE.INP:   1  2  0.  0.01"}});
+}
+
+// Every kind of series number or table index that a card or side file gives, one row per
+// kind: each names its card or file, the row and the value.
+TEST(BadInput, EverySeriesNumberAndTableIndexNamesWhatItSelects) {
+  run_cases({
+      {"elevation series of an open-boundary cell",
+       "open-basin",
+       {{"KOVA.INP", "    2 3  0  0  1\n", "    2 3  0  0  2\n"}},
+       {},
+       "ELEVATION SERIES NUMBER 2 LIES OUTSIDE 0..1 IN ROW 2\n ON CARD C19 OF KOVA.INP"},
+      {"harmonic series of an open-boundary cell",
+       "tidal-channel",
+       {{"KOVA.INP", "    2 2  0  1  0\n", "    2 2  0  2  0\n"}},
+       {},
+       "HARMONIC SERIES NUMBER 2 LIES OUTSIDE 0..1 (NOBCHSER, CARD C16 VALUE 5) IN ROW 1\n"
+       " ON CARD C19"},
+      {"flow series of a volume source",
+       "open-basin",
+       {{"KOVA.INP", "     9   3    0.0     0     0    1", "     9   3    0.0     0     0    3"}},
+       {},
+       "ROW 1: THE FLOW SERIES 3 IS NOT 0 (NONE) OR ONE OF THE NFLOWSER = 1 SERIES\n"
+       " ON CARD C24 OF KOVA.INP"},
+      {"concentration series of a volume source",
+       "channel-transport",
+       {{"KOVA.INP", "    17   2    1.0     0     0    0     0",
+         "    17   2    1.0     0     0    0     2"}},
+       {},
+       "ROW 1: THE CONCENTRATION SERIES 2 IS NOT 0 (NONE) OR ONE OF THE CSERCOUNT(1) = 0 SERIES\n"
+       " ON CARD C24 OF KOVA.INP"},
+      {"rating table of a structure",
+       "open-basin",
+       {{"KOVA.INP", "     6   3   0   0    -1      1", "     6   3   0   0    -1      2"}},
+       {},
+       "ROW 1: THE RATING TABLE 2 IS NOT ONE OF THE NCTLTAB = 1 TABLES OF QCTL.INP\n"
+       " ON CARD C32 OF KOVA.INP"},
+      {"flow series of a jet",
+       "open-basin",
+       {{"KOVA.INP", kOpenBasinC23, "        1      1     1     1      1    0      0        0"},
+        {"KOVA.INP",
+         "C27  N  TYPE  I   J   K  NPORT  V7   V8    ZPORT  VANG  HANG  DIAM  CFRD  TOL\n",
+         "C27  N  TYPE  I   J   K  NPORT  V7   V8    ZPORT  VANG  HANG  DIAM  CFRD  TOL\n"
+         "     1   1    5   3   1    1    0    0     0.     0.    0.   0.1   0.    0.\n"},
+        {"KOVA.INP", "C28  N  OPT  ITMAX  ENTR  OPT4  NUPDT  IOUT  NZ  IDIAG  IW  JW  KW\n",
+         "C28  N  OPT  ITMAX  ENTR  OPT4  NUPDT  IOUT  NZ  IDIAG  IW  JW  KW\n"
+         "     1   0    0      0     0     0      0    0   0      0   0   0\n"},
+        {"KOVA.INP", "C29  N  QCONST  NQSER  NQWR  SAL  TEM  DYE  SFL  TOX  SED  SND\n",
+         "C29  N  QCONST  NQSER  NQWR  SAL  TEM  DYE  SFL  TOX  SED  SND\n"
+         "     1   0.5      2      0     0    0    0    0    0    0    0\n"},
+        {"KOVA.INP", "C30  SAL   TEM   DYE   SFL\n",
+         "C30  SAL   TEM   DYE   SFL\n   0. 0. 0. 0.\n"},
+        {"KOVA.INP", "C31  SED  SND\n", "C31  SED  SND\n\n"}},
+       {},
+       "ROW 1: THE FLOW SERIES 2 IS NOT 0 (NONE) OR ONE OF THE NFLOWSER = 1 SERIES\n"
+       " ON CARD C29 OF KOVA.INP"},
+      {"series of a withdrawal/return pair",
+       "open-basin",
+       {{"KOVA.INP", kOpenBasinC23, "        1      0     1     1      1    1      0        0"},
+        {"KOVA.INP", "C33  IW  JW  KW  IR  JR  KR  QCONST  NQWR  IMOM  V10  V11  V12  V13\n",
+         "C33  IW  JW  KW  IR  JR  KR  QCONST  NQWR  IMOM  V10  V11  V12  V13\n"
+         "      5   3   1   7   3   1   0.5      1     0     0    0    0    0\n"},
+        {"KOVA.INP", "C34  SAL   TEM   DYE   SFL\n",
+         "C34  SAL   TEM   DYE   SFL\n   0. 0. 0. 0.\n"},
+        {"KOVA.INP", "C35  SED  SND\n", "C35  SED  SND\n\n"}},
+       {},
+       "ROW 1: THE WITHDRAWAL/RETURN SERIES 1 IS NOT 0 (NONE) OR ONE OF THE NWRSER = 0 SERIES\n"
+       " ON CARD C33 OF KOVA.INP"},
+      {"groundwater series of a cell",
+       "open-basin",
+       {{"KOVA.INP", "        0     0     0  0    0    0 0",
+         "        0     0     0  2    0    0 0"}},
+       {{"GWSER.INP", header(14) + "1\n2 1.0 0.0 1.0 0.0\n0.0 0.0 0 0 0 0\n1.0E6 0.0 0 0 0 0\n"},
+        {"GWMAP.INP", gwmap(2)}},
+       "GWMAP.INP: RECORD 1: GROUNDWATER SERIES 2 IS NOT ONE OF THE NGWATSER = 1 SERIES OF "
+       "GWSER.INP\n LINE 11 OF GWMAP.INP: 2 2 2 1.0"},
+      {"vegetation class of a cell",
+       "device",
+       {{"DXDY.INP", "-10.000000  0.0000  91", "-10.000000  0.0000  5"}},
+       {},
+       "DXDY.INP: CELL I,J = 16 2: THE VEGETATION CLASS 5 IS NOT 0 (NONE) OR ONE OF THE "
+       "NVEGSER = 1 CLASSES OF VEGE.INP"},
+      {"device type of a cell",
+       "device",
+       {{"DXDY.INP", "-10.000000  0.0000  91", "-10.000000  0.0000  92"}},
+       {},
+       "MHK.INP: DEVICE TYPE 2 NOT DEFINED"},
+  });
+}
+
+// Values no water body has stop naming the file and the line: a number that is not finite
+// anywhere, a cell of no size, a dry start cell, a roughness below 0.
+TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
+  const std::string cell3 = "  3  2   100.0   100.0   4.714   -4.714   0.02";
+  run_cases({
+      {"nan on a card",
+       "open-basin",
+       {{"KOVA.INP", "   100. 100. 1.  0      0.", "   nan 100. 1.  0      0."}},
+       {},
+       "READ ERROR FROM FILE KOVA.INP ON CARD 11 \n\n LINE 84 OF KOVA.INP:    nan 100."},
+      {"infinity in a side file",
+       "open-basin",
+       {{"DXDY.INP", cell3, "  3  2   100.0   100.0   inf   -4.714   0.02"}},
+       {},
+       "  READ ERROR FOR FILE DXDY.INP \n LINE 6 OF DXDY.INP:   3  2   100.0   100.0   inf"},
+      {"nan in a series (found by the pre-scan)",
+       "open-basin",
+       {{"PSER.INP", "    3.0    0.2996", "    3.0    NaN"}},
+       {},
+       "READ ERROR IN INPUT FILE\n LINE 15 OF PSER.INP:     3.0    NaN"},
+      {"nan after the colon of a header line",
+       "wind-setup",
+       {{"WSER.INP", "ANEMOMETER HEIGHT [M]:                 10.0",
+         "ANEMOMETER HEIGHT [M]:                 nan"}},
+       {},
+       "WSER.INP: LINE 13: THE VALUE 'nan' IS NOT A FINITE NUMBER\n LINE 13 OF WSER.INP: "},
+      {"a cell of no width",
+       "open-basin",
+       {{"DXDY.INP", cell3, "  3  2   100.0   0.0   4.714   -4.714   0.02"}},
+       {},
+       "DXDY.INP: RECORD 2: CELL I,J = 3 2: THE CELL SIZES DX = 100.0 AND DY = 0.0 ARE NOT BOTH "
+       "ABOVE 0 AND FINITE (AFTER THE SCALES AND OFFSETS OF CARD C11)\n LINE 6 OF DXDY.INP: "},
+      {"a negative roughness",
+       "open-basin",
+       {{"DXDY.INP", cell3, "  3  2   100.0   100.0   4.714   -4.714   -0.02"}},
+       {},
+       "DXDY.INP: RECORD 2: CELL I,J = 3 2: THE ROUGHNESS HEIGHT -0.02 IS NEGATIVE OR NOT FINITE"},
+      {"a cell without depth and no least depth",
+       "open-basin",
+       {{"KOVA.INP", "     0.1  0.   1.     0.05", "     0.  0.   1.     0.05"},
+        {"DXDY.INP", cell3, "  3  2   100.0   100.0   0.0   -4.714   0.02"}},
+       {},
+       "DXDY.INP: RECORD 2: CELL I,J = 3 2: THE INITIAL DEPTH 0.0 IS NOT ABOVE 0 AND FINITE"},
+  });
+}
+
+// A line quoted in a message reaches the console and the log with its NUL, control and
+// malformed UTF-8 bytes written as \xHH; well-formed UTF-8 text stays as it is.
+TEST(BadInput, QuotedLinesShowBytesATerminalCannotShowEscaped) {
+  BadProject p("open-basin");
+  const std::string cell3 = "  3  2   100.0   100.0   4.714   -4.714   0.02";
+  p.edit(
+      {"DXDY.INP", cell3,
+       "  3  2   100.0   100.0   4.7" + std::string(1, '\0') + "\xFF\x1B[2J \xC3\xA9 -4.714 0.02"});
+  const RunResult r = p.run();
+  expect_stopped(p, r,
+                 "  READ ERROR FOR FILE DXDY.INP \n LINE 6 OF DXDY.INP:   3  2   100.0   100.0   "
+                 "4.7\\x00\\xFF\\x1B[2J \xC3\xA9 -4.714 0.02");
+  for (const std::string& text : {r.out, p.log()}) {
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kova
