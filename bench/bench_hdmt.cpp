@@ -12,7 +12,6 @@ void three_level_loop() {
   kova::TIMELOOPOPT = 0;
   kova::NBALSTEPS = 8;
   kova::NBALCOUNT = 1;
-  kova::hdmt_new_run();
 }
 
 }  // namespace

@@ -189,6 +189,13 @@ void RunLog::release() {
   held_ = nullptr;
 }
 
+void RunLog::reset() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (held_ != nullptr) std::fclose(held_);
+  held_ = nullptr;
+  created_ = false;
+}
+
 void RunLog::emit(std::string_view s) {
   std::lock_guard<std::mutex> lock(mu_);
   if (!created_) return;  // before the output folder exists nothing can be logged

@@ -104,6 +104,9 @@ class RunLog {
   void create();
   // Closes the held file; later writes append and close.
   void release();
+  // Closes the held file and forgets that it was created: later writes go nowhere, as before
+  // the start of a run.
+  void reset();
   bool created() const { return created_; }
   void line(std::string_view s);
   void text(std::string_view s);

@@ -275,14 +275,13 @@ void width_factor(f32& factor, i32 option, i32 l) {
 }
 
 // Face sums of the U and V faces of each cell, kept from call to call.
-std::vector<f32>& su() {
-  static std::vector<f32> v;
-  return v;
-}
-std::vector<f32>& sv() {
-  static std::vector<f32> v;
-  return v;
-}
+struct FaceSums {
+  std::vector<f32> u, v;
+};
+state::RunWork<FaceSums> kept{"SETBCS"};
+
+std::vector<f32>& su() { return kept->u; }
+std::vector<f32>& sv() { return kept->v; }
 
 // At a cell whose flow in the I (or J) direction can leave through one face only, the open
 // face takes the whole weight.

@@ -22,8 +22,10 @@ struct Work {
   FArray<f32, 2> NHVGRAD{"NHVGRAD"};
 };
 
+state::RunWork<Work> kept{"CALEXP"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -431,13 +433,6 @@ void internal_shear(const i32& ntimelevel) {
 }
 
 }  // namespace
-
-void calexp_new_run() {
-  Work& w = work();
-  w.WRMOMU.release();
-  w.WRMOMV.release();
-  w.NHVGRAD.release();
-}
 
 void CALEXP(const i32& ntimelevel) {
   Work& w = work();

@@ -31,8 +31,10 @@ struct Work {
   FArray<i32, 1> LINKCELL{"LINKCELL"};  // distinct cells of the conducting link types
 };
 
+state::RunWork<Work> kept{"CALEXP2T"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -683,8 +685,6 @@ void interface_shear(const CellBlock& b) {
 }
 
 }  // namespace
-
-void calexp2t_new_run() { work().ready = false; }
 
 void CALEXP2T() {
   Work& w = work();

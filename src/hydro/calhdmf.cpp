@@ -23,8 +23,10 @@ struct Work {
   FArray<f32, 2> SHEARCORN{"SHEARCORN"};  // corner shear DUDYCORN + DVDXCORN [1/s]
 };
 
+state::RunWork<Work> kept{"CALHDMF"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   if (!w.CORNTYPEU.allocated() || w.DUDXC.extent(1) != LCDIM || w.DUDXC.extent(2) != KCDIM) {
     w.CORNTYPEU.allocate(LCDIM);
     w.CORNTYPEV.allocate(LCDIM);

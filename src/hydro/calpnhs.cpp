@@ -49,8 +49,10 @@ struct Work {
   i32 last_n = std::numeric_limits<i32>::min();  // N of the previous call
 };
 
+state::RunWork<Work> kept{"CALPNHS"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 

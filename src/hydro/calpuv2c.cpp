@@ -34,8 +34,10 @@ struct Work {
   FArray<f32, 1> DRYCHGBLK{"DRYCHGBLK"};    // 1.0 where the face test changed something
 };
 
+state::RunWork<Work> kept{"CALPUV2C"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -701,8 +703,6 @@ void write_continuity_extremes(const FArray<f32, 1>& h0, const FArray<f32, 1>& q
   console_text(fmt("('  DIVEXMX=',F13.5,5X,2I10)", static_cast<f32>(big), ib, jb));
   console_text(fmt("('  DIVEXMN=',F13.5,5X,2I10)", static_cast<f32>(small), is, js));
 }
-
-void calpuv2c_new_run() { work().ready = false; }
 
 void CALPUV2C() {
   Work& w = work();

@@ -21,8 +21,10 @@ struct Work {
   FArray<f32, 1> QSUMLIM{"QSUMLIM"};
 };
 
+state::RunWork<Work> kept{"CALPUV9"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -46,8 +48,6 @@ std::string numbered(const char* stem) {
 }
 
 }  // namespace
-
-void calpuv9_new_run() { work().ready = false; }
 
 void puv9_step_length(const i32& ntimelevel, f32& half) {
   if (ntimelevel == 2) {

@@ -23,8 +23,10 @@ struct Work {
   FArray<f32, 1> QCHANPREVA{"QCHANPREVA"};
 };
 
+state::RunWork<Work> kept{"CALPUV9C"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   const i32 n = std::max(NCHANDIM, 0);
   if (!w.QCHANPREVB.allocated() || w.QCHANPREVB.extent(1) != n) {
     w.QCHANPREVB.allocate(n);

@@ -25,8 +25,10 @@ struct Work {
   FArray<f32, 2> QQMHKPRD2{"QQMHKPRD2"};  // production by the device supports [m3/s3]
 };
 
+state::RunWork<Work> kept{"CALQQ2T"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 

@@ -20,8 +20,10 @@ struct Work {
   FArray<f32, 2> LFLUXZ{"QQ2TOLDLFLUXZ"};
 };
 
+state::RunWork<Work> kept{"CALQQ2TOLD"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   if (!w.FLUXZ.allocated() || w.FLUXZ.extent(1) != LCDIM || w.FLUXZ.extent(2) != KCDIM + 1) {
     w.FLUXZ.allocate({Dim(LCDIM), Dim(KCDIM + 1)});
     w.LFLUXZ.allocate({Dim(LCDIM), Dim(KCDIM + 1)});

@@ -25,8 +25,10 @@ struct Work {
   FArray<f32, 2> CHANOUT{"CHANOUTFLOW"};
 };
 
+state::RunWork<Work> kept{"CALSTEPD"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -164,16 +166,6 @@ void warn(f32 t, i32 cell, bool dhdt) {
 inline i64 nearest(f32 x) { return static_cast<i64>(std::lround(x)); }
 
 }  // namespace
-
-void calstepd_new_run() {
-  Work& w = work();
-  w.LIMMOM.release();
-  w.LIMADV.release();
-  w.LIMBOT.release();
-  w.LIMDHDT.release();
-  w.CHANIN.release();
-  w.CHANOUT.release();
-}
 
 void CALSTEPD() {
   Work& w = work();

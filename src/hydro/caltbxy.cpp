@@ -15,10 +15,12 @@ namespace kova {
 namespace {
 
 // Kept for the run from the first call: where the current-only drag is computed.
-FArray<b32, 1>& current_only_cells() {
-  static FArray<b32, 1> a{"TBXYFLAG"};
-  return a;
-}
+struct CurrentOnly {
+  FArray<b32, 1> cells{"TBXYFLAG"};
+};
+state::RunWork<CurrentOnly> kept{"CALTBXY"};
+
+FArray<b32, 1>& current_only_cells() { return kept->cells; }
 
 constexpr f32 kTwoSevenths = 0.2857143f;
 

@@ -40,8 +40,10 @@ struct Work {
   FArray<f32, 1> ATMVAPR{"ATMVAPR"};    // vapour pressure of the air [hPa]
 };
 
+state::RunWork<Work> kept{"CALTSXY"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -336,8 +338,6 @@ void ice_cover() {
 }
 
 }  // namespace
-
-void caltsxy_new_run() { work().ready = false; }
 
 void CALTSXY() {
   Work& w = work();

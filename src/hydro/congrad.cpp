@@ -23,8 +23,10 @@ struct Work {
   FArray<f32, 1> CGPRE{"CGPRE"};
 };
 
+state::RunWork<Work> kept{"CONGRAD"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   if (!w.CGDIR.allocated() || w.CGDIR.extent(1) != LCDIM) {
     w.CGDIR.allocate(LCDIM);
     w.CGRES.allocate(LCDIM);

@@ -25,8 +25,10 @@ struct Work {
   FArray<f32, 1> SOUTH{"CGSOUTH"};
 };
 
+state::RunWork<Work> kept{"CONGRADC"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   if (!w.DIR.allocated() || w.DIR.extent(1) != LCDIM) {
     w.DIR.allocate(LCDIM);
     w.RES.allocate(LCDIM);

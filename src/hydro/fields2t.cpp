@@ -16,8 +16,11 @@ namespace {
 
 // The corner form's normalizers of the east-west and of the north-south weight pair, made at
 // the first corner update of a run and kept.
-FArray<f32, 1> g_norm_ew{"CORNERNORMEW"};
-FArray<f32, 1> g_norm_ns{"CORNERNORMNS"};
+struct CornerNorms {
+  FArray<f32, 1> ew{"CORNERNORMEW"};
+  FArray<f32, 1> ns{"CORNERNORMNS"};
+};
+state::RunWork<CornerNorms> kept{"FIELDS2T"};
 
 // U interpolated onto the south face of l, from the depths h and the layer-1 velocities u.
 inline f32 u_on_v_face(const FArray<f32, 1>& h, const FArray<f32, 2>& u, i32 l) {
@@ -93,9 +96,9 @@ inline void wave_cell(i32 l) {
 // Corner form: a closed face of a cell away from the boundary gets the weight HDMT2TCELL, the
 // weights of each pair are normalized to sum 1.
 void corner_form() {
-  if (!g_norm_ew.allocated() || g_norm_ew.ubound(1) != LCDIM) {
-    g_norm_ew.allocate({Dim(LCDIM)});
-    g_norm_ns.allocate({Dim(LCDIM)});
+  if (!kept->ew.allocated() || kept->ew.ubound(1) != LCDIM) {
+    kept->ew.allocate({Dim(LCDIM)});
+    kept->ns.allocate({Dim(LCDIM)});
   }
   for (i32 l = 2; l <= LA; ++l) {
     BEDCHG1(l) = 1.0f;
@@ -115,12 +118,12 @@ void corner_form() {
     // division by zero.
     if (BEDCHG4(l) + BEDCHG3(l) == 0.0f) BEDCHG4(l) = BEDCHG3(l) = 0.5f;
     if (BEDCHG2(l) + BEDCHG1(l) == 0.0f) BEDCHG2(l) = BEDCHG1(l) = 0.5f;
-    g_norm_ew(l) = 1.0f / (BEDCHG4(l) + BEDCHG3(l));
-    g_norm_ns(l) = 1.0f / (BEDCHG2(l) + BEDCHG1(l));
-    BEDCHG4(l) *= g_norm_ew(l);
-    BEDCHG3(l) *= g_norm_ew(l);
-    BEDCHG2(l) *= g_norm_ns(l);
-    BEDCHG1(l) *= g_norm_ns(l);
+    kept->ew(l) = 1.0f / (BEDCHG4(l) + BEDCHG3(l));
+    kept->ns(l) = 1.0f / (BEDCHG2(l) + BEDCHG1(l));
+    BEDCHG4(l) *= kept->ew(l);
+    BEDCHG3(l) *= kept->ew(l);
+    BEDCHG2(l) *= kept->ns(l);
+    BEDCHG1(l) *= kept->ns(l);
   }
   for (i32 l = 2; l <= LA; ++l) {
     neighbour_face_values(l);

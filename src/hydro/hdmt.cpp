@@ -25,19 +25,19 @@ struct Loop {
   i32 log_resets = 0;     // steps since the last reset of the debug logs
   bool log_kept = false;  // the first reset has kept the run log of the start-up
 };
-Loop g_loop;
+state::RunWork<Loop> kept_loop{"HDMT"};
 
 // The flags of the last passes, for the tests of the pass sequence.
 struct Passes {
   std::array<HdmtPass, 64> rec{};
   int n = 0;
 };
-Passes g_passes;
+state::RunWork<Passes> kept_passes{"HDMT passes"};
 
 void record_pass() {
-  g_passes.rec[static_cast<std::size_t>(g_passes.n % 64)] =
+  kept_passes->rec[static_cast<std::size_t>(kept_passes->n % 64)] =
       HdmtPass{N, NTIMELEVEL, DTSTEP, CALEXPC1, CALEXPC2};
-  g_passes.n += 1;
+  kept_passes->n += 1;
 }
 
 // Timer bracket: MXTIME mode 0, timer += after - before.
@@ -58,11 +58,11 @@ StepCall step_call() { return StepCall{TimeLoop::ThreeLevel}; }
 void reset_debug_logs() {
   const std::string log = out_path("KOVALOG.OUT");
   std::error_code ec;
-  if (!g_loop.log_kept) {
+  if (!kept_loop->log_kept) {
     const std::string kept = out_path("KOVALOG0.OUT");
     remove_if_exists(kept);
     std::filesystem::rename(log, kept, ec);
-    g_loop.log_kept = true;
+    kept_loop->log_kept = true;
   }
   kovalog().create();
   kovalog().release();
@@ -198,17 +198,8 @@ void outputs() {
 
 }  // namespace
 
-int hdmt_pass_count() { return g_passes.n; }
-HdmtPass hdmt_pass(int i) { return g_passes.rec[static_cast<std::size_t>(i % 64)]; }
-
-void hdmt_new_run() {
-  g_loop = Loop{};
-  g_passes = Passes{};
-  not_built_reset();
-  new_run_sub_models();
-  calpuv9_new_run();
-  calexp_new_run();
-}
+int hdmt_pass_count() { return kept_passes->n; }
+HdmtPass hdmt_pass(int i) { return kept_passes->rec[static_cast<std::size_t>(i % 64)]; }
 
 void hdmt_startup() {
   // Input faults the run would meet only later stop it before its first step.
@@ -216,8 +207,8 @@ void hdmt_startup() {
   check_schedule_divisors();
   StepCall entry = step_call();
   run_stage(Stage::LoopEntry, entry);
-  g_loop = Loop{};
-  g_loop.start_cpu = MXTIME(0);
+  *kept_loop = Loop{};
+  kept_loop->start_cpu = MXTIME(0);
   STEPPAR1 = 4.0f / PI;
   start_up_fields();
   // The model time in 64-bit, as in the two-time-level loop: 32 bits hold 2e7 s only to 2 s.
@@ -233,21 +224,21 @@ void hdmt_startup() {
   TIMELOG(0, TIMEDAY, OUTFOLDER);
   NTIMELOGCOUNT = 1;
   N = 1;
-  g_loop.last_step = NSTEPTOTAL;
-  g_loop.log_resets = 0;
+  kept_loop->last_step = NSTEPTOTAL;
+  kept_loop->log_resets = 0;
 }
 
 bool hdmt_step() {
-  if (N > g_loop.last_step) return false;
+  if (N > kept_loop->last_step) return false;
   TIME_SECONDS = static_cast<f64>(N) * static_cast<f64>(DT) +
                  static_cast<f64>(TIMEUNITSEC) * static_cast<f64>(STARTTIME);
   TIMEDAY = TIME_SECONDS / 86400.0;
-  if (g_loop.log_resets == NAVGINT && IDEBUG) {
+  if (kept_loop->log_resets == NAVGINT && IDEBUG) {
     reset_debug_logs();
-    g_loop.log_resets = 0;
+    kept_loop->log_resets = 0;
   }
   ramps_and_wind_window();
-  g_loop.log_resets += 1;
+  kept_loop->log_resets += 1;
   StepCall call = step_call();
   run_stage(Stage::StepStart, call);
   pass();
@@ -267,11 +258,11 @@ bool hdmt_step() {
   outputs();
   if (KEY_PRESSED() && ISEXIT()) return false;
   N += 1;
-  return N <= g_loop.last_step;
+  return N <= kept_loop->last_step;
 }
 
 void hdmt_after_loop() {
-  THDMT += MXTIME(0) - g_loop.start_cpu;
+  THDMT += MXTIME(0) - kept_loop->start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
     RESTOUT(0);
     restart_sub_models();

@@ -28,7 +28,7 @@ struct Loop {
   i32 startup_steps = 0;   // steps taken so far before the dynamic step takes over
   i32 saved_nsedstep = 0;  // NSEDSTEP at loop entry with the dynamic step on
 };
-Loop g_loop;
+state::RunWork<Loop> kept_loop{"HDMT2T"};
 
 // Timer brackets: MXTIME mode 0, timer += after - before.
 template <class F>
@@ -110,12 +110,12 @@ void advance_clock() {
     N += 1;
   } else {
     i32 increment = 1;
-    g_loop.startup_steps += 1;
-    if (g_loop.startup_steps <= C3V7) {
+    kept_loop->startup_steps += 1;
+    if (kept_loop->startup_steps <= C3V7) {
       DTDYN = DT;
       NSTEP_INCR = 1;
     } else {
-      NSEDSTEP = g_loop.saved_nsedstep;
+      NSEDSTEP = kept_loop->saved_nsedstep;
       CALSTEPD();
       increment = NSTEP_INCR;
     }
@@ -172,10 +172,10 @@ void hydrodynamics() {
 void outputs() {
   StepCall call{TimeLoop::TwoLevel};
   run_stage(Stage::Outputs, call);
-  if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - g_loop.last_restart >= g_loop.restart_every) {
+  if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - kept_loop->last_restart >= kept_loop->restart_every) {
     RESTOUT(0);
     restart_sub_models();
-    g_loop.last_restart = N;
+    kept_loop->last_restart = N;
   }
   if (NTIMELOGCOUNT == NSTEPSPERIOD) {
     TIMELOG(N, TIMEDAY, OUTFOLDER);
@@ -187,15 +187,6 @@ void outputs() {
 }
 
 }  // namespace
-
-void hdmt2t_new_run() {
-  g_loop = Loop{};
-  not_built_reset();
-  new_run_sub_models();
-  calstepd_new_run();
-  calexp2t_new_run();
-  mhkpwrdis_new_run();
-}
 
 void hdmt2t_startup() {
   // Input faults the run would meet only later stop it before its first step.
@@ -210,8 +201,8 @@ void hdmt2t_startup() {
         " CARD C1A VALUE 4 = 2: THE SEMI-IMPLICIT MOMENTUM STEP HAS NO VEGETATION OR DEVICE "
         "DRAG; VEGETATION AND HYDROKINETIC DEVICES ACT ON NOTHING AND TAKE NO POWER",
         true);
-  g_loop = Loop{};
-  g_loop.start_cpu = MXTIME(0);
+  *kept_loop = Loop{};
+  kept_loop->start_cpu = MXTIME(0);
   NTIMELEVEL = 2;
   TWOLEVEL_ARG = 1;
   STEPPAR1 = 4.0f / PI;
@@ -219,19 +210,19 @@ void hdmt2t_startup() {
   start_up_fields();
 
   TIMEDAY = TIME_SECONDS / 86400.0;
-  g_loop.restart_every = static_cast<i64>(RESTARTOUTMODE) * NSTEPSPERIOD;
+  kept_loop->restart_every = static_cast<i64>(RESTARTOUTMODE) * NSTEPSPERIOD;
   DTSTEP = DT;
   NTIMELOGCOUNT = 0;
   N = 0;
   TIMELOG(0, TIMEDAY, OUTFOLDER);
   if (DYNSTEP_FLAG > 0) {
-    g_loop.saved_nsedstep = NSEDSTEP;
+    kept_loop->saved_nsedstep = NSEDSTEP;
     NSEDSTEP = 1;
   }
   NTIMELOGCOUNT = 1;
   NSTEP_INCR = 1;
-  g_loop.startup_steps = 0;
-  g_loop.last_restart = 0;
+  kept_loop->startup_steps = 0;
+  kept_loop->last_restart = 0;
 }
 
 bool hdmt2t_step() {
@@ -244,7 +235,7 @@ bool hdmt2t_step() {
 }
 
 void hdmt2t_after_loop() {
-  THDMT += MXTIME(0) - g_loop.start_cpu;
+  THDMT += MXTIME(0) - kept_loop->start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
     RESTOUT(0);
     restart_sub_models();

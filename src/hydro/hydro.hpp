@@ -37,9 +37,6 @@ void RESTIN10();
 // One external-mode step: new P, HP, HU, HV, QXEXT, QYEXT, UEXT, VEXT, face switches and wet
 // flags from the explicit terms, stresses, sources and open-boundary forcing of the state.
 void CALPUV2C();
-// Forgets the work arrays CALPUV2C keeps between calls, so that its next call is the first call
-// of a run again (a new model state in the same process).
-void calpuv2c_new_run();
 // Column integrals BUOYAVG, BUOYINT1, BUOYINT2 of the buoyancy of every water cell.
 void CALEBI();
 // Diagonally preconditioned conjugate-gradient solve of the elevation system for P; stops the
@@ -113,15 +110,10 @@ void HDMT2T();
 void hdmt2t_startup();
 bool hdmt2t_step();
 void hdmt2t_after_loop();
-// Forgets what the loop and its dynamic step keep from one call to the next (the skip lines
-// already shown, the work arrays), so that the next call starts a run afresh.
-void hdmt2t_new_run();
 
 // Dynamic time step: DTDYN and NSTEP_INCR from the stability limits of the wet cells, grown by
 // at most one base step a call and cut to land on the next reference-period boundary.
 void CALSTEPD();
-// Forgets the work arrays CALSTEPD keeps between calls.
-void calstepd_new_run();
 
 // Field updates of the two-time-level step, each over the water cells.
 void boundary_cell_mask();          // BNDCELLMASK from the face weights (corner form)
@@ -150,8 +142,6 @@ void CALBUOY(bool saveold);
 // per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
 // stress rotation weights (and writes WINDSHELT.OUT under the debug switch).
 void CALTSXY();
-// Forgets the work arrays CALTSXY keeps, so that its next call is the first call of a run again.
-void caltsxy_new_run();
 // Bottom-drag coefficients BOTROUGHY, BOTROUGHX of the wet cells, vegetation drag EXPLKB,
 // EXPLKA and link drag CHANREAL2. Arguments: time-level switch (3 on three-level steps) and
 // two-level flag (1 in the two-time-level loop).
@@ -167,8 +157,6 @@ void CALUVW(const i32& ntimelevel, const i32& twolevel);
 // drag frequencies EXPTERMA, EXPTERMB for the external mode, and with more than one layer the
 // baroclinic interface terms and the interface shear forcing WTEMP, DZAUXLK.
 void CALEXP2T();
-// Forgets the work arrays CALEXP2T keeps, so that its next call is the first call of a run again.
-void calexp2t_new_run();
 // Semi-implicit alternative of CALEXP2T: layer predictors SCRLK4, SCRLK3, their depth integrals
 // EXPTERMD, EXPTERMC (m3/s) and the interface right-hand sides WTEMP, DZAUXLK.
 void CALIMP2T();
@@ -177,8 +165,6 @@ void CALHDMF();
 // Device drag coefficients, depth totals MHKDRAGU1..MHKDRAGV2, powers and energy of the run;
 // adds the per-layer device corrections to MOMFX, MOMFY. Not to be run on two threads at once.
 void MHKPWRDIS();
-// Forgets the device lists and the debug file of MHKPWRDIS (a new run in the same process).
-void mhkpwrdis_new_run();
 // Rotor energy and support energy loss of all devices over the run [MWh].
 f64 mhk_rotor_energy();
 f64 mhk_support_energy();
@@ -252,11 +238,10 @@ void CALPNHS();
 void HDMT();
 // HDMT in its parts (tests and benchmarks drive them one by one): the start-up before the
 // first step; one step with its passes and outputs, false when the run ends; the part after
-// the loop. hdmt_new_run forgets what the loop and its routines keep between calls.
+// the loop.
 void hdmt_startup();
 bool hdmt_step();
 void hdmt_after_loop();
-void hdmt_new_run();
 // The flags of pass i (0 = the first of the run; the last 64 are kept) and the passes so far.
 struct HdmtPass {
   i32 n, ntimelevel;
@@ -319,8 +304,6 @@ void puv9c_link_entry(const i32& ntimelevel);
 void puv9c_link_terms(const i32& ntimelevel);
 void puv9c_link_flows();
 void puv9c_link_exchange();
-// Forgets the work arrays CALPUV9 keeps.
-void calpuv9_new_run();
 // The stages of the three-time-level external step, in the order CALPUV9 runs them.
 void puv9_step_length(const i32& ntimelevel, f32& half);  // DTSTEP, DTSTEPINV, half step
 void puv9_delete_dumps();       // per-step dumps emptied (debug, PUV9OPT = 1)
@@ -361,8 +344,6 @@ void puv9_continuity_check(const i32& ntimelevel);  // DIVEXMX, DIVEXMN (PUVOPT 
 // Argument: 3 on a leapfrog pass (step 2 DT), 2 on a correction pass (DT). Stops on a zero or
 // negative momentum divisor of a withdrawal/return pair it uses.
 void CALEXP(const i32& ntimelevel);
-// Forgets the work arrays CALEXP keeps.
-void calexp_new_run();
 
 // ---- Older closure pair of both time loops.
 

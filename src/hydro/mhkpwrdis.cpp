@@ -25,8 +25,10 @@ struct Work {
   TextOut powerbug;
 };
 
+state::RunWork<Work> kept{"MHKPWRDIS"};
+
 Work& work() {
-  static Work w;
+  Work& w = *kept;
   return w;
 }
 
@@ -266,12 +268,6 @@ void face_totals(const Work& w) {
 }
 
 }  // namespace
-
-void mhkpwrdis_new_run() {
-  Work& w = work();
-  w.powerbug.close();
-  w.ready = false;
-}
 
 void MHKPWRDIS() {
   Work& w = work();

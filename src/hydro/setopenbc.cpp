@@ -3,6 +3,7 @@
 // at the prescribed level (series plus tides, m2/s2) and moves the known level into the
 // interior neighbour's right-hand side, or a radiation row that lets outgoing long waves leave.
 // SETOPENBC2 then removes the interior neighbour's coupling toward every fixed-level cell.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@ namespace {
 constexpr Side kBuildOrder[4] = {Side::kWest, Side::kEast, Side::kSouth, Side::kNorth};
 
 // Whether each listed cell got the fixed-level row in the last call of SETOPENBC, per side.
-std::vector<char>& fixed_row(int side) {
-  static std::vector<char> f[4];
-  return f[side];
-}
+struct FixedRows {
+  std::array<std::vector<char>, 4> side;
+};
+state::RunWork<FixedRows> kept{"SETOPENBC"};
+
+std::vector<char>& fixed_row(int side) { return kept->side[static_cast<std::size_t>(side)]; }
 
 [[noreturn]] void bad_row(const ElevationSide& s, i32 m, const std::string& what) {
   fatal_stop("KOVA.INP CARD " + std::string(s.card) + " (" + s.name + " OPEN BOUNDARY), ROW " +

@@ -9,12 +9,15 @@
 namespace kova {
 
 namespace {
-bool sunday_scanned = false;
-}
+struct Sunday {
+  bool scanned = false;
+};
+state::RunWork<Sunday> kept{"SCAN SUNDAY"};
+}  // namespace
 
 void scan::scan_sunday() {
-  if (sunday_scanned || ISTRAN(GRP_WQ) <= 0 || IWQSOLAR != 1) return;
-  sunday_scanned = true;
+  if (kept->scanned || ISTRAN(GRP_WQ) <= 0 || IWQSOLAR != 1) return;
+  kept->scanned = true;
   announce("SUNDAY.INP");
   InputFile f;
   f.open_input("SUNDAY.INP");

@@ -23,7 +23,7 @@ struct Monitor {
   i32 calls = 0;   // calls since the last value line, for SHOWEVERY
   i32 blocks = 0;  // heading blocks since the last step-limit summary
 };
-Monitor g_mon;
+state::RunWork<Monitor> kept{"SHOWVAL"};
 
 void read_show_inp() {
   SideFile f("show.inp", SideFile::Need::Required, SideFile::Progress::None);
@@ -41,7 +41,7 @@ void read_show_inp() {
 std::string digit(i32 cls) { return std::string(1, static_cast<char>('0' + cls % 10)); }
 
 void decode_type() {
-  Monitor& m = g_mon;
+  Monitor& m = *kept;
   if (SHOWTYPE >= 10) {
     m.group = SHOWTYPE / 100;
     m.cls = SHOWTYPE % 100;
@@ -89,7 +89,7 @@ void decode_type() {
 
 // The chosen quantity at cell l, layer k.
 f32 quantity(i32 l, i32 k) {
-  const Monitor& m = g_mon;
+  const Monitor& m = *kept;
   switch (m.group) {
     case 0:
       return SEDCONC0(l, k) + SNDCONC0(l, k);
@@ -143,7 +143,7 @@ void step_limit_summary() {
 }
 
 void heading_block() {
-  const Monitor& m = g_mon;
+  const Monitor& m = *kept;
   const std::string rule(79, '-');
   console(rule);
   if (DYNSTEP_FLAG > 0) {
@@ -164,10 +164,10 @@ void heading_block() {
 
 }  // namespace
 
-void SHOWVAL_RESET() { g_mon = Monitor(); }
+void SHOWVAL_RESET() { *kept = Monitor(); }
 
 void SHOWVAL() {
-  Monitor& m = g_mon;
+  Monitor& m = *kept;
   DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
   const bool first = m.first;
   if (first) {

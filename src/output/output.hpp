@@ -50,9 +50,6 @@ void snapshot_startup();
 // ---- Shared by the writers of this folder.
 
 // Each writer forgets the files it created in an earlier run of this process.
-void qvxpout_new_run();
-void surfplt_new_run();
-void velplth_new_run();
 
 // Writes the bytes to OUTFOLDER + name: Create starts the file afresh (replacing an old one),
 // Append writes on at its end (created when missing). Open, write and close are checked; a

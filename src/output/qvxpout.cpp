@@ -19,12 +19,13 @@ namespace {
 struct Run {
   bool created = false;  // the files of the creation step exist in this run
   bool arrays = false;   // QV_ARRAYS.OUT exists in this run
+  ByteBuffer buffer;     // one snapshot of one file, built here and written at once
 };
-Run g_run;
+state::RunWork<Run> kept{"QVXPOUT"};
 
 // One snapshot of one file is built here and written at once; the capacity is kept.
 ByteBuffer& buffer() {
-  static ByteBuffer b;
+  ByteBuffer& b = kept->buffer;
   b.clear();
   return b;
 }
@@ -113,7 +114,7 @@ void create_files() {
       write_output_file("QV_RPEM.OUT", FileMode::Create, r);
     }
   }
-  g_run.created = true;
+  kept->created = true;
 }
 
 // Bed shear of the cell: the turbulence intensity at the bed without sediment, else the bed
@@ -271,7 +272,7 @@ void put_array(ByteBuffer& b, i32 kind, i32 code, const char* label, F value) {
 void write_arrays() {
   // A run's first write creates the file, so an earlier run's file is never appended to.
   const i32 nper = std::max(1, QV_WC_NPER);
-  const bool create = !g_run.arrays || (2 * NSTEPSPERIOD) / nper >= N;
+  const bool create = !kept->arrays || (2 * NSTEPSPERIOD) / nper >= N;
   ByteBuffer& b = buffer();
   if (create) {
     b.put(i32{100});
@@ -288,7 +289,7 @@ void write_arrays() {
   put_array(b, 1, 1, "FMDVX", [](i32 l, i32 k) { return HDMFLKB(l, k); });
   put_array(b, 0, 1, "QQWV2", [](i32 l, i32) { return WAVEHGT(l); });
   write_output_file("QV_ARRAYS.OUT", create ? FileMode::Create : FileMode::Append, b);
-  g_run.arrays = true;
+  kept->arrays = true;
 }
 
 void write_wq(f32 t) {
@@ -342,11 +343,9 @@ void write_rpem(f32 t) {
 
 }  // namespace
 
-void qvxpout_new_run() { g_run = Run{}; }
-
 void QVXPOUT(i32 mode) {
   set_snapshot_step();
-  if (mode == 1 || !g_run.created) create_files();
+  if (mode == 1 || !kept->created) create_files();
   if (mode == -1) {
     BEDSNAPCNT = 32000;
     SDSNAPCNT = 32000;

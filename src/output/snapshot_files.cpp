@@ -50,9 +50,6 @@ void option_line(const std::string& line) { log_warning(line, true); }
 }  // namespace
 
 void snapshot_startup() {
-  qvxpout_new_run();
-  surfplt_new_run();
-  velplth_new_run();
   if (SURFPLTOPT < 0)
     option_line("KOVA.INP CARD C72: SURFPLTOPT = " + std::to_string(SURFPLTOPT) +
                 " IS NOT 0, 1, 2 OR 3: SURFCON.OUT GETS ITS TIME LINES BUT NO CELL LINES, "

@@ -9,10 +9,14 @@
 namespace kova {
 namespace {
 
-bool g_made = false;  // this run has created its file
+struct Run {
+  bool made = false;  // this run has created its file
+  ByteBuffer depths;  // one snapshot, built here and written at once
+};
+state::RunWork<Run> kept{"SURFPLT"};
 
 void write_contours() {
-  const bool create = SURFPLTFIRST == 1 || !g_made;
+  const bool create = SURFPLTFIRST == 1 || !kept->made;
   std::string text;
   if (create) {
     text += (Fmt("(A80)") << Text<80>("INSTANTANEOUS SURFACE ELEVATION CONTOURS")).str();
@@ -42,13 +46,13 @@ void write_contours() {
   ByteBuffer b;
   b.raw(text.data(), text.size());
   write_output_file("SURFCON.OUT", create ? FileMode::Create : FileMode::Append, b);
-  g_made = true;
+  kept->made = true;
 }
 
 void write_depths() {
-  static ByteBuffer b;
+  ByteBuffer& b = kept->depths;
   b.clear();
-  const bool create = SURFPLTFIRST == 1 || !g_made;
+  const bool create = SURFPLTFIRST == 1 || !kept->made;
   if (create) {
     b.put(i32{101});
     b.put(IC);
@@ -62,12 +66,10 @@ void write_depths() {
   b.put(DTSTEP);
   for (i32 l = 2; l <= LA; ++l) b.put(HP(l));
   write_output_file("QV_WS.OUT", create ? FileMode::Create : FileMode::Append, b);
-  g_made = true;
+  kept->made = true;
 }
 
 }  // namespace
-
-void surfplt_new_run() { g_made = false; }
 
 void SURFPLT() {
   if (SURFPLTOPT <= 2) write_contours();

@@ -115,7 +115,7 @@ struct Writer {
   std::vector<f32> wtot, wfree, wdoc, wpart;
   std::vector<f32> btot, btox, bfree, bdoc, bpart, bpor;
 };
-Writer g;
+state::RunWork<Writer> kept{"TMSR"};
 
 // The location being written at this call.
 struct Site {
@@ -229,31 +229,33 @@ void check_stops() {
 // its four header lines.
 void first_call() {
   check_stops();
-  g = Writer{};
-  g.first.assign(static_cast<std::size_t>(NTSLOC) + 2, 0);
+  *kept = Writer{};
+  kept->first.assign(static_cast<std::size_t>(NTSLOC) + 2, 0);
   for (i32 m = 1; m <= NTSLOC; ++m) {
-    g.first[m] = g.paths.size();
-    each_file(m, [&](Fam fam, i32 cls) { g.paths.push_back(file_name(fam, cls, m)); });
+    kept->first[m] = kept->paths.size();
+    each_file(m, [&](Fam fam, i32 cls) { kept->paths.push_back(file_name(fam, cls, m)); });
   }
-  g.first[NTSLOC + 1] = g.paths.size();
+  kept->first[NTSLOC + 1] = kept->paths.size();
 
   const std::size_t nsnd = static_cast<std::size_t>(std::max(NSND, 0));
-  g.ratio_a.assign(static_cast<std::size_t>(NTSLOC) * nsnd, 0.0f);
-  g.ratio_b.assign(static_cast<std::size_t>(NTSLOC) * nsnd, 0.0f);
-  g.chansumu.assign(static_cast<std::size_t>(LCDIM) + 1, 0.0f);
-  g.chansumv.assign(static_cast<std::size_t>(LCDIM) + 1, 0.0f);
+  kept->ratio_a.assign(static_cast<std::size_t>(NTSLOC) * nsnd, 0.0f);
+  kept->ratio_b.assign(static_cast<std::size_t>(NTSLOC) * nsnd, 0.0f);
+  kept->chansumu.assign(static_cast<std::size_t>(LCDIM) + 1, 0.0f);
+  kept->chansumv.assign(static_cast<std::size_t>(LCDIM) + 1, 0.0f);
   const std::size_t nk = static_cast<std::size_t>(std::max(KC, 1)) + 1;
   const std::size_t nb = static_cast<std::size_t>(std::max(KB, 1)) + 1;
-  for (std::vector<f32>* w : {&g.wtot, &g.wfree, &g.wdoc, &g.wpart}) w->assign(nk, 0.0f);
-  for (std::vector<f32>* w : {&g.btot, &g.btox, &g.bfree, &g.bdoc, &g.bpart, &g.bpor})
+  for (std::vector<f32>* w : {&kept->wtot, &kept->wfree, &kept->wdoc, &kept->wpart})
+    w->assign(nk, 0.0f);
+  for (std::vector<f32>* w :
+       {&kept->btot, &kept->btox, &kept->bfree, &kept->bdoc, &kept->bpart, &kept->bpor})
     w->assign(nb, 0.0f);
 
   if (TSOUTOPT != 2) {
     const std::string_view unit = unit_text();
     for (i32 m = 1; m <= NTSLOC; ++m) {
-      std::size_t idx = g.first[m];
+      std::size_t idx = kept->first[m];
       each_file(m, [&](Fam fam, i32) {
-        const std::string& path = g.paths[idx++];
+        const std::string& path = kept->paths[idx++];
         Fmt h(kHeader, TextAlign::Left);
         h << kFamily[fam].title << TSLOCNAME(m) << TSLOC_I(m) << TSLOCI(m) << unit;
         remove_if_exists(path);
@@ -320,11 +322,11 @@ void snd_record(const std::string& path, const Site& s, i32 nx) {
 void sbl_record(const std::string& path, Site& s, i32 nx) {
   const i32 l = s.l;
   const std::size_t at = static_cast<std::size_t>(s.m - 1) * NSND + (nx - 1);
-  if (QXEXT(l) != 0.0f) g.ratio_a[at] = QSBDLDX(l, nx) / QXEXT(l);
-  if (QYEXT(l) != 0.0f) g.ratio_b[at] = QSBDLDY(l, nx) / QYEXT(l);
+  if (QXEXT(l) != 0.0f) kept->ratio_a[at] = QSBDLDX(l, nx) / QXEXT(l);
+  if (QYEXT(l) != 0.0f) kept->ratio_b[at] = QSBDLDY(l, nx) / QYEXT(l);
   s.sbl_done = true;
   Fmt r(kRecord);
-  r << s.time << QSBDLDX(l, nx) << QSBDLDY(l, nx) << g.ratio_a[at] << g.ratio_b[at]
+  r << s.time << QSBDLDX(l, nx) << QSBDLDY(l, nx) << kept->ratio_a[at] << kept->ratio_b[at]
     << SNDEQCONC(l, nx);
   append(path, r);
 }
@@ -356,24 +358,24 @@ void wq_record(const std::string& path, const Site& s, i32 n) {
 // total bed volume, with the bed's porosity and sediment totals.
 void fill_toxic(i32 l, i32 nt) {
   for (i32 k = 1; k <= KC; ++k) {
-    g.wtot[k] = SEDCONC0(l, k) + SNDCONC0(l, k);
-    g.wfree[k] = TOXWAUX1(l, k, nt) * TOX(l, k, nt);
-    g.wdoc[k] = TOXWAUX2(l, k, nt) * TOX(l, k, nt);
-    g.wpart[k] = TOXWFPART(l, k, nt) * TOX(l, k, nt);
+    kept->wtot[k] = SEDCONC0(l, k) + SNDCONC0(l, k);
+    kept->wfree[k] = TOXWAUX1(l, k, nt) * TOX(l, k, nt);
+    kept->wdoc[k] = TOXWAUX2(l, k, nt) * TOX(l, k, nt);
+    kept->wpart[k] = TOXWFPART(l, k, nt) * TOX(l, k, nt);
   }
   const i32 ktop = std::min(KBT(l), KB);
   for (i32 kb = 1; kb <= KB; ++kb) {
-    g.btot[kb] = BEDLAYTOT(l, kb) + SNDBTOT(l, kb);
-    g.btox[kb] = g.bfree[kb] = g.bdoc[kb] = g.bpart[kb] = 0.0f;
-    g.bpor[kb] = 0.0f;
+    kept->btot[kb] = BEDLAYTOT(l, kb) + SNDBTOT(l, kb);
+    kept->btox[kb] = kept->bfree[kb] = kept->bdoc[kb] = kept->bpart[kb] = 0.0f;
+    kept->bpor[kb] = 0.0f;
   }
   for (i32 kb = 1; kb <= ktop; ++kb) {
     const f32 h = HBED(l, kb);
-    g.btox[kb] = ratio(TOXB(l, kb, nt), h);
-    g.bfree[kb] = ratio(TOXBAUX1(l, kb, nt) * TOXB(l, kb, nt), h);
-    g.bdoc[kb] = ratio(TOXBAUX2(l, kb, nt) * TOXB(l, kb, nt), h);
-    g.bpart[kb] = ratio(TOXBFPART(l, kb, nt) * TOXB(l, kb, nt), h);
-    g.bpor[kb] = ratio(1.0f, PORBED(l, kb));
+    kept->btox[kb] = ratio(TOXB(l, kb, nt), h);
+    kept->bfree[kb] = ratio(TOXBAUX1(l, kb, nt) * TOXB(l, kb, nt), h);
+    kept->bdoc[kb] = ratio(TOXBAUX2(l, kb, nt) * TOXB(l, kb, nt), h);
+    kept->bpart[kb] = ratio(TOXBFPART(l, kb, nt) * TOXB(l, kb, nt), h);
+    kept->bpor[kb] = ratio(1.0f, PORBED(l, kb));
   }
 }
 
@@ -381,15 +383,15 @@ void fill_toxic(i32 l, i32 nt) {
 // volume.
 void convert_toxic(i32 l) {
   for (i32 k = 1; k <= KC; ++k)
-    if (g.wtot[k] > 0.0f) g.wpart[k] = 1000.0f * g.wpart[k] / g.wtot[k];
+    if (kept->wtot[k] > 0.0f) kept->wpart[k] = 1000.0f * kept->wpart[k] / kept->wtot[k];
   const i32 ktop = std::min(KBT(l), KB);
   for (i32 kb = 1; kb <= ktop; ++kb) {
-    g.bpart[kb] = g.bpart[kb] * HBED(l, kb);
-    if (g.btot[kb] > 0.0f) g.bpart[kb] = 1000.0f * g.bpart[kb] / g.btot[kb];
+    kept->bpart[kb] = kept->bpart[kb] * HBED(l, kb);
+    if (kept->btot[kb] > 0.0f) kept->bpart[kb] = 1000.0f * kept->bpart[kb] / kept->btot[kb];
   }
   for (i32 kb = 1; kb <= ktop; ++kb) {
-    g.bfree[kb] = g.bfree[kb] * g.bpor[kb];
-    g.bdoc[kb] = g.bdoc[kb] * g.bpor[kb];
+    kept->bfree[kb] = kept->bfree[kb] * kept->bpor[kb];
+    kept->bdoc[kb] = kept->bdoc[kb] * kept->bpor[kb];
   }
 }
 
@@ -409,10 +411,10 @@ void toxic_record(Fam fam, const std::string& path, const Site& s, i32 nt) {
       Fmt r(kRecord);
       r << s.time;
       if (kbt >= 1)
-        r << g.btox[kbt] << g.bfree[kbt] << g.bdoc[kbt] << g.bpart[kbt];
+        r << kept->btox[kbt] << kept->bfree[kbt] << kept->bdoc[kbt] << kept->bpart[kbt];
       else
         r << 0.0f << 0.0f << 0.0f << 0.0f;
-      r << TOX(l, 1, nt) << g.wfree[1] << g.wdoc[1] << g.wpart[1];
+      r << TOX(l, 1, nt) << kept->wfree[1] << kept->wdoc[1] << kept->wpart[1];
       append(path, r);
       convert_toxic(l);
       break;
@@ -425,25 +427,25 @@ void toxic_record(Fam fam, const std::string& path, const Site& s, i32 nt) {
       break;
     }
     case kTXWF:
-      values_record(path, s.time, g.wfree, KC);
+      values_record(path, s.time, kept->wfree, KC);
       break;
     case kTXWC:
-      values_record(path, s.time, g.wdoc, KC);
+      values_record(path, s.time, kept->wdoc, KC);
       break;
     case kTXWP:
-      values_record(path, s.time, g.wpart, KC);
+      values_record(path, s.time, kept->wpart, KC);
       break;
     case kTXBT:
-      values_record(path, s.time, g.btox, KB);
+      values_record(path, s.time, kept->btox, KB);
       break;
     case kTXBF:
-      values_record(path, s.time, g.bfree, KB);
+      values_record(path, s.time, kept->bfree, KB);
       break;
     case kTXBC:
-      values_record(path, s.time, g.bdoc, KB);
+      values_record(path, s.time, kept->bdoc, KB);
       break;
     case kTXBP:
-      values_record(path, s.time, g.bpart, KB);
+      values_record(path, s.time, kept->bpart, KB);
       break;
     default:
       break;
@@ -454,17 +456,17 @@ void toxic_record(Fam fam, const std::string& path, const Site& s, i32 nt) {
 
 // Net exchange of every cell through its subgrid-channel links of U-face and V-face type.
 void channel_sums() {
-  std::fill(g.chansumu.begin(), g.chansumu.end(), 0.0f);
-  std::fill(g.chansumv.begin(), g.chansumv.end(), 0.0f);
+  std::fill(kept->chansumu.begin(), kept->chansumu.end(), 0.0f);
+  std::fill(kept->chansumv.begin(), kept->chansumv.end(), 0.0f);
   for (i32 n = 1; n <= NCHANCON; ++n) {
     const i32 type = CHANTYPE(n);
     if (type == 1 || type == 3) {
-      g.chansumu[CHANLCHAN2(n)] += CHANFLOWB(n);
-      g.chansumu[CHANLCHAN(n)] -= CHANFLOWB(n);
+      kept->chansumu[CHANLCHAN2(n)] += CHANFLOWB(n);
+      kept->chansumu[CHANLCHAN(n)] -= CHANFLOWB(n);
     }
     if (type == 2 || type == 3) {
-      g.chansumv[CHANLCHAN2(n)] += CHANFLOWA(n);
-      g.chansumv[CHANLHOST(n)] -= CHANFLOWA(n);
+      kept->chansumv[CHANLCHAN2(n)] += CHANFLOWA(n);
+      kept->chansumv[CHANLHOST(n)] -= CHANFLOWA(n);
     }
   }
 }
@@ -510,8 +512,8 @@ void uvtts_record(const std::string& path, const Site& s) {
   for (i32 ns = 1; ns <= NSND; ++ns) {
     qsx += QSBDLDX(l, ns);
     qsy += QSBDLDY(l, ns);
-    ca += s.sbl_done ? g.ratio_a[at + ns - 1] : SNDOUTA(l, ns);
-    cb += s.sbl_done ? g.ratio_b[at + ns - 1] : SNDOUTB(l, ns);
+    ca += s.sbl_done ? kept->ratio_a[at + ns - 1] : SNDOUTA(l, ns);
+    cb += s.sbl_done ? kept->ratio_b[at + ns - 1] : SNDOUTB(l, ns);
   }
   Fmt r(kRecord);
   r << s.time << QXEXT(l) << QYEXT(l) << qsx << qsy << ca << cb;
@@ -536,7 +538,7 @@ void qqets_record(const std::string& path, const Site& s) {
   const i32 l = s.l;
   Fmt r(kRecord);
   r << s.time << QSUMCELL(l) << CELLAREA(l) * ATMCELLA(l) << DIVEXCELL(l) << SOLVAUXA(l)
-    << SEEPCLASS(l) << g.chansumu[l] << g.chansumv[l] << DRYLOSS(l) << DRYLOSSVOL(l);
+    << SEEPCLASS(l) << kept->chansumu[l] << kept->chansumv[l] << DRYLOSS(l) << DRYLOSSVOL(l);
   append(path, r);
 }
 
@@ -658,8 +660,8 @@ void TMSR() {
     if (j < 1) continue;
     if (!(TMSRCODE(j, is) <= time && time <= TMSRFLAG(j, is))) continue;
     Site s{m, LIJ(TSLOC_I(m), TSLOCI(m)), time, false};
-    std::size_t idx = g.first[m];
-    each_file(m, [&](Fam fam, i32 cls) { record(fam, cls, s, g.paths[idx++]); });
+    std::size_t idx = kept->first[m];
+    each_file(m, [&](Fam fam, i32 cls) { record(fam, cls, s, kept->paths[idx++]); });
   }
 }
 

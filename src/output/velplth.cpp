@@ -13,9 +13,14 @@
 namespace kova {
 namespace {
 
-bool g_made = false;  // this run has created its files
-
 enum FileId { kVel, kCoc, kTau, kSbl, kZbr, kCcu, kWcu, kFiles };
+
+struct Run {
+  bool made = false;                     // this run has created its files
+  std::array<std::string, kFiles> text;  // one snapshot of each text file
+  ByteBuffer binary;                     // one snapshot of the binary file
+};
+state::RunWork<Run> kept{"VELPLTH"};
 
 struct TextFile {
   const char* name;
@@ -63,8 +68,8 @@ Vec centre(i32 l, f32 c, FX face_x, FY face_y) {
 f32 bed_load(const FArray<f32, 2>& a, i32 l, i32 k) { return k <= NSND || k == 1 ? a(l, k) : 0.0f; }
 
 void write_text() {
-  static std::array<std::string, kFiles> text;
-  const bool create = VELPLTHFIRST == 1 || !g_made;
+  std::array<std::string, kFiles>& text = kept->text;
+  const bool create = VELPLTHFIRST == 1 || !kept->made;
   for (int f = 0; f < kFiles; ++f) {
     text[f].clear();
     if (!present(f) || !create) continue;
@@ -153,13 +158,13 @@ void write_text() {
     b.raw(text[f].data(), text[f].size());
     write_output_file(kText[f].name, create ? FileMode::Create : FileMode::Append, b);
   }
-  g_made = true;
+  kept->made = true;
 }
 
 void write_binary() {
-  static ByteBuffer b;
+  ByteBuffer& b = kept->binary;
   b.clear();
-  const bool create = VELPLTHFIRST == 1 || !g_made;
+  const bool create = VELPLTHFIRST == 1 || !kept->made;
   if (create) {
     b.put(i32{103});
     b.put(IC);
@@ -184,12 +189,10 @@ void write_binary() {
       b.put(WVEL(l, k));
     }
   write_output_file("QV_VEL.OUT", create ? FileMode::Create : FileMode::Append, b);
-  g_made = true;
+  kept->made = true;
 }
 
 }  // namespace
-
-void velplth_new_run() { g_made = false; }
 
 void VELPLTH() {
   if (VELPLTV4 <= 2) write_text();

@@ -30,6 +30,7 @@
 #include "state/var_heat.hpp"
 #include "state/var_turb.hpp"
 #include "state/var_tl3.hpp"
+#include "state/run_work.hpp"
 
 namespace kova {
 
@@ -43,6 +44,11 @@ void VARZEROREAL();
 void VARZEROINT();
 // Start values of the multi-class bed-model and device arrays and of their six scalars.
 void VARZEROKEB();
+// Returns the whole model to its start, as when the program begins: every scalar and fixed
+// table at its declared value, every registry array released, the work the routines keep
+// between calls reset (arrays released, first-call flags down, files closed), the run logs
+// closed. Each test starts from here; the program needs it only to run again in one process.
+void new_run();
 
 namespace state {
 

@@ -185,8 +185,13 @@ void dye_decay() {
 }
 
 // The fields the vertical diffusion mixes, in the order of the groups.
+struct Diffused {
+  std::vector<LayerField> fields;
+};
+state::RunWork<Diffused> kept_diffused{"CALCONC"};
+
 std::vector<LayerField>& diffused_fields() {
-  static std::vector<LayerField> f;
+  std::vector<LayerField>& f = kept_diffused->fields;
   f.clear();  // keeps its capacity: no allocation after the first call
   if (ISTRAN(GRP_SAL) >= 1) f.emplace_back(SAL);
   if (ISTRAN(GRP_TEM) >= 1) f.emplace_back(TEM);
@@ -242,11 +247,6 @@ void sediment_totals() {
 }
 
 }  // namespace
-
-void transport_new_run() {
-  not_built_reset();
-  heat_new_run();
-}
 
 void CALCONC(const i32& istl, const i32& is2tl) {
   if (istl == 2)

@@ -20,7 +20,7 @@ struct HeatRun {
   bool initialised = false;
   TextOut dia;  // calheat.dia, open for the whole run
 };
-HeatRun g_heat;
+state::RunWork<HeatRun> kept{"CALHEAT"};
 
 std::string num(f32 v) {
   char buf[32];
@@ -77,7 +77,7 @@ void read_shade_file() {
 }
 
 void first_call() {
-  g_heat.initialised = true;
+  kept->initialised = true;
   for (i32 l = 1; l <= LCDIM; ++l) BEDTHICK(l) = HPPOS(l) = BEDFLUX(l) = 0.0f;
   HEATFLUXK.fill(0.0f);
   console("CALHEAT: INITIALIZING");
@@ -123,15 +123,15 @@ void first_call() {
     console(Fmt("(A,E8.1)") << " CALHEAT: Bed Temp(L=2):" << BEDTEMP(2));
     const std::string path = out_path("calheat.dia");
     remove_if_exists(path);
-    g_heat.dia.open_or_stop(path, FileMode::Create);
-    g_heat.dia.write(Fmt("(A11,8A9)") << "TIMEDAY"
-                                      << "SRON"
-                                      << "ET"
-                                      << "TD_C"
-                                      << "TA_C"
-                                      << "TDEW_F"
-                                      << "TAIR_F"
-                                      << "FW");
+    kept->dia.open_or_stop(path, FileMode::Create);
+    kept->dia.write(Fmt("(A11,8A9)") << "TIMEDAY"
+                                     << "SRON"
+                                     << "ET"
+                                     << "TD_C"
+                                     << "TA_C"
+                                     << "TDEW_F"
+                                     << "TAIR_F"
+                                     << "FW");
   }
 }
 
@@ -159,18 +159,12 @@ void relax_surface(i32 opt) {
 
 }  // namespace
 
-void heat_new_run() {
-  g_heat.initialised = false;
-  g_heat.dia.close();
-  heat_equilibrium_new_run();
-}
-
 void heat_diagnostic_record(const Fmt& record) {
-  if (g_heat.dia.is_open()) g_heat.dia.write(record);
+  if (kept->dia.is_open()) kept->dia.write(record);
 }
 
 void CALHEAT(const i32& istl) {
-  if (!g_heat.initialised) first_call();
+  if (!kept->initialised) first_call();
 
   if (istl == 2)
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;

@@ -18,7 +18,7 @@ struct Larvae {
   FArray<f32, 1> WTANGB{"WTANGB"};
   FArray<f32, 1> WTANGS{"WTANGS"};
 };
-Larvae g_larvae;
+state::RunWork<Larvae> kept{"CALSFT"};
 
 // Daily-window flag: 1 outside the window [SFTPARF4, SFTPARF8] of the day, 0 inside it.
 i32 window_flag() {
@@ -44,8 +44,8 @@ inline f32 wrapped(f32 d) {
 
 void direction_masks() {
   const i32 kc = KC, la = LA;
-  FArray<f32, 1>& wb = g_larvae.WTANGB;
-  FArray<f32, 1>& ws = g_larvae.WTANGS;
+  FArray<f32, 1>& wb = kept->WTANGB;
+  FArray<f32, 1>& ws = kept->WTANGS;
   if (kc == 1) {
     wb(1) = 1.0f;
     ws(1) = 0.0f;
@@ -148,11 +148,11 @@ void swim() {
 
 void CALSFT(const i32& istl, const i32& is2tl) {
   const i32 kc = KC, la = LA;
-  if (!g_larvae.WTANGB.allocated() || g_larvae.WTANGB.ubound(1) != KCDIM) {
-    g_larvae.WTANGB.allocate(Dim(KCDIM));
-    g_larvae.WTANGS.allocate(Dim(KCDIM));
-    g_larvae.WTANGB.fill(0.0f);
-    g_larvae.WTANGS.fill(0.0f);
+  if (!kept->WTANGB.allocated() || kept->WTANGB.ubound(1) != KCDIM) {
+    kept->WTANGB.allocate(Dim(KCDIM));
+    kept->WTANGS.allocate(Dim(KCDIM));
+    kept->WTANGB.fill(0.0f);
+    kept->WTANGS.fill(0.0f);
   }
   if (istl == 2)
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;

@@ -14,8 +14,13 @@ namespace kova {
 namespace {
 
 // The constituent fields of the vertical diffusion; made once, kept while the array stays.
+struct WqFields {
+  std::vector<LayerField> fields;
+};
+state::RunWork<WqFields> kept{"CALWQC"};
+
 std::vector<LayerField>& wq_fields() {
-  static std::vector<LayerField> f;
+  std::vector<LayerField>& f = kept->fields;
   f.clear();  // keeps its capacity: no allocation after the first call
   for (i32 nw = 1; nw <= NWQCONST; ++nw) f.emplace_back(WQCONC, nw);
   return f;

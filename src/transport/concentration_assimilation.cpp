@@ -95,12 +95,12 @@ void nudge_layer(Assim& a, i32 grp, i32 mc, const LayerField& c, i32 k, f32& sum
   }
 }
 
-Assim g_assim;
+state::RunWork<Assim> kept{"CONCENTRATION ASSIMILATION"};
 
 }  // namespace
 
 void concentration_assimilation() {
-  Assim& a = g_assim;
+  Assim& a = *kept;
   a.nloc = CONCOPT66A;
   a.w = CONCC66A2;
   check_locations(a.nloc);

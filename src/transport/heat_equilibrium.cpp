@@ -68,10 +68,10 @@ struct Region {
   std::vector<i32> nrec;
   i32 cap = 0;
 };
-Region g_region;
+state::RunWork<Region> kept{"HEAT EQUILIBRIUM"};
 
 void prepare(i32 ndomain, i32 due) {
-  Region& g = g_region;
+  Region& g = *kept;
   if (static_cast<i32>(g.shadelast.size()) != ndomain) {
     g.shadelast.assign(ndomain + 1, 0.0f);
     g.nrec.assign(ndomain + 1, 0);
@@ -118,8 +118,6 @@ f32 dew_point(f32 h, f32 ta) {
 
 void HEAT_EXCHANGE() { DIAGTIME = TIMEDAY + kHour; }
 
-void heat_equilibrium_new_run() { g_region = Region{}; }
-
 void CALC_EQUIL_TEMP(const f32& w, const f32& h, const f32& ta, const f32& sol, f32& et,
                      f32& excoef) {
   if (HEATPARCC <= 0.0f) HEATPARCC = 10.0f;
@@ -138,7 +136,7 @@ void heat_equilibrium_region() {
   const i32 ndomain = NDOMAIN, dsize = DOMAINSIZE, la = LA, kc = KC;
   const i32 due = records_due(std::max(la - 1, 0));
   prepare(ndomain, std::min(due, std::max(dsize, 1)));
-  Region& g = g_region;
+  Region& g = *kept;
   const i32 cap = g.cap;
   const f32 dt = DTSTEP;
   const bool day = SOLARCELL(1) > 0.1f;

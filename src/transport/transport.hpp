@@ -64,10 +64,6 @@ void CALTRANQ(const i32& istl, const i32& mvar, const LayerField& cnow, const La
 // The transport step of every active constituent, then heat, dye decay, the sediment step, the
 // balances, the vertical diffusion, the sediment totals and the assimilation.
 void CALCONC(const i32& istl, const i32& is2tl);
-// Forgets what the transport keeps between calls (first-call work, the once-per-run console
-// lines), so that the next call is the first of a run again (a new model state in the same
-// process).
-void transport_new_run();
 
 // ---- Kernels shared by the transport schemes.
 
@@ -155,8 +151,6 @@ class Fmt;
 // Heat exchange of TEM with the atmosphere and the bed by heat option IGRPOPT(GRP_TEM), with solar
 // radiation, shade, chlorophyll and ice; ISTL the time level of the transport step.
 void CALHEAT(const i32& istl);
-// Forgets the first call of the heat step and closes calheat.dia (a new run in the process).
-void heat_new_run();
 // Time of the first calheat.dia record: one hour of model time after now.
 void HEAT_EXCHANGE();
 // Equilibrium temperature ET [degC] and exchange velocity EXCOEF [m/s] from the wind W [m/s],
@@ -181,7 +175,6 @@ void chlorophyll_from_carbon();
 void heat_balance_terms();
 // Heat option 4: the equilibrium-temperature region over the cell blocks.
 void heat_equilibrium_region();
-void heat_equilibrium_new_run();
 // Writes one record to calheat.dia when it is open.
 void heat_diagnostic_record(const Fmt& record);
 

@@ -1,13 +1,15 @@
-// Runs a shipped example project step by step in a child of the test binary and brings back
-// what the physics checks need: per step the time, the water volume, the smallest depth,
-// the dry-cell count, the largest face speed, the salt, the grid-scale surface noise and the
-// surface elevation at chosen cells; at the end a hash of each main field (for the thread
-// checks) and the booked drying loss; for device cells their state and powers, and for layered
-// channel links their momentum exchange.
+// The one harness of the example tests: a copy of a shipped example project in a fresh folder,
+// run step by step in a child of the test binary, bringing back what the physics checks need:
+// per step the time, the water volume, the smallest depth, the dry-cell count, the largest face
+// speed, the salt, the grid-scale surface noise and the surface elevation at chosen cells; at
+// the end a hash of each main field (for the thread checks), the booked drying loss and the
+// faults a named check finds in the final state; for device cells their state and powers, and
+// for layered channel links their momentum exchange.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,39 @@
 
 #include "input/project_fixture.hpp"
 #include "main/child_process.hpp"
+#include "state/state.hpp"
 
 namespace kova::testing {
+
+// A check of the final state of an example run, made in the child: the faults it finds, one a
+// line, or nothing. Checks are known by name, so that the child, a new process, finds the one
+// the parent asked for.
+using ExampleCheck = std::string (*)();
+inline std::map<std::string, ExampleCheck>& example_checks() {
+  static std::map<std::string, ExampleCheck> checks;
+  return checks;
+}
+struct ExampleCheckName {
+  ExampleCheckName(const char* name, ExampleCheck check) { example_checks()[name] = check; }
+};
+
+// The layer flows of every U face add up to its depth-integrated flow, to round-off (of the
+// layer flows, which in an exchange flow are much larger than their sum); the text names the
+// faces where they do not.
+inline std::string layer_flow_faults() {
+  std::string out;
+  for (i32 l = 2; l <= LA; ++l) {
+    f32 sum = 0.0f, size = 1e-3f;
+    for (i32 k = 1; k <= KC; ++k) {
+      sum += LAYERFRAC(k) * QXLAY(l, k);
+      size += std::fabs(LAYERFRAC(k) * QXLAY(l, k));
+    }
+    if (std::fabs(sum - QXEXT(l)) > 1e-5f * size)
+      out += "FACE " + std::to_string(l) + ": LAYER FLOWS " + std::to_string(sum) + " AGAINST " +
+             std::to_string(QXEXT(l)) + "\n";
+  }
+  return out;
+}
 
 struct ExampleStep {
   long n = 0;
@@ -65,6 +98,7 @@ struct ExampleRun {
   long ever_dry = 0;                          // cells that were dry at some step
   std::vector<DeviceStep> devices;            // device cells after every step
   std::vector<LinkStep> links;                // channel momentum exchange of every step
+  std::string faults;                         // what the named check found, one a line
 };
 
 // A copy of examples/<name> in a fresh folder, its control file changed where asked.
@@ -88,7 +122,8 @@ class ExampleProject {
   const TempDir& dir() const { return dir_; }
 
   // Runs the project on the given threads; probes are grid positions (I, J); env holds further
-  // requests to the child (state dumps, kept restart snapshots).
+  // requests to the child (state dumps, kept restart snapshots,
+  // KOVA_EXAMPLE_CHECK naming the check of the final state).
   ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {},
                  const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     std::string p;
@@ -133,6 +168,10 @@ class ExampleProject {
         LinkStep c;
         ls >> c.n >> c.k >> c.donor_e >> c.donor_n >> c.receiver_e >> c.receiver_n;
         r.links.push_back(c);
+      } else if (tag == "F") {
+        std::string fault;
+        std::getline(ls >> std::ws, fault);
+        r.faults += fault + "\n";
       } else if (tag == "D") {
         ls >> r.dryloss_booked >> r.ever_dry >> r.rewetted;
       }

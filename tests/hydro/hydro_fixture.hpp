@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/run.hpp"
+#include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -108,8 +110,11 @@ inline void default_settings(const BasinSetup& s) {
 
 // Builds the state of the basin. Returns nothing; the cell of position (i, j) is LIJ(i, j).
 inline void make_basin(const BasinSetup& s) {
+  // A new basin is a new run: the arrays are made anew and no routine keeps work from before.
   release_state();
-  calpuv2c_new_run();
+  state::reset_run_work();
+  not_built_reset();
+  new_run_sub_models();
   int nwater = 0;
   for (int j = 1; j <= s.nj; ++j)
     for (int i = 1; i <= s.ni; ++i) nwater += s.water(i, j) ? 1 : 0;
@@ -145,8 +150,6 @@ inline void make_basin(const BasinSetup& s) {
   VARZEROINT();
   default_settings(s);
   set_threads(s.threads);
-  // The surface forcing and the bottom stress start a run afresh with the new state.
-  caltsxy_new_run();
   CALTBXYFIRST = 0;
   KS = std::max(s.kc - 1, 1);
   DTTWICE = 2.0f * s.dt;

@@ -81,7 +81,6 @@ inline void loop_settings(const LoopSetup& t) {
       (static_cast<f64>(STARTTIME) * TIMEUNITSEC + static_cast<f64>(NPERIODS) * REFPERIOD) /
           86400.0 +
       1.0;
-  hdmt2t_new_run();
 }
 
 inline void make_loop_basin(const BasinSetup& s, const LoopSetup& t) {

@@ -45,8 +45,6 @@ inline void momentum_basin(const BasinSetup& s) {
   NWRSERDIM = 2;
   MHKTYPES = 2;
   make_basin(s);
-  calexp2t_new_run();
-  mhkpwrdis_new_run();
   for (i32 l = 1; l <= LC; ++l) {
     CELLWET(l) = true;
     CELLFLAGB(l) = 1.0f;

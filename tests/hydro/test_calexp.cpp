@@ -44,7 +44,6 @@ Inertial inertial(f32 f) {
   TIMELOOPOPT = 0;
   NBALSTEPS = 8;
   NBALCOUNT = 1;
-  hdmt_new_run();
   MOMSRCLOG = true;
   RAMPFAC = 1.0f;
   for (i32 l = 1; l <= LC; ++l) {
@@ -104,7 +103,6 @@ TEST_F(CalexpTest, StillFluidAndZeroFlowGiveExactZeros) {
   testing::make_basin(s);
   testing::set_layers({0.3f, 0.3f, 0.4f});
   KS = 2;
-  calexp_new_run();
   MOMSRCLOG = true;
   BUOYSCALE = 1.0f;
   GBUOY = 9.81f;
@@ -148,7 +146,6 @@ TEST_F(CalexpTest, TwoLayerBaroclinicTermIsTheInterfaceFormUnderEitherSwitch) {
   testing::make_basin(s);
   testing::set_layers({0.5f, 0.5f});
   KS = 1;
-  calexp_new_run();
   BUOYSCALE = 1.0f;
   GBUOY = 9.81f;
   CALEXPC1 = 1.0f;
@@ -179,7 +176,6 @@ TEST_F(CalexpTest, ZeroMomentumDivisorOfAPairStopsNamingTheCard) {
   NWRCELLDIM = 1;  // room for one withdrawal/return pair
   NWRSERDIM = 1;
   testing::make_basin(s);
-  calexp_new_run();
   NWRCELL = 1;
   WR_IU(1) = 2;
   WRIUP(1) = 2;

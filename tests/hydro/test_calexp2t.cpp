@@ -248,7 +248,6 @@ TEST_F(Calexp2tTest, UniformVegetationDragLeavesNoPerLayerDeviation) {
 TEST_F(Calexp2tTest, JetMomentumFollowsItsCellAndLeavesNoPhantom) {
   momentum_basin(small(2));
   NWRCELL = 1;
-  calexp2t_new_run();
   const i32 up = LIJ(2, 2), down = LIJ(5, 4);
   WR_IU(1) = 2, WRIUP(1) = 2, WRJUP(1) = 1;
   WR_ID(1) = 5, WRIDN(1) = 4, WRJDN(1) = 2;

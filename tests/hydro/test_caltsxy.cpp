@@ -61,7 +61,6 @@ class CaltsxyTest : public HydroTest {
     s.threads = f.threads;
     s.water = f.water;
     testing::make_basin(s);
-    caltsxy_new_run();
     NPERIODS = 0;
     REFPERIOD = 0.0f;
     for (i32 l = 2; l <= LA; ++l) {

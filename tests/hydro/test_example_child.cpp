@@ -1,7 +1,8 @@
 // The child side of the example runs: in the project folder it opens the run logs, runs the
 // start-up and then the time loop of card C1A (the three-time-level loop for 0, else the
 // two-time-level loop) one step at a time, printing after every step the figures
-// ExampleProject reads back. On request it also keeps a copy of the restart snapshot written at
+// ExampleProject reads back, at the end the hashes of the main fields and the faults of the
+// check the parent named. On request it also keeps a copy of the restart snapshot written at
 // a given step and writes the whole registry state after given steps and at the end. It runs
 // only when the parent test asks for it.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "hydro/example_run.hpp"
 #include "hydro/hydro.hpp"
 #include "hydro/state_dump.hpp"
 #include "main/main.hpp"
@@ -99,9 +101,9 @@ TEST(ExampleChild, StepsTheProject) {
   auto after_step = [&] {
     if (listed(dump_steps, N)) testing::write_state_dump("state-" + std::to_string(N) + ".bin");
     if (listed(keep_restart, N))
-      for (const auto& [file, kept] : {std::pair{"RESTART.OUT", "RESTART."},
-                                       std::pair{"TEMP.RST", "TEMP."},
-                                       std::pair{"RSTWD.OUT", "RSTWD."}})
+      for (const auto& [file, kept] :
+           {std::pair{"RESTART.OUT", "RESTART."}, std::pair{"TEMP.RST", "TEMP."},
+            std::pair{"RSTWD.OUT", "RSTWD."}})
         if (std::filesystem::exists(out_path(file)))
           std::filesystem::copy_file(out_path(file), kept + std::to_string(N),
                                      std::filesystem::copy_options::overwrite_existing);
@@ -253,6 +255,17 @@ TEST(ExampleChild, StepsTheProject) {
   records += "H P " + hash_of(P) + "\nH HP " + hash_of(HP) + "\nH HU " + hash_of(HU) + "\nH HV " +
              hash_of(HV) + "\nH QXEXT " + hash_of(QXEXT) + "\nH QYEXT " + hash_of(QYEXT) +
              "\nH UVEL " + hash_of(UVEL) + "\nH VVEL " + hash_of(VVEL) + "\n";
+  records += "H AV " + hash_of(AV) + "\nH AB " + hash_of(AB) + "\nH QXLAY " + hash_of(QXLAY) +
+             "\nH TURBQ2 " + hash_of(TURBQ2) + "\nH QQLOWER " + hash_of(QQLOWER) + "\nH SAL " +
+             hash_of(SAL) + "\n";
+  if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
+    const std::string name = check;
+    const auto it = testing::example_checks().find(name);
+    const std::string faults =
+        it == testing::example_checks().end() ? "NO CHECK NAMED " + name + "\n" : it->second();
+    std::istringstream fs(faults);
+    for (std::string line; std::getline(fs, line);) records += "F " + line + "\n";
+  }
   std::cout.flush();
   std::fflush(stdout);
   ::dup2(out, 1);

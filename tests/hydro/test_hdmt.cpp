@@ -55,7 +55,6 @@ class HdmtTest : public HydroTest {
     NBALSTEPS = nbal;
     NBALCOUNT = 1;
     NTIMELEVEL = 3;
-    hdmt_new_run();
   }
   std::unique_ptr<NoKeys> keys_;
 };
@@ -125,7 +124,6 @@ std::vector<f32> seiche(int loop, int threads = 1) {
   TIMELOOPOPT = loop;
   NBALSTEPS = 8;
   NBALCOUNT = 1;
-  hdmt_new_run();
   for (i32 l = 2; l <= LA; ++l) {
     const f32 x = (static_cast<f32>(IL(l)) - 0.5f) * 250.0f;
     HP(l) = H1P(l) = H2P(l) = 10.0f + 0.1f * std::cos(3.14159265f * x / 10000.0f);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "example_child.hpp"
+#include "hydro/example_run.hpp"
 
 namespace kova {
 namespace {
@@ -55,17 +55,18 @@ std::string lock_faults() {
   return out;
 }
 
-class LockExchangeExample : public testing::ExampleRun {
- protected:
-  LockExchangeExample() : ExampleRun("lock-exchange") {}
-};
+const testing::ExampleCheckName kLockFaults{"lock-exchange", lock_faults};
 
-TEST_F(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
-  const std::string one = run("-NT1", lock_faults);
-  const std::string four = run("-NT4", lock_faults);
-  ASSERT_FALSE(one.empty());
-  EXPECT_TRUE(one == four) << "the final states of 1 and 4 threads differ";
-  if (std::filesystem::exists(dir_ / "no_transport"))
+TEST(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
+  const testing::ExampleProject p("lock-exchange");
+  const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
+  const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
+  testing::expect_ran(one);
+  testing::expect_ran(four);
+  EXPECT_EQ(one.faults, "");
+  EXPECT_EQ(four.faults, "");
+  testing::expect_same_fields(one, four);
+  if (std::filesystem::exists(p.dir() / "no_transport"))
     GTEST_SKIP() << "salinity transport (CALCONC) is not built yet: the fronts are not checked";
 }
 

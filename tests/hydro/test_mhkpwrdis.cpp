@@ -154,7 +154,7 @@ TEST_F(MhkpwrdisTest, AdjacentDevicesSumOnTheirSharedFace) {
   VEGCLASS(w) = 91;
   MHKCELLCNT = 2;
   for (auto* a : {&MHKCELLA, &MHKCELLB, &MHKCELLC, &MHKCELLD}) (*a)(1, w) = (*a)(1, l);
-  mhkpwrdis_new_run();
+  ASSERT_EQ(state::reset_run_work("MHKPWRDIS"), 1);  // the device list is made anew
   MHKPWRDIS();
   EXPECT_FLOAT_EQ(MHKFXD(l, 2), 2.0f * single);  // the shared face
   EXPECT_FLOAT_EQ(MHKFXD(w, 2), single);
@@ -177,7 +177,7 @@ TEST_F(MhkpwrdisTest, EnergyOfTheRunAndTheDebugRecords) {
   }
   EXPECT_NEAR(mhk_rotor_energy(), power * 30.0 * 2.7778e-10, 1e-9 * mhk_rotor_energy());
   EXPECT_GT(mhk_support_energy(), 0.0);
-  mhkpwrdis_new_run();  // closes the debug file
+  state::reset_run_work("MHKPWRDIS");  // closes the debug file
   std::istringstream in(read("#output/POWERBUG.DAT"));
   std::string line;
   int n = 0;

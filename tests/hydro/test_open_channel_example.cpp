@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "example_child.hpp"
+#include "hydro/example_run.hpp"
 
 namespace kova {
 namespace {
@@ -54,19 +54,23 @@ std::string channel_faults() {
   return out.str();
 }
 
-class OpenChannelExample : public testing::ExampleRun {
- protected:
-  OpenChannelExample() : ExampleRun("open-channel") {}
-};
+const testing::ExampleCheckName kChannelFaults{"open-channel", channel_faults};
+const testing::ExampleCheckName kLayerFlowFaults{"layer flows", testing::layer_flow_faults};
 
-TEST_F(OpenChannelExample, SteadyBoundaryLayerOnOneAndFourThreads) {
-  EXPECT_FALSE(run("-NT1", channel_faults).empty());
+TEST(OpenChannelExample, SteadyBoundaryLayerOnOneAndFourThreads) {
+  testing::ExampleProject p("open-channel");
+  const testing::ExampleRun steady = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "open-channel"}});
+  testing::expect_ran(steady);
+  EXPECT_EQ(steady.faults, "");
   // One and four threads over the first hour (still unsteady), compared bit for bit.
-  change_control("      1   1200      0", "      1    120      0");
-  const std::string one = run("-NT1", testing::layer_flow_faults);
-  const std::string four = run("-NT4", testing::layer_flow_faults);
-  ASSERT_FALSE(one.empty());
-  EXPECT_TRUE(one == four) << "the states of 1 and 4 threads differ";
+  ASSERT_TRUE(p.change("      1   1200      0", "      1    120      0"));
+  const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "layer flows"}});
+  const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "layer flows"}});
+  testing::expect_ran(one);
+  testing::expect_ran(four);
+  EXPECT_EQ(one.faults, "");
+  EXPECT_EQ(four.faults, "");
+  testing::expect_same_fields(one, four);
 }
 
 }  // namespace

@@ -129,7 +129,6 @@ TEST_F(SubModelStages, ThreeLevelLoopCallsThePassStagesByPassAndStep) {
   TIMELOOPOPT = 0;
   NBALCOUNT = 1;
   NTIMELEVEL = 3;
-  hdmt_new_run();
   HDMT();
   ASSERT_EQ(NSTEPTOTAL, 4);
   // Every second step, from the second, has a two-level correction pass; the hand-over and

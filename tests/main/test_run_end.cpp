@@ -52,7 +52,10 @@ TEST_F(RunEnd, LastSnapshotOnlyWhenTheLastTwoTimesAreDue) {
     SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.velocity));
     for (const char* name : {"SURFCON.OUT", "QV_WC.OUT", "VELVECH.OUT"})
       std::filesystem::remove(out_path(name));
-    snapshot_startup();  // a new run: the writers create their files afresh
+    // A new run for the snapshot writers: they create their files afresh.
+    for (const char* writer : {"QVXPOUT", "SURFPLT", "VELPLTH"})
+      ASSERT_EQ(state::reset_run_work(writer), 1) << writer;
+    snapshot_startup();
     SNAPSHOT_INDEX = c.index;
     VELPLTOPT = c.velocity;
     end();

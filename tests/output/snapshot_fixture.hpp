@@ -91,9 +91,6 @@ class SnapshotTest : public HydroTest {
     STARTTIME = 0.0f;
     N = 0;
     TIME_SECONDS = 0.0;
-    qvxpout_new_run();
-    surfplt_new_run();
-    velplth_new_run();
   }
 
   static void fill() {

@@ -431,7 +431,7 @@ TEST_F(QvxpoutTest, ModelArraysAreCreatedByTheRunsFirstWriteThenAppended) {
   expect_values(f.items[12].v, qq, "QQ");
 
   // Early snapshots of a new run recreate it at each call.
-  qvxpout_new_run();
+  state::reset_run_work("QVXPOUT");
   N = 100;
   QVXPOUT(0);
   N = 200;

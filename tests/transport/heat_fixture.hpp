@@ -92,7 +92,6 @@ inline void make_heat_basin(const HeatSetup& h) {
     SOLARCELL(l) = 0.0f;
     for (i32 k = 1; k <= KC; ++k) TEM(l, k) = 15.0f;
   }
-  heat_new_run();
 }
 
 // The transport driver's step that the larvae and water-quality steps follow in the time

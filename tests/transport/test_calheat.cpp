@@ -174,7 +174,7 @@ TEST_F(Heat, DebugRunReplacesCalheatDiaAndWritesHourlyRecords) {
   const std::string head =
       "    TIMEDAY     SRON       ET     TD_C     TA_C   TDEW_F   TAIR_F       FW\n";
   // One record per model hour after the first: none yet.
-  heat_new_run();  // closes the file
+  state::reset_run_work("CALHEAT");  // closes the file
   EXPECT_EQ(read("#output/calheat.dia"), head);
 
   make_heat_basin(h);
@@ -185,7 +185,7 @@ TEST_F(Heat, DebugRunReplacesCalheatDiaAndWritesHourlyRecords) {
     CALHEAT(2);
   }
   ::testing::internal::GetCapturedStdout();
-  heat_new_run();
+  state::reset_run_work("CALHEAT");  // closes the file
   const std::string dia = read("#output/calheat.dia");
   IDEBUG = false;
   ASSERT_EQ(dia.compare(0, head.size(), head), 0);
@@ -472,7 +472,7 @@ Option4Run option4_run(int threads) {
     CALHEAT(2);
   }
   ::testing::internal::GetCapturedStdout();
-  heat_new_run();
+  state::reset_run_work("CALHEAT");  // closes the file
   IDEBUG = false;
   WETDRY = 0;
   Option4Run r;

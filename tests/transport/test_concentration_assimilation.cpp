@@ -146,7 +146,6 @@ TEST_F(Assimilation, SaltAddedIsBookedInTablesAndTakenOffTheBalanceOnce) {
 TEST_F(Assimilation, NoLocationsTouchNothing) {
   TransportSetup s;
   testing::make_transport_basin(s);
-  heat_new_run();
   ISTRAN(1) = 2;
   CONCOPT66A = 0;
   BALANCESWITCH = 1;

@@ -133,7 +133,6 @@ inline void make_transport_basin(TransportSetup s) {
   for (i32 n = 1; n <= NTOX; ++n) TOXCONIDX(n) = 4 + n;
   for (i32 n = 1; n <= NSED; ++n) SEDCONIDX(n) = 4 + NTOX + n;
   for (i32 n = 1; n <= NSND; ++n) SNDCONIDX(n) = 4 + NTOX + NSED + n;
-  transport_new_run();
 }
 
 // Sum over the water cells of C x depth x area x layer fraction, in double.
