@@ -36,9 +36,6 @@ void linear_buoyancy() {
 
 void CALBUOY(bool saveold) {
   if (BUOYLINEAR == 1) {
-    if (saveold)
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
     linear_buoyancy();
     return;
   }
@@ -114,7 +111,9 @@ void CALBUOY(bool saveold) {
 // sqrt(1 + (w dt)^2 / 2) a step at any step length (3 % a step for the grid-scale internal wave
 // of a stratified shelf sea at 300 s). Extrapolating the buoyancy to the half step,
 // 3/2 B(n) - 1/2 B(n-1), centres the force in time with the transport and leaves a growth of
-// order (w dt)^4 that friction and mixing take out.
+// order (w dt)^4 that friction and mixing take out. DENSAUX ends the momentum step holding the
+// present buoyancy, so it is the previous level again once the step's transport has moved BUOY on,
+// in the linear form as well.
 void buoyancy_to_half_step() {
   parallel_region([] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {

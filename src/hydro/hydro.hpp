@@ -127,7 +127,7 @@ void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every ce
 // ---- Buoyancy, surface and bottom stress, internal mode.
 
 // Buoyancy BUOY of every water cell and layer from salinity, temperature and sediment; with
-// saveold the old BUOY goes to DENSAUX first.
+// saveold (equation-of-state form only) the old BUOY goes to DENSAUX first.
 void CALBUOY(bool saveold);
 // Around the two-time-level momentum step: BUOY := 3/2 BUOY - 1/2 DENSAUX, the buoyancy at the
 // half step, with the present one kept in DENSAUX; and back, BUOY := DENSAUX.
