@@ -1,5 +1,5 @@
 // The shared kit: state array type, cell blocks, the fatal stop, file names, text
-// and binary output, the fixed-width formatter and the free-format reader.
+// and binary output, the fixed-width formatter, the free-format reader and the run services.
 #pragma once
 
 #include "common/binio.hpp"
@@ -9,5 +9,6 @@
 #include "common/files.hpp"
 #include "common/format.hpp"
 #include "common/reader.hpp"
+#include "common/run.hpp"
 #include "common/textio.hpp"
 #include "common/types.hpp"

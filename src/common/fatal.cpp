@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "common/textio.hpp"
@@ -50,6 +51,10 @@ void fatal_stop(std::string_view message, bool also_echo) {
 
   if (void (*handler)() = g_exit_handler.load()) handler();
   end_process();
+}
+
+void card_value_stop(std::string_view card, std::string_view what) {
+  fatal_stop(std::string(what) + "\n ON CARD " + std::string(card) + " OF KOVA.INP", true);
 }
 
 void log_warning(std::string_view line, bool also_console) {

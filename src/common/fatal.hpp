@@ -13,6 +13,10 @@ namespace kova {
 // call from any thread, inside or outside a parallel region.
 [[noreturn]] void fatal_stop(std::string_view message, bool also_echo = false);
 
+// Stops the run naming a card of KOVA.INP whose value cannot be used: the message, then
+// " ON CARD <card> OF KOVA.INP", also echoed to KOVA.OUT.
+[[noreturn]] void card_value_stop(std::string_view card, std::string_view what);
+
 // Appends one line to KOVALOG.OUT, and to the console too when asked.
 void log_warning(std::string_view line, bool also_console = false);
 

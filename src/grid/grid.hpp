@@ -5,16 +5,9 @@
 #pragma once
 
 #include "common/types.hpp"
+#include "input/input.hpp"
 
 namespace kova {
-
-// Numbers the water cells of the cell-type map IJCT (J outer, I inner, from L = 2) and
-// builds IL, JL, LCELLTYPE, LIJ, LA, the six neighbour maps with the mapped connections of
-// MAPPGNS.INP, the second numbering of IJCTLT and the global-grid map of gcellmp.inp.
-// A neighbour position that lies outside the grid or holds no water cell gives the dummy
-// cell LC. A count other than LC - 1 stops the run. Called once, by the control-file
-// reader, after the cell-type files and before every file that names cells.
-void CELLMAP();
 
 // Reads mask.inp and closes the faces it names: type 1 the west face of the cell, 2 its
 // south face, 3 both, 4 every face of the cell (which is emptied); other types are read
@@ -54,19 +47,5 @@ void RESTOUT(const i32& kind);
 // first cohesive class, group 5 the shellfish larvae. A listed position outside the grid or
 // without a water cell, or a list shorter than its count, stops the run.
 void RESTMOD();
-// Reads "restart.inp" of the RESTOUT layout (RESTARTINMODE 1, or -1 keeping the control
-// file's bed and shifting the depths to the file's water surface), taking the groups card C6
-// column 9 names, then rebuilds the derived state: face depths, potentials, reciprocals, layer
-// flows, vertical velocities, volume sources, bed temperature from "temp.rst" and the wet/dry
-// state (from "rstwd.inp" with WETDRY = 99). N becomes 0. A truncated file, or one from a run
-// with other switches or dimensions, stops naming the record and cell.
-void RESTIN1();
-// Reads "restart.inp" of the half-layer layout (one value for each pair of layers; odd layers
-// copied from the layer above, odd interfaces the mean of their neighbours) and rebuilds the
-// depths, potentials, layer flows, volume sources and vertical velocities. N becomes 0.
-void RESTIN2();
-// Reads "restart.inp" of the surface-potential layout and derives the depths, face depths,
-// reciprocals and layer flows from it.
-void RESTIN10();
 
 }  // namespace kova

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/run.hpp"
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {

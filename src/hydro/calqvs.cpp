@@ -20,12 +20,7 @@ i32 class_constituents() { return 4 + NTOX + NSED + NSND; }
 
 // The jet/plume model is not part of the program yet: its results keep what they hold, which
 // before its first computation is no entrainment and the port layer of card C27.
-void run_jet_model() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  console("JPKOVA IS NOT BUILT YET: SKIPPED");
-}
+void run_jet_model() { not_built("JPKOVA"); }
 
 // ---- Hydraulic structures.
 
@@ -223,7 +218,7 @@ void groundwater(f64 seconds) {
         GWSERCONC(ns, nc) = series_value(p, [&](i32 m) { return GWSERCON(m, nc, ns); });
     }
     for (i32 l = 2; l <= LA; ++l) BEDQVS(l) = GWCELL(l) * GWSERFLOW(CELLINTQ(l));
-    if (ISTRAN(5) > 0)
+    if (ISTRAN(GRP_TOX) > 0)
       for (i32 nc = 1; nc <= ncls; ++nc)
         for (i32 l = 2; l <= LA; ++l) CQSADD(l, nc) = GWSERCONC(CELLINTQ(l), nc);
   }
@@ -236,7 +231,7 @@ void groundwater(f64 seconds) {
 // constant flow plus the series flow, the receiving ones gain it. A negative series flow
 // exchanges the two ends and drops the constant flow for the rest of the run.
 void withdrawal_return(f64 seconds) {
-  const i32 ncw = class_constituents() + (ISTRAN(8) > 0 ? NWQCONST : 0);
+  const i32 ncw = class_constituents() + (ISTRAN(GRP_WQ) > 0 ? NWQCONST : 0);
   for (i32 nc = 1; nc <= ncw; ++nc) WRCONC(0, nc) = 0.0f;
   for (i32 ns = 1; ns <= NWRSER; ++ns) {
     const SeriesPoint p =
@@ -346,7 +341,7 @@ void CALQVS(const i32& timelevel) {
     const i32 ncls = class_constituents();
     for (i32 nc = 1; nc <= ncls; ++nc) GWSERCONC(0, nc) = 0.0f;
     for (i32 l = 2; l <= LA; ++l) BEDQVS(l) = 0.0f;
-    if (ISTRAN(5) > 0)
+    if (ISTRAN(GRP_TOX) > 0)
       for (i32 nc = 1; nc <= ncls; ++nc)
         for (i32 l = 2; l <= LA; ++l) CQSADD(l, nc) = 0.0f;
   }

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/sediment_formulas.hpp"
 #include "hydro/hydro.hpp"
-#include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -127,15 +127,15 @@ void wave_boundary_layer(const CellBlock& b, const Factors& f) {
     const f32 q0 = TURBQ2(l, 0);
     const f32 s = std::sqrt(WAVEHGT(l) * WAVEHGT(l) + q0 * q0) / QQCONST23;
     const f32 amp = 0.5f * WVCELLC(l) / std::sinh(WVCELLD(l));
-    if (ISTRAN(7) < 1 && q0 > 0.0f) {
+    if (ISTRAN(GRP_SND) < 1 && q0 > 0.0f) {
       WVCELLA(l) = WVCELLA(l) * (1.0f + 0.19f * s / std::sqrt(q0 / QQCONST23));
-    } else if (ISTRAN(7) >= 1) {
+    } else if (ISTRAN(GRP_SND) >= 1) {
       const f32 theta = s / TBXYPAR78;
       WVCELLA(l) = WVCELLA(l) * (1.0f + 1.2f * theta / (1.0f + 0.2f * theta));
     }
     const f32 fw = std::exp(5.57f * std::pow(30.0f * WVCELLA(l) / amp, 0.2f) - 6.13f);
     WAVEHGT(l) = std::min(fw, 0.22f) * 0.5f * WAVEQTY2(l) * QQCONST23 * f.ramp;
-    if (ISTRAN(7) > 0 && WAVEFLAG == 2) {
+    if (ISTRAN(GRP_SND) > 0 && WAVEFLAG == 2) {
       // Bed forms of the first sand class enhance the wave q2.
       WAVEVARC(l) = std::sqrt(WAVEHGT(l) * WAVEHGT(l) + q0 * q0);
       const f32 p4 = SEDCLASSP4(NSED + 1), p7 = SEDCLASSP7(NSED + 1);

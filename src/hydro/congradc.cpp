@@ -6,9 +6,10 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/run.hpp"
+#include "common/stages.hpp"
 #include "hydro/hydro.hpp"
-#include "main/main.hpp"
-#include "output/output.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -73,9 +74,8 @@ void product(Work& w, const FArray<f32, 1>& x, FArray<f32, 1>& y) {
     kovalog().text(
         fmt("(2I6,6F13.4)", IL(l), JL(l), CCS(l), CCW(l), CCC(l), CCE(l), CCN(l), FPTMP(l)));
   // The last snapshot of the state the solver failed on.
-  SURFPLT();
-  VELPLTH();
-  QVXPOUT(-1);
+  StepCall call;
+  run_stage(Stage::SolverFailed, call);
   fatal_stop(message);
 }
 

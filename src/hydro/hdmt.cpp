@@ -1,17 +1,17 @@
 // HDMT: the time loop of the three-time-level scheme. Each step N is a leapfrog pass over
 // 2 DT [s] from level n-1 to n+1; every NBALSTEPS steps the same step is computed once more as a
-// two-level correction pass over DT. The loop calls the physics in their fixed order with the
-// flags of the pass, makes its own field updates, runs the outputs on their schedules and ends
-// after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
+// two-level correction pass over DT. The physics run in their fixed order with the flags of the
+// pass, every stage of the step goes to the table of sub-models and output items, and the loop
+// ends after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
 #include <array>
 #include <filesystem>
 #include <string>
 
 #include "common/common.hpp"
+#include "common/stages.hpp"
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
-#include "main/main.hpp"
-#include "output/output.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -51,10 +51,7 @@ void timed(T& timer, F&& body) {
 bool three_level() { return NTIMELEVEL == 3; }
 bool even_step() { return N % 2 == 0; }
 
-void balance_stage(const char* stage, const char* odd, const char* even) {
-  not_built(stage);
-  not_built(N % 2 != 0 ? odd : even);
-}
+StepCall step_call() { return StepCall{TimeLoop::ThreeLevel}; }
 
 // Debug runs restart their logs every NAVGINT steps. The first reset keeps the run log as it
 // stands (start-up record and warnings) under the name KOVALOG0.OUT before it is emptied.
@@ -100,13 +97,7 @@ void start_up_fields() {
       UVWORK4(l, k) = 0.0f;
     }
   face_interpolation_startup();
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) {
-    not_built("WINDWAVEINIT");
-    not_built("WINDWAVETUR");
-    if (C14AV2 != 0) not_built("READWAVECELLS");
-  }
+  start_up_sub_models(step_call());
   NTIMELEVEL = 3;
   TWOLEVEL_ARG = 0;
   CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
@@ -130,17 +121,14 @@ void start_up_fields() {
 
 // One pass of the step with the flags of the pass (NTIMELEVEL 3: leapfrog, 2: correction).
 void pass() {
+  StepCall call = step_call();
   record_pass();
   if (KC > 1)
     timed(TCVERTVD, [] {
       if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
       if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
     });
-  if (three_level()) {
-    if (ISWAVE == 1) not_built("WAVEBL");
-    if (ISWAVE == 2) not_built("WAVESXY");
-    if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
-  }
+  if (three_level()) run_stage(Stage::BeforeExplicit, call);
   timed(TEXPLICIT, [] { CALEXP(NTIMELEVEL); });
   CALCSER(NTIMELEVEL);
   CALVEGSER(NTIMELEVEL);
@@ -162,15 +150,13 @@ void pass() {
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   });
   if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
-  if (three_level() && even_step() &&
-      (WASP_OPTION >= 1 || ICM_LINK >= 1 || ISTRAN(8) > 0 || ISTRAN(4) > 0)) {
+  if (three_level() && even_step() && stage_wanted(Stage::AfterTransport)) {
     two_step_transport_fields();
-    if (ISTRAN(8) > 0) not_built("WQ3D");
-    if (ISTRAN(4) > 0) CALSFT(NTIMELEVEL, TWOLEVEL_ARG);
+    run_stage(Stage::AfterTransport, call);
     two_step_transport_done();
   }
   if (BUOYSCALE > 1e-6f) CALBUOY(three_level());
-  if (NBALCOUNT != NBALSTEPS && BALANCESWITCH > 0) balance_stage("CALBAL4", "CBALOD4", "CBALEV4");
+  run_stage(Stage::AfterBuoyancy, call);
   face_interpolation_level0();
   if (three_level()) {
     if (HDIFFOPT > 0) CALHDMF();
@@ -186,76 +172,19 @@ void pass() {
       if (IGRPOPT(0) == 0) CALQQ1OLD(NTIMELEVEL);
       if (IGRPOPT(0) > 0) CALQQ1(NTIMELEVEL);
     });
-  if (MMTOPT != 2 && ICM_LINK > 0 && three_level() && even_step()) not_built("CALMMT");
+  if (three_level() && even_step()) run_stage(Stage::PassEnd, call);
 }
 
-// Plots and files of the step that are due, in their fixed order.
+// Plots and files of the step that are due, in their fixed order, the restart write on its
+// interval and the time log once per reference period.
 void outputs() {
-  const f32 t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
-  bool written = false;
-  if (TSOUTOPT >= 1 && tmsr_due(1)) {
-    TMSR();
-    written = true;
-  }
-  if (DUMPSW > 0 && HDMTC70V4 <= t && t <= HDMTC70V5) {
-    if (HDMTV3 >= C70V3) {
-      not_built("DUMP");
-      HDMTV3 = 1;
-      written = true;
-    } else {
-      HDMTV3 += 1;
-    }
-  }
-  if (WETDRY >= 1 && written && IDEBUG) write_zvolbal_record();
-  if (VSFPOPT == 1 && HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
-  if (MMTOPT != 2 && ICM_LINK == 0) not_built("CALMMT");
-  if (ISDRIFT >= 2) timed(TPARTTRK, [] { not_built("DRIFTERC"); });
-  if (BALANCESWITCH > 0) balance_stage("CALBAL5", "CBALOD5", "CBALEV5");
-  if (BUDGETSWITCH > 0) not_built("BUDGET5");
-  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
-    if (ISDISP == 2) not_built("CALDISP2");
-    if (ISDISP == 3) not_built("CALDISP3");
-  }
-  // The harmonic analysis and the three-dimensional output fire at the first step at or past
-  // their due step, so a due step that lies behind is not lost for the rest of the run.
-  if (HARMSW == 1 && N >= HDMTV4) {
-    not_built("LSQHARM");
-    move_past(HDMTV4, NSTEPSPERIOD / 24);
-  }
-  if (snapshot_due()) {
-    SURFPLT();
-    if (VELPLTOPT == 1 || VELPLTOPT == 2) VELPLTH();
-  }
-  if (N >= HDMTV6 && C77V3 > 0) {
-    not_built("VELPLTV");
-    HDMTV6 += NSTEPSPERIOD / C77V2;
-  }
-  if (KC > 0 && LC > 0)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 1; l <= LC; ++l) SCRLK3(l, k) = TOX(l, k, 1);
-  for (int k = 1; k <= 7; ++k) {
-    if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
-      if (ISTRAN(k) > 0) not_built("SALPLTH");
-      NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
-    }
-  }
-  for (int k = 1; k <= 7; ++k) {
-    if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
-      not_built("SALPLTV");
-      NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
-    }
-  }
-  if ((QV_WC_FLAG == 1 || QV_BED_FLAG > 0) && snapshot_due()) QVXPOUT(0);
-  if (snapshot_due()) SNAPSHOT_INDEX += 1;
-  if (O3DSW == 1 && N >= HDMTV2) {
-    not_built("OUT3D");
-    move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
-  }
+  StepCall call = step_call();
+  run_stage(Stage::Outputs, call);
   if (RESTARTOUTMODE > 0) {
     const i64 every = static_cast<i64>(NSTEPSPERIOD) * RESTARTOUTMODE;
     if (every > 0 && N % every == 0) {
       RESTOUT(0);
-      if (ISTRAN(8) > 0) not_built("WWQRST");
+      restart_sub_models();
     }
   }
   if (NTIMELOGCOUNT == NSTEPSPERIOD) {
@@ -264,7 +193,7 @@ void outputs() {
   } else {
     NTIMELOGCOUNT += 1;
   }
-  if (SHOWSW > 0) SHOWVAL();
+  run_stage(Stage::StepEnd, call);
 }
 
 }  // namespace
@@ -276,6 +205,7 @@ void hdmt_new_run() {
   g_loop = Loop{};
   g_passes = Passes{};
   not_built_reset();
+  new_run_sub_models();
   calpuv9_new_run();
   calexp_new_run();
 }
@@ -284,7 +214,8 @@ void hdmt_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
-  if (TSOUTOPT >= 1) tmsr_check_input();
+  StepCall entry = step_call();
+  run_stage(Stage::LoopEntry, entry);
   g_loop = Loop{};
   g_loop.start_cpu = MXTIME(0);
   STEPPAR1 = 4.0f / PI;
@@ -317,10 +248,8 @@ bool hdmt_step() {
   }
   ramps_and_wind_window();
   g_loop.log_resets += 1;
-  if (NBALCOUNT != NBALSTEPS) {
-    if (BALANCESWITCH > 0) balance_stage("CALBAL1", "CBALOD1", "CBALEV1");
-    if (NBALCOUNT != NBALSTEPS && BUDGETSWITCH > 0) not_built("BUDGET1");
-  }
+  StepCall call = step_call();
+  run_stage(Stage::StepStart, call);
   pass();
   if (NBALCOUNT == NBALSTEPS) {
     NBALCOUNT = 0;
@@ -345,12 +274,14 @@ void hdmt_after_loop() {
   THDMT += MXTIME(0) - g_loop.start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
     RESTOUT(0);
-    if (ISTRAN(8) > 0) not_built("WWQRST");
+    restart_sub_models();
   }
   if (RESTARTOUTMODE == -2) RESTMOD();
   HARMFLAG = 1;
-  if (HARMSW == 1) not_built("LSQHARM");
+  StepCall call = step_call();
+  run_stage(Stage::AfterLoop, call);
   if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax_3t();
+  end_sub_models(call);
 }
 
 void HDMT() {

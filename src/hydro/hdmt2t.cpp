@@ -1,8 +1,8 @@
 // HDMT2T: the time loop of the two-time-level scheme. It advances the model clock N [base
 // steps DT], TIME_SECONDS [s] and TIMEDAY [day] with the start-up ramps of the forcing and the
-// buoyancy, calls the forcing, external and internal modes, transport, stresses and turbulence
-// in their fixed order, makes its own field updates, runs the outputs on their schedules, and
-// ends at the end of the run or on the user's key press, with the final files after the loop.
+// buoyancy, calls the physics in their fixed order, hands every stage of the step to the table
+// of sub-models and output items, and ends at the end of the run or on a key press, with the
+// final files after the loop.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "common/common.hpp"
+#include "common/stages.hpp"
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
-#include "main/main.hpp"
-#include "output/output.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -56,22 +56,12 @@ bool run_has_ended() {
   return same_sign ? lhs > rhs : lhs < rhs;
 }
 
-// An output due at a step: this step reached it or, with the dynamic step, went past it.
-// With unit steps this is N = due.
-bool due_now(i32 due) { return static_cast<i64>(N) - NSTEP_INCR < due && due <= N; }
-
 // The first call of a run's eddy viscosity, momentum, forcing ... routines, in the loop's
 // order, each behind its own switch.
 void eddy_viscosity() {
   if (KC < 2) return;
   if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
   if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
-}
-
-void waves_of_step() {
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
 }
 
 void surface_stress() { CALTSXY(); }
@@ -96,15 +86,7 @@ void start_up_fields() {
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
   face_interpolation_startup();
-  timed(TTBSHEAR, [] {
-    if (ISWAVE == 1) not_built("WAVEBL");
-    if (ISWAVE == 2) not_built("WAVESXY");
-    if (ISWAVE >= 3 && NWINDSER >= 1) {
-      not_built("WINDWAVEINIT");
-      not_built("WINDWAVETUR");
-      if (C14AV2 != 0) not_built("READWAVECELLS");
-    }
-  });
+  timed(TTBSHEAR, [] { start_up_sub_models(StepCall{TimeLoop::TwoLevel}); });
   DTDYN = DT;
   bottom_drag();
   if (HDIFFOPT >= 1) momentum_diffusion();
@@ -119,7 +101,8 @@ void start_up_fields() {
     SEDTMPB(l) = 1.0f;
     SEDTMPC(l) = 1.0f;
   }
-  if (SEDSTEPOPT >= 1) slope_stress_ratios();
+  StepCall call{TimeLoop::TwoLevel};
+  run_stage(Stage::AfterBedStress, call);
   turbulence_boundary_values(true);
 }
 
@@ -148,9 +131,10 @@ void advance_clock() {
 }
 
 void hydrodynamics() {
-  if (BALANCESWITCH >= 1) not_built("BAL2T1");
+  StepCall call{TimeLoop::TwoLevel};
+  run_stage(Stage::StepStart, call);
   timed(TCVERTVD, eddy_viscosity);
-  timed(TTBSHEAR, waves_of_step);
+  timed(TTBSHEAR, [&] { run_stage(Stage::BeforeExplicit, call); });
   const bool buoyant = BUOYSCALE > 1e-6f;
   if (buoyant) buoyancy_to_half_step();
   timed(TEXPLICIT, [] {
@@ -171,98 +155,32 @@ void hydrodynamics() {
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   });
   if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
-  if (WASP_OPTION > 0 || ICM_LINK > 0 || ISTRAN(4) > 0 || ISTRAN(8) > 0) {
+  if (stage_wanted(Stage::AfterTransport)) {
     wq_handover_fields();
-    if (ISTRAN(8) > 0) not_built("WQ3D");
-    if (ISTRAN(4) > 0) CALSFT(NTIMELEVEL, TWOLEVEL_ARG);
+    run_stage(Stage::AfterTransport, call);
     wq_handover_done();
   }
   if (BUOYSCALE > 1e-6f) CALBUOY(true);
-  if (BALANCESWITCH >= 1) not_built("BAL2T4");
+  run_stage(Stage::AfterBuoyancy, call);
   face_interpolation();
   if (HDIFFOPT >= 1) timed(THORIZDIF, momentum_diffusion);
-  timed(TTBSHEAR, [] {
+  timed(TTBSHEAR, [&] {
     bottom_drag();
     bottom_stress_components(false);
-    if (SEDSTEPOPT >= 1) slope_stress_ratios();
+    run_stage(Stage::AfterBedStress, call);
     turbulence_boundary_values(false);
   });
   if (KC >= 2) timed(TTURBQQQ, turbulence_closure);
 }
 
-// Plots and files of the step that are due, in their fixed order.
+// Plots and files of the step that are due, in their fixed order, the restart write on its
+// interval and the time log once per reference period.
 void outputs() {
-  f32 t;  // model time in the run's time unit
-  if (DYNSTEP_FLAG == 0)
-    t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
-  else
-    t = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
-  bool written = false;
-
-  if (TSOUTOPT >= 1 && TSOUTV3 <= N && N <= TSOUTV4) {
-    if (tmsr_due(NSTEP_INCR)) {
-      TMSR();
-      written = true;
-    }
-  }
-  if (DUMPSW >= 1 && HDMTC70V4 <= t && t <= HDMTC70V5) {
-    if (HDMTV3 >= C70V3) {
-      not_built("DUMP");
-      HDMTV3 = C70V3 - HDMTV3 + NSTEP_INCR;
-      written = true;
-    } else {
-      HDMTV3 += NSTEP_INCR;
-    }
-  }
-  if (WETDRY >= 1 && WETDRY <= 97 && written && IDEBUG) write_zvolbal_record();
-  if (VSFPOPT == 1 && HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
-  if (MMTOPT != 2) not_built("CALMMT");
-  if (ISDRIFT >= 2) not_built("DRIFTERC");
-  if (BALANCESWITCH >= 1) not_built("BAL2T5");
-  if (HTASW == 1) not_built("CALHTA");
-  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
-    if (ISDISP == 2) not_built("CALDISP2");
-    if (ISDISP == 3) not_built("CALDISP3");
-  }
-  if (HARMSW == 1 && due_now(HDMTV4)) {
-    not_built("LSQHARM");
-    move_past(HDMTV4, NSTEPSPERIOD / 24);
-  }
-  if (snapshot_due()) SURFPLT();
-  if (N >= HDMT2TSTART && BEDPLTSW >= 1 && QV_BED_FLAG == 0) {
-    not_built("BEDPLTH");
-    HDMT2TSTART += NSTEPSPERIOD / C71AV3;
-  }
-  if (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2)) VELPLTH();
-  if (N >= HDMTV6 && C77V3 >= 1) {
-    not_built("VELPLTV");
-    HDMTV6 += NSTEPSPERIOD / C77V2;
-  }
-  for (int k = 1; k <= 7; ++k) {
-    if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
-      if (k == 5)
-        for (i32 kk = 1; kk <= KC; ++kk)
-          for (i32 l = 1; l <= LC; ++l) SCRLK3(l, kk) = TOX(l, kk, 1);
-      if (ISTRAN(k) >= 1) not_built("SALPLTH");
-      NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
-    }
-  }
-  for (int k = 1; k <= 7; ++k) {
-    if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
-      not_built("SALPLTV");
-      NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
-    }
-  }
-  if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due()) QVXPOUT(0);
-  if (snapshot_due()) SNAPSHOT_INDEX += 1;
-  if (O3DSW == 1 && due_now(HDMTV2)) {
-    not_built("OUT3D");
-    move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
-  }
-
+  StepCall call{TimeLoop::TwoLevel};
+  run_stage(Stage::Outputs, call);
   if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - g_loop.last_restart >= g_loop.restart_every) {
     RESTOUT(0);
-    if (ISTRAN(8) >= 1) not_built("WWQRST");
+    restart_sub_models();
     g_loop.last_restart = N;
   }
   if (NTIMELOGCOUNT == NSTEPSPERIOD) {
@@ -271,7 +189,7 @@ void outputs() {
   } else {
     NTIMELOGCOUNT += 1;
   }
-  if (SHOWSW >= 1) SHOWVAL();
+  run_stage(Stage::StepEnd, call);
 }
 
 }  // namespace
@@ -279,6 +197,7 @@ void outputs() {
 void hdmt2t_new_run() {
   g_loop = Loop{};
   not_built_reset();
+  new_run_sub_models();
   calstepd_new_run();
   calexp2t_new_run();
   mhkpwrdis_new_run();
@@ -288,7 +207,8 @@ void hdmt2t_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
-  if (TSOUTOPT >= 1) tmsr_check_input();
+  StepCall entry{TimeLoop::TwoLevel};
+  run_stage(Stage::LoopEntry, entry);
   // The semi-implicit momentum step carries no vegetation or device drag, so such a run
   // would report its devices' energy as 0 without a word.
   if (TIMELOOPOPT == 2 && VEGOPTION > 0)
@@ -333,15 +253,15 @@ void hdmt2t_after_loop() {
   THDMT += MXTIME(0) - g_loop.start_cpu;
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
     RESTOUT(0);
-    if (ISTRAN(8) >= 1) not_built("WWQRST");
+    restart_sub_models();
   }
   if (RESTARTOUTMODE == -2) RESTMOD();
   HARMFLAG = 1;
-  if (HARMSW == 1) not_built("LSQHARM");
+  StepCall call{TimeLoop::TwoLevel};
+  run_stage(Stage::AfterLoop, call);
   if (QVARRAYOPT >= 1 && IDEBUG) write_cflmax();
   if (DRYLOSSOPT < 0 && IDEBUG) write_dryloss();
-  if (ISTRAN(5) >= 1 && IFOODCHAIN >= 1) not_built("FOODCHAIN");
-  if (BALANCESWITCH >= 1) not_built("BAL2T5");
+  end_sub_models(call);
   // The residual and linkage writers open and close their files at every write, so no file
   // is left open here.
 }

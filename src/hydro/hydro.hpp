@@ -15,6 +15,23 @@
 
 namespace kova {
 
+// ---- Restart readers: the state of a run from its restart file, rebuilt with the forcing
+// of step 0.
+// Reads "restart.inp" of the RESTOUT layout (RESTARTINMODE 1, or -1 keeping the control
+// file's bed and shifting the depths to the file's water surface), taking the groups card C6
+// column 9 names, then rebuilds the derived state: face depths, potentials, reciprocals, layer
+// flows, vertical velocities, volume sources, bed temperature from "temp.rst" and the wet/dry
+// state (from "rstwd.inp" with WETDRY = 99). N becomes 0. A truncated file, or one from a run
+// with other switches or dimensions, stops naming the record and cell.
+void RESTIN1();
+// Reads "restart.inp" of the half-layer layout (one value for each pair of layers; odd layers
+// copied from the layer above, odd interfaces the mean of their neighbours) and rebuilds the
+// depths, potentials, layer flows, volume sources and vertical velocities. N becomes 0.
+void RESTIN2();
+// Reads "restart.inp" of the surface-potential layout and derives the depths, face depths,
+// reciprocals and layer flows from it.
+void RESTIN10();
+
 // ---- External mode of the two-time-level scheme.
 
 // One external-mode step: new P, HP, HU, HV, QXEXT, QYEXT, UEXT, VEXT, face switches and wet
@@ -263,13 +280,12 @@ void level_shift_stress_turbulence();      // level 1 := level 0 of stresses, bo
 void two_step_transport_fields();          // flows and depth HWQSTEP of the two-step transport
 void two_step_transport_done();            // HWQSTEP0 := HWQSTEP after that transport
 
-// Routines of other subsystems not built yet: "<NAME> IS NOT BUILT YET: SKIPPED" on the
-// console at the first call of a run, nothing after that; the reset starts a run afresh.
-void not_built(std::string_view name);
-void not_built_reset();
 // The output schedule divisors of the switched-on outputs are at least 1, or the run stops
 // naming the card.
 void check_schedule_divisors();
+// An output due at a step: this step reached it or, with the dynamic step, went past it.
+// With unit steps this is N = due.
+bool due_now(i32 due);
 // Moves the due step past N by whole intervals; an interval below 1 leaves it.
 void move_past(i32& due, i32 interval);
 // The next entry of the snapshot-time table is due at TIMEDAY.

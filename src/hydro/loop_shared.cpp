@@ -1,7 +1,6 @@
-// What both time loops share: the one-line-per-run skip of a routine not built yet, the check
-// of the output schedule divisors before the first step, the advance of a due step past the
-// current step N [base steps], the test of the snapshot-time table against TIMEDAY [day] and
-// the ramps and wind-stress window of a step.
+// What both time loops share: the check of the output schedule divisors before the first step, the
+// advance of a due step past the current step N [base steps], the test of the snapshot-time table
+// against TIMEDAY [day] and the ramps and wind-stress window of a step.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -10,19 +9,10 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
-
-// Routines of other subsystems that are not built yet: one console line each at its first use
-// in a run, nothing after that.
-struct Skips {
-  std::array<std::string_view, 64> said{};
-  std::size_t n = 0;
-};
-Skips g_skips;
 
 // A schedule divisor of an output that is switched on must be at least 1: the due step
 // advances by NSTEPSPERIOD divided by it.
@@ -35,15 +25,6 @@ void check_divisor(bool on, i32 value, std::string_view card, const std::string&
 
 }  // namespace
 
-void not_built(std::string_view name) {
-  for (std::size_t i = 0; i < g_skips.n; ++i)
-    if (g_skips.said[i] == name) return;
-  if (g_skips.n < g_skips.said.size()) g_skips.said[g_skips.n++] = name;
-  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
-}
-
-void not_built_reset() { g_skips = Skips{}; }
-
 void check_schedule_divisors() {
   for (int k = 1; k <= 7; ++k) {
     check_divisor(IHPLOT(k) == 1 || IHPLOT(k) == 2, NHPLOT(k), "C71",
@@ -54,6 +35,8 @@ void check_schedule_divisors() {
   check_divisor(C77V3 >= 1, C77V2, "C77", "C77V2");
   check_divisor(O3DSW == 1, OUT3DV3, "C80", "OUT3DV3");
 }
+
+bool due_now(i32 due) { return static_cast<i64>(N) - NSTEP_INCR < due && due <= N; }
 
 // Moves the due step past N by whole intervals; an interval below 1 leaves it.
 void move_past(i32& due, i32 interval) {

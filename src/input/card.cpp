@@ -1,7 +1,7 @@
 // Card protocol of the control files: seek, read, echo, and the stops of a bad card.
 #include "input/card.hpp"
 
-#include "main/main.hpp"
+#include "common/run.hpp"
 
 namespace kova {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "common/sediment_formulas.hpp"
 #include "input/card.hpp"
 #include "input/sidefile.hpp"
-#include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {

@@ -10,6 +10,22 @@
 
 namespace kova {
 
+// Numbers the water cells of the cell-type map IJCT (J outer, I inner, from L = 2) and
+// builds IL, JL, LCELLTYPE, LIJ, LA, the six neighbour maps with the mapped connections of
+// MAPPGNS.INP, the second numbering of IJCTLT and the global-grid map of gcellmp.inp.
+// A neighbour position that lies outside the grid or holds no water cell gives the dummy
+// cell LC. A count other than LC - 1 stops the run. Called once, by the control-file
+// reader, after the cell-type files and before every file that names cells.
+void CELLMAP();
+
+// Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
+// seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
+// seconds / THREADCOUNT. Readings of one mode never decrease.
+f64 MXTIME(int mode);
+// Appends one line with the step, the model day, the date and the clock to
+// folder + "TIME.LOG".
+void TIMELOG(i32 n, f64 timeday, std::string_view folder);
+
 // Sizes, creates and starts the whole model state; called once by the main program after
 // the run logs are open and before the control file is read in full.
 void VARINIT();

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/run.hpp"
 #include "input/input.hpp"
 #include "input/scan_util.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {

@@ -3,9 +3,9 @@
 // with water quality on includes the water-quality variables (card C02 of WQ3DWC.INP).
 #include <algorithm>
 
+#include "common/run.hpp"
 #include "input/input.hpp"
 #include "input/scan_util.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {

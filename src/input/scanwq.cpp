@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/run.hpp"
 #include "input/input.hpp"
 #include "input/scan_util.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid.hpp"
+#include "input/input.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
 
@@ -177,11 +177,11 @@ void read_side_grid() {
   // The drifter geometry and drifters, and the multi-class bed model, are subsystems of
   // their own that this build does not hold yet: behind their switches each is skipped
   // with one console line.
-  if (ISWAVE >= 3 || ISDRIFT >= 2) console("AREA_CENTRD IS NOT BUILT YET: SKIPPED");
-  if (ISDRIFT >= 2) console("DRIFTERINP IS NOT BUILT YET: SKIPPED");
+  if (ISWAVE >= 3 || ISDRIFT >= 2) not_built("AREA_CENTRD");
+  if (ISDRIFT >= 2) not_built("DRIFTERINP");
   set_default_cell_sizes();
   read_cell_geometry();
-  if (SEDZLJON) console("SEDIC IS NOT BUILT YET: SKIPPED");
+  if (SEDZLJON) not_built("SEDIC");
   open_sedcheck_and_ensight();
   read_cell_corrections();
   read_organic_carbon();

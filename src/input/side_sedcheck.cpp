@@ -4,8 +4,8 @@
 // writes to them. Runs after the grid files, only with the multi-class bed model.
 #include <string>
 
+#include "common/run.hpp"
 #include "input/sidefile.hpp"
-#include "main/main.hpp"
 #include "state/state.hpp"
 
 namespace kova {

@@ -28,10 +28,6 @@ void set_pointers(A& ptr, i32 n) {
 
 }  // namespace
 
-void card_value_stop(std::string_view card, std::string_view what) {
-  fatal_stop(std::string(what) + "\n ON CARD " + std::string(card) + " OF KOVA.INP", true);
-}
-
 void set_time_constants() {
   // The divisors of the step counts: the card reader has made sure that the step is
   // positive, which leaves both counts non-zero but not of one sign.

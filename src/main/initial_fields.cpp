@@ -13,7 +13,7 @@ namespace kova {
 
 void initial_fields() {
   INIT_CONCENTRATIONS();
-  if (ISTRAN(6) > 0 || ISTRAN(7) > 0) not_built_skipped("BEDINIT");
+  if (ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) not_built("BEDINIT");
 
   // The step counter starts at 0 on every start: on a restart too, whatever the file held.
   N = 0;
@@ -30,7 +30,7 @@ void initial_fields() {
   CONSERTB.fill(0.0f);
   CONSERTC.fill(0.0f);
 
-  if (ISTRAN(8) > 0) not_built_skipped("WQ3DINP");
+  if (ISTRAN(GRP_WQ) > 0) not_built("WQ3DINP");
   snapshot_startup();
   if (QV_WC_FLAG == 1 || QV_BED_FLAG > 0) QVXPOUT(1);
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "grid/grid.hpp"
+#include "hydro/hydro.hpp"
 #include "input/input.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
@@ -151,14 +152,6 @@ std::string working_folder() {
 }
 
 }  // namespace
-
-void not_built_skipped(std::string_view name) {
-  console(std::string(name) + " IS NOT BUILT YET: SKIPPED");
-}
-
-void not_built_stop(std::string_view name, std::string_view what) {
-  fatal_stop(std::string(name) + " (" + std::string(what) + ") IS NOT BUILT YET: THE RUN STOPS");
-}
 
 void start_up() {
   VARINIT();

@@ -1,11 +1,11 @@
-// Program driver services: keyboard pause and exit wait, start banner, run timer and
-// time log, the card finder and comment skipper of the control files; the steps of the
-// start-up and of the run end, and the console value monitor.
+// The program driver: the steps of the start-up and of the run end, and the console value
+// monitor.
 #pragma once
 
 #include <string_view>
 
 #include "common/common.hpp"
+#include "input/input.hpp"
 
 namespace kova {
 
@@ -44,51 +44,12 @@ void initial_fields();
 // tables, time log, "0run" deleted. Returns the exit status of a normal end, 0.
 int run_end();
 
-// A call into a subsystem that is not built yet: skipped with the console line
-// "<NAME> IS NOT BUILT YET: SKIPPED", where going on leaves the run right as far as it goes;
-// else the run stops with "<NAME> (<what>) IS NOT BUILT YET: THE RUN STOPS".
-void not_built_skipped(std::string_view name);
-[[noreturn]] void not_built_stop(std::string_view name, std::string_view what);
-
-// Stops the run naming a card of KOVA.INP whose value cannot be used.
-[[noreturn]] void card_value_stop(std::string_view card, std::string_view what);
-
 // Console value monitor: one line of values at the cell of show.inp every SHOWEVERY-th
 // call, the headings every 20 lines. Called by the time loops at the end of every step
 // when SHOWSW > 0.
 void SHOWVAL();
 // Forgets what the monitor read and counted, so that its next call starts afresh.
 void SHOWVAL_RESET();
-
-// Console run control. Keys come from a terminal on stdin, read without echo; with
-// stdin not a terminal (a file, a pipe) or a run in the background no key is ever
-// waiting and nothing waits for one. The terminal's mode is restored at every end.
-bool KEY_PRESSED();         // a key waits; never waits, consumes nothing
-bool ISEXIT();              // the pause dialogue; true ends the run
-int SET_EXCEPTION_TRAPS();  // registers QUIT as exit handler; 0 on success
-void QUIT();                // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
-void WELCOME();             // the start banner, 28 lines of 71 characters
-
-// Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
-// seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user
-// seconds / THREADCOUNT. Readings of one mode never decrease.
-f64 MXTIME(int mode);
-// Appends one line with the step, the model day, the date and the clock to
-// folder + "TIME.LOG".
-void TIMELOG(i32 n, f64 timeday, std::string_view folder);
-
-// Card finder: positions the file after the second line whose first word, after
-// leading blanks and in upper case, is the card id; echoes every line it passes to
-// KOVA.OUT; never rewinds. At the end of the file the run stops with
-// "GROUP: <id> NOT FOUND BEFORE END OF FILE".
-void SEEK(InputFile& in, std::string_view id);
-
-// Skips comment lines: lines whose first column holds c, "C" or "c". Every line read
-// is copied to the water-quality log when one is connected. The first data line is
-// left for the caller's next read.
-void SKIPCOMM(InputFile& in, char c);
-// Where SKIPCOMM copies its lines (stream 2, the water-quality log); none when null.
-void set_skipcomm_copy(TextOut* out);
 
 // ---- Steps of the initial-field phase, called once each in start-up after the restart
 // dispatch, in this order (with the bed, buoyancy and smoothing calls between them):

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/common.hpp"
-#include "main/main.hpp"
+#include "common/run.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
 

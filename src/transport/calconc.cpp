@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "common/blocks.hpp"
+#include "common/run.hpp"
+#include "common/stages.hpp"
 #include "common/textio.hpp"
-#include "hydro/hydro.hpp"
-#include "main/main.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -93,18 +94,19 @@ inline int class_chunk(i32 n) { return std::max(1, n / std::max(THREADCOUNT, 1))
 // The parallel transport region: the upwind tables, a barrier, then whole constituents as
 // tasks that never wait for each other.
 void advect_standard(const i32& istl, const i32& is2tl) {
-  const bool sal = standard_step(1), tem = standard_step(2), dye = standard_step(3);
-  const bool cohwork = ICOHSET == 99 && standard_step(6);
-  const bool tox = standard_step(5) && NTOX > 0;
-  const bool sed = standard_step(6) && NSED > 0;
-  const bool snd = standard_step(7) && NSND > 0;
+  const bool sal = standard_step(GRP_SAL), tem = standard_step(GRP_TEM),
+             dye = standard_step(GRP_DYE);
+  const bool cohwork = ICOHSET == 99 && standard_step(GRP_SED);
+  const bool tox = standard_step(GRP_TOX) && NTOX > 0;
+  const bool sed = standard_step(GRP_SED) && NSED > 0;
+  const bool snd = standard_step(GRP_SND) && NSND > 0;
   const int ctox = class_chunk(NTOX), csed = class_chunk(NSED), csnd = class_chunk(NSND);
 #pragma omp parallel num_threads(THREADCOUNT)
   {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier
-    if (sal) single_nowait([&] { CALTRAN(istl, is2tl, 1, 1, SAL, SAL1, thread_slab()); });
-    if (tem) single_nowait([&] { CALTRAN(istl, is2tl, 2, 2, TEM, TEM1, thread_slab()); });
-    if (dye) single_nowait([&] { CALTRAN(istl, is2tl, 3, 3, DYE, DYE1, thread_slab()); });
+    if (sal) single_nowait([&] { CALTRAN(istl, is2tl, GRP_SAL, 1, SAL, SAL1, thread_slab()); });
+    if (tem) single_nowait([&] { CALTRAN(istl, is2tl, GRP_TEM, 2, TEM, TEM1, thread_slab()); });
+    if (dye) single_nowait([&] { CALTRAN(istl, is2tl, GRP_DYE, 3, DYE, DYE1, thread_slab()); });
     if (cohwork)
       single_nowait([&] {
         for (i32 k = 1; k <= KC; ++k)
@@ -114,19 +116,19 @@ void advect_standard(const i32& istl, const i32& is2tl) {
     if (tox) {
 #pragma omp for schedule(dynamic, ctox) nowait
       for (i32 nt = 1; nt <= NTOX; ++nt)
-        CALTRAN(istl, is2tl, 5, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
+        CALTRAN(istl, is2tl, GRP_TOX, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
                 thread_slab());
     }
     if (sed) {
 #pragma omp for schedule(dynamic, csed) nowait
       for (i32 ns = 1; ns <= NSED; ++ns)
-        CALTRAN(istl, is2tl, 6, SEDCONIDX(ns), LayerField(SED, ns), LayerField(SED1, ns),
+        CALTRAN(istl, is2tl, GRP_SED, SEDCONIDX(ns), LayerField(SED, ns), LayerField(SED1, ns),
                 thread_slab());
     }
     if (snd) {
 #pragma omp for schedule(dynamic, csnd) nowait
       for (i32 nx = 1; nx <= NSND; ++nx)
-        CALTRAN(istl, is2tl, 7, SNDCONIDX(nx), LayerField(SND, nx), LayerField(SND1, nx),
+        CALTRAN(istl, is2tl, GRP_SND, SNDCONIDX(nx), LayerField(SND, nx), LayerField(SND1, nx),
                 thread_slab());
     }
   }
@@ -158,9 +160,9 @@ void advect_higher_order(const i32& istl, const i32& is2tl) {
       }
     }
   };
-  classes(5, NTOX, TOX, TOX1, TOXCONIDX);
-  classes(6, NSED, SED, SED1, SEDCONIDX);
-  classes(7, NSND, SND, SND1, SNDCONIDX);
+  classes(GRP_TOX, NTOX, TOX, TOX1, TOXCONIDX);
+  classes(GRP_SED, NSED, SED, SED1, SEDCONIDX);
+  classes(GRP_SND, NSND, SND, SND1, SNDCONIDX);
 }
 
 // First-order decay of dye at the rate C46PAR6 [1/s], growth for a negative rate; the rate
@@ -182,61 +184,20 @@ void dye_decay() {
   }
 }
 
-// The sediment step on its interval; 1 when it ran in this call.
-i32 sediment_schedule() {
-  if (TIMELOOPOPT < 1) {
-    if (NBALCOUNT != NBALSTEPS - 1) return 0;
-    SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
-    not_built("SSEDTOX");
-    return 1;
-  }
-  SEDSTEPCNT = SEDSTEPCNT + 1;
-  SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
-  if (SEDSTEPCNT != NSEDSTEP) return 0;
-  not_built("SSEDTOX");
-  SEDSTEPCNT = 0;
-  return 1;
-}
-
-void balance_stages(i32 istl, i32 sedupdflag) {
-  (void)sedupdflag;
-  if (TIMELOOPOPT == 0) {
-    if (istl == 2) return;
-    if (BALANCESWITCH >= 1) {
-      not_built("CALBAL2");
-      not_built("CALBAL3");
-      if (N % 2 == 0) {
-        not_built("CBALEV2");
-        not_built("CBALEV3");
-      } else {
-        not_built("CBALOD2");
-        not_built("CBALOD3");
-      }
-    }
-    if (BUDGETSWITCH >= 1) {
-      not_built("BUDGET2");
-      not_built("BUDGET3");
-    }
-  } else if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
-    not_built("BAL2T2");
-    not_built("BAL2T3B");
-  }
-}
-
 // The fields the vertical diffusion mixes, in the order of the groups.
 std::vector<LayerField>& diffused_fields() {
   static std::vector<LayerField> f;
   f.clear();  // keeps its capacity: no allocation after the first call
-  if (ISTRAN(1) >= 1) f.emplace_back(SAL);
-  if (ISTRAN(2) >= 1) f.emplace_back(TEM);
-  if (ISTRAN(3) >= 1) f.emplace_back(DYE);
-  if (ISTRAN(5) >= 1)
+  if (ISTRAN(GRP_SAL) >= 1) f.emplace_back(SAL);
+  if (ISTRAN(GRP_TEM) >= 1) f.emplace_back(TEM);
+  if (ISTRAN(GRP_DYE) >= 1) f.emplace_back(DYE);
+  if (ISTRAN(GRP_TOX) >= 1)
     for (i32 nt = 1; nt <= NTOX; ++nt) f.emplace_back(TOX, nt);
-  if (ISTRAN(6) >= 1) {
+  if (ISTRAN(GRP_SED) >= 1) {
     for (i32 ns = 1; ns <= NSED; ++ns) f.emplace_back(SED, ns);
     if (ICOHSET == 99) f.emplace_back(SEDLKA);
   }
-  if (ISTRAN(7) >= 1)
+  if (ISTRAN(GRP_SND) >= 1)
     for (i32 nx = 1; nx <= NSND; ++nx) f.emplace_back(SND, nx);
   return f;
 }
@@ -293,8 +254,9 @@ void CALCONC(const i32& istl, const i32& is2tl) {
   else
     DTSTEP = DTTWICE;
   const f32 dtconc = DTSTEP;
+  StepCall call{TIMELOOPOPT >= 1 ? TimeLoop::TwoLevel : TimeLoop::ThreeLevel, istl};
 
-  if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) not_built("BAL2T3A");
+  run_stage(Stage::TransportStart, call);
   if (HIADVFLAG == 1) higher_order_coefficients(istl);
 
   f64 t0 = MXTIME(0);
@@ -307,23 +269,22 @@ void CALCONC(const i32& istl, const i32& is2tl) {
     TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
   }
 
-  if (ISTRAN(2) >= 1) {
+  if (ISTRAN(GRP_TEM) >= 1) {
     t0 = MXTIME(0);
     CALHEAT(istl);
     THEATPRCS = THEATPRCS + (MXTIME(0) - t0);
   }
-  if (ISTRAN(3) >= 1) dye_decay();
+  if (ISTRAN(GRP_DYE) >= 1) dye_decay();
 
-  i32 sedupdflag = 0;
-  if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sedupdflag = sediment_schedule();
-  balance_stages(istl, sedupdflag);
+  run_stage(Stage::SedimentStep, call);
+  run_stage(Stage::TransportBalance, call);
 
   if (KC != 1) {
     t0 = MXTIME(0);
     diffuse_vertically(dtconc);
     TVERTDFUSN = TVERTDFUSN + (MXTIME(0) - t0);
   }
-  if (ISTRAN(6) >= 1 || ISTRAN(7) >= 1) sediment_totals();
+  if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) sediment_totals();
   if (CONCOPT66A >= 1) concentration_assimilation();
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "common/blocks.hpp"
-#include "main/main.hpp"
+#include "common/run.hpp"
+#include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/common.hpp"
-#include "main/main.hpp"
+#include "common/run.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 

@@ -12,6 +12,7 @@
 
 #include "grid/grid.hpp"
 #include "grid/startup_fixture.hpp"
+#include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
 namespace kova::testing {

@@ -349,12 +349,15 @@ TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
   write("CELL.INP", row_file(kBasin));
   write("CELLLT.INP", row_file(kBasin));
   testing::size_grid_state(5, 5, 9);
+  not_built_reset();
   ISDRIFT = 2;
   SEDZLJON = true;
   const std::string out = quietly([] { read_side_grid(); });
   EXPECT_EQ(count_in(out, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
   EXPECT_EQ(count_in(out, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
   EXPECT_EQ(count_in(out, "SEDIC IS NOT BUILT YET: SKIPPED\n"), 1);
+  // Another run announces its own skips once again.
+  not_built_reset();
   ISDRIFT = 0;
   ISWAVE = 3;
   SEDZLJON = false;

@@ -3,7 +3,7 @@
 // buoyant velocity scale above. Gravity 9.82 m/s2 and viscosity 1e-6 m2/s.
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

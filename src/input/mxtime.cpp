@@ -11,7 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "main/main.hpp"
+#include "common/common.hpp"
+#include "input/input.hpp"
 #include "state/var_run.hpp"
 
 namespace kova {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 namespace {

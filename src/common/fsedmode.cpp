@@ -3,7 +3,7 @@
 // and add suspension on top, modes 3 and 4 split it so the two shares add up to 1.
 #include <algorithm>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

@@ -3,7 +3,7 @@
 // three ranges, the middle one interpolating between the outer ones.
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "common/common.hpp"
 #include "common/reader.hpp"
 #include "common/textio.hpp"
-#include "main/main.hpp"
 
 namespace kova {
 namespace {

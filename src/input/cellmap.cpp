@@ -4,7 +4,7 @@
 // map onto the global output grid. Runs once, while the control-file reader runs.
 #include <string>
 
-#include "grid/grid.hpp"
+#include "input/input.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
 

@@ -10,6 +10,7 @@
 #include "common/common.hpp"
 #include "grid/grid.hpp"
 #include "grid/restart_io.hpp"
+#include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
 namespace kova {

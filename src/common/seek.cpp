@@ -4,7 +4,7 @@
 // and leaves the first data line for the caller's next read.
 #include <string>
 
-#include "main/main.hpp"
+#include "common/common.hpp"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

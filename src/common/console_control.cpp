@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/main.hpp"
+#include "common/common.hpp"
 
 namespace kova {
 namespace {

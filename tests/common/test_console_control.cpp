@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "common/common.hpp"
 #include "main/child_process.hpp"
-#include "main/main.hpp"
 
 namespace kova {
 namespace {

@@ -2,7 +2,7 @@
 // add up to one, the threshold of mode 3 and modes outside the set.
 #include <gtest/gtest.h>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "input/input.hpp"
 #include "main/child_process.hpp"
-#include "main/main.hpp"
 
 namespace kova {
 namespace {

@@ -3,7 +3,7 @@
 // settling velocity by it.
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

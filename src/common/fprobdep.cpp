@@ -3,7 +3,7 @@
 // variable, the distribution taken from a four-decimal rational approximation.
 #include <cmath>
 
-#include "sediment/sediment.hpp"
+#include "common/sediment_formulas.hpp"
 
 namespace kova {
 

@@ -1,0 +1,392 @@
+// The table of sub-models and output items the time loops and the transport step walk, one
+// line each, in the order they act at every stage they share. A part of the model that is
+// not built yet has as its record the skip line it stands for, behind its switch and on its
+// schedule, so a run that switches it on says so once and goes on without it. A part that
+// is built brings its record from its own folder and takes its line here.
+#include <array>
+
+#include "common/common.hpp"
+#include "common/stages.hpp"
+#include "hydro/hydro.hpp"
+#include "input/input.hpp"
+#include "main/main.hpp"
+#include "output/output.hpp"
+#include "state/state.hpp"
+#include "transport/transport.hpp"
+
+namespace kova {
+namespace {
+
+bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
+
+// The balance routines of the three-time-level loop come as a stage routine and its odd- or
+// even-step variant.
+void balance_stage(const char* stage, const char* odd, const char* even) {
+  not_built(stage);
+  not_built(N % 2 != 0 ? odd : even);
+}
+
+// ---- Wind waves: the wave boundary layer, the wave radiation stresses or the wind-wave
+// model with its cells.
+bool waves_on() { return ISWAVE >= 1; }
+
+void waves_start_up(const StepCall&) {
+  if (ISWAVE == 1) not_built("WAVEBL");
+  if (ISWAVE == 2) not_built("WAVESXY");
+  if (ISWAVE >= 3 && NWINDSER >= 1) {
+    not_built("WINDWAVEINIT");
+    not_built("WINDWAVETUR");
+    if (C14AV2 != 0) not_built("READWAVECELLS");
+  }
+}
+
+void waves_work(Stage, StepCall&) {
+  if (ISWAVE == 1) not_built("WAVEBL");
+  if (ISWAVE == 2) not_built("WAVESXY");
+  if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
+}
+
+// ---- Sediment and its bed: the sediment-toxic step on its own interval of steps, whose
+// length SEDSTEPACC [s] it accumulates.
+bool sediment_on() { return ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1; }
+
+void sediment_work(Stage, StepCall& c) {
+  c.sediment_stepped = false;
+  if (TIMELOOPOPT < 1) {
+    if (NBALCOUNT != NBALSTEPS - 1) return;
+    SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
+    not_built("SSEDTOX");
+    c.sediment_stepped = true;
+    return;
+  }
+  SEDSTEPCNT = SEDSTEPCNT + 1;
+  SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
+  if (SEDSTEPCNT != NSEDSTEP) return;
+  not_built("SSEDTOX");
+  SEDSTEPCNT = 0;
+  c.sediment_stepped = true;
+}
+
+// ---- The stress ratios of the bed slope the sediment step reads, once the bed stress of a
+// step is known.
+bool slope_stress_on() { return SEDSTEPOPT >= 1; }
+void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
+
+// ---- The multi-class bed model: read at start-up only, so far.
+bool sedzlj_on() { return SEDZLJON; }
+
+// ---- Toxics and the food chain at the end of the run.
+bool toxics_on() { return ISTRAN(GRP_TOX) >= 1; }
+
+void toxics_end(const StepCall& c) {
+  if (two_level(c) && IFOODCHAIN >= 1) not_built("FOODCHAIN");
+}
+
+// ---- The linkage files to external water-quality models: they take the hand-over of the
+// transport fields after the transport step.
+bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
+
+// ---- Water quality with sediment diagenesis and rooted plants.
+bool wq_on() { return ISTRAN(GRP_WQ) > 0; }
+void wq_work(Stage, StepCall&) { not_built("WQ3D"); }
+void wq_restart() { not_built("WWQRST"); }
+
+// ---- Shellfish larvae, carried by the hand-over fields.
+bool larvae_on() { return ISTRAN(GRP_SFL) > 0; }
+void larvae_work(Stage, StepCall&) { CALSFT(NTIMELEVEL, TWOLEVEL_ARG); }
+
+// ---- Time series at chosen cells.
+bool timeseries_on() { return TSOUTOPT >= 1; }
+
+void timeseries_work(Stage s, StepCall& c) {
+  if (s == Stage::LoopEntry) {
+    tmsr_check_input();
+    return;
+  }
+  if (two_level(c)) {
+    if (TSOUTV3 <= N && N <= TSOUTV4 && tmsr_due(NSTEP_INCR)) {
+      TMSR();
+      c.written = true;
+    }
+  } else if (tmsr_due(1)) {
+    TMSR();
+    c.written = true;
+  }
+}
+
+// ---- Dumps of chosen fields, every C70V3 steps within the window of card C70 [time units].
+bool dumps_on() { return DUMPSW >= 1; }
+
+void dumps_work(Stage, StepCall& c) {
+  f32 t;  // model time in the run's time unit
+  if (two_level(c) && DYNSTEP_FLAG != 0)
+    t = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+  else
+    t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
+  if (!(HDMTC70V4 <= t && t <= HDMTC70V5)) return;
+  const i32 incr = two_level(c) ? NSTEP_INCR : 1;
+  if (HDMTV3 >= C70V3) {
+    not_built("DUMP");
+    HDMTV3 = two_level(c) ? C70V3 - HDMTV3 + NSTEP_INCR : 1;
+    c.written = true;
+  } else {
+    HDMTV3 += incr;
+  }
+}
+
+// ---- The volume-balance record of a debug run with wetting and drying, beside every
+// time-series or dump record.
+bool volume_log_on() { return WETDRY >= 1 && IDEBUG; }
+
+void volume_log_work(Stage, StepCall& c) {
+  if (two_level(c) && WETDRY > 97) return;
+  if (c.written) write_zvolbal_record();
+}
+
+// ---- Vertical profiles at chosen cells within steps HDMTV1..HDMTV7.
+bool profiles_on() { return VSFPOPT == 1; }
+
+void profiles_work(Stage, StepCall&) {
+  if (HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
+}
+
+// ---- Residual and mean-mass transport: at the output of a step, or with the linkage to
+// the external water-quality model in the three-time-level loop after its even leapfrog
+// passes.
+bool residuals_on() { return MMTOPT != 2; }
+
+void residuals_work(Stage s, StepCall& c) {
+  if (s == Stage::PassEnd) {
+    if (ICM_LINK > 0) not_built("CALMMT");
+    return;
+  }
+  if (two_level(c) || ICM_LINK == 0) not_built("CALMMT");
+}
+
+// ---- Drifters, timed in the three-time-level loop.
+bool drifters_on() { return ISDRIFT >= 2; }
+
+void drifters_work(Stage, StepCall& c) {
+  if (two_level(c)) {
+    not_built("DRIFTERC");
+    return;
+  }
+  const f64 before = MXTIME(0);
+  not_built("DRIFTERC");
+  TPARTTRK += MXTIME(0) - before;
+}
+
+// ---- Mass balances and budgets: stages through the step, the output and the end of run.
+bool balances_on() { return BALANCESWITCH >= 1 || BUDGETSWITCH >= 1; }
+
+void balances_transport(const StepCall& c) {
+  if (TIMELOOPOPT == 0) {
+    if (c.istl == 2) return;
+    if (BALANCESWITCH >= 1) {
+      not_built("CALBAL2");
+      not_built("CALBAL3");
+      if (N % 2 == 0) {
+        not_built("CBALEV2");
+        not_built("CBALEV3");
+      } else {
+        not_built("CBALOD2");
+        not_built("CBALOD3");
+      }
+    }
+    if (BUDGETSWITCH >= 1) {
+      not_built("BUDGET2");
+      not_built("BUDGET3");
+    }
+  } else if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
+    not_built("BAL2T2");
+    not_built("BAL2T3B");
+  }
+}
+
+void balances_work(Stage s, StepCall& c) {
+  const bool bal = BALANCESWITCH >= 1;
+  switch (s) {
+    case Stage::StepStart:
+      if (two_level(c)) {
+        if (bal) not_built("BAL2T1");
+      } else if (NBALCOUNT != NBALSTEPS) {
+        if (bal) balance_stage("CALBAL1", "CBALOD1", "CBALEV1");
+        if (BUDGETSWITCH > 0) not_built("BUDGET1");
+      }
+      break;
+    case Stage::TransportStart:
+      if (TIMELOOPOPT >= 1 && bal) not_built("BAL2T3A");
+      break;
+    case Stage::TransportBalance:
+      balances_transport(c);
+      break;
+    case Stage::AfterBuoyancy:
+      if (two_level(c)) {
+        if (bal) not_built("BAL2T4");
+      } else if (NBALCOUNT != NBALSTEPS && bal) {
+        balance_stage("CALBAL4", "CBALOD4", "CBALEV4");
+      }
+      break;
+    case Stage::Outputs:
+      if (two_level(c)) {
+        if (bal) not_built("BAL2T5");
+      } else {
+        if (bal) balance_stage("CALBAL5", "CBALOD5", "CBALEV5");
+        if (BUDGETSWITCH > 0) not_built("BUDGET5");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void balances_end(const StepCall& c) {
+  if (two_level(c) && BALANCESWITCH >= 1) not_built("BAL2T5");
+}
+
+// ---- Analyses: the harmonic tidal analysis, the dispersion analysis over the last period
+// and the least-squares harmonic analysis, every hour (NSTEPSPERIOD / 24 steps) and once
+// more after the loop.
+bool analyses_on() { return HTASW == 1 || ISDISP == 2 || ISDISP == 3 || HARMSW == 1; }
+
+void analyses_work(Stage s, StepCall& c) {
+  if (s == Stage::AfterLoop) {
+    if (HARMSW == 1) not_built("LSQHARM");
+    return;
+  }
+  if (two_level(c) && HTASW == 1) not_built("CALHTA");
+  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
+    if (ISDISP == 2) not_built("CALDISP2");
+    if (ISDISP == 3) not_built("CALDISP3");
+  }
+  // The three-time-level loop analyses at the first step at or past its due step, so a due
+  // step that lies behind is not lost for the rest of the run.
+  if (HARMSW == 1 && (two_level(c) ? due_now(HDMTV4) : N >= HDMTV4)) {
+    not_built("LSQHARM");
+    move_past(HDMTV4, NSTEPSPERIOD / 24);
+  }
+}
+
+// ---- Snapshots of the surface, the velocities and the binary fields at the times of the
+// snapshot table; all three also write the state the pressure solver failed on.
+void surface_work(Stage s, StepCall&) {
+  if (s == Stage::SolverFailed || snapshot_due()) SURFPLT();
+}
+
+void velocity_work(Stage s, StepCall&) {
+  if (s == Stage::SolverFailed || (snapshot_due() && (VELPLTOPT == 1 || VELPLTOPT == 2))) VELPLTH();
+}
+
+void binary_work(Stage s, StepCall&) {
+  if (s == Stage::SolverFailed)
+    QVXPOUT(-1);
+  else if ((QV_WC_FLAG == 1 || QV_BED_FLAG >= 1) && snapshot_due())
+    QVXPOUT(0);
+}
+
+// A snapshot time that was due has been written: the table moves on to its next time.
+void snapshot_table_work(Stage, StepCall&) {
+  if (snapshot_due()) SNAPSHOT_INDEX += 1;
+}
+
+// ---- Bed plots of the two-time-level loop, C71AV3 per reference period.
+bool bed_plots_on() { return BEDPLTSW >= 1; }
+
+void bed_plots_work(Stage, StepCall& c) {
+  if (two_level(c) && N >= HDMT2TSTART && QV_BED_FLAG == 0) {
+    not_built("BEDPLTH");
+    HDMT2TSTART += NSTEPSPERIOD / C71AV3;
+  }
+}
+
+// ---- Vertical sections of the velocity, C77V2 per reference period.
+bool sections_on() { return C77V3 >= 1; }
+
+void sections_work(Stage, StepCall&) {
+  if (N >= HDMTV6) {
+    not_built("VELPLTV");
+    HDMTV6 += NSTEPSPERIOD / C77V2;
+  }
+}
+
+// ---- Horizontal and vertical plots of the constituent groups 1..7, NHPLOT and NVPLOT per
+// reference period. The toxic plot reads the first toxic from SCRLK3.
+void copy_first_toxic() {
+  for (i32 kk = 1; kk <= KC; ++kk)
+    for (i32 l = 1; l <= LC; ++l) SCRLK3(l, kk) = TOX(l, kk, 1);
+}
+
+void plots_work(Stage, StepCall& c) {
+  if (!two_level(c) && KC > 0 && LC > 0) copy_first_toxic();
+  for (int k = 1; k <= 7; ++k) {
+    if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
+      if (two_level(c) && k == GRP_TOX) copy_first_toxic();
+      if (ISTRAN(k) >= 1) not_built("SALPLTH");
+      NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
+    }
+  }
+  for (int k = 1; k <= 7; ++k) {
+    if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
+      not_built("SALPLTV");
+      NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
+    }
+  }
+}
+
+// ---- Three-dimensional output, OUT3DV3 per reference period.
+bool out3d_on() { return O3DSW == 1; }
+
+void out3d_work(Stage, StepCall& c) {
+  if (two_level(c) ? due_now(HDMTV2) : N >= HDMTV2) {
+    not_built("OUT3D");
+    move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
+  }
+}
+
+// ---- The console value monitor at the end of every step.
+bool monitor_on() { return SHOWSW >= 1; }
+void monitor_work(Stage, StepCall&) { SHOWVAL(); }
+
+constexpr Stage kStepOut = Stage::Outputs;
+constexpr std::uint32_t kSnapshot = stage_bit(kStepOut) | stage_bit(Stage::SolverFailed);
+constexpr std::uint32_t kBalances = stage_bit(Stage::StepStart) | stage_bit(Stage::TransportStart) |
+                                    stage_bit(Stage::TransportBalance) |
+                                    stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
+
+// clang-format off
+constexpr std::array kTable{
+  //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run
+  SubModel{"waves",            waves_on,      waves_start_up, stage_bit(Stage::BeforeExplicit),                   waves_work},
+  SubModel{"sediment",         sediment_on,   nullptr,        stage_bit(Stage::SedimentStep),                     sediment_work},
+  SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
+  SubModel{"bed model SEDZLJ", sedzlj_on},
+  SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
+  SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},
+  SubModel{"water quality",    wq_on,         nullptr,        stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
+  SubModel{"larvae",           larvae_on,     nullptr,        stage_bit(Stage::AfterTransport),                   larvae_work},
+  SubModel{"jet/plume"},
+  SubModel{"time series",      timeseries_on, nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  timeseries_work},
+  SubModel{"dumps",            dumps_on,      nullptr,        stage_bit(kStepOut),                                dumps_work},
+  SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
+  SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
+  SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
+  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
+  SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
+  SubModel{"analyses",         analyses_on,   nullptr,        stage_bit(kStepOut) | stage_bit(Stage::AfterLoop),  analyses_work},
+  SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},
+  SubModel{"bed plots",        bed_plots_on,  nullptr,        stage_bit(kStepOut),                                bed_plots_work},
+  SubModel{"velocity",         nullptr,       nullptr,        kSnapshot,                                          velocity_work},
+  SubModel{"sections",         sections_on,   nullptr,        stage_bit(kStepOut),                                sections_work},
+  SubModel{"plots",            nullptr,       nullptr,        stage_bit(kStepOut),                                plots_work},
+  SubModel{"binary",           nullptr,       nullptr,        kSnapshot,                                          binary_work},
+  SubModel{"snapshot table",   nullptr,       nullptr,        stage_bit(kStepOut),                                snapshot_table_work},
+  SubModel{"out3d",            out3d_on,      nullptr,        stage_bit(kStepOut),                                out3d_work},
+  SubModel{"monitor",          monitor_on,    nullptr,        stage_bit(Stage::StepEnd),                          monitor_work,        nullptr,    nullptr,     SHOWVAL_RESET},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const SubModel> program_sub_models() { return kTable; }
+
+}  // namespace kova
