@@ -2,7 +2,7 @@
 // fresh-water reference (dimensionless, positive for heavier water), from salinity [psu],
 // temperature [deg C] and suspended sediment. Either linear in salinity or the one-atmosphere
 // equation of state of seawater with the sediment load; called at start-up and once per step
-// after transport.
+// after transport. The two-time-level momentum step takes it at the half step.
 #include <algorithm>
 #include <cmath>
 
@@ -102,6 +102,36 @@ void CALBUOY(bool saveold) {
         for (i32 l = l0; l <= l1; ++l)
           BUOY(l, k) = (1.0f - SCRLK3(l, k)) * BUOY(l, k) + SCRLK4(l, k);
       }
+    });
+  });
+}
+
+// The two-time-level step moves the buoyancy with the mean of the old and new layer flows, so a
+// baroclinic force taken with the old buoyancy alone feeds every internal wave: the pair grows by
+// sqrt(1 + (w dt)^2 / 2) a step at any step length (3 % a step for the grid-scale internal wave
+// of a stratified shelf sea at 300 s). Extrapolating the buoyancy to the half step,
+// 3/2 B(n) - 1/2 B(n-1), centres the force in time with the transport and leaves a growth of
+// order (w dt)^4 that friction and mixing take out. DENSAUX ends the momentum step holding the
+// present buoyancy, so it is the previous level again once the step's transport has moved BUOY on,
+// in the linear form as well.
+void buoyancy_to_half_step() {
+  parallel_region([] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          const f32 now = BUOY(l, k);
+          BUOY(l, k) = 1.5f * now - 0.5f * DENSAUX(l, k);
+          DENSAUX(l, k) = now;
+        }
+    });
+  });
+}
+
+void buoyancy_back_from_half_step() {
+  parallel_region([] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) BUOY(l, k) = DENSAUX(l, k);
     });
   });
 }

@@ -82,6 +82,9 @@ void start_up_fields() {
     BEDCHG4(l) = 1.0f;
   }
   previous_level_copies();
+  // The first step has no earlier buoyancy: it takes the start one as the previous level.
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
   face_interpolation_startup();
   timed(TTBSHEAR, [] { start_up_sub_models(StepCall{TimeLoop::TwoLevel}); });
   DTDYN = DT;
@@ -132,6 +135,8 @@ void hydrodynamics() {
   run_stage(Stage::StepStart, call);
   timed(TCVERTVD, eddy_viscosity);
   timed(TTBSHEAR, [&] { run_stage(Stage::BeforeExplicit, call); });
+  const bool buoyant = BUOYSCALE > 1e-6f;
+  if (buoyant) buoyancy_to_half_step();
   timed(TEXPLICIT, [] {
     if (TIMELOOPOPT == 1) CALEXP2T();
     if (TIMELOOPOPT == 2) CALIMP2T();
@@ -143,6 +148,7 @@ void hydrodynamics() {
   if (NELEVSER >= 1) CALPSER(NTIMELEVEL);
   timed(TTBSHEAR, surface_stress);
   timed(TPUVVELS, [] { CALPUV2C(); });
+  if (buoyant) buoyancy_back_from_half_step();
   rotate_time_levels();
   timed(TCALCUVW, [] {
     if (KC < 2) single_layer_velocities();

@@ -138,6 +138,10 @@ void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every ce
 // Buoyancy BUOY of every water cell and layer from salinity, temperature and sediment; with
 // saveold (equation-of-state form only) the old BUOY goes to DENSAUX first.
 void CALBUOY(bool saveold);
+// Around the two-time-level momentum step: BUOY := 3/2 BUOY - 1/2 DENSAUX, the buoyancy at the
+// half step, with the present one kept in DENSAUX; and back, BUOY := DENSAUX.
+void buoyancy_to_half_step();
+void buoyancy_back_from_half_step();
 // Surface forcing at the model time: wind, wind speed and surface stress of every cell, the
 // per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
 // stress rotation weights (and writes WINDSHELT.OUT under the debug switch).

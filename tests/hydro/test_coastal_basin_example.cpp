@@ -20,6 +20,7 @@ using testing::ExampleProject;
 using testing::ExampleRun;
 using testing::expect_ran;
 using testing::expect_same_fields;
+using testing::read_file;
 
 constexpr double kArea = 41.0 * 80.0 * 1.0e6;  // water surface of the basin [m2]
 
@@ -54,6 +55,33 @@ TEST(CoastalBasinExample, SurfaceStaysSmoothAtShortStepsAndTheWaterIsKept) {
   // The wind piles the water up at the north end against the south end.
   const auto& last = r.steps.back();
   EXPECT_GT(last.eta[1], last.eta[0]) << "north end against south end";
+}
+
+// The stratified water at rest over the sloping bed, no wind, at the example's own 300 s steps
+// (an internal-wave Courant number near 0.3 at the grid scale). The sigma layers over the slope
+// set small currents going, and the internal waves they start must die out, not grow: taken
+// with the buoyancy of the old level alone, the baroclinic force made them grow by 3 % a step and
+// the surface stood 42 mm off its neighbours after a day before the run broke down.
+TEST(CoastalBasinExample, StratifiedWaterAtRestOverTheSlopeStaysAtRestAtLongSteps) {
+  ExampleProject p("coastal-basin");
+  EXPECT_TRUE(p.change("      5    288      0", "      1    288      0"));
+  // The wind series of the example with its speed set to nothing.
+  std::string wser = read_file(p.dir() / "WSER.INP");
+  for (std::size_t at; (at = wser.find("7.9544")) != std::string::npos;)
+    wser.replace(at, 6, "0.0000");
+  p.file("WSER.INP", wser);
+  const ExampleRun r = p.run(4);
+  expect_ran(r);
+  ASSERT_GE(r.steps.back().t, 86400.0 - 1.0);
+  double noise = 0.0, speed = 0.0, drift = 0.0;
+  for (const auto& s : r.steps) {
+    noise = std::max(noise, s.noise);
+    speed = std::max(speed, s.max_speed);
+    drift = std::max(drift, s.drift);
+  }
+  EXPECT_LT(noise, 1e-3) << "grid-scale surface noise [m]";
+  EXPECT_LT(drift, 5e-3) << "largest change of the surface [m]";
+  EXPECT_LT(speed, 0.05) << "largest face speed [m/s]";
 }
 
 TEST(CoastalBasinExample, OneAndFourThreadsGiveTheSameFields) {
