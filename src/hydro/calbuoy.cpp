@@ -5,6 +5,7 @@
 // after transport. The two-time-level momentum step takes it at the half step.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
@@ -114,6 +115,25 @@ void CALBUOY(bool saveold) {
 // order (w dt)^4 that friction and mixing take out. DENSAUX ends the momentum step holding the
 // present buoyancy, so it is the previous level again once the step's transport has moved BUOY on,
 // in the linear form as well.
+// The buoyancy of the previous level into DENSAUX, from the previous-level salinity and
+// temperature a restart snapshot holds: the half-step buoyancy of a restarted run's first step
+// then takes the same two levels as the continuous run. BUOY keeps the current level.
+void buoyancy_of_previous_level() {
+  const auto swap_levels = [] {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        std::swap(SAL(l, k), SAL1(l, k));
+        std::swap(TEM(l, k), TEM1(l, k));
+      }
+  };
+  swap_levels();
+  CALBUOY(false);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
+  swap_levels();
+  CALBUOY(false);
+}
+
 void buoyancy_to_half_step() {
   parallel_region([] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {

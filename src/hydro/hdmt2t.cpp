@@ -82,9 +82,14 @@ void start_up_fields() {
     BEDCHG4(l) = 1.0f;
   }
   previous_level_copies();
-  // The first step has no earlier buoyancy: it takes the start one as the previous level.
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
+  // A cold start has no earlier buoyancy: it takes the start one as the previous level; a
+  // restart forms it from the previous level of its snapshot.
+  if (started_from_snapshot() && BUOYSCALE > 1e-6f) {
+    buoyancy_of_previous_level();
+  } else {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
+  }
   face_interpolation_startup();
   timed(TTBSHEAR, [] { start_up_sub_models(StepCall{TimeLoop::TwoLevel}); });
   DTDYN = DT;
@@ -178,7 +183,8 @@ void hydrodynamics() {
 void outputs() {
   StepCall call{TimeLoop::TwoLevel};
   run_stage(Stage::Outputs, call);
-  if (RESTARTOUTMODE >= 1 && static_cast<i64>(N) - kept_loop->last_restart >= kept_loop->restart_every) {
+  if (RESTARTOUTMODE >= 1 &&
+      static_cast<i64>(N) - kept_loop->last_restart >= kept_loop->restart_every) {
     RESTOUT(0);
     restart_sub_models();
     kept_loop->last_restart = N;

@@ -140,6 +140,7 @@ void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every ce
 void CALBUOY(bool saveold);
 // Around the two-time-level momentum step: BUOY := 3/2 BUOY - 1/2 DENSAUX, the buoyancy at the
 // half step, with the present one kept in DENSAUX; and back, BUOY := DENSAUX.
+void buoyancy_of_previous_level();  // DENSAUX from SAL1 and TEM1, BUOY kept
 void buoyancy_to_half_step();
 void buoyancy_back_from_half_step();
 // Surface forcing at the model time: wind, wind speed and surface stress of every cell, the

@@ -231,31 +231,32 @@ const char* const kEndFields[] = {"HP",  "H1P", "UVEL", "VVEL", "WVEL", "SAL",
 
 // Arrays one step after a restart that carry the rounding of the file's eight digits: the
 // flow, turbulence and constituent state and what the step forms from it (coefficients,
-// fluxes, solver work). Each may differ from the continuous run by five times what the twin
-// file moves it, plus 1e-6 of its largest value; every array not named here or below matches
-// bit for bit over the water cells.
+// fluxes, solver work, the half-step buoyancy from the previous level). Each may differ from the
+// continuous run by five times what the twin file moves it, plus 1e-6 of its largest value; every
+// array not named here or below matches bit for bit over the water cells.
 const std::set<std::string> kRounded = {
-    "AB",        "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",
-    "CCS",       "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",
-    "DZAUXLK",   "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",
-    "FP",        "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",
-    "FYNTRAN",   "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",
-    "H1P",       "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",
-    "HDMTACC1",  "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",
-    "HUINV",     "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",
-    "MOMFX",     "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",
-    "OBCPSUM2",  "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",
-    "QQADVY",    "QQFLUXZ",   "QQLFLUXZ",  "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",
-    "QXEXPL",    "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE",
-    "QXTRAN",    "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",
-    "QYLAYFACE", "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",
-    "TEM",       "TEM1",      "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",
-    "TRNTHRB",   "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",
-    "TURBCOEFA", "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",
-    "TURBQ2L",   "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",
-    "UVEL",      "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",
-    "VDIFLOW",   "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",
-    "WVEL",      "WVEL1"};
+    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "AB",
+    "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",       "CCS",
+    "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",      "DZAUXLK",
+    "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",  "FP",
+    "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",    "FYNTRAN",
+    "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",    "H1P",
+    "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",    "HDMTACC1",
+    "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",        "HUINV",
+    "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",  "MOMFX",
+    "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",  "OBCPSUM2",
+    "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",    "QQADVY",
+    "QQFLUXZ",   "QQLFLUXZ",  "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",
+    "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE", "QXTRAN",
+    "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",    "QYLAYFACE",
+    "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",     "TEM",
+    "TEM1",      "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",   "TRNTHRB",
+    "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA",
+    "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",
+    "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
+    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFLOW",
+    "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
+    "WVEL1"};
 
 // Arrays that differ for a reason other than rounding, and why; they are not compared.
 const std::map<std::string, const char*> kOtherwise = {
