@@ -18,6 +18,9 @@ void constant_porosity_top(i32 l, f32 e0) {
   const f32 base = BEDQVS(l) / CELLAREA(l);
   BEDLAYE(l, k) = BANKFLUXA(l) + base;
   VRDBED(l, k) = e0;
+  // The porosity goes with the void ratio, or the bulk density formed from it afterwards
+  // would mix the old porosity with the new thickness.
+  PORBED(l, k) = e0 / (1.0f + e0);
   HBED(l, k) = hnew;
   for (i32 kk = 0; kk <= k - 1; ++kk) BEDLAYE(l, kk) = base;
 }
