@@ -71,6 +71,9 @@ TEST(Calblay, ThickTopLayerSplitsByThicknessCarryingBothLevels) {
     HBED1(l, 1) = 0.9f * c.h;  // the previous level differs from the current one
     VRDBED1(l, 1) = 1.8f;
     PORBED1(l, 1) = 1.8f / 2.8f;
+    IBEDCONSOL = 1;  // relaxation to the stored void ratio: the new layer takes the stored one
+    CONSOLRATE = -1.0f;
+    BEDCONSAUX(l, 1) = 0.77f;
     const float m = SEDB(l, 1, 1);
     const Totals before = totals(l);
     CALBLAY();
@@ -88,6 +91,7 @@ TEST(Calblay, ThickTopLayerSplitsByThicknessCarryingBothLevels) {
     EXPECT_FLOAT_EQ(VRDBED1(l, 2), 1.8f);
     EXPECT_FLOAT_EQ(PORBED1(l, 2), PORBED1(l, 1));
     EXPECT_FLOAT_EQ(BEDLAYTOT(l, 2), SEDB(l, 2, 1));
+    EXPECT_FLOAT_EQ(BEDCONSAUX(l, 2), 0.77f);
     expect_kept(before, totals(l));
     expect_top_density(l);
   }

@@ -267,6 +267,27 @@ TEST(FiniteStrain, MixedBedSolvesTheCohesiveVoidRatio) {
   }
 }
 
+// A layer split off by the layer management has a previous level of its own, so the next
+// finite-strain step (either scheme) divides by no zero previous solids.
+TEST(FiniteStrain, LayerSplitOffByTheLayerManagementConsolidates) {
+  for (Route r : {Route::Calbed, Route::Calbed9}) {
+    make_bed(BedSetup{.ni = 1, .nj = 1, .kb = 3, .nsed = 1, .dt = 1000.0f});
+    linear_laws();
+    SEDCLASSP2(1) = 1.5f;
+    C37PAR4 = 0.1f;
+    set_layer(2, 1, 0.15f, 3.0f);
+    CALBLAY();
+    ASSERT_EQ(KBT(2), 2);
+    EXPECT_GT(HBED1(2, 2), 0.0f);
+    select(r, 2);
+    const std::vector<double> s0 = all_solids(2);
+    for (int n = 0; n < 5; ++n) {
+      step(r);
+      expect_balances(2, s0);
+    }
+  }
+}
+
 TEST(FiniteStrain, ClosedSurfaceOfOneWeightlessLayerKeepsItsState) {
   make_bed(BedSetup{.ni = 1, .nj = 1, .kb = 2, .nsed = 1, .sg = 1.0f, .dt = 1000.0f});
   linear_laws();
