@@ -335,5 +335,90 @@ TEST_F(BedTest, DiagnosticsContinueLayersPastEighteen) {
   EXPECT_EQ(first.substr(0, 20), "    1    1 0.667E+00");
 }
 
+TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
+  // Armour options on throughout: only the card-mass path (C36 value 1 <= 1) frees the top
+  // slot, and with a free slot the start-up splits an active layer off again.
+  struct Case {
+    const char* what;
+    i32 bedicopt, ibedconsol, kb;
+    i32 kbt;    // top layer afterwards
+    f32 h_top;  // its thickness [m]
+  };
+  const f32 full = 0.01f / 0.6f;
+  const Case cases[] = {
+      {"card masses, armour", 1, 0, 3, 3, 0.004f},
+      {"card masses, one layer: no armour step", 1, 0, 1, 1, full},
+      {"bed class files: the top stays, no free slot", 2, 0, 3, 3, 0.004f},
+      {"no layers from input with consolidation below 0", 2, -1, 3, 1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BedSetup b;
+    b.kb = c.kb;
+    b.nsnd = 0;
+    make_bed(b);
+    BEDICOPT = c.bedicopt;
+    IBEDCONSOL = c.ibedconsol;
+    ISNDAL = 2;
+    IALSTUP = c.kb > 1 ? 1 : 0;
+    ACTLAYERTHK = 0.004f;
+    BEDINIT();
+    for (i32 l = 2; l <= LA; ++l) {
+      EXPECT_EQ(KBT(l), c.kbt);
+      EXPECT_NEAR(HBED(l, KBT(l)), c.h_top, 1e-7);
+      EXPECT_EQ(ZBEDB(l), BELV(l) - HBEDT(l));
+    }
+  }
+}
+
+TEST_F(BedTest, OrganicCarbonCarriersWeighPoreWaterAndLayer) {
+  struct Case {
+    i32 option, slots;
+    f32 doc, poc;  // expected carrier terms
+  };
+  const f32 h = 0.01f / 0.6f;
+  const Case cases[] = {{1, 3, 0.4f * h * 2.0f * 3.0f, h * 5.0f * 7.0f},
+                        {2, 2, 0.4f * h * 2.0f * 3.0f, 0.0f},
+                        {3, 1, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    BedSetup b;
+    b.ntox = 1;
+    b.nsnd = 0;
+    make_bed(b);
+    TOXC44OPT(1) = c.option;
+    TOXOCPARB(1, 1) = 3.0f;
+    TOXOCPARB(2, 1) = 7.0f;
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KB; ++k) {
+        BEDORGC1(l, k) = 2.0f;
+        BEDORGC2(l, k) = 5.0f;
+      }
+    BEDINIT();
+    EXPECT_EQ(TOXINT1(1), c.slots) << c.option;
+    EXPECT_FLOAT_EQ(TOXFPB(2, 1, 2, 1), c.doc) << c.option;
+    EXPECT_FLOAT_EQ(TOXFPB(2, 1, 3, 1), c.poc) << c.option;
+  }
+}
+
+TEST_F(BedTest, PowerLawPorosityFollowsTheCohesiveShare) {
+  BedSetup b;
+  b.ni = 2;
+  b.nj = 2;
+  b.snd_mass = 26500.0f;  // half the solids cohesive
+  make_bed(b);
+  IBEDCONSOL = 99;
+  BEDICOPT = 1;
+  BEDCONSP1 = 0.4f;
+  BEDCONSP2 = 2.0f;
+  BEDCONSP3 = 0.3f;
+  BEDINIT();
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KB; ++k) {
+      EXPECT_FLOAT_EQ(BEDLAYH(l, k), 0.5f);
+      EXPECT_FLOAT_EQ(PORBED(l, k), 0.4f * 0.25f + 0.3f);
+      EXPECT_FLOAT_EQ(VRDBED1(l, k), 0.4f / 0.6f);
+    }
+}
+
 }  // namespace
 }  // namespace kova
