@@ -244,7 +244,9 @@ TEST_F(BedTest, SitePropertiesSetEveryLayerAndEchoTheTop) {
       int values = 0;
       while (in >> v) ++values;
       EXPECT_EQ(values, consolidating ? 7 : 5) << line;
-      if (consolidating) EXPECT_NE(line.find(" 0.2 "), std::string::npos) << line;  // row 2
+      if (consolidating) {
+        EXPECT_NE(line.find(" 0.2 "), std::string::npos) << line;  // row 2
+      }
     }
     EXPECT_EQ(n, 3);
   }
