@@ -272,7 +272,8 @@ TEST_F(BedTest, SiteMapNamingAnUnknownSiteStops) {
         ::dup2(2, 1);
         BEDINIT();
       },
-      ::testing::ExitedWithCode(1), "ERROR READING SSCOHSEDPROP.INP FILE");
+      ::testing::ExitedWithCode(1),
+      "ERROR READING SSCOHSEDPROP.INP FILE\n LINE 16 OF .*x.1 0.2 0.3");
 }
 
 TEST_F(BedTest, BedToxicsBecomeMassesPerArea) {
