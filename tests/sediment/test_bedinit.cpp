@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -421,6 +422,21 @@ TEST_F(BedTest, PowerLawPorosityFollowsTheCohesiveShare) {
       EXPECT_FLOAT_EQ(PORBED(l, k), 0.4f * 0.25f + 0.3f);
       EXPECT_FLOAT_EQ(VRDBED1(l, k), 0.4f / 0.6f);
     }
+}
+
+TEST_F(BedTest, DiagnosticFileThatCannotBeMadeStopsNamingIt) {
+  BedSetup b;
+  b.nsnd = 0;
+  make_bed(b);
+  IDEBUG = true;
+  std::filesystem::create_directories("#output/BEDINIT.POR/in-the-way");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        BEDINIT();
+      },
+      ::testing::ExitedWithCode(1), "CANNOT OPEN OUTPUT FILE: #output/BEDINIT.POR");
+  std::filesystem::remove_all("#output/BEDINIT.POR");
 }
 
 }  // namespace
