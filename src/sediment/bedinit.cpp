@@ -50,6 +50,10 @@ void BEDINIT() {
       bed_from_layer_files();
       erosion_properties(w, SiteEcho::Seven);
       class_fractions();
+    } else {
+      // No layers are built from input here; the top layer still has to be a layer (the
+      // zero start would index layer 0 in every step that follows).
+      top_layers();
     }
     column_totals();
     bed_toxics();

@@ -340,20 +340,22 @@ TEST_F(BedTest, DiagnosticsContinueLayersPastEighteen) {
 }
 
 TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
-  // Armour options on throughout: only the card-mass path (C36 value 1 <= 1) frees the top
-  // slot, and with a free slot the start-up splits an active layer off again.
+  // Armour options on: only the card-mass path (C36 value 1 <= 1) frees the top slot, and
+  // with a free slot the start-up splits an active layer off again. Without layers from input
+  // the top layer is layer 1.
   struct Case {
     const char* what;
     i32 bedicopt, ibedconsol, kb;
     i32 kbt;    // top layer afterwards
     f32 h_top;  // its thickness [m]
+    bool armour = true;
   };
   const f32 full = 0.01f / 0.6f;
   const Case cases[] = {
       {"card masses, armour", 1, 0, 3, 3, 0.004f},
       {"card masses, one layer: no armour step", 1, 0, 1, 1, full},
       {"bed class files: the top stays, no free slot", 2, 0, 3, 3, 0.004f},
-      {"no layers from input with consolidation below 0", 2, -1, 3, 1, 0.0f},
+      {"no layers from input with consolidation below 0", 2, -1, 3, 1, 0.0f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,7 +366,7 @@ TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
     BEDICOPT = c.bedicopt;
     IBEDCONSOL = c.ibedconsol;
     ISNDAL = 2;
-    IALSTUP = c.kb > 1 ? 1 : 0;
+    IALSTUP = c.kb > 1 && c.armour ? 1 : 0;
     ACTLAYERTHK = 0.004f;
     BEDINIT();
     for (i32 l = 2; l <= LA; ++l) {
