@@ -3,9 +3,7 @@
 // cell records of SALT, TEMP, DYE, SFL, TOXW/TOXB, SEDW/SEDB, SNDW/SNDB; then the bed-layer
 // thickness and density files and the consolidation map. Values are stored as read.
 #include <algorithm>
-#include <string>
 
-#include "input/card.hpp"
 #include "input/side_fields.hpp"
 #include "state/state.hpp"
 
@@ -133,51 +131,6 @@ void read_bed_layers(const char* name, FArray<f32, 2>& field, i32& option) {
   f.close();
 }
 
-// The three layer files of a consolidating bed together: options that leave the bed empty
-// or its porosity unread, and per cell and layer a thickness, void ratio, porosity or dry
-// solids mass that no bed has. Names the file, the cell record and the layer.
-void check_bed_layer_files() {
-  auto option_stop = [](const char* file, i32 option, const char* what) {
-    fatal_stop(std::string(file) + ": OPTION = " + std::to_string(option) + " " + what);
-  };
-  if (BEDFILEOPT3 < 1 || BEDFILEOPT3 > 3)
-    option_stop("BEDLAY.INP", BEDFILEOPT3,
-                "IS NONE OF 1 (MM), 2 (CM) AND 3 (M): THE BED WOULD HAVE NO THICKNESS");
-  if (BEDFILEOPT1 <= 0)
-    option_stop("BEDBDN.INP", BEDFILEOPT1, "READS NO BULK DENSITIES: IT MUST BE POSITIVE");
-  if (BEDFILEOPT2 < 1 || BEDFILEOPT2 > 3)
-    option_stop("BEDDDN.INP", BEDFILEOPT2,
-                "IS NONE OF 1 (DRY DENSITY), 2 (POROSITY) AND 3 (VOID RATIO): THE POROSITY "
-                "WOULD COME FROM UNREAD VALUES");
-  const i32 kb = bed_layers();
-  for (i32 l = 2; l <= LC - 1; ++l)
-    for (i32 k = 1; k <= kb; ++k) {
-      auto stop = [&](const char* file, const std::string& what) {
-        fatal_stop(std::string(file) + ": RECORD " + std::to_string(l - 1) +
-                   " (CELL I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
-                   "), LAYER " + std::to_string(k) + ": " + what);
-      };
-      const f32 h = BEDINITA(l, k);
-      if (h < 0.0f) stop("BEDLAY.INP", "THICKNESS =" + list_text(h) + " IS NEGATIVE");
-      const f32 bulk = (BEDFILEOPT1 == 2 ? 1000.0f : 1.0f) * BEDINITC(l, k);
-      const f32 b = BEDINITB(l, k);
-      f32 por = 0.0f;
-      if (BEDFILEOPT2 == 1) {
-        por = 0.001f * (bulk - 1000.0f * b);
-      } else if (BEDFILEOPT2 == 2) {
-        por = b;
-      } else {
-        if (b < 0.0f) stop("BEDDDN.INP", "VOID RATIO =" + list_text(b) + " IS NEGATIVE");
-        por = b / (1.0f + b);
-      }
-      if (!(por >= 0.0f && por < 1.0f))
-        stop("BEDDDN.INP", "POROSITY =" + list_text(por) + " MUST LIE IN 0 <= N < 1");
-      if ((bulk - 1000.0f * por) * h < 0.0f)
-        stop("BEDBDN.INP", "BULK DENSITY =" + list_text(bulk) + " KG/M3 AT POROSITY" +
-                               list_text(por) + " GIVES A NEGATIVE DRY SOLIDS MASS");
-    }
-}
-
 void read_consolmap() {
   SideFile f("CONSOLMAP.INP");
   f.skip(6);
@@ -257,7 +210,6 @@ void read_initial_fields() {
     read_bed_layers("BEDLAY.INP", BEDINITA, BEDFILEOPT3);
     read_bed_layers("BEDBDN.INP", BEDINITC, BEDFILEOPT1);
     read_bed_layers("BEDDDN.INP", BEDINITB, BEDFILEOPT2);
-    check_bed_layer_files();
   }
   if (sediment && BEDICOPT > 1 && IBEDCONSOL == 9) read_consolmap();
 }
