@@ -266,6 +266,13 @@ TEST_F(BedTest, SiteMapNamingAnUnknownSiteStops) {
         BEDINIT();
       },
       ::testing::ExitedWithCode(1), "SITE 2 IS OUTSIDE 1..1");
+  write("sscohsedpmap.inp", "1\n2\n3\n4\n5\n6\n0\n1 1 2 1\n1 2 3 1\n");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        BEDINIT();
+      },
+      ::testing::ExitedWithCode(1), "UNEXPECTED END OF INPUT FILE: SSCOHSEDPMAP.INP");
   write("sscohsedprop.inp",
         std::string(kSites).replace(std::string(kSites).find("0.1 0.2"), 3, "x.1"));
   EXPECT_EXIT(
