@@ -11,28 +11,28 @@
 #include <sstream>
 #include <string>
 
-#include "bed_fixture.hpp"
+#include "bedinit_fixture.hpp"
 
 namespace kova {
 namespace {
 
-using testing::BedSetup;
-using testing::BedTest;
-using testing::make_bed;
+using testing::BedInitSetup;
+using testing::BedInitTest;
+using testing::make_init_bed;
 
 void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
 
-TEST_F(BedTest, CardMassesGiveTheBedRelations) {
+TEST_F(BedInitTest, CardMassesGiveTheBedRelations) {
   struct Case {
     int ni, nj, kb;
   };
   for (const Case c : {Case{1, 3, 1}, Case{2, 2, 3}, Case{1, 3, 2}}) {
-    BedSetup b;
+    BedInitSetup b;
     b.ni = c.ni;
     b.nj = c.nj;
     b.kb = c.kb;
     b.nsnd = 0;
-    make_bed(b);
+    make_init_bed(b);
     BEDINIT();
     for (i32 l = 2; l <= LA; ++l) {
       EXPECT_EQ(KBT(l), c.kb);
@@ -55,12 +55,12 @@ TEST_F(BedTest, CardMassesGiveTheBedRelations) {
   }
 }
 
-TEST_F(BedTest, EmptyBedHasTopLayerOneAndNoDensity) {
-  BedSetup b;
+TEST_F(BedInitTest, EmptyBedHasTopLayerOneAndNoDensity) {
+  BedInitSetup b;
   b.ni = 2;
   b.nj = 2;
   b.sed_mass = 0.0f;
-  make_bed(b);
+  make_init_bed(b);
   BEDINIT();
   for (i32 l = 2; l <= LA; ++l) {
     EXPECT_EQ(KBT(l), 1);
@@ -74,10 +74,10 @@ TEST_F(BedTest, EmptyBedHasTopLayerOneAndNoDensity) {
   }
 }
 
-TEST_F(BedTest, RestartBedKeepsItsLayersAndFormsTheDensities) {
-  BedSetup b;
+TEST_F(BedInitTest, RestartBedKeepsItsLayersAndFormsTheDensities) {
+  BedInitSetup b;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   RESTARTINMODE = 1;
   RSTOVERRIDE(GRP_SED) = 1;
   const f32 h[] = {0.1f, 0.0f, 0.2f};
@@ -98,11 +98,11 @@ TEST_F(BedTest, RestartBedKeepsItsLayersAndFormsTheDensities) {
   EXPECT_EQ(HBED(3, 1), 0.1f);  // the layers stay as read
 }
 
-TEST_F(BedTest, ArmourStartUpMakesAnActiveTopLayer) {
-  BedSetup b;
+TEST_F(BedInitTest, ArmourStartUpMakesAnActiveTopLayer) {
+  BedInitSetup b;
   b.sed_mass = 0.0f;
   b.snd_mass = 26500.0f;
-  make_bed(b);
+  make_init_bed(b);
   ISNDAL = 2;
   IALSTUP = 1;
   ACTLAYERTHK = 0.005f;
@@ -119,11 +119,11 @@ TEST_F(BedTest, ArmourStartUpMakesAnActiveTopLayer) {
   }
 }
 
-TEST_F(BedTest, ArmourWithoutAFreeSlotRescalesTheTwoTopLayers) {
-  BedSetup b;
+TEST_F(BedInitTest, ArmourWithoutAFreeSlotRescalesTheTwoTopLayers) {
+  BedInitSetup b;
   b.kb = 2;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   for (i32 l = 2; l <= LA; ++l) {
     KBT(l) = 2;
     HBED(l, 1) = HBED(l, 2) = 0.25f;
@@ -141,11 +141,11 @@ TEST_F(BedTest, ArmourWithoutAFreeSlotRescalesTheTwoTopLayers) {
   }
 }
 
-TEST_F(BedTest, ArmourStopsOnATopLayerThinnerThanTheActiveLayer) {
-  BedSetup b;
+TEST_F(BedInitTest, ArmourStopsOnATopLayerThinnerThanTheActiveLayer) {
+  BedInitSetup b;
   b.kb = 2;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   for (i32 l = 2; l <= LA; ++l) {
     KBT(l) = 1;
     HBED(l, 1) = 0.01f;
@@ -164,13 +164,13 @@ TEST_F(BedTest, ArmourStopsOnATopLayerThinnerThanTheActiveLayer) {
   EXPECT_NE(log_text().find("NOT THICK ENOUGH"), std::string::npos);
 }
 
-TEST_F(BedTest, LayerFilesOfAConsolidatingBed) {
-  BedSetup b;
+TEST_F(BedInitTest, LayerFilesOfAConsolidatingBed) {
+  BedInitSetup b;
   b.ni = 2;
   b.nj = 2;
   b.kb = 1;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   IBEDCONSOL = 1;
   BEDICOPT = 2;
   BEDFILEOPT3 = 2;  // cm
@@ -206,11 +206,11 @@ const char* kSites =
     "1 1.5 1.5 1.5\n"
     "1 0 0 0\n";
 
-TEST_F(BedTest, SitePropertiesSetEveryLayerAndEchoTheTop) {
+TEST_F(BedInitTest, SitePropertiesSetEveryLayerAndEchoTheTop) {
   for (int consolidating = 0; consolidating <= 1; ++consolidating) {
-    BedSetup b;
+    BedInitSetup b;
     b.nsnd = 0;
-    make_bed(b);
+    make_init_bed(b);
     ICOHERO(1) = 99;
     write("sscohsedprop.inp", kSites);
     write("sscohsedpmap.inp", "1\n2\n3\n4\n5\n6\n0\n1 1 2 1\n1 2 3 1\n1 3 4 1\n");
@@ -253,10 +253,10 @@ TEST_F(BedTest, SitePropertiesSetEveryLayerAndEchoTheTop) {
   }
 }
 
-TEST_F(BedTest, SiteMapNamingAnUnknownSiteStops) {
-  BedSetup b;
+TEST_F(BedInitTest, SiteMapNamingAnUnknownSiteStops) {
+  BedInitSetup b;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   ICOHERO(1) = 99;
   write("sscohsedprop.inp", kSites);
   write("sscohsedpmap.inp", "1\n2\n3\n4\n5\n6\n0\n1 1 2 1\n1 2 3 2\n1 3 4 1\n");
@@ -284,11 +284,11 @@ TEST_F(BedTest, SiteMapNamingAnUnknownSiteStops) {
       "ERROR READING SSCOHSEDPROP.INP FILE\n LINE 16 OF .*x.1 0.2 0.3");
 }
 
-TEST_F(BedTest, BedToxicsBecomeMassesPerArea) {
-  BedSetup b;
+TEST_F(BedInitTest, BedToxicsBecomeMassesPerArea) {
+  BedInitSetup b;
   b.ntox = 2;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   SEDTOXDIAG = 1;
   TOXC43V2(1) = 0;  // per bulk volume
   TOXC43V2(2) = 1;  // per dry mass
@@ -311,11 +311,11 @@ TEST_F(BedTest, BedToxicsBecomeMassesPerArea) {
   EXPECT_EQ(line.substr(0, 10), "    1    1");
 }
 
-TEST_F(BedTest, ToxicPerDryMassWithoutSorptionStops) {
-  BedSetup b;
+TEST_F(BedInitTest, ToxicPerDryMassWithoutSorptionStops) {
+  BedInitSetup b;
   b.ntox = 1;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   TOXC43V2(1) = 1;
   EXPECT_EXIT(
       {
@@ -325,12 +325,12 @@ TEST_F(BedTest, ToxicPerDryMassWithoutSorptionStops) {
       ::testing::ExitedWithCode(1), "BED TOXIC 1 .*CARD C45");
 }
 
-TEST_F(BedTest, DiagnosticsContinueLayersPastEighteen) {
-  BedSetup b;
+TEST_F(BedInitTest, DiagnosticsContinueLayersPastEighteen) {
+  BedInitSetup b;
   b.kb = 20;
   b.nsnd = 0;
   b.sed_mass = 1.0f;
-  make_bed(b);
+  make_init_bed(b);
   IDEBUG = true;
   BEDINIT();
   std::ifstream vdr("#output/BEDINIT.VDR");
@@ -346,7 +346,7 @@ TEST_F(BedTest, DiagnosticsContinueLayersPastEighteen) {
   EXPECT_EQ(first.substr(0, 20), "    1    1 0.667E+00");
 }
 
-TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
+TEST_F(BedInitTest, PathsFollowTheStartUpSwitches) {
   // Armour options on: only the card-mass path (C36 value 1 <= 1) frees the top slot, and
   // with a free slot the start-up splits an active layer off again. Without layers from input
   // the top layer is layer 1.
@@ -366,10 +366,10 @@ TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BedSetup b;
+    BedInitSetup b;
     b.kb = c.kb;
     b.nsnd = 0;
-    make_bed(b);
+    make_init_bed(b);
     BEDICOPT = c.bedicopt;
     IBEDCONSOL = c.ibedconsol;
     ISNDAL = 2;
@@ -384,7 +384,7 @@ TEST_F(BedTest, PathsFollowTheStartUpSwitches) {
   }
 }
 
-TEST_F(BedTest, OrganicCarbonCarriersWeighPoreWaterAndLayer) {
+TEST_F(BedInitTest, OrganicCarbonCarriersWeighPoreWaterAndLayer) {
   struct Case {
     i32 option, slots;
     f32 doc, poc;  // expected carrier terms
@@ -394,10 +394,10 @@ TEST_F(BedTest, OrganicCarbonCarriersWeighPoreWaterAndLayer) {
                         {2, 2, 0.4f * h * 2.0f * 3.0f, 0.0f},
                         {3, 1, 0.0f, 0.0f}};
   for (const Case& c : cases) {
-    BedSetup b;
+    BedInitSetup b;
     b.ntox = 1;
     b.nsnd = 0;
-    make_bed(b);
+    make_init_bed(b);
     TOXC44OPT(1) = c.option;
     TOXOCPARB(1, 1) = 3.0f;
     TOXOCPARB(2, 1) = 7.0f;
@@ -413,12 +413,12 @@ TEST_F(BedTest, OrganicCarbonCarriersWeighPoreWaterAndLayer) {
   }
 }
 
-TEST_F(BedTest, PowerLawPorosityFollowsTheCohesiveShare) {
-  BedSetup b;
+TEST_F(BedInitTest, PowerLawPorosityFollowsTheCohesiveShare) {
+  BedInitSetup b;
   b.ni = 2;
   b.nj = 2;
   b.snd_mass = 26500.0f;  // half the solids cohesive
-  make_bed(b);
+  make_init_bed(b);
   IBEDCONSOL = 99;
   BEDICOPT = 1;
   BEDCONSP1 = 0.4f;
@@ -433,10 +433,10 @@ TEST_F(BedTest, PowerLawPorosityFollowsTheCohesiveShare) {
     }
 }
 
-TEST_F(BedTest, DiagnosticFileThatCannotBeMadeStopsNamingIt) {
-  BedSetup b;
+TEST_F(BedInitTest, DiagnosticFileThatCannotBeMadeStopsNamingIt) {
+  BedInitSetup b;
   b.nsnd = 0;
-  make_bed(b);
+  make_init_bed(b);
   IDEBUG = true;
   std::filesystem::create_directories("#output/BEDINIT.POR/in-the-way");
   EXPECT_EXIT(

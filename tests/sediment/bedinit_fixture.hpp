@@ -13,14 +13,14 @@
 
 namespace kova::testing {
 
-struct BedSetup {
+struct BedInitSetup {
   int ni = 1, nj = 3;
   int kb = 3, nsed = 1, nsnd = 1, ntox = 0;
   float porosity = 0.4f;
   float sed_mass = 26500.0f, snd_mass = 0.0f;  // per layer [g/m2]
 };
 
-inline void make_bed(const BedSetup& b) {
+inline void make_init_bed(const BedInitSetup& b) {
   KB = b.kb;
   KBDIM = b.kb + 1;
   NSED = b.nsed;
@@ -55,6 +55,6 @@ inline void make_bed(const BedSetup& b) {
   }
 }
 
-class BedTest : public HydroTest {};
+class BedInitTest : public HydroTest {};
 
 }  // namespace kova::testing
