@@ -5,8 +5,10 @@
 // toxics, the start-up adjustments, the solids density and the closing copies.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/common.hpp"
+#include "input/card.hpp"
 #include "sediment/bedinit_steps.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
@@ -31,6 +33,50 @@ f32 bulk_density(f32 por, f32 mass, f32 h) {
   return h > 0.0f ? 1000.0f * por + 0.001f * mass / h : 0.0f;
 }
 
+// The three layer files of a consolidating bed, as the reader left them: options that leave the bed
+// empty or its porosity unread, and per cell and layer a thickness, void ratio, porosity or dry
+// solids mass that no bed has. Names the file, the cell record and the layer.
+void check_bed_layer_files() {
+  auto option_stop = [](const char* file, i32 option, const char* what) {
+    fatal_stop(std::string(file) + ": OPTION = " + std::to_string(option) + " " + what);
+  };
+  if (BEDFILEOPT3 < 1 || BEDFILEOPT3 > 3)
+    option_stop("BEDLAY.INP", BEDFILEOPT3,
+                "IS NONE OF 1 (MM), 2 (CM) AND 3 (M): THE BED WOULD HAVE NO THICKNESS");
+  if (BEDFILEOPT1 <= 0)
+    option_stop("BEDBDN.INP", BEDFILEOPT1, "READS NO BULK DENSITIES: IT MUST BE POSITIVE");
+  if (BEDFILEOPT2 < 1 || BEDFILEOPT2 > 3)
+    option_stop("BEDDDN.INP", BEDFILEOPT2,
+                "IS NONE OF 1 (DRY DENSITY), 2 (POROSITY) AND 3 (VOID RATIO): THE POROSITY "
+                "WOULD COME FROM UNREAD VALUES");
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KB; ++k) {
+      auto stop = [&](const char* file, const std::string& what) {
+        fatal_stop(std::string(file) + ": RECORD " + std::to_string(l - 1) +
+                   " (CELL I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
+                   "), LAYER " + std::to_string(k) + ": " + what);
+      };
+      const f32 h = BEDINITA(l, k);
+      if (h < 0.0f) stop("BEDLAY.INP", "THICKNESS =" + list_text(h) + " IS NEGATIVE");
+      const f32 bulk = (BEDFILEOPT1 == 2 ? 1000.0f : 1.0f) * BEDINITC(l, k);
+      const f32 b = BEDINITB(l, k);
+      f32 por = 0.0f;
+      if (BEDFILEOPT2 == 1) {
+        por = 0.001f * (bulk - 1000.0f * b);
+      } else if (BEDFILEOPT2 == 2) {
+        por = b;
+      } else {
+        if (b < 0.0f) stop("BEDDDN.INP", "VOID RATIO =" + list_text(b) + " IS NEGATIVE");
+        por = b / (1.0f + b);
+      }
+      if (!(por >= 0.0f && por < 1.0f))
+        stop("BEDDDN.INP", "POROSITY =" + list_text(por) + " MUST LIE IN 0 <= N < 1");
+      if ((bulk - 1000.0f * por) * h < 0.0f)
+        stop("BEDBDN.INP", "BULK DENSITY =" + list_text(bulk) + " KG/M3 AT POROSITY" +
+                               list_text(por) + " GIVES A NEGATIVE DRY SOLIDS MASS");
+    }
+}
+
 }  // namespace
 
 void BEDINIT() {
@@ -50,6 +96,10 @@ void BEDINIT() {
       bed_from_layer_files();
       erosion_properties(w, SiteEcho::Seven);
       class_fractions();
+    } else {
+      // No layers are built from input here; the top layer still has to be a layer (the
+      // zero start would index layer 0 in every step that follows).
+      top_layers();
     }
     column_totals();
     bed_toxics();
@@ -155,6 +205,7 @@ void bed_from_masses() {
 // BEDDDN.INP (dry density, porosity or void ratio); classes given as fractions of the
 // layer's dry solids become masses [g/m2].
 void bed_from_layer_files() {
+  check_bed_layer_files();
   if (BEDFILEOPT3 > 0) {
     const f32 f = BEDFILEOPT3 == 1   ? 0.001f
                   : BEDFILEOPT3 == 2 ? 0.01f
