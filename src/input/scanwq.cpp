@@ -28,11 +28,11 @@ void scan_control_file() {
 
   scan::card(f, "02", IWQKINOPT, NWQCONST, NWQZ, NWQPS, NWQTEMP, NWQTS, WQC2V7, WQC2V8, NWQBEN,
              WQC2V10, WQC2V11, DTWQ);
-  // The per-variable tables (NWQCSER, IWQACT) hold 23 entries and the reader's switch line
-  // 22: a larger count would run past them.
-  if (NWQCONST > 22)
+  // The model has 21 constituents, or 22 with carbon dioxide; the per-variable tables (NWQCSER,
+  // IWQACT) hold 23 entries with macroalgae.
+  if (NWQCONST != 21 && NWQCONST != 22)
     fatal_stop("NWQCONST = " + std::to_string(NWQCONST) +
-               " EXCEEDS 22 WATER-QUALITY VARIABLES: CARD C02 OF WQ3DWC.INP");
+               " IS NEITHER 21 NOR 22 WATER-QUALITY VARIABLES: CARD C02 OF WQ3DWC.INP");
   NWQZDIM = at_least_1(NWQZ);
   NWQPSM = at_least_1(NWQPS);
   NWQTEMPDIM = at_least_1(NWQTEMP);
@@ -61,9 +61,6 @@ void scan_control_file() {
   f32 tsbeg = 0, tsend = 0;
   scan::card_row(c06, IWQTS, tsbeg, tsend, WQTSINTV, ISWQAVG, ISWQMIN, ISWQMAX, ISCOMP);
   if (IWQTS > NWQTSM) fatal_stop(" IWQTS.GT.NWQTSM");
-  if (IWQTS > LWQTSLOC.size())
-    fatal_stop("IWQTS = " + std::to_string(IWQTS) +
-               " EXCEEDS 23 TIME-SERIES LOCATIONS: CARD C06 OF WQ3DWC.INP");
 
   {
     Card c29(f, "29", CardMode::Scan);
@@ -89,6 +86,21 @@ void scan_control_file() {
   } else {
     NWQPSLSERDIM = at_least_1(WQC48V2);
   }
+
+  // The full reader reads these again and stops when it finds another value: arrays sized
+  // from them would otherwise be overrun.
+  WQSCANNWQCONST = NWQCONST;
+  WQSCANNWQZ = NWQZ;
+  WQSCANNWQPS = NWQPS;
+  WQSCANNWQTEMP = NWQTEMP;
+  WQSCANNWQTS = NWQTS;
+  WQSCANNWQBEN = NWQBEN;
+  WQSCANMACALG = MACALGIDX;
+  WQSCANIWQTS = IWQTS;
+  WQSCANIWQPSOPT = IWQPSOPT;
+  WQSCANIWQPS = IWQPS;
+  WQSCANWQC48V2 = WQC48V2;
+  for (i32 n = 1; n <= NWQCONST; ++n) WQSCANCSER(n) = NWQCSER(n);
 }
 
 // Point-source loads: headers that do not read are passed over, the end of the file ends the

@@ -8,6 +8,7 @@
 #include "main/main.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
+#include "wq/wq.hpp"
 
 namespace kova {
 
@@ -30,7 +31,7 @@ void initial_fields() {
   CONSERTB.fill(0.0f);
   CONSERTC.fill(0.0f);
 
-  if (ISTRAN(GRP_WQ) > 0) not_built("WQ3DINP");
+  if (ISTRAN(GRP_WQ) > 0) WQ3DINP();
   snapshot_startup();
   if (QV_WC_FLAG == 1 || QV_BED_FLAG > 0) QVXPOUT(1);
 
