@@ -28,11 +28,11 @@ void scan_control_file() {
 
   scan::card(f, "02", IWQKINOPT, NWQCONST, NWQZ, NWQPS, NWQTEMP, NWQTS, WQC2V7, WQC2V8, NWQBEN,
              WQC2V10, WQC2V11, DTWQ);
-  // The model has 21 constituents, or 22 with carbon dioxide; the per-variable tables (NWQCSER,
-  // IWQACT) hold 23 entries with macroalgae.
-  if (NWQCONST != 21 && NWQCONST != 22)
+  // The per-variable tables (NWQCSER, IWQACT) hold 23 entries and the reader's switch line
+  // 22: a larger count would run past them. The reader itself takes 21 or 22 only.
+  if (NWQCONST > 22)
     fatal_stop("NWQCONST = " + std::to_string(NWQCONST) +
-               " IS NEITHER 21 NOR 22 WATER-QUALITY VARIABLES: CARD C02 OF WQ3DWC.INP");
+               " EXCEEDS 22 WATER-QUALITY VARIABLES: CARD C02 OF WQ3DWC.INP");
   NWQZDIM = at_least_1(NWQZ);
   NWQPSM = at_least_1(NWQPS);
   NWQTEMPDIM = at_least_1(NWQTEMP);

@@ -64,7 +64,7 @@ class WqReader {
 
   // Where the reader stands: the card (control file only), the file and the last line read.
   std::string where() const {
-    std::string w = card_.empty() ? " IN FILE " + name_ : " ON CARD " + card_ + " OF " + name_;
+    std::string w = card_.empty() ? "\n IN FILE " + name_ : "\n ON CARD " + card_ + " OF " + name_;
     return w + "\n" + in.detail();
   }
   [[noreturn]] void stop(const std::string& what) const {
@@ -276,7 +276,7 @@ void cards_c01_c06(WqReader& f) {
   MACALGIDX = MACALGIDX > 0 ? NWQCONST + 1 : 0;
   f.echo(Vals()(IWQZ)(IWQNC)(IWQORST)(WQC4V4)(WQC4V5)(WQC4V6)(WQC4V7)(MACALGIDX));
   if (IWQKINOPT == 4 && WQC4V4 * WQC4V5 != static_cast<f32>(LA - 1))
-    f.stop("WQC4V4 x WQC4V5 = " + list_text(WQC4V4 * WQC4V5) +
+    f.stop("WQC4V4 x WQC4V5 =" + list_text(WQC4V4 * WQC4V5) +
            " MUST EQUAL THE LA - 1 = " + std::to_string(LA - 1) + " WATER CELLS OF OPTION 4");
   if (IWQKINOPT >= 2) {
     for (auto [name, v] : {std::pair{"WQC4V6", WQC4V6}, std::pair{"WQC4V7", WQC4V7}})
@@ -295,7 +295,7 @@ void cards_c01_c06(WqReader& f) {
     f.stop("DOCOMPSW = " + std::to_string(DOCOMPSW) + " IS ABOVE 2: NO OUTPUT HAS THAT HEADER");
   const f32 steps = diurdohrs * 3600.0f / DT;
   if (!std::isfinite(steps) || std::fabs(steps) > 2.0e9f)
-    f.stop("DIURDOHRS = " + list_text(diurdohrs) + " GIVES NO STEP COUNT");
+    f.stop("DIURDOHRS =" + list_text(diurdohrs) + " GIVES NO STEP COUNT");
   NDIURDO = static_cast<i32>(std::round(steps));
   if (DOCOMPSW > 0 && NDIURDO < 1)
     f.stop("NDIURDO = " + std::to_string(NDIURDO) +
@@ -1097,7 +1097,7 @@ void cards_c44_c46(WqReader& f) {
       WQCARDV7));
   // The kinetics raise it to the power T - 20.
   if (IWQKINOPT >= 1 && WQCARDV7 <= 0.0f)
-    f.stop("WQCARDV7 = " + list_text(WQCARDV7) +
+    f.stop("WQCARDV7 =" + list_text(WQCARDV7) +
            ": THE TEMPERATURE BASE OF THE BENTHIC OXYGEN FLUX MUST BE ABOVE 0");
   if (IWQBEN == 0) {
     f.blank();
@@ -1486,7 +1486,7 @@ void benthic_map(TextOut& out, WqReader& f) {
       m.stop("ERROR!! INVALID (I,J) IN FILE WQBENMAP.INP");
     }
     if (!(mud >= 0.0f && mud <= 100.0f))
-      m.stop("MUD = " + list_text(mud) + " PERCENT IS NOT 0 TO 100");
+      m.stop("MUD =" + list_text(mud) + " PERCENT IS NOT 0 TO 100");
     for (i32 iz : {izm, izs})
       if (iz < 1 || iz > NWQBENDIM)
         m.stop("ZONE " + std::to_string(iz) + " IS NOT 1 TO NWQBEN = " + std::to_string(NWQBENDIM));
