@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/state_dump.hpp"
 #include "wq/wq_fixture.hpp"
 
 namespace kova {
@@ -253,6 +254,62 @@ TEST(Rwqc1, ZoneFilesInReverseOrderGiveTheSameZones) {
     return out;
   };
   EXPECT_EQ(zones(false), zones(true));
+}
+
+// The fixed layout reads into the same state as the comment layout, array for array and for the
+// scalars the cards set.
+TEST(Rwqc1, BothLayoutsGiveTheSameState) {
+  const auto run = [](bool fixed) {
+    WqSetup setup;
+    setup.fixed = fixed;
+    WqStartup s(setup);
+    WQ3DINP();
+    testing::write_state_dump("state.dump");
+    std::vector<f32> scalars = {static_cast<f32>(MACALGIDX),
+                                static_cast<f32>(IWQTS),
+                                static_cast<f32>(NDIURDO),
+                                DTWQ,
+                                KHNC,
+                                SALHALFMIC,
+                                CCHLC,
+                                CCHLG,
+                                DOPTC,
+                                RADCURR,
+                                FD,
+                                RADWT2,
+                                TMM2,
+                                KTBM,
+                                FCRP,
+                                AANOX,
+                                FPRPM,
+                                APCM,
+                                KPO4P,
+                                CPPRM3,
+                                FNLG,
+                                FNLM,
+                                ANCM,
+                                NITM,
+                                KDNALG,
+                                SICRATIO,
+                                DOCMACRES,
+                                TAMSOLANOX,
+                                TFCB,
+                                WQZONEPAR,
+                                WQSETLSCAL,
+                                WQCARDV7,
+                                WQTSEND,
+                                TEMTBLSTEP};
+    return std::pair{testing::read_state_dump("state.dump"), scalars};
+  };
+  const auto [comment_state, comment_scalars] = run(false);
+  const auto [fixed_state, fixed_scalars] = run(true);
+  EXPECT_EQ(comment_scalars, fixed_scalars);
+  ASSERT_EQ(comment_state.size(), fixed_state.size());
+  for (const auto& [name, a] : comment_state) {
+    const auto it = fixed_state.find(name);
+    ASSERT_NE(it, fixed_state.end()) << name;
+    EXPECT_EQ(a.bytes, it->second.bytes) << name;
+  }
 }
 
 }  // namespace

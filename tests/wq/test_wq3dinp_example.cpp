@@ -36,6 +36,7 @@ class WqProject {
     testing::write_file(dir_ / e.file, text);
   }
   void remove(const std::string& file) { fs::remove(dir_ / file); }
+  std::string path(const std::string& file) const { return dir_ / file; }
 
   RunResult run() const {
     testing::RunOptions o;
@@ -84,6 +85,18 @@ TEST(WqBasinExample, StartsUpAndEchoesTheControlFileAsTheGoldenCopy) {
   EXPECT_NE(p.output("WQRSTHDR.OUT").find("FCB\t\t\tCO2\t\t\tMAC\n"), std::string::npos);
   // The "0run" marker comes and goes; nothing else appears or goes in the project folder.
   EXPECT_EQ(p.project_files(), before);
+}
+
+// The same control file in the fixed layout: heading lines in place of the comment lines.
+TEST(WqBasinExample, FixedLayoutTwinStartsUpAndEchoesItsGoldenCopy) {
+  WqProject p;
+  testing::write_file(p.path("wq3dwc.inp"), golden("wq3dwc.fixed.inp"));
+  const RunResult r = p.run();
+  ASSERT_TRUE(r.exited) << r.out << r.err;
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(p.output("WQ3D.OUT"), golden("wq-basin-fixed.WQ3D.OUT"));
+  EXPECT_EQ(p.output("WQWCTS.OUT"),
+            "C   I    J    K    TIME       CHC        DOC        NHX        DOX\n");
 }
 
 struct StopCase {

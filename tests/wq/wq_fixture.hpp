@@ -28,6 +28,7 @@ struct WqSetup {
   i32 ncbs = 0;     // south concentration boundary cells, at (2, 2), (3, 2) ...
   f32 dt = 900.0f;  // base time step [s]
   std::vector<WqEdit> edits;
+  bool fixed = false;  // the control file in the fixed layout (the twin of the example's)
 };
 
 inline const char* const kWqFiles[] = {"wq3dwc.inp",  "macalgmp.inp", "kinetics.inp",
