@@ -173,6 +173,32 @@ std::vector<ValueCase> value_cases() {
                  EXPECT_EQ(ICWQTS(22, 1), 1);
                  EXPECT_EQ(ICWQTS(22, 2), 0);
                }});
+  v.push_back({"a macroalgae switch below 0 is stored as 0",
+               {.edits = {{"wq3dwc.inp", kC04, "  2  1  1  1  1  0  0  -3"}}},
+               [] {
+                 EXPECT_EQ(MACALGIDX, 0);
+                 EXPECT_EQ(ICWQTS(0, 1), 1);  // the spare slot takes the macroalgae switch
+                 EXPECT_EQ(WQTTAB10(5), 1.0f);
+               }});
+  v.push_back(
+      {"more locations than NWQTS: all read, NWQTS kept",
+       {.edits = {{"wq3dwc.inp", kC02, "  1  21  2  2  60  0  21  0  1  0  0  3600.0  0"},
+                  {"wq3dwc.inp", "  2  0.0  1.0  0.0417", "  1  0.0  1.0  0.0417"},
+                  {"wq3dwc.inp",
+                   "  5    4  1 0 0 0 0 1 0 0 0 0 0 0 0\n          1 0 0 0 0 1 0 0 0\n", ""}}},
+       [] {
+         EXPECT_EQ(IWQTS, 0);
+         EXPECT_EQ(LWQTS(1), 0);
+         EXPECT_NE(WqStartup::echo().find("** IWQTS SHOULD BE <= NWQTS **"), std::string::npos);
+         EXPECT_EQ(KHNC, 0.01f);  // card C07 from its own line
+       }});
+  v.push_back({"lower-case none is accepted for a file not called for",
+               {.edits = {{"wq3dwc.inp", kC04, "  2  1  0  1  1  0  0  5"},
+                          {"wq3dwc.inp", "WQRSTHDR.OUT", "none"}}},
+               [] {
+                 EXPECT_EQ(RSTOFN, "none");
+                 EXPECT_FALSE(std::filesystem::exists("#output/none"));
+               }});
   return v;
 }
 
