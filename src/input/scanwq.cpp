@@ -96,10 +96,18 @@ void scan_control_file() {
   InputFile f;
   f.open_input("WQ3DWC.INP");
   const scan::Messages m = wq_messages("WQ3DWC.INP");
-  // The comment layout begins with "#"; its cards are found by their ids. The fixed layout is
-  // read in order, as the full reader reads it.
-  std::string first;
-  const bool by_id = f.next_line(first) && !first.empty() && first[0] == '#';
+  // Cards are found by their ids where each has its two id lines: in the comment layout (first
+  // character "#") and in any file with two "C02" lines. A file in the fixed layout has one
+  // heading line a card and is read in order, as the full reader reads it.
+  const auto c02_line = [](const std::string& l) {
+    const std::size_t b = l.find_first_not_of(' ');
+    return b != std::string::npos && upper(l.substr(b, 3)) == "C02" &&
+           (l.size() == b + 3 || l[b + 3] == ' ');
+  };
+  std::string line;
+  bool by_id = false;
+  for (int n = 0, c02 = 0; !by_id && f.next_line(line); ++n)
+    by_id = (n == 0 && !line.empty() && line[0] == '#') || (c02_line(line) && ++c02 == 2);
   f.rewind();
   if (!by_id) scan::skip_lines(f, 4, m);
 

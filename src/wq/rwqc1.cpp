@@ -359,7 +359,6 @@ void cards_c01_c06(WqReader& f) {
     f.a50("*MACROALGAE VEL. LIMIT, 5-PARAM LOGISTIC FUNCTION");
   f.ai("* # OF ZONES FOR SPATIALLY VARYING PARAMETERS =", IWQZ);
   if (IWQZ > NWQZ) f.stop("ERROR!! IWQZ SHOULD BE <= NWQZ");
-  if (IWQZ < 1) f.stop("IWQZ = " + std::to_string(IWQZ) + " ZONES: AT LEAST ONE IS USED");
   f.a50(IWQNC == 1 ? "* WRITE NEGATIVE CONC. INFORMATION TO NEG-CONC.LOG"
                    : "* NO WRTING OF NEGATIVE CONCENTRATION INFORMATION ");
   f.a50(IWQORST == 1 ? "* WRITE SPATIAL DISTRIBUTIONS TO IWQORST          "
@@ -392,7 +391,6 @@ void cards_c01_c06(WqReader& f) {
     if (v > 2)
       f.stop(std::string(name) + " = " + std::to_string(v) +
              " IS ABOVE 2: THE BINARY WRITER HAS NO HEADER FOR IT");
-  if (IWQTS < 0) f.stop("IWQTS = " + std::to_string(IWQTS) + " LOCATIONS");
   if (ISCOMP > 0) {
     not_built("WQZERO3");
     not_built("INITBIN3");
