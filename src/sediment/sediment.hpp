@@ -1,0 +1,44 @@
+// The sediment bed and its sub-model: what src/sediment offers to the program and to the
+// later sediment step. The bed state itself lives in the model state (arrays_bed.def).
+#pragma once
+
+#include "common/stages.hpp"
+#include "common/types.hpp"
+
+namespace kova {
+
+// ---- Bed-property functions of one bed layer. Bulk densities in kg/m3, void ratios [-];
+// stresses kinematic [m2/s2], erosion rates [g/m2/s]. Pure functions, single precision.
+
+// Critical stress for surface erosion of a cohesive layer by option iopt (1..5; any other
+// stops the run). bden bulk density; tauref reference stress; vdrref reference void ratio;
+// vdr, vdr2 the layer's void ratio as options 2 and 3 read it; l the caller's cell (unused).
+f32 CSEDTAUS(f32 bden, f32 tauref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt, i32 l);
+// Surface erosion rate by option iopt (1..5; any other gives 0); resref reference rate.
+f32 CSEDRESS(f32 bden, f32 resref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+// Critical stress for mass erosion by option iopt (1 and 2 alike; any other stops the run).
+f32 CSEDTAUB(f32 bden, f32 tauref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+// Mass erosion rate: zero for every input.
+f32 CSEDRESB(f32 bden, f32 resref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+
+// Effective stress of a bed layer of void ratio e, in the unit of s0: s0 * exp(-(e - e0) / de)
+// for s0 > 0, else the built-in cubic law in e.
+f32 FSTRSE(f32 e, f32 s0, f32 e0, f32 de);
+// Magnitude of d FSTRSE / de for the same arguments.
+f32 FDSTRSE(f32 e, f32 s0, f32 e0, f32 de);
+// Hydraulic conductivity [m/s] of a layer of void ratio e: k0 * exp((e - e0) / de), divided
+// by 1 + e when flag is 0, for k0 > 0; else the built-in cubic law in e.
+f32 FHYDCN(f32 e, f32 k0, f32 e0, f32 de, i32 flag);
+
+// ---- The sediment sub-model record: on while either sediment kind is transported; its
+// work at the sediment-step stage is the sediment-toxic step on its own interval of steps,
+// whose length SEDSTEPACC [s] it accumulates.
+bool sediment_on();
+void sediment_work(Stage, StepCall& c);
+
+// ---- Bed initialisation: gives every bed layer of every cell its starting state from the
+// cards, the bed input files, the restart or the multi-class bed model. Called once by the
+// start-up, after the starting concentrations, when either sediment kind is transported.
+void BEDINIT();
+
+}  // namespace kova
