@@ -63,6 +63,14 @@ inline void items_dynamic(int n, F&& body) {
   for (int i = 1; i <= n; ++i) body(i);
 }
 
+// As items_dynamic, chunk items per hand-out and without the closing barrier: the threads
+// that finish go on to the next worksharing loop of the region at once.
+template <class F>
+inline void items_dynamic_nowait(int n, int chunk, F&& body) {
+#pragma omp for schedule(dynamic, chunk) nowait
+  for (int i = 1; i <= n; ++i) body(i);
+}
+
 // One parallel region: the one way a loop gets a thread team. Everything inside runs on
 // every thread; worksharing goes through the block helpers above. Without a team size the
 // region takes the default team that the program set; with one (the run's THREADCOUNT) it

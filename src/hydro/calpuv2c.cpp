@@ -644,8 +644,8 @@ void completion() {
       for (i32 l = l0; l <= l1; ++l) H1P(l) = H2P(l);
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ls = LJMINUS(l);
-        HU(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(l - 1) * HP(l - 1)) * AREAUINV(l);
-        HV(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(ls) * HP(ls)) * AREAVINV(l);
+        HU(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(l - 1), HP(l - 1), AREAUINV(l));
+        HV(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(ls), HP(ls), AREAVINV(l));
       }
       // A zero or negative depth gets the reciprocal of 1 micrometre, not a division by zero.
       for (i32 l = l0; l <= l1; ++l) {
