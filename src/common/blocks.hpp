@@ -63,6 +63,41 @@ inline void items_dynamic(int n, F&& body) {
   for (int i = 1; i <= n; ++i) body(i);
 }
 
+// For a routine that runs either on the whole team (every thread calls it with the same
+// arguments) or on one thread alone (inside a single section or one item of a hand-out): with
+// team set the blocks are shared out as in blocks_static, closing barrier included; without,
+// the calling thread runs every block in order. Both give the same results.
+template <class F>
+inline void blocks_shared(bool team, int ndomain, int domainsize, int lend, F&& body) {
+  if (team) {
+    blocks_static(ndomain, domainsize, lend, body);
+    return;
+  }
+  for (int nd = 1; nd <= ndomain; ++nd) {
+    const CellBlock b = cell_block(nd, domainsize, lend);
+    if (b.last >= b.first) body(b);
+  }
+}
+
+// The serial part of such a routine: one thread of the team with the others waiting at its
+// end, or the calling thread alone.
+template <class F>
+inline void single_shared(bool team, F&& f) {
+  if (team) {
+#pragma omp single
+    { f(); }
+    return;
+  }
+  f();
+}
+
+// Fewer cells than this and a loop of the step runs on the calling thread alone: the fork and
+// the barriers of a team would cost more than the work. The choice depends on the cell count
+// only, so it is the same on every thread count.
+constexpr int kTeamMinCells = 1024;
+
+inline bool team_pays(int cells) { return cells >= kTeamMinCells; }
+
 // One parallel region: the one way a loop gets a thread team. Everything inside runs on
 // every thread; worksharing goes through the block helpers above. Without a team size the
 // region takes the default team that the program set; with one (the run's THREADCOUNT) it
@@ -79,10 +114,19 @@ inline void parallel_region(int team, F&& body) {
   { body(); }
 }
 
-// One static worksharing loop over the cell blocks, in a parallel region of its own.
+// As parallel_region, but on the calling thread alone unless wanted is set.
+template <class F>
+inline void parallel_region_if(bool wanted, F&& body) {
+#pragma omp parallel if (wanted)
+  { body(); }
+}
+
+// One static worksharing loop over the cell blocks, in a parallel region of its own when the
+// cells are enough to pay for it.
 template <class F>
 inline void blocks_parallel(int ndomain, int domainsize, int lend, F&& body) {
-  parallel_region([&] { blocks_static(ndomain, domainsize, lend, body); });
+  parallel_region_if(team_pays(lend - 1),
+                     [&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
 inline void barrier() {
