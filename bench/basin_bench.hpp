@@ -49,8 +49,9 @@ inline bool change_card(std::string& inp, const std::string& head, const std::st
   return true;
 }
 
-// Writes the project of an ni x nj basin run for the given steps into the current folder.
-inline bool write_basin_project(int ni, int nj, int steps) {
+// Writes the project of an ni x nj basin into the current folder: the example's five days of
+// 288 steps of 300 s, of which a benchmark runs the first few.
+inline bool write_basin_project(int ni, int nj) {
   const std::filesystem::path ex =
       std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / "coastal-basin";
   std::string inp = read_text(ex / "KOVA.INP");
@@ -59,9 +60,6 @@ inline bool write_basin_project(int ni, int nj, int steps) {
   std::snprintf(buf, sizeof buf, "   %d %d %d %d  1    1  %d     0     0   0       0  0.       0.",
                 ic, jc, cells + 2, cells, cells);
   if (!change_card(inp, "C9 IC", buf)) return false;
-  std::snprintf(buf, sizeof buf, "      1 %6d      0    0  0    0  0  0    1       1       0",
-                steps);
-  if (!change_card(inp, "C7 NPER", buf)) return false;
   write_text("KOVA.INP", inp);
   write_text("WSER.INP", read_text(ex / "WSER.INP"));
 

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // The child: one run, its seconds of the timed steps on stdout.
 int child(int threads, int ni, int nj, int steps) {
   kova::bench::ScratchFolder dir;
-  if (!dir.ok() || !kova::bench::write_basin_project(ni, nj, steps + 10)) return 2;
+  if (!dir.ok() || !kova::bench::write_basin_project(ni, nj)) return 2;
   std::vector<kova::f32> state;
   long cells = 0;
   // The console of the run goes to stderr, so that stdout carries only the figure.

@@ -3,19 +3,27 @@
 // cells and 16 layers (salinity and temperature with the antidiffusive correction and its
 // limiter, buoyancy, the turbulence closure, Coriolis, wind); with layers 1 the depth-averaged
 // synthetic basin (a tilted surface, bottom drag and an inflow) at the size given.
-// Usage: bench_hdmt2t [threads [ni nj steps [layers]]]   (defaults 8 200 200, 20 or 100, 16)
+// Usage: bench_hdmt2t [threads [ni nj steps [layers [once]]]]   (defaults 8 200 200, 20 or 100,
+// 16); "once" runs the stratified basin on the given threads only, for a profile.
+#include <cstring>
+
 #include "basin_bench.hpp"
 #include "loop_bench.hpp"
 
 namespace {
 
-int stratified(int threads, int ni, int nj, int steps) {
+int stratified(int threads, int ni, int nj, int steps, bool once) {
   using namespace kova::bench;
   ScratchFolder dir;
-  if (!dir.ok() || !write_basin_project(ni, nj, steps + 10)) return 2;
+  if (!dir.ok() || !write_basin_project(ni, nj)) return 2;
   std::vector<kova::f32> s1, sn;
   long cells = 0;
   std::fflush(stdout);
+  if (once) {
+    const double t = run_basin(threads, steps, sn, cells);
+    std::printf("  %d threads: %.1f ms a step\n", threads, 1e3 * t / steps);
+    return 0;
+  }
   const double t1 = run_basin(1, steps, s1, cells);
   const double tn = run_basin(threads, steps, sn, cells);
   const double r1 = static_cast<double>(cells) * steps / t1;
@@ -44,5 +52,6 @@ int main(int argc, char** argv) {
   const int ni = argc > 3 ? std::atoi(argv[2]) : 200;
   const int nj = argc > 3 ? std::atoi(argv[3]) : 200;
   const int steps = argc > 4 ? std::atoi(argv[4]) : 20;
-  return stratified(threads, ni, nj, steps);
+  const bool once = argc > 6 && std::strcmp(argv[6], "once") == 0;
+  return stratified(threads, ni, nj, steps, once);
 }

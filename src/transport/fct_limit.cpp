@@ -64,21 +64,21 @@ void fct_limit(const FctFields& f) {
   // signed parts of its fluxes: every cell writes only its own values here.
   each_block([&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
-    // Bounds over the layer itself and the layers above and below.
-    for (i32 l = l0; l <= l1; ++l) {
-      if (wd && !wet(l)) continue;
-      if (kc == 1) {
-        f.cmax(l, 1) = f.cellmax(l, 1);
-        f.cmin(l, 1) = f.cellmin(l, 1);
-        continue;
-      }
-      f.cmax(l, 1) = std::max(f.cellmax(l, 1), f.cellmax(l, 2));
-      f.cmin(l, 1) = std::min(f.cellmin(l, 1), f.cellmin(l, 2));
-      f.cmax(l, kc) = std::max(f.cellmax(l, kc - 1), f.cellmax(l, kc));
-      f.cmin(l, kc) = std::min(f.cellmin(l, kc - 1), f.cellmin(l, kc));
-      for (i32 k = 2; k <= kc - 1; ++k) {
-        f.cmax(l, k) = std::max({f.cellmax(l, k - 1), f.cellmax(l, k), f.cellmax(l, k + 1)});
-        f.cmin(l, k) = std::min({f.cellmin(l, k - 1), f.cellmin(l, k), f.cellmin(l, k + 1)});
+    // Bounds over the layer itself and the layers above and below, layer by layer over the
+    // contiguous cells.
+    for (i32 k = 1; k <= kc; ++k) {
+      const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
+      const bool middle = k > 1 && k < kc;
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        if (wd && !wet(l)) continue;
+        if (middle) {
+          f.cmax(l, k) = std::max({f.cellmax(l, k - 1), f.cellmax(l, k), f.cellmax(l, k + 1)});
+          f.cmin(l, k) = std::min({f.cellmin(l, k - 1), f.cellmin(l, k), f.cellmin(l, k + 1)});
+        } else {
+          f.cmax(l, k) = std::max(f.cellmax(l, below), f.cellmax(l, above));
+          f.cmin(l, k) = std::min(f.cellmin(l, below), f.cellmin(l, above));
+        }
       }
     }
 
