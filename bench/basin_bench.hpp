@@ -67,8 +67,7 @@ inline bool write_basin_project(int ni, int nj) {
   for (int j = jc; j >= 1; --j) {
     std::snprintf(buf, sizeof buf, "%3d  ", j);
     map += buf;
-    for (int i = 1; i <= ic; ++i)
-      map += (i == 1 || i == ic || j == 1 || j == jc) ? '9' : '5';
+    for (int i = 1; i <= ic; ++i) map += (i == 1 || i == ic || j == 1 || j == jc) ? '9' : '5';
     map += '\n';
   }
   write_text("CELL.INP", map);
@@ -89,7 +88,8 @@ inline bool write_basin_project(int ni, int nj) {
       lxly += buf;
       for (int k = 1; k <= kc; ++k) {
         const double z = -d * (1.0 - (k - 0.5) / kc);
-        std::snprintf(buf, sizeof buf, k < kc ? "%.4f " : "%.4f\n", 14.0 + 8.0 * std::exp(z / 50.0));
+        std::snprintf(buf, sizeof buf, k < kc ? "%.4f " : "%.4f\n",
+                      14.0 + 8.0 * std::exp(z / 50.0));
         temp += buf;
         salt += k < kc ? "35.0 " : "35.0\n";
       }

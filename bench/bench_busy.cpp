@@ -105,8 +105,11 @@ int main(int argc, char** argv) {
   }
   if (sched_setaffinity(0, sizeof use, &use) != 0) return 2;
 
-  const std::vector<std::string> args = {argv[0], "--child", std::to_string(threads),
-                                         std::to_string(ni), std::to_string(nj),
+  const std::vector<std::string> args = {argv[0],
+                                         "--child",
+                                         std::to_string(threads),
+                                         std::to_string(ni),
+                                         std::to_string(nj),
                                          std::to_string(steps)};
   const double alone = finish(start(args));
   const Child a = start(args), b = start(args);

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   kova::set_wait_policy(argv);
   const int layers = argc > 5 ? std::atoi(argv[5]) : 16;
   if (layers == 1) {
-    const kova::bench::TimeLoop loop{"two-time-level step (HDMT2T)", [] {},
-                                     kova::hdmt2t_startup, kova::hdmt2t_step};
+    const kova::bench::TimeLoop loop{"two-time-level step (HDMT2T)", [] {}, kova::hdmt2t_startup,
+                                     kova::hdmt2t_step};
     return kova::bench::run_benchmark(argc, argv, loop);
   }
   const int threads = argc > 1 ? std::atoi(argv[1]) : std::min(8, omp_get_max_threads());

@@ -91,12 +91,13 @@ inline void single_shared(bool team, F&& f) {
   f();
 }
 
-// Fewer cells than this and a loop of the step runs on the calling thread alone: the fork and
-// the barriers of a team would cost more than the work. The choice depends on the cell count
-// only, so it is the same on every thread count.
-constexpr int kTeamMinCells = 1024;
+// Less work than this many cells (cells x layers for a loop over the layers) and a loop of the
+// step runs on the calling thread alone: waking the team and the barriers would cost more than
+// the share of the work they take off it. The choice depends on the grid only, so it is the
+// same on every thread count.
+constexpr long kTeamMinWork = 8192;
 
-inline bool team_pays(int cells) { return cells >= kTeamMinCells; }
+inline bool team_pays(long cells) { return cells >= kTeamMinWork; }
 
 // One parallel region: the one way a loop gets a thread team. Everything inside runs on
 // every thread; worksharing goes through the block helpers above. Without a team size the
@@ -121,12 +122,11 @@ inline void parallel_region_if(bool wanted, F&& body) {
   { body(); }
 }
 
-// One static worksharing loop over the cell blocks, in a parallel region of its own when the
-// cells are enough to pay for it.
+// One static worksharing loop over the cell blocks of a loop over the cells alone, in a
+// parallel region of its own when the cells are enough to pay for it.
 template <class F>
 inline void blocks_parallel(int ndomain, int domainsize, int lend, F&& body) {
-  parallel_region_if(team_pays(lend - 1),
-                     [&] { blocks_static(ndomain, domainsize, lend, body); });
+  parallel_region_if(team_pays(lend - 1), [&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
 inline void barrier() {

@@ -258,20 +258,22 @@ void turbulence_boundary_values(bool startup) {
 }
 
 void rotate_time_levels() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = b.first; l <= b.last; ++l) {
-        QZTRAN(l, k) = WVEL1(l, k);
-        WVEL1(l, k) = WVEL(l, k);
-        QYLAYFACE(l, k) = VVEL1(l, k);
-        VVEL1(l, k) = VVEL(l, k);
-        QXLAYFACE(l, k) = UVEL1(l, k);
-        UVEL1(l, k) = UVEL(l, k);
-        QYTRAN(l, k) = QYLAY1(l, k);
-        QYLAY1(l, k) = QYLAY(l, k);
-        QXTRAN(l, k) = QXLAY1(l, k);
-        QXLAY1(l, k) = QXLAY(l, k);
-      }
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          QZTRAN(l, k) = WVEL1(l, k);
+          WVEL1(l, k) = WVEL(l, k);
+          QYLAYFACE(l, k) = VVEL1(l, k);
+          VVEL1(l, k) = VVEL(l, k);
+          QXLAYFACE(l, k) = UVEL1(l, k);
+          UVEL1(l, k) = UVEL(l, k);
+          QYTRAN(l, k) = QYLAY1(l, k);
+          QYLAY1(l, k) = QYLAY(l, k);
+          QXTRAN(l, k) = QXLAY1(l, k);
+          QXLAY1(l, k) = QXLAY(l, k);
+        }
+    });
   });
 }
 

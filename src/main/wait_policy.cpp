@@ -12,8 +12,7 @@ namespace kova {
 
 void set_wait_policy(char** argv) {
   // The user's own choice stands.
-  if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr)
-    return;
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
   // The OpenMP runtime reads these settings when it is loaded, before main, so the program
   // sets them and starts itself anew, with the same arguments; the new start finds them set
   // and goes on. Should the new start fail, the run goes on as it is: only the waiting differs.

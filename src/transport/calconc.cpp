@@ -101,7 +101,7 @@ void advect_standard(const i32& istl, const i32& is2tl) {
   const bool sed = standard_step(GRP_SED) && NSED > 0;
   const bool snd = standard_step(GRP_SND) && NSND > 0;
   const int ctox = class_chunk(NTOX), csed = class_chunk(NSED), csnd = class_chunk(NSND);
-  const bool team = team_pays(LA - 1);
+  const bool team = team_pays(static_cast<long>(LA - 1) * KC);
 #pragma omp parallel num_threads(THREADCOUNT)
   {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier

@@ -100,25 +100,24 @@ void central_fluxes(const Call& c, const LayerField& cnow, const LayerField& cpr
       }
     for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l)
-        fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
+      for (i32 l = l0; l <= l1; ++l) fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
   });
   one_thread(c, [&] {
     for (i32 k = 1; k <= kc; ++k) {
-    // Water leaving the domain through the inner face of a boundary cell carries the
-    // interior cell's previous value.
-    for (const ConcSide& cs : conc_sides()) {
-      const Side side = cs.side;
-      const bool v = is_v_side(side);
-      const LayerField& flux = v ? fy : fx;
-      const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
-      const bool low = is_low_side(side);
-      for (i32 i = 1; i <= cs.count; ++i) {
-        const SideInner in = inner_of(side, cs.cell(i));
-        const f32 q = qtran(in.face, k);
-        if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+      // Water leaving the domain through the inner face of a boundary cell carries the
+      // interior cell's previous value.
+      for (const ConcSide& cs : conc_sides()) {
+        const Side side = cs.side;
+        const bool v = is_v_side(side);
+        const LayerField& flux = v ? fy : fx;
+        const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
+        const bool low = is_low_side(side);
+        for (i32 i = 1; i <= cs.count; ++i) {
+          const SideInner in = inner_of(side, cs.cell(i));
+          const f32 q = qtran(in.face, k);
+          if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+        }
       }
-    }
     }
   });
 }
@@ -227,8 +226,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
         }
         const f32 s6 = qz >= 0.0f ? six(l, l + 1, ln, k) : six(l, l + 1, ln, k + 1);
         az -= 0.5f * dtc * qz * s6;
-        fz(l, k) =
-            (!wd || wet(l)) ? corrective_form(c.ilim, az, cpos(l, k), cpos(l, k + 1)) : 0.0f;
+        fz(l, k) = (!wd || wet(l)) ? corrective_form(c.ilim, az, cpos(l, k), cpos(l, k + 1)) : 0.0f;
       }
   });
 

@@ -67,15 +67,17 @@ void fct_limit(const FctFields& f) {
     // Bounds over the layer itself and the layers above and below, layer by layer over the
     // contiguous cells.
     for (i32 k = 1; k <= kc; ++k) {
-      const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
-      const bool middle = k > 1 && k < kc;
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        if (wd && !wet(l)) continue;
-        if (middle) {
+      if (k > 1 && k < kc) {
+        for (i32 l = l0; l <= l1; ++l) {
+          if (wd && !wet(l)) continue;
           f.cmax(l, k) = std::max({f.cellmax(l, k - 1), f.cellmax(l, k), f.cellmax(l, k + 1)});
           f.cmin(l, k) = std::min({f.cellmin(l, k - 1), f.cellmin(l, k), f.cellmin(l, k + 1)});
-        } else {
+        }
+      } else {
+        // The bed and the surface layer (one layer: the same one twice).
+        const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
+        for (i32 l = l0; l <= l1; ++l) {
+          if (wd && !wet(l)) continue;
           f.cmax(l, k) = std::max(f.cellmax(l, below), f.cellmax(l, above));
           f.cmin(l, k) = std::min(f.cellmin(l, below), f.cellmin(l, above));
         }

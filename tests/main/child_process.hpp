@@ -33,7 +33,7 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string cwd;
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
-  std::vector<std::string> unset;                         // names taken out of the environment
+  std::vector<std::string> unset;                        // names taken out of the environment
   bool remove_cwd = false;  // the child deletes its (empty) working folder before exec
   int uid = -1;             // run as this user and group when not -1
   bool pty = false;         // stdin is a new pseudo-terminal, the child's controlling one

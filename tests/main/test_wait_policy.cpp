@@ -64,7 +64,8 @@ TEST(WaitPolicy, ShortSpinUnlessTheUserChose) {
   const Case cases[] = {
       {"no choice: set, started anew once", {}, "WAIT starts=2 spin=" + spin + " policy=- args=3"},
       {"the user's spin", {{"GOMP_SPINCOUNT", "7"}}, "WAIT starts=1 spin=7 policy=- args=3"},
-      {"the user's policy", {{"OMP_WAIT_POLICY", "PASSIVE"}},
+      {"the user's policy",
+       {{"OMP_WAIT_POLICY", "PASSIVE"}},
        "WAIT starts=1 spin=- policy=PASSIVE args=3"},
   };
   for (const Case& c : cases) {

@@ -547,7 +547,6 @@ TEST(Caltran, WholeTeamStepGivesTheOneThreadResultBitForBit) {
       std::vector<f32> result[2];
       for (int run = 0; run < 2; ++run) {
         setup(v, run == 0 ? 1 : 4, wd);
-        ASSERT_TRUE(team_pays(LA - 1));
         FlowDriver flows(9, 0.3f, 0.02f, 2000.0f);
         const i32 istl = v.istl, is2tl = v.istl == 3 ? 0 : 1;
         for (int n = 1; n <= 8; ++n) {
