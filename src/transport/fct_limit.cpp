@@ -28,7 +28,8 @@ inline f32 ratio(f32 room, f32 change) {
 
 }  // namespace
 
-void fct_limit(const FctFields& f) {
+void fct_limit(const FctFields& fields) {
+  const FctFields& f = fields;
   const i32 kc = KC;
   const i32 lc = LC;
   const f32 dt = f.dt;
@@ -46,6 +47,7 @@ void fct_limit(const FctFields& f) {
 
   // Extremes of each cell over the two fields.
   each_block([&](const CellBlock& b) {
+    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
     const i32 l0 = b.first, l1 = b.last;
     if (wd)
       for (i32 k = 1; k <= kc; ++k)
@@ -63,6 +65,7 @@ void fct_limit(const FctFields& f) {
   // Each cell's bounds (from the extremes of its own column and its neighbours) and the
   // signed parts of its fluxes: every cell writes only its own values here.
   each_block([&](const CellBlock& b) {
+    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
     const i32 l0 = b.first, l1 = b.last;
     // Bounds over the layer itself and the layers above and below, layer by layer over the
     // contiguous cells.
@@ -134,6 +137,7 @@ void fct_limit(const FctFields& f) {
   // ratios: room above from cin, room below from c; a cell without incoming (outgoing) flux
   // keeps 0.
   each_block([&](const CellBlock& b) {
+    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
     const i32 l0 = b.first, l1 = b.last;
     for (i32 k = 1; k <= kc; ++k) {
       const f32 dz = DZINTF(k);
@@ -182,6 +186,7 @@ void fct_limit(const FctFields& f) {
   // Limited fluxes: the smaller of the giving cell's outflow and the receiving cell's inflow
   // ratio.
   each_block([&](const CellBlock& b) {
+    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
     const i32 l0 = b.first, l1 = b.last;
     for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
