@@ -1,6 +1,7 @@
 // Cards C36 to C38 of the control file: the options of the sediment and bed models
 // (bed start, erosion model, bed layers, roughness, bank erosion, armouring, bed load,
 // sediment step, consolidation) and the void ratios derived from the bed porosity.
+#include <cmath>
 #include <string>
 
 #include "input/card.hpp"
@@ -10,6 +11,7 @@ namespace kova {
 
 void read_cards_c36_c38(InputFile& in) {
   if (NSED < 1 && NSND < 1) return;
+  const bool sediment = ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0;
 
   {
     Card c36(in, "36");
@@ -33,6 +35,10 @@ void read_cards_c36_c38(InputFile& in) {
     r.unechoed(BEDLDFORM);
     r >> ACTLAYERTHK >> BEDLOADPAR1 >> BEDLOADPAR2;
     r.done();
+    // The armour start-up divides by the active-layer thickness.
+    if (ISNDAL == 2 && IALSTUP > 0 && ACTLAYERTHK <= 0.0f)
+      c36b.stop("ACTIVE-LAYER THICKNESS (VALUE 6) =" + list_text(ACTLAYERTHK) +
+                " MUST BE POSITIVE WITH ARMOURING 2 AND THE ARMOUR START-UP ON");
   }
   {
     Card c37(in, "37");
@@ -48,6 +54,13 @@ void read_cards_c36_c38(InputFile& in) {
     if (NSEDSTEP <= 0 && TIMELOOPOPT >= 1 && (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1))
       c37.stop("NSEDSTEP (VALUE 1) = " + std::to_string(NSEDSTEP) +
                " MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER RUN");
+    // A bed of the bed class files without consolidation is built from their masses; the
+    // thicknesses-and-fractions form reads thicknesses only a consolidating bed is given.
+    if (sediment && IBEDCONSOL == 0 && BEDICOPT >= 2 && BEDINITOPT2 != 0)
+      c37.stop("CARD C36 VALUE 2 = " + std::to_string(BEDINITOPT2) + " WITH C36 VALUE 1 = " +
+               std::to_string(BEDICOPT) + " AND CONSOLIDATION (VALUE 2) 0: " +
+               (BEDINITOPT2 == 1 ? "NO LAYER THICKNESSES ARE READ, THE BED WOULD BE EMPTY"
+                                 : "IT MUST BE 0, NO LAYERS WOULD BE BUILT"));
   }
   SEDSTEPCNT = 0;
   if (IBEDCONSOL == 0) EVOIDFINAL = C37PAR8;
@@ -59,6 +72,27 @@ void read_cards_c36_c38(InputFile& in) {
   CardRow r = c38.row();
   r >> ICONSOLFN >> BEDCONSP1 >> BEDCONSP2 >> BEDCONSP3 >> BEDCONSP4 >> BEDCONSP5 >> BEDCONSP6;
   r.done();
+  if (!sediment) return;
+  // The exponential laws of finite strain divide by their void-ratio scales.
+  if (IBEDCONSOL >= 2 && IBEDCONSOL <= 97) {
+    if (BEDCONSP1 > 0.0f && BEDCONSP3 <= 0.0f)
+      c38.stop("STRESS LAW: VOID-RATIO SCALE (VALUE 4) =" + list_text(BEDCONSP3) +
+               " MUST BE POSITIVE WITH A REFERENCE STRESS (VALUE 2) ABOVE 0");
+    if (BEDCONSP4 > 0.0f && BEDCONSP6 == 0.0f)
+      c38.stop(
+          "CONDUCTIVITY LAW: VOID-RATIO SCALE (VALUE 7) = 0 WITH A REFERENCE CONDUCTIVITY "
+          "(VALUE 5) ABOVE 0");
+  }
+  // The power law of option 99 gives porosities P1 * share^P2 + P3 for cohesive shares 0..1;
+  // it is monotone in the share, so its two ends bound it.
+  if (IBEDCONSOL == 99) {
+    for (const f32 share : {0.0f, 1.0f}) {
+      const f32 n = BEDCONSP1 * std::pow(share, BEDCONSP2) + BEDCONSP3;
+      if (!(n >= 0.0f && n < 1.0f))
+        c38.stop("POROSITY LAW OF CONSOLIDATION 99 GIVES" + list_text(n) + " FOR A COHESIVE SHARE" +
+                 list_text(share) + ": IT MUST LIE IN 0 <= N < 1");
+    }
+  }
 }
 
 }  // namespace kova

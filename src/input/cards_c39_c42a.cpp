@@ -11,6 +11,31 @@
 #include "state/state.hpp"
 
 namespace kova {
+
+namespace {
+
+// The bed erosion properties of every layer come from class 1: an option the bed-property
+// functions do not know, a site option without its map, or a reference stress that is no
+// stress would stop the run deep in the bed start-up or divide by zero there.
+void check_bed_erosion(const Card& c40) {
+  const i32 ico = ICOHERO(1);
+  const bool zlj = SEDZLJON && ico == 98;
+  if (ico < 0 || (ico >= 6 && ico <= 98 && !zlj))
+    c40.stop("CLASS 1: EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
+             " IS NONE OF 0 TO 5 AND 99 OR MORE");
+  if (ico >= 99 && BEDINITOPT != 0)
+    c40.stop("CLASS 1: SITE EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
+             " NEEDS THE SITE MAP, BUT CARD C1A VALUE 5 = " + std::to_string(BEDINITOPT) +
+             " SWITCHES IT OFF");
+  if (SEDCLASSOPT(1) < 0 || SEDCLASSOPT(1) > 2)
+    c40.stop("CLASS 1: MASS-EROSION OPTION (VALUE 2) = " + std::to_string(SEDCLASSOPT(1)) +
+             " IS NONE OF 0, 1 AND 2");
+  if (SEDCLASSP3(1) <= 0.0f && (ico == 0 || (ico >= 2 && ico <= 5)))
+    c40.stop("CLASS 1: CRITICAL STRESS (VALUE 4) =" + list_text(SEDCLASSP3(1)) +
+             " MUST BE POSITIVE WITH EROSION OPTION " + std::to_string(ico));
+}
+
+}  // namespace
 namespace {
 
 // Layout of tau_crit_coh.inp: one record of ten bed layers per cell, cells 2 to 4393.
@@ -70,6 +95,7 @@ void read_cohesive_classes(InputFile& in) {
     r.done();
     if (n == 1 && ICOHERO(1) == 999) read_tau_crit_coh();
     SNDC42V1(n) = 0;
+    if (n == 1 && ISTRAN(GRP_SED) > 0) check_bed_erosion(c40);
   }
 }
 

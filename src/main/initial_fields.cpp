@@ -7,13 +7,14 @@
 #include "hydro/hydro.hpp"
 #include "main/main.hpp"
 #include "output/output.hpp"
+#include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 
 void initial_fields() {
   INIT_CONCENTRATIONS();
-  if (ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) not_built("BEDINIT");
+  if (ISTRAN(GRP_SED) > 0 || ISTRAN(GRP_SND) > 0) BEDINIT();
 
   // The step counter starts at 0 on every start: on a restart too, whatever the file held.
   N = 0;

@@ -11,6 +11,7 @@
 #include "input/input.hpp"
 #include "main/main.hpp"
 #include "output/output.hpp"
+#include "sediment/sediment.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -44,27 +45,6 @@ void waves_work(Stage, StepCall&) {
   if (ISWAVE == 1) not_built("WAVEBL");
   if (ISWAVE == 2) not_built("WAVESXY");
   if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
-}
-
-// ---- Sediment and its bed: the sediment-toxic step on its own interval of steps, whose
-// length SEDSTEPACC [s] it accumulates.
-bool sediment_on() { return ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1; }
-
-void sediment_work(Stage, StepCall& c) {
-  c.sediment_stepped = false;
-  if (TIMELOOPOPT < 1) {
-    if (NBALCOUNT != NBALSTEPS - 1) return;
-    SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
-    not_built("SSEDTOX");
-    c.sediment_stepped = true;
-    return;
-  }
-  SEDSTEPCNT = SEDSTEPCNT + 1;
-  SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
-  if (SEDSTEPCNT != NSEDSTEP) return;
-  not_built("SSEDTOX");
-  SEDSTEPCNT = 0;
-  c.sediment_stepped = true;
 }
 
 // ---- The stress ratios of the bed slope the sediment step reads, once the bed stress of a

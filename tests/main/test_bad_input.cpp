@@ -301,5 +301,120 @@ TEST(BadInput, QuotedLinesShowBytesATerminalCannotShowEscaped) {
   }
 }
 
+// The sediment channel's bed cards and files: values the bed start-up cannot use stop the run
+// at the card or file that gives them, naming the value, the record and the layer.
+const char* const kC40 = "      1     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0";
+const char* const kC36 = "       1       0        0        0      0    0       0    3    0";
+const char* const kC37 = "      1      0      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0";
+const char* const kC38 = "      0    0.0  0.0  0.0  0.0  0.0  0.0";
+
+// A bed-layer file of the channel's 32 cells and 3 layers: option, then value per layer.
+std::string bed_layer_file(int option, const std::string& values) {
+  std::string s = header(8) + std::to_string(option) + " 0 3\n";
+  for (int l = 0; l < 32; ++l) s += values + "\n";
+  return s;
+}
+
+// SEDB.INP / SNDB.INP of the channel: one class given as fractions of the layer solids.
+std::string bed_class_file(const std::string& fraction) {
+  std::string s = header(8) + "0 1 3\n";
+  for (int l = 0; l < 32; ++l) s += fraction + " " + fraction + " " + fraction + "\n";
+  return s;
+}
+
+Case layered_bed(const char* what, const Extra& bad, const char* message) {
+  Case c{what,
+         "sediment-channel",
+         {{"KOVA.INP", kC36, "       2       0        0        0      0    0       0    3    0"},
+          {"KOVA.INP", kC37,
+           "      1      1      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"}},
+         {{"SEDB.INP", bed_class_file("0.5")},
+          {"SNDB.INP", bed_class_file("0.5")},
+          {"BEDLAY.INP", bed_layer_file(2, "5.0 5.0 5.0")},
+          {"BEDBDN.INP", bed_layer_file(1, "1800.0 1800.0 1800.0")},
+          {"BEDDDN.INP", bed_layer_file(2, "0.5 0.5 0.5")},
+          bad},
+         message};
+  return c;
+}
+
+TEST(BadInput, BedCardsAndLayerFilesStopAtTheValueTheBedCannotUse) {
+  const std::string site_c1a = "        0     0     0           1          1";
+  run_cases({
+      {"erosion option 7",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "      7     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0"}},
+       {},
+       "CLASS 1: EROSION OPTION (VALUE 1) = 7 IS NONE OF 0 TO 5 AND 99 OR MORE"},
+      {"site option without the map",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "     99     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0"},
+        {"KOVA.INP", "        0     0     0           1          0", site_c1a}},
+       {},
+       "SWITCHES IT OFF"},
+      {"mass-erosion option 3",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "      1     3    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0"}},
+       {},
+       "MASS-EROSION OPTION (VALUE 2) = 3"},
+      {"constant erosion without a critical stress",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "      0     0    0.001  0.0     4.0E-4   1.0   1.0E-4  0.0"}},
+       {},
+       "CRITICAL STRESS (VALUE 4) = 0.0 MUST BE POSITIVE WITH EROSION OPTION 0"},
+      {"fractions of given thicknesses without consolidation",
+       "sediment-channel",
+       {{"KOVA.INP", kC36, "       2       1        0        0      0    0       0    3    0"}},
+       {},
+       "THE BED WOULD BE EMPTY"},
+      {"armour start-up without an active layer",
+       "sediment-channel",
+       {{"KOVA.INP", "     0     0       0      0        1      0.05    1.0     0.0",
+         "     0     2       0      1        1      0.0     1.0     0.0"}},
+       {},
+       "ACTIVE-LAYER THICKNESS (VALUE 6) = 0.0 MUST BE POSITIVE"},
+      {"finite strain without a void-ratio scale",
+       "sediment-channel",
+       {{"KOVA.INP", kC37,
+         "      1      2      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"},
+        {"KOVA.INP", kC38, "      1   10.0  3.0  0.0  1e-8  3.0  10.0"}},
+       {},
+       "VOID-RATIO SCALE (VALUE 4) = 0.0 MUST BE POSITIVE"},
+      {"power-law porosity above 1",
+       "sediment-channel",
+       {{"KOVA.INP", kC37,
+         "      1     99      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"},
+        {"KOVA.INP", kC38, "      0    1.0  1.0  0.5  0.0  0.0  0.0"}},
+       {},
+       "POROSITY LAW OF CONSOLIDATION 99 GIVES 1.5 FOR A COHESIVE SHARE 1.0"},
+      layered_bed("thickness option 4", {"BEDLAY.INP", bed_layer_file(4, "5.0 5.0 5.0")},
+                  "BEDLAY.INP: OPTION = 4 IS NONE OF 1 (MM), 2 (CM) AND 3 (M)"),
+      layered_bed("porosity 1.2", {"BEDDDN.INP", bed_layer_file(2, "0.5 1.2 0.5")},
+                  "BEDDDN.INP: RECORD 1 (CELL I,J = 2 2), LAYER 2: POROSITY = 1.2 MUST LIE IN"),
+      layered_bed("negative thickness", {"BEDLAY.INP", bed_layer_file(2, "5.0 5.0 -1.0")},
+                  "BEDLAY.INP: RECORD 1 (CELL I,J = 2 2), LAYER 3: THICKNESS = -1.0 IS NEGATIVE"),
+      layered_bed(
+          "bulk density below the water in the pores",
+          {"BEDBDN.INP", bed_layer_file(1, "1800.0 300.0 1800.0")},
+          "LAYER 2: BULK DENSITY = 300.0 KG/M3 AT POROSITY 0.5 GIVES A NEGATIVE DRY SOLIDS MASS"),
+      {"site table shorter than the bed",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "     99     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0"}},
+       {{"sscohsedprop.inp",
+         header(12) + "1 2 1.0\n1 1.0 1e-4\n1 1e-4 1e-4\n1 0.1 0.1\n1 1 1\n1 1 1\n1 0 0\n"}},
+       "NSSPTS = 2 IS NEITHER 1 NOR AT LEAST KB = 3"},
+      {"toxic per dry mass that does not sorb",
+       "sediment-channel",
+       {{"KOVA.INP", "      1    0       0       1.0    0.0    0.0     0    0.0     0",
+         "      1    0       1       1.0    5.0    0.0     0    0.0     0"},
+        {"KOVA.INP", "      1   1    0    1.0E-3  0.0     0    1.0E-3  0.0",
+         "      1   1    0    1.0E-3  0.0     0    0.0     0.0"},
+        {"KOVA.INP", "      1   2    0    1.0E-4  0.0     0    1.0E-4  0.0",
+         "      1   2    0    1.0E-4  0.0     0    0.0     0.0"}},
+       {},
+       "BED TOXIC 1 IS GIVEN PER DRY SEDIMENT MASS (CARD C43 FORM 1), BUT IN CELL L = 2"},
+  });
+}
+
 }  // namespace
 }  // namespace kova

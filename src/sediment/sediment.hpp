@@ -1,0 +1,87 @@
+// The sediment bed and its sub-model: what src/sediment offers to the program and to the
+// later sediment step. The bed state itself lives in the model state (arrays_bed.def).
+#pragma once
+
+#include "common/farray.hpp"
+#include "common/stages.hpp"
+#include "common/types.hpp"
+
+namespace kova {
+
+// ---- Bed-property functions of one bed layer. Bulk densities in kg/m3, void ratios [-];
+// stresses kinematic [m2/s2], erosion rates [g/m2/s]. Pure functions, single precision.
+
+// Critical stress for surface erosion of a cohesive layer by option iopt (1..5; any other
+// stops the run). bden bulk density; tauref reference stress; vdrref reference void ratio;
+// vdr, vdr2 the layer's void ratio as options 2 and 3 read it; l the caller's cell (unused).
+f32 CSEDTAUS(f32 bden, f32 tauref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt, i32 l);
+// Surface erosion rate by option iopt (1..5; any other gives 0); resref reference rate.
+f32 CSEDRESS(f32 bden, f32 resref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+// Critical stress for mass erosion by option iopt (1 and 2 alike; any other stops the run).
+f32 CSEDTAUB(f32 bden, f32 tauref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+// Mass erosion rate: zero for every input.
+f32 CSEDRESB(f32 bden, f32 resref, f32 vdrref, f32 vdr, f32 vdr2, i32 iopt);
+
+// Effective stress of a bed layer of void ratio e, in the unit of s0: s0 * exp(-(e - e0) / de)
+// for s0 > 0, else the built-in cubic law in e.
+f32 FSTRSE(f32 e, f32 s0, f32 e0, f32 de);
+// Magnitude of d FSTRSE / de for the same arguments.
+f32 FDSTRSE(f32 e, f32 s0, f32 e0, f32 de);
+// Hydraulic conductivity [m/s] of a layer of void ratio e: k0 * exp((e - e0) / de), divided
+// by 1 + e when flag is 0, for k0 > 0; else the built-in cubic law in e.
+f32 FHYDCN(f32 e, f32 k0, f32 e0, f32 de, i32 flag);
+
+// ---- The sediment sub-model record: on while either sediment kind is transported; its
+// work at the sediment-step stage is the sediment-toxic step on its own interval of steps,
+// whose length SEDSTEPACC [s] it accumulates.
+bool sediment_on();
+void sediment_work(Stage, StepCall& c);
+
+// ---- Bed initialisation: gives every bed layer of every cell its starting state from the
+// cards, the bed input files, the restart or the multi-class bed model. Called once by the
+// start-up, after the starting concentrations, when either sediment kind is transported.
+void BEDINIT();
+
+// ---- Run-time bed: top and armour layers, consolidation. Called once per sediment step by
+// the sediment step, after the top-layer update; they read and write the bed state.
+
+// Top-layer management (ISNDAL <= 1) or armour parent-layer management (ISNDAL >= 2): splits a
+// layer grown thicker than C37PAR4 + the minimum thickness, merges one eroded below the minimum
+// into the layer below, frees a slot when the column is full by merging the two bottom layers,
+// and recomputes the top layer's bulk density. Every move carries the previous-level partners
+// (HBED1, VRDBED1, PORBED1, SEDB1, SNDB1, TOXB1) with their layer. Parallel over cell blocks.
+void CALBLAY();
+
+// Consolidation of the bed by IBEDCONSOL: 0 constant porosity of the top layer, 1 relaxation
+// to EVOIDFINAL, 99 porosity from the cohesive fraction, 2..97 finite strain; then the layer
+// totals, the bulk densities and the reset of the bed-load boundary cells. Sets the upward
+// pore-water discharge BEDLAYE [m/s] through every layer face.
+void CALBED();
+
+// Consolidation option 9: each cell by its CONSOLMAPFLAG (0 constant porosity of the top
+// layer, 1 relaxation, 2 and above finite strain with the surface condition of the mode,
+// negative none); then, as CALBED, the totals and bulk densities and the boundary-cell reset.
+void CALBED9();
+
+// ---- The finite-strain step both consolidation routines share.
+
+// Where the solids thickness of the start of the step enters: the consolidation of every cell
+// forms the system on the current solids and updates the void ratio over those of the
+// previous level; the consolidation of mapped cells does the mirror.
+enum class StrainScheme : i32 { SystemOnCurrentSolids, SystemOnPreviousSolids };
+
+// The condition at the bed surface of a cell: not consolidated (the cell is skipped), the void
+// ratio of fresh deposit SEDCLASSP2(1), the void ratio at which the top layer's effective
+// stress extrapolates to zero, or no water through the surface.
+enum class StrainSurface : i32 { Skip, FreshDeposit, ZeroStress, Closed };
+using StrainSurfaceOf = StrainSurface (*)(i32 l);
+
+// One finite-strain step of every cell whose surface_of(L) is not Skip; ng is the number of
+// moving sediment kinds (1 or 2: with both, the cohesive void ratio BEDVOIDAUX is solved and
+// the conductivity mixes the kinds, the non-cohesive one kept in ksnd). Layers without solids
+// stay out of the system and their faces pass on the discharge from below. Sets VRDBED, HBED,
+// PORBED, their previous levels and BEDLAYE. Parallel over cell blocks; cells independent.
+void finite_strain_step(i32 ng, StrainScheme scheme, StrainSurfaceOf surface_of,
+                        FArray<f32, 2>& ksnd);
+
+}  // namespace kova
