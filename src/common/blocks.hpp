@@ -95,7 +95,7 @@ inline void single_shared(bool team, F&& f) {
 // step runs on the calling thread alone: waking the team and the barriers would cost more than
 // the share of the work they take off it. The choice depends on the grid only, so it is the
 // same on every thread count.
-constexpr long kTeamMinWork = 8192;
+constexpr long kTeamMinWork = 1024;
 
 inline bool team_pays(long cells) { return cells >= kTeamMinWork; }
 
@@ -122,10 +122,16 @@ inline void parallel_region_if(bool wanted, F&& body) {
   { body(); }
 }
 
-// One static worksharing loop over the cell blocks of a loop over the cells alone, in a
-// parallel region of its own when the cells are enough to pay for it.
+// One static worksharing loop over the cell blocks, in a parallel region of its own.
 template <class F>
 inline void blocks_parallel(int ndomain, int domainsize, int lend, F&& body) {
+  parallel_region([&] { blocks_static(ndomain, domainsize, lend, body); });
+}
+
+// The same for a loop of a handful of operations per cell over the cells alone: a team only
+// when the cells are enough to pay for it.
+template <class F>
+inline void blocks_parallel_light(int ndomain, int domainsize, int lend, F&& body) {
   parallel_region_if(team_pays(lend - 1), [&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
