@@ -101,17 +101,33 @@ void advect_standard(const i32& istl, const i32& is2tl) {
   const bool sed = standard_step(GRP_SED) && NSED > 0;
   const bool snd = standard_step(GRP_SND) && NSND > 0;
   const int ctox = class_chunk(NTOX), csed = class_chunk(NSED), csnd = class_chunk(NSND);
+  const bool team = team_pays(static_cast<long>(LA - 1) * KC);
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier
-    if (sal) single_nowait([&] { CALTRAN(istl, is2tl, GRP_SAL, 1, SAL, SAL1, thread_slab()); });
-    if (tem) single_nowait([&] { CALTRAN(istl, is2tl, GRP_TEM, 2, TEM, TEM1, thread_slab()); });
-    if (dye) single_nowait([&] { CALTRAN(istl, is2tl, GRP_DYE, 3, DYE, DYE1, thread_slab()); });
-    if (cohwork)
+    // Few constituents would leave most threads idle: on a grid big enough each of them
+    // shares its cells among the whole team, one after the other.
+    auto fixed = [&](i32 grp, i32 mcon, FArray<f32, 2>& c, FArray<f32, 2>& cp) {
+      if (team)
+        caltran_team(istl, is2tl, grp, mcon, c, cp);
+      else
+        single_nowait([&] { CALTRAN(istl, is2tl, grp, mcon, c, cp, thread_slab()); });
+    };
+    if (sal) fixed(GRP_SAL, 1, SAL, SAL1);
+    if (tem) fixed(GRP_TEM, 2, TEM, TEM1);
+    if (dye) fixed(GRP_DYE, 3, DYE, DYE1);
+    auto cohesive_work = [] {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
+    };
+    if (cohwork && team) {
+      single_section(cohesive_work);
+      caltran_team(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1);
+    } else if (cohwork) {
       single_nowait([&] {
-        for (i32 k = 1; k <= KC; ++k)
-          for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
+        cohesive_work();
         CALTRAN(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, thread_slab());
       });
+    }
     if (tox)
       items_dynamic_nowait(NTOX, ctox, [&](i32 nt) {
         CALTRAN(istl, is2tl, GRP_TOX, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
