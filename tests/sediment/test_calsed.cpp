@@ -236,13 +236,14 @@ TEST_F(CalsedTest, NegativeValuesAreListedOnlyWithTheDebugSwitch) {
   EXPECT_EQ(read(path), " TIME,NS,I,J,K,NEGSED =   0.1400E+03    1    1    1    2      -1.5000\n");
 }
 
-// Blocks of cells on 1 and 3 threads give the same bits.
+// Blocks of cells on 1 and 3 threads give the same bits; only the top bed layer takes part.
 TEST_F(CalsedTest, OneAndThreeThreadsAgreeBitForBit) {
   auto run = [](int threads) {
     SedStepSetup s;
     s.ni = 3;
     s.nj = 3;
     s.kc = 3;
+    s.kb = 3;
     s.threads = threads;
     make_sed_column(s);
     ICOHSET = 2;
@@ -251,10 +252,10 @@ TEST_F(CalsedTest, OneAndThreeThreadsAgreeBitForBit) {
     for (i32 l = 2; l <= LA; ++l) {
       TURBQ2(l, 0) = 1e-4f * l;
       BEDSTRESS2(l) = 0.1e-3f * l;
-      TAUCRSURF(l, 1) = 0.3e-3f;
-      TAUCRMASS(l, 1) = 1.0f;
-      ERATESURF(l, 1) = 0.01f;
-      SEDB(l, 1, 1) = 100.0f;
+      TAUCRSURF(l, 3) = 0.3e-3f;
+      TAUCRMASS(l, 3) = 1.0f;
+      ERATESURF(l, 3) = 0.01f;
+      for (i32 k = 1; k <= KB; ++k) SEDB(l, k, 1) = 100.0f;
       for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = SEDZLJK(l, k, 1) = 10.0f * k + l;
     }
     SEDCLASSP5(1) = 1.0f;
@@ -263,7 +264,10 @@ TEST_F(CalsedTest, OneAndThreeThreadsAgreeBitForBit) {
     std::vector<f32> v;
     for (i32 l = 2; l <= LA; ++l) {
       for (i32 k = 1; k <= KC; ++k) v.push_back(SED(l, k, 1));
-      v.push_back(SEDB(l, 1, 1));
+      v.push_back(SEDB(l, 3, 1));
+      // Only the top layer exchanges with the water.
+      EXPECT_EQ(SEDB(l, 1, 1), 100.0f);
+      EXPECT_EQ(SEDB(l, 2, 1), 100.0f);
     }
     return v;
   };

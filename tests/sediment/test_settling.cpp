@@ -15,6 +15,7 @@ constexpr f32 kTurb = 4e-4f;  // bed turbulence stress TURBQ2(L,0) / QQCONST23 [
 void column(int kc) {
   SedStepSetup s;
   s.kc = kc;
+  s.nj = 4;
   make_sed_column(s);
   SEDCLSP4(1) = 1.5e-4f;
   SEDC13V1 = 0.4f;
@@ -24,7 +25,7 @@ void column(int kc) {
     VELBED(l) = 0.3f;
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = 20.0f * k;
   }
-  CELLSWITCH(4) = 0.0f;  // an open-boundary cell: velocities weighted to 0
+  CELLSWITCH(5) = 0.0f;  // an open-boundary cell: velocities weighted to 0
 }
 
 // Options 0 to 5 without waves: every interface of every cell, weighted by the cell switch
@@ -67,6 +68,38 @@ TEST_F(SedSettleTest, WaveCellWithoutWavesTakesTheWholeTurbulenceStress) {
   SEDSETTLE(1, 2, LA);
   EXPECT_FLOAT_EQ(SEDKCLS(2, 0, 1), CSEDSET(2, SED(2, 1, 1), kTurb, 3));
   EXPECT_FLOAT_EQ(SEDKCLS(3, 0, 1), CSEDSET(3, SED(3, 1, 1), 0.5f * kTurb, 3));
+}
+
+// With waves, the interior interfaces of a wet wave cell take the velocity shear across them;
+// those of a dry cell keep their velocities; a cell that is no wave cell takes the bed
+// turbulence as without waves.
+TEST_F(SedSettleTest, WaveCellsUseTheVelocityShearAtInteriorInterfaces) {
+  for (i32 opt : {2, 4}) {
+    column(3);
+    ISWAVE = 1;
+    ICOHSET = opt;
+    WAVEMASK(2) = WAVEMASK(3) = true;
+    CELLWET(3) = false;
+    for (i32 l = 1; l <= LC; ++l)
+      for (i32 k = 1; k <= KC; ++k) {
+        UVEL(l, k) = 0.1f * k;
+        VVEL(l, k) = 0.05f * k;
+        AV(l, k) = 1e-3f;
+      }
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 0; k <= KS; ++k) SEDKCLS(l, k, 1) = 7e-6f;
+    SEDSETTLE(1, 2, LA);
+    const f32 mag = std::sqrt(0.2f * 0.2f + 0.1f * 0.1f);  // DU = 2 x 0.1, DV = 2 x 0.05
+    for (i32 k = 1; k <= KS; ++k) {
+      const f32 root = std::sqrt(DZVARB(k));
+      const f32 shear = opt == 2 ? root * HPAUX(2) * mag : root * 1e-3f * mag;
+      EXPECT_FLOAT_EQ(SEDKCLS(2, k, 1), CSEDSET(2, SED(2, k + 1, 1), shear, opt)) << k;
+      EXPECT_EQ(SEDKCLS(3, k, 1), 7e-6f) << k;
+      const f32 plain =
+          opt == 2 ? 2.0f * DZINTF(k + 1) * HPAUX(4) * std::sqrt(kTurb) / 0.4f : 0.5f * kTurb;
+      EXPECT_FLOAT_EQ(SEDKCLS(4, k, 1), CSEDSET(4, SED(4, k + 1, 1), plain, opt)) << k;
+    }
+  }
 }
 
 void floc_column(i32 opt) {
