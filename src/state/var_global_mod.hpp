@@ -452,7 +452,6 @@ inline Table<i32, 1, 10> IVPLOTVEL;  // cells of each vertical velocity section 
 inline Table<i32, 1, 23> IWQACT;     // active switch of each water-quality variable [switch]
 inline Table<i32, 1, 23>
     NWQCSER;  // concentration series of each water-quality variable (C29) [count]
-inline Table<i32, 1, 23> LWQTSLOC;   // cells of the water-quality time-series locations [count]
 inline Table<i32, 1, 20> ICOHERO;    // cohesive erosion option of each sediment class [code]
 inline Table<i32, 1, 31> ENSIGHTSW;  // output switches of the EnSight variable files [switch]
 
