@@ -84,4 +84,22 @@ using StrainSurfaceOf = StrainSurface (*)(i32 l);
 void finite_strain_step(i32 ng, StrainScheme scheme, StrainSurfaceOf surface_of,
                         FArray<f32, 2>& ksnd);
 
+// ---- Sediment class steps. Concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
+// positive upwards, settling velocities [m/s] positive downwards.
+
+// Cohesive step of one sediment step: settling, resuspension and deposition of every cohesive
+// class with the top bed layer; adds each class's bed-surface volumes to BANKFLUXA/B.
+void CALSED();
+
+// Settling velocities SEDKCLS(L, 0..KS, ns) of cohesive class ns in cells lf..ll by the
+// settling option ICOHSET, weighted by CELLSWITCH and copied to SEDLKC (one block of CALSED).
+void SEDSETTLE(i32 ns, i32 lf, i32 ll);
+
+// Anti-diffusion of the settling of one class in the columns of cells lf..ll (KC >= 2): conc
+// is SED (nc the cohesive class) or SND (nc the sand index NX), ns the class's column of
+// SEDKCLS. The interior interfaces of SEDKCLS take the anti-diffusion velocities; the column
+// is advanced once more by an implicit upwind step with them, which keeps its mass. Uses the
+// shared work fields SCRLK1..SCRLK6 and SCRL2 of these cells only.
+void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll);
+
 }  // namespace kova
