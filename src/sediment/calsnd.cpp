@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/blocks.hpp"
-#include "common/common.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
 #include "common/sediment_formulas.hpp"
@@ -189,8 +188,6 @@ void rebuild_fluxes(i32 l, i32 nx) {
 // donor cell once every donor has decided it.
 void column_and_bed(i32 nx, i32 ns) {
   const bool bedload = IBEDLOAD > 0;
-  // The settling anti-diffusion of sand waits for the kernel the cohesive step shares.
-  if (IGRPOPT(GRP_SND) == 1 && KC >= 2) not_built("SAND SETTLING ANTI-DIFFUSION");
   int overdrawn = 0;
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
@@ -233,6 +230,7 @@ void column_and_bed(i32 nx, i32 ns) {
       for (i32 l = b.first; l <= b.last; ++l) {
         if (CELLWET(l)) finish_bed(l, nx, ns);
       }
+      if (IGRPOPT(GRP_SND) == 1 && KC >= 2) SETTLE_ANTIDIFF(SND, nx, ns, b.first, b.last);
       if (KC >= 2)
         for (i32 l = b.first; l <= b.last; ++l) rebuild_fluxes(l, nx);
       if (SEDDIAGOPT > 0)

@@ -2,6 +2,7 @@
 // later sediment step. The bed state itself lives in the model state (arrays_bed.def).
 #pragma once
 
+#include "common/farray.hpp"
 #include "common/stages.hpp"
 #include "common/types.hpp"
 
@@ -40,6 +41,24 @@ void sediment_work(Stage, StepCall& c);
 // cards, the bed input files, the restart or the multi-class bed model. Called once by the
 // start-up, after the starting concentrations, when either sediment kind is transported.
 void BEDINIT();
+
+// ---- Sediment class steps. Concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
+// positive upwards, settling velocities [m/s] positive downwards.
+
+// Cohesive step of one sediment step: settling, resuspension and deposition of every cohesive
+// class with the top bed layer; adds each class's bed-surface volumes to BANKFLUXA/B.
+void CALSED();
+
+// Settling velocities SEDKCLS(L, 0..KS, ns) of cohesive class ns in cells lf..ll by the
+// settling option ICOHSET, weighted by CELLSWITCH and copied to SEDLKC (one block of CALSED).
+void SEDSETTLE(i32 ns, i32 lf, i32 ll);
+
+// Anti-diffusion of the settling of one class in the columns of cells lf..ll (KC >= 2): conc
+// is SED (nc the cohesive class) or SND (nc the sand index NX), ns the class's column of
+// SEDKCLS. The interior interfaces of SEDKCLS take the anti-diffusion velocities; the column
+// is advanced once more by an implicit upwind step with them, which keeps its mass. Uses the
+// shared work fields SCRLK1..SCRLK6 and SCRL2 of these cells only.
+void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll);
 
 // ---- The sand step. Units: concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
 // positive upwards, face rates [g/s], kinematic stresses [m2/s2].

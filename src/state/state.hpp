@@ -26,6 +26,7 @@
 #include "state/var_internal.hpp"
 #include "state/var_momentum2t.hpp"
 #include "state/var_transport.hpp"
+#include "state/var_sediment_step.hpp"
 #include "state/var_snapshots.hpp"
 #include "state/var_heat.hpp"
 #include "state/var_turb.hpp"

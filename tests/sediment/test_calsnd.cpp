@@ -129,7 +129,7 @@ TEST_F(SandStep, SettlingColumnKnownAnswers) {
       // One layer deposits at F1 ws: the Rouse factor of a still column is 2 / 2 = 1 here.
       const f32 r = ROUSENUM(2);
       const double f1 = 2.0 * (1.0 + r) / ((1.0 - ZREFREL(2)) * r + 2.0);
-      EXPECT_NEAR(share, 1.0 - std::pow(1.0 + f1 * ws * 20.0 / 2.0, -c.n), 1e-5);
+      EXPECT_NEAR(share, 1.0 - std::pow(1.0 + f1 * ws * 20.0 / 2.0, -c.n), c.tol);
     } else {
       EXPECT_NEAR(share, c.share, c.tol);
     }
@@ -187,6 +187,9 @@ TEST_F(SandStep, SameResultsOnAnyThreadsAndBlocks) {
       start_of_step();
       CALSND();
     }
+    IGRPOPT(GRP_SND) = 1;
+    start_of_step();
+    CALSND();
     std::vector<float> now;
     for (i32 l = 2; l <= LA; ++l) {
       for (i32 k = 1; k <= KC; ++k) now.push_back(SND(l, k, 1));

@@ -1,0 +1,184 @@
+// Cohesive sediment step: each cohesive class settles through the water column (implicit,
+// from the surface down), exchanges mass with the top bed layer by resuspension and
+// deposition, and adds its bed-surface solids and pore-water volumes [m/s] to BANKFLUXB and
+// BANKFLUXA. Run by the sediment-toxic step before the sand step.
+#include <algorithm>
+#include <cmath>
+
+#include "common/common.hpp"
+#include "common/sediment_formulas.hpp"
+#include "sediment/sediment.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+namespace {
+
+// Settling through the column above the bottom layer (KC > 1, wet cells): each layer loses
+// its own settling flux implicitly and gains what settles from the layer above. Leaves in
+// SEDFLUXK(L,1) what settles into layer 1.
+void settle_column(i32 ns, i32 lf, i32 ll) {
+  for (i32 l = lf; l <= ll; ++l) {
+    if (!CELLWET(l)) continue;
+    const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(KC);
+    SEDFLUXK(l, KC, ns) = 0.0f;
+    SED(l, KC, ns) = std::max(SED(l, KC, ns), 0.0f) / (1.0f + cfac * SEDKCLS(l, KC - 1, ns));
+    SEDFLUXK(l, KC - 1, ns) = -SEDKCLS(l, KC - 1, ns) * SED(l, KC, ns);
+  }
+  for (i32 k = KS; k >= 2; --k)
+    for (i32 l = lf; l <= ll; ++l) {
+      if (!CELLWET(l)) continue;
+      const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(k);
+      SED(l, k, ns) = (std::max(SED(l, k, ns), 0.0f) - SEDFLUXK(l, k, ns) * cfac) /
+                      (1.0f + SEDKCLS(l, k - 1, ns) * cfac);
+      SEDFLUXK(l, k - 1, ns) = -SEDKCLS(l, k - 1, ns) * SED(l, k, ns);
+    }
+}
+
+// Erosion flux [g/m2/s] of class ns from the top layer kb of cell l; both critical-stress
+// tests are strict.
+f32 erosion_flux(i32 ns, i32 l, i32 kb, f32 eromax) {
+  const f32 tau = BEDSTRESS2(l);
+  const i32 ico = ICOHERO(1);
+  if (tau > TAUCRMASS(l, kb))
+    return std::min(SEDCELLFAC(l) * ERATEMASS(l, kb) * BEDVOLFRAC(l, kb, ns), eromax);
+  if (!(tau > TAUCRSURF(l, kb))) return 0.0f;
+  f32 tn = TAUCRSURF(l, kb), tc = TAUCRSURF(l, kb);
+  if (ico >= 99) {
+    tn = BEDEROPAR2(l, kb);
+  } else if (ico == 2 || ico == 3) {
+    tn = SEDCLASSP3(1);  // class 1's reference stress serves every class
+  } else if (ico == 4) {
+    tc = 0.0f;
+  }
+  const f32 tauexs = std::max((tau - tc) / tn, 0.0f);
+  f32 hide = 1.0f;
+  if (ISTRAN(GRP_SND) > 0 && SEDCLASSPAR(1) != 0.0f)
+    hide = std::pow(BEDLAYH(l, kb), SEDCLASSPAR(1));
+  const f32 expo = ico >= 99 ? BEDEROPAR1(l, kb) : SEDCLASSP5(ns);
+  return std::min(
+      SEDCELLFAC(l) * ERATESURF(l, kb) * BEDVOLFRAC(l, kb, ns) * hide * std::pow(tauexs, expo),
+      eromax);
+}
+
+// Probability (0..1) that class ns settling onto the bed of cell l stays there.
+f32 deposit_probability(i32 ns, i32 l) {
+  const f32 taudep = ICOHERO(1) >= 99 ? BEDEROPAR0(l) : SEDCLASSP7(ns);
+  const f32 tautrb = TURBQ2(l, 0) / QQCONST23;
+  f32 p = 0.0f;
+  switch (IDEPOPT(ns)) {
+    case 0:
+      p = taudep > BEDSTRESS2(l) ? (taudep - BEDSTRESS2(l)) / taudep : 0.0f;
+      break;
+    case 1:
+      p = taudep > tautrb ? (taudep - tautrb) / taudep : 0.0f;
+      break;
+    case 2:
+      p = taudep >= BEDSTRESS2(l) ? 1.0f : FPROBDEP(taudep, BEDSTRESS2(l));
+      break;
+    case 3:
+      p = taudep >= tautrb ? 1.0f : FPROBDEP(taudep, tautrb);
+      break;
+    default:
+      break;
+  }
+  if (SED(l, 1, ns) > CSEDFULLDEP) p = 1.0f;
+  return p;
+}
+
+// Bottom layer and top bed layer (wet cells, every KC).
+void bed_exchange(i32 ns, i32 lf, i32 ll) {
+  for (i32 l = lf; l <= ll; ++l) {
+    if (!CELLWET(l)) continue;
+    const i32 kb = KBT(l);
+    const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
+    const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
+    const f32 eroflx = erosion_flux(ns, l, kb, eromax);
+    const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
+    SED(l, 1, ns) = (std::max(SED(l, 1, ns), 0.0f) + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) /
+                    (1.0f + wsbed * cfac);
+    SEDFLUXK(l, 0, ns) = eroflx - wsbed * SED(l, 1, ns);
+    f32 sedbnew = SEDB(l, kb, ns) - DTSTEP * SEDFLUXK(l, 0, ns);
+    if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
+    if (sedbnew < 0.0f) {
+      // The layer gives no more than it holds; the bottom layer is rebuilt from its start.
+      SEDFLUXK(l, 0, ns) = DTSTEPINV * SEDB(l, kb, ns);
+      SED(l, 1, ns) = (SEDFLUXK(l, 0, ns) - SEDFLUXK(l, 1, ns)) * cfac + SEDZLJK(l, 1, ns);
+      sedbnew = 0.0f;
+    }
+    SEDB1(l, kb, ns) = SEDB(l, kb, ns);
+    SEDB(l, kb, ns) = sedbnew;
+    // Eroded solids carry the layer's pore water, deposited ones that of fresh deposit.
+    const f32 f0 = SEDFLUXK(l, 0, ns);
+    BANKFLUXB(l) += CLASSDENSINV * f0;
+    BANKFLUXA(l) +=
+        CLASSDENSINV * (std::max(f0, 0.0f) * VRDBED(l, kb) + std::min(f0, 0.0f) * SEDCLASSP2(ns));
+    if (ICOHSET >= 99) SEDLKA(l, 1) += cfac * f0 * SEDLKB(l, 1);
+  }
+}
+
+// Interior settling fluxes from the change of mass above each interface (all cells).
+void interior_fluxes(i32 ns, i32 lf, i32 ll) {
+  for (i32 l = lf; l <= ll; ++l)
+    SEDFLUXK(l, KS, ns) = DTSTEPINV * LAYERFRAC(KC) * HP(l) * (SED(l, KC, ns) - SEDZLJK(l, KC, ns));
+  for (i32 k = KS - 1; k >= 1; --k)
+    for (i32 l = lf; l <= ll; ++l)
+      SEDFLUXK(l, k, ns) =
+          DTSTEPINV * LAYERFRAC(k + 1) * HP(l) * (SED(l, k + 1, ns) - SEDZLJK(l, k + 1, ns)) +
+          SEDFLUXK(l, k + 1, ns);
+}
+
+void class_block(i32 ns, const CellBlock& b) {
+  SEDSETTLE(ns, b.first, b.last);
+  if (KC > 1) settle_column(ns, b.first, b.last);
+  bed_exchange(ns, b.first, b.last);
+  if (IGRPOPT(GRP_SED) == 1 && KC >= 2) SETTLE_ANTIDIFF(SED, ns, ns, b.first, b.last);
+  if (KC > 1) interior_fluxes(ns, b.first, b.last);
+  if (SEDDIAGOPT > 0)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      SEDFDTAP(l, ns) += DTSTEP * std::max(SEDFLUXK(l, 0, ns), 0.0f);
+      SEDFDTAN(l, ns) += DTSTEP * std::min(SEDFLUXK(l, 0, ns), 0.0f);
+    }
+}
+
+// Negative concentrations below -1 mg/L and negative top-layer masses, class by class.
+void list_negatives(f32 timesed) {
+  TextOut out;
+  auto open = [&] {
+    if (!out.is_open()) out.open_or_stop(out_path("NEGSEDSND.OUT"), FileMode::Append);
+  };
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l)
+        if (SED(l, k, ns) < -1.0f) {
+          open();
+          out.write(Fmt("(' TIME,NS,I,J,K,NEGSED = ',E12.4,4I5,F13.4)")
+                    << timesed << ns << IL(l) << JL(l) << k << SED(l, k, ns));
+        }
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 l = 2; l <= LA; ++l)
+      if (SEDB(l, KBT(l), ns) < 0.0f) {
+        open();
+        out.write(Fmt("(' TIME,NS,I,J,NEGSEDB,SEDF = ',E12.4,4I5,2F13.4)")
+                  << timesed << ns << IL(l) << JL(l) << KBT(l) << SEDB(l, KBT(l), ns)
+                  << SEDFLUXK(l, 0, ns));
+      }
+}
+
+}  // namespace
+
+void CALSED() {
+  f32 timesed;
+  if (DYNSTEP_FLAG != 0)
+    timesed = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+  else
+    timesed = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
+  for (i32 ns = 1; ns <= NSED; ++ns) {
+    CLASSDENSINV = 1.0f / (1e6f * SEDCLASSP1(ns));
+    // Columns are independent: one static loop over the blocks, no barrier inside.
+    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [ns](const CellBlock& b) { class_block(ns, b); });
+  }
+  if (IDEBUG) list_negatives(timesed);
+}
+
+}  // namespace kova
