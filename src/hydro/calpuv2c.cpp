@@ -258,7 +258,7 @@ void explicit_face_terms(const f32& half) {
     for (i32 l = l0; l <= l1; ++l) {
       const i32 ln = LJPLUS(l);
       FPOLD(l) = DTSTEPINV * CELLAREA(l) * P(l) -
-                 0.5f * GRAV * (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
+                 (1.0f - EXTWEIGHT) * GRAV * (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
     }
   });
 }
@@ -267,12 +267,12 @@ void explicit_face_terms(const f32& half) {
 // this pass. Each face coefficient is formed once from the face's own quantities, so the
 // system is symmetric to the bit.
 void assemble(const f32& half) {
-  const f32 c = -(0.5f * half * GRAV);
+  const f32 c = -(EXTWEIGHT * half * GRAV);
   const bool ground = GWEXCHOPT >= 1;
   blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
-      FP(l) = FPOLD(l) - 0.5f * GRAV *
+      FP(l) = FPOLD(l) - EXTWEIGHT * GRAV *
                              (FACEU(l + 1) * QXEXPL(l + 1) - FACEU(l) * QXEXPL(l) +
                               FACEV(ln) * QYEXPL(ln) - FACEV(l) * QYEXPL(l) - 2.0f * QSUMCELL(l));
     }
@@ -417,12 +417,20 @@ void new_link_flows(f32 theta, f32 theta1) {
   }
 }
 
-// New depths by continuity: the old depth plus the step times the source less the mean of the
-// old and new net outflow, over the cell area.
+// New depths by continuity: the old depth plus the step times the source less the old and new
+// net outflow, weighted as the surface gradient weights the two levels, over the cell area.
 void new_depths(const f32& half) {
   const bool ground = GWEXCHOPT > 0;
+  const bool off_centred = EXTWEIGHT != 0.5f;
   blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) {
+    for (i32 l = b.first; l <= b.last && off_centred; ++l) {
+      const i32 ln = LJPLUS(l);
+      HP(l) =
+          H1P(l) + DTSTEP * CELLAREAINV(l) *
+                       (QSUMCELL(l) - EXTWEIGHT * (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l)) -
+                        (1.0f - EXTWEIGHT) * (QXEXT1(l + 1) - QXEXT1(l) + QYEXT1(ln) - QYEXT1(l)));
+    }
+    for (i32 l = b.first; l <= b.last && !off_centred; ++l) {
       const i32 ln = LJPLUS(l);
       HP(l) =
           H1P(l) + half * CELLAREAINV(l) *
@@ -730,10 +738,13 @@ void CALPUV2C() {
   OBCELEVA(LC) = 0.0f;
 
   if (BUOYSCALE > 1e-6f) CALEBI();
-  explicit_face_terms(half);
+  // The old level's share of the surface gradient and of the continuity, and the new level's:
+  // half and half in the trapezoidal step.
+  const f32 old_share = (1.0f - EXTWEIGHT) * DTSTEP, new_share = EXTWEIGHT * DTSTEP;
+  explicit_face_terms(old_share);
 
   for (int pass = 1;; ++pass) {
-    assemble(half);
+    assemble(new_share);
     if (NOPENBC > 0) SETOPENBC(DTSTEP, half, DTSTEPINV, HU, HV);
     diagonal();
     if (NCHANCON > 0) {
@@ -751,7 +762,7 @@ void CALPUV2C() {
     else
       CONGRAD();
 
-    new_face_flows(half);
+    new_face_flows(new_share);
     new_link_flows(theta, theta1);
     new_depths(half);
     for (i32 i = 1; i <= NOPENBC; ++i) {

@@ -226,6 +226,7 @@ void qq1_step(const i32& ntimelevel, bool older) {
       } else {
         QQLOWER(l, k) = d;
       }
+      bound_length_scale(l, k);
     }
 
   turbulence_open_boundary_copy(KS);

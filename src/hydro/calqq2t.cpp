@@ -309,10 +309,17 @@ void update_and_limits(const Call& c, const CellBlock& b) {
       } else {
         QQLOWER(l, k) = ratio;
       }
+      bound_length_scale(l, k);
     }
 }
 
 }  // namespace
+
+void bound_length_scale(i32 l, i32 k) {
+  if (!(QQLOWER(l, k) > 1.0f)) return;
+  QQLOWER(l, k) = 1.0f;
+  TURBQ2L(l, k) = TURBQ2(l, k);
+}
 
 // Open-boundary cells take the turbulence of their interior neighbour, interfaces 1..ks.
 void turbulence_open_boundary_copy(i32 ks) {

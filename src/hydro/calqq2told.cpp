@@ -208,6 +208,7 @@ void CALQQ2TOLD(const i32& /*ntimelevel*/) {
       } else {
         QQLOWER(l, k) = ratio;
       }
+      bound_length_scale(l, k);
     }
 
   turbulence_open_boundary_copy(KS);

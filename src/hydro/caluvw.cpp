@@ -194,6 +194,9 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
   const FArray<f32, 2>& qyo = ntl == 2 ? QYLAY1 : QYTRAN;
   const FArray<f32, 1>& qxeo = ntl == 2 ? QXEXT1 : QXEXTAUX;
   const FArray<f32, 1>& qyeo = ntl == 2 ? QYEXT1 : QYEXTAUX;
+  // The two levels weighted as the external step weighted them.
+  const bool trapezoid = ntl != 2 || EXTWEIGHT == 0.5f;
+  const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
   for (i32 k = 1; k <= KS; ++k) {
     const f32 dz = LAYERFRAC(k);
     for (i32 l = b.first; l <= b.last; ++l) {
@@ -202,8 +205,9 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
                        (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
       const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
                        (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
-      WVEL(l, k) = WVEL(l, k - 1) - 0.5f * dz * CELLAREAINV(l) * (dnew + dold) +
-                   (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
+      const f32 d = trapezoid ? 0.5f * dz * CELLAREAINV(l) * (dnew + dold)
+                              : dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold);
+      WVEL(l, k) = WVEL(l, k - 1) - d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
     }
   }
 }
@@ -246,13 +250,19 @@ void transport_fields(const CellBlock& b, i32 ntl) {
     // A water cell that is dry; the dummy cells are neither.
     const bool wetdry = WETDRYNEG != 0;
     auto dry = [&](i32 c) { return wetdry && c >= 2 && c <= LA && !CELLWET(c); };
+    // The transport flows of the step weight the two levels as the external step did.
+    const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
+    const bool trapezoid = EXTWEIGHT == 0.5f;
+    auto mean = [=](f32 now, f32 before) {
+      return trapezoid ? 0.5f * (now + before) : w1 * now + w0 * before;
+    };
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = l0; l <= l1; ++l) {
         const bool wet = !dry(l);
         const bool west = wet && !dry(l - 1);
         const bool south = wet && !dry(LJMINUS(l));
-        QXTRAN(l, k) = west ? 0.5f * (QXLAY(l, k) + QXLAY1(l, k)) : 0.0f;
-        QYTRAN(l, k) = south ? 0.5f * (QYLAY(l, k) + QYLAY1(l, k)) : 0.0f;
+        QXTRAN(l, k) = west ? mean(QXLAY(l, k), QXLAY1(l, k)) : 0.0f;
+        QYTRAN(l, k) = south ? mean(QYLAY(l, k), QYLAY1(l, k)) : 0.0f;
         QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
         QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
         // WVEL already balances the layers against the mean of the two levels' flows, the

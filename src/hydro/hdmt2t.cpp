@@ -204,6 +204,14 @@ void hdmt2t_startup() {
   // Input faults the run would meet only later stop it before its first step.
   CHECK_SERIES_AND_SOURCES();
   check_schedule_divisors();
+  // The off-centred external step is built for the explicit momentum step of a basin without
+  // open boundaries or subgrid channels; their rows and the semi-implicit predictor keep the
+  // trapezoidal weights.
+  if (EXTWEIGHT != 0.5f && (TIMELOOPOPT != 1 || NOPENBC > 0 || NCHANCON > 0))
+    fatal_stop(
+        " CARD C3 VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) ABOVE 0.5 NEEDS CARD "
+        "C1A VALUE 4 = 1, NO OPEN BOUNDARIES AND NO SUBGRID CHANNELS",
+        true);
   StepCall entry{TimeLoop::TwoLevel};
   run_stage(Stage::LoopEntry, entry);
   // The semi-implicit momentum step carries no vegetation or device drag, so such a run

@@ -221,6 +221,12 @@ void turbulence_inflow_cut();
 // Open-boundary cells take TURBQ2, TURBQ2L and QQLOWER of their interior neighbour, interfaces
 // 1..ks.
 void turbulence_open_boundary_copy(i32 ks);
+// Holds the length scale of interface k of cell l within the depth. Where buoyancy destruction
+// or the vertical solve drives q^2 to its floor while q^2 l stays above its own, their ratio
+// would give eddies thousands of depths long and eddy viscosities of 1e5 m2/s, which stir a
+// column far beyond what the single-precision vertical solves resolve. A healthy closure keeps
+// the scale below a third of the depth, so the bound acts only on such a runaway; q^2 l follows.
+void bound_length_scale(i32 l, i32 k);
 // Vertical eddy viscosity AV and diffusivity AB at the interior interfaces (divided by the depth,
 // m/s) from the turbulence state, with the reciprocal face viscosities UVINTF1, UVINTF2 and the
 // turbulence diffusivity QQWORK3 at the layer centres. For KC >= 2 and the turbulence variants

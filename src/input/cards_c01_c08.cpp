@@ -55,6 +55,13 @@ void card_c3(InputFile& in) {
   // At least one step at the fixed step before dynamic stepping; the echo shows it so.
   C3V7 = std::max<i32>(1, C3V7);
   r.done();
+  // Value 5 weights the new level of the two-time-level external step; 0 keeps the trapezoidal
+  // step.
+  EXTWEIGHT = C3V5 == 0.0f ? 0.5f : C3V5;
+  if (!(EXTWEIGHT >= 0.5f && EXTWEIGHT <= 1.0f))
+    card.stop(
+        "VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) MUST BE 0 OR FROM 0.5 "
+        "TO 1");
   if (SOLVERTYPE != 0 && SOLVERTYPE != 9 && SOLVERTYPE != 99 && SOLVERTYPE != 9999)
     card.stop("INVALID IRVEC");
 }

@@ -42,6 +42,48 @@ void sediment_work(Stage, StepCall& c);
 // start-up, after the starting concentrations, when either sediment kind is transported.
 void BEDINIT();
 
+// ---- Run-time bed: top and armour layers, consolidation. Called once per sediment step by
+// the sediment step, after the top-layer update; they read and write the bed state.
+
+// Top-layer management (ISNDAL <= 1) or armour parent-layer management (ISNDAL >= 2): splits a
+// layer grown thicker than C37PAR4 + the minimum thickness, merges one eroded below the minimum
+// into the layer below, frees a slot when the column is full by merging the two bottom layers,
+// and recomputes the top layer's bulk density. Every move carries the previous-level partners
+// (HBED1, VRDBED1, PORBED1, SEDB1, SNDB1, TOXB1) with their layer. Parallel over cell blocks.
+void CALBLAY();
+
+// Consolidation of the bed by IBEDCONSOL: 0 constant porosity of the top layer, 1 relaxation
+// to EVOIDFINAL, 99 porosity from the cohesive fraction, 2..97 finite strain; then the layer
+// totals, the bulk densities and the reset of the bed-load boundary cells. Sets the upward
+// pore-water discharge BEDLAYE [m/s] through every layer face.
+void CALBED();
+
+// Consolidation option 9: each cell by its CONSOLMAPFLAG (0 constant porosity of the top
+// layer, 1 relaxation, 2 and above finite strain with the surface condition of the mode,
+// negative none); then, as CALBED, the totals and bulk densities and the boundary-cell reset.
+void CALBED9();
+
+// ---- The finite-strain step both consolidation routines share.
+
+// Where the solids thickness of the start of the step enters: the consolidation of every cell
+// forms the system on the current solids and updates the void ratio over those of the
+// previous level; the consolidation of mapped cells does the mirror.
+enum class StrainScheme : i32 { SystemOnCurrentSolids, SystemOnPreviousSolids };
+
+// The condition at the bed surface of a cell: not consolidated (the cell is skipped), the void
+// ratio of fresh deposit SEDCLASSP2(1), the void ratio at which the top layer's effective
+// stress extrapolates to zero, or no water through the surface.
+enum class StrainSurface : i32 { Skip, FreshDeposit, ZeroStress, Closed };
+using StrainSurfaceOf = StrainSurface (*)(i32 l);
+
+// One finite-strain step of every cell whose surface_of(L) is not Skip; ng is the number of
+// moving sediment kinds (1 or 2: with both, the cohesive void ratio BEDVOIDAUX is solved and
+// the conductivity mixes the kinds, the non-cohesive one kept in ksnd). Layers without solids
+// stay out of the system and their faces pass on the discharge from below. Sets VRDBED, HBED,
+// PORBED, their previous levels and BEDLAYE. Parallel over cell blocks; cells independent.
+void finite_strain_step(i32 ng, StrainScheme scheme, StrainSurfaceOf surface_of,
+                        FArray<f32, 2>& ksnd);
+
 // ---- Sediment class steps. Concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
 // positive upwards, settling velocities [m/s] positive downwards.
 

@@ -32,6 +32,10 @@ inline f32 GBUOY = 0;         // GRAV x buoyancy scale, ramped up over the start
 inline f32 PUVPAR5 = 0;  // explicit weight of the bottom stress [-]
 inline f32 PUVPAR4 = 0;  // implicit weight of the bottom stress [-]
 
+// ---- Weight of the new level in the two-time-level external step (card C3 value 5; 0.5, the
+// trapezoidal step, when the value is 0).
+inline f32 EXTWEIGHT = 0.5f;  // weight of the new level in the surface gradient and continuity [-]
+
 // ---- Results of the external mode.
 inline f32 RSQ = 0;         // convergence measure of the last solve (solver units) [-]
 inline i32 SOLVERITER = 0;  // iterations of the last solve [-]

@@ -218,6 +218,44 @@ TEST(Calqq2t, BuoyancyDestructionEndsAtTheFloors) {
   }
 }
 
+// Where q^2 lies at its floor and q^2 l does not, their ratio would make eddies far longer than
+// the water is deep (here 1e5 depths: eddy viscosities of 1e4 m2/s and more in the next step).
+// The length scale is held at the depth and q^2 l with it; a length scale below the depth is
+// left as the closure gives it.
+TEST(Calqq2t, LengthScaleStaysWithinTheDepthWhereQ2LiesAtItsFloor) {
+  const struct {
+    f32 ratio;  // q^2 l / q^2 at the start, over the depth
+    bool bounded;
+  } cases[] = {{1e5f, true}, {30.0f, true}, {0.3f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "start ratio " << c.ratio);
+    make_columns(3);
+    for (i32 k = 0; k <= KC; ++k) {
+      TURBQ2(2, k) = QQMIN;
+      TURBLEN(2, k) = std::sqrt(QQMIN);
+      QQLOWER(2, k) = c.ratio;
+      TURBQ2L(2, k) = c.ratio * QQMIN;
+    }
+    for (i32 k = 1; k <= KC; ++k) {
+      UVEL(2, k) = VVEL(2, k) = BUOY(2, k) = 0.0f;
+      QQWORK3(2, k) = 0.0f;
+    }
+    CALQQ2T(kTime);
+    for (i32 k = 1; k < KC; ++k) {
+      EXPECT_EQ(TURBQ2(2, k), QQMIN) << "interface " << k;
+      if (c.bounded) {
+        EXPECT_EQ(QQLOWER(2, k), 1.0f) << "interface " << k;
+        EXPECT_EQ(TURBQ2L(2, k), TURBQ2(2, k)) << "interface " << k;
+      } else {
+        EXPECT_EQ(QQLOWER(2, k), TURBQ2L(2, k) / TURBQ2(2, k)) << "interface " << k;
+        EXPECT_GT(QQLOWER(2, k), 0.1f) << "interface " << k;
+        EXPECT_LT(QQLOWER(2, k), 1.0f) << "interface " << k;
+      }
+    }
+    expect_invariants();
+  }
+}
+
 TEST(Calqq2t, StratificationCapByThresholdAndVariant) {
   const struct {
     f32 db;

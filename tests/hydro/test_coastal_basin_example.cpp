@@ -1,9 +1,9 @@
 // The coastal-basin example: a closed basin of 41 x 80 cells of 1 km, 27 m deep at its west coast
 // and 150 m at its east coast, 16 layers of sea water warm at the top, the turbulence closure,
 // Coriolis and a steady wind toward the north. At 150 s steps (a gravity Courant number near 6
-// over the deep water) the surface stays smooth: no cell stands more than 1 mm off the mean of
-// its four neighbours. The run ends normally, keeps its water, and one and four threads give
-// the same fields.
+// over the deep water) and over the five days of the shipped run at 300 s the surface stays
+// smooth: no cell stands more than 1 mm off the mean of its four neighbours. The run ends
+// normally, keeps its water, and one and four threads give the same fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +82,36 @@ TEST(CoastalBasinExample, StratifiedWaterAtRestOverTheSlopeStaysAtRestAtLongStep
   EXPECT_LT(noise, 1e-3) << "grid-scale surface noise [m]";
   EXPECT_LT(drift, 5e-3) << "largest change of the surface [m]";
   EXPECT_LT(speed, 0.05) << "largest face speed [m/s]";
+}
+
+// The shipped run, five days at 300 s. The shelf current of the wind (0.25 m/s over 27 m) grows
+// short gravity waves through the explicit momentum advection by a fixed share of every step;
+// with the trapezoidal external step the surface stood 1.7 mm off its neighbours by day 4 and
+// the noise trebled a day. The external step of the example weights the new level by 0.52,
+// which damps those waves.
+TEST(CoastalBasinExample, ShippedRunStaysSmoothForItsFiveDays) {
+  ExampleProject p("coastal-basin");
+  const ExampleRun r = p.run(4);
+  expect_ran(r);
+  ASSERT_GE(r.steps.back().t, 5.0 * 86400.0 - 1.0);
+  const double v0 = r.steps.front().volume;
+  for (const auto& s : r.steps) {
+    ASSERT_LT(s.noise, 1e-3) << "grid-scale surface noise [m] at step " << s.n;
+    ASSERT_NEAR(s.volume, v0, 1e-5 * kArea) << "step " << s.n;
+  }
+}
+
+// The off-centred external step is built for the explicit momentum step only: with the
+// semi-implicit one (card C1A value 4 = 2) the run stops before its first step and says why.
+TEST(CoastalBasinExample, OffCentredStepStopsUnderTheSemiImplicitMomentumStep) {
+  ExampleProject p("coastal-basin");
+  EXPECT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           2          0"));
+  const ExampleRun r = p.run(1);
+  ASSERT_TRUE(r.run.exited);
+  EXPECT_NE(r.run.code, 0);
+  EXPECT_NE(r.run.err.find("CARD C3 VALUE 5"), std::string::npos) << r.run.err;
+  EXPECT_LE(r.steps.size(), 1u) << "no step is taken";
 }
 
 TEST(CoastalBasinExample, OneAndFourThreadsGiveTheSameFields) {

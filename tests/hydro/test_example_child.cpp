@@ -108,6 +108,10 @@ TEST(ExampleChild, StepsTheProject) {
           std::filesystem::copy_file(out_path(file), kept + std::to_string(N),
                                      std::filesystem::copy_options::overwrite_existing);
   };
+  // KOVA_EXAMPLE_WHERE = "n": every n steps a "W" record of where the surface noise is.
+  const bool where_noise = std::getenv("KOVA_EXAMPLE_WHERE") != nullptr;
+  const i32 where_every =
+      where_noise ? std::max(1, std::atoi(std::getenv("KOVA_EXAMPLE_WHERE"))) : 1;
   auto record = [&] {
     f64 volume = 0.0, min_depth = 1e30, speed = 0.0, drift = 0.0, salt = 0.0;
     long dry = 0;
@@ -144,6 +148,40 @@ TEST(ExampleChild, StepsTheProject) {
           std::max(noise, std::fabs(eta(l) - 0.25 * (eta(l - 1) + eta(l + 1) + eta(s) + eta(n))));
     }
     char buf[260];
+    if (where_noise && N % where_every == 0) {
+      // Where the noise is: the cell of the largest departure, its I, J and depth, and the
+      // largest departure of the depth-mean u and v of a face from the mean of its four
+      // neighbour faces (interior faces), with their cells.
+      f64 best = -1.0, bu = -1.0, bv = -1.0;
+      i32 at = 2, atu = 2, atv = 2;
+      for (i32 l = 2; l <= LA; ++l) {
+        const i32 s = LJMINUS(l), n = LJPLUS(l);
+        if (FACEU(l) < 0.5f || FACEU(l + 1) < 0.5f || FACEV(l) < 0.5f || FACEV(n) < 0.5f) continue;
+        const f64 d = std::fabs(eta(l) - 0.25 * (eta(l - 1) + eta(l + 1) + eta(s) + eta(n)));
+        if (d > best) best = d, at = l;
+        const auto ub = [](i32 m) {
+          f64 u = 0.0;
+          for (i32 k = 1; k <= KC; ++k) u += static_cast<f64>(LAYERFRAC(k)) * UVEL(m, k);
+          return u;
+        };
+        const auto vb = [](i32 m) {
+          f64 v = 0.0;
+          for (i32 k = 1; k <= KC; ++k) v += static_cast<f64>(LAYERFRAC(k)) * VVEL(m, k);
+          return v;
+        };
+        if (FACEU(l - 1) > 0.5f && FACEU(s) > 0.5f && FACEU(n) > 0.5f) {
+          const f64 du = std::fabs(ub(l) - 0.25 * (ub(l - 1) + ub(l + 1) + ub(s) + ub(n)));
+          if (du > bu) bu = du, atu = l;
+        }
+        if (FACEV(s) > 0.5f && FACEV(l - 1) > 0.5f && FACEV(l + 1) > 0.5f) {
+          const f64 dv = std::fabs(vb(l) - 0.25 * (vb(l - 1) + vb(l + 1) + vb(s) + vb(n)));
+          if (dv > bv) bv = dv, atv = l;
+        }
+      }
+      std::snprintf(buf, sizeof buf, "W %d %.6g %d %d %.2f %.6g %d %d %.6g %d %d\n", N, best,
+                    IL(at), JL(at), HP(at), bu, IL(atu), JL(atu), bv, IL(atv), JL(atv));
+      records += buf;
+    }
     std::snprintf(buf, sizeof buf, "S %d %.17g %.17g %.17g %ld %.17g %.17g %.17g %.17g", N,
                   TIME_SECONDS, volume, min_depth, dry, speed, drift, salt, noise);
     records += buf;

@@ -205,6 +205,12 @@ TEST_F(RunControlCards, StopsNameTheCard) {
       {"a real in an integer of C8", "8", "86400. 0. 86400. 0. 1.5 0 0 0 0. 0.", block + "8  \n\n"},
       {"a bad C6 row", "6", "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 Y\n", block + "6  \n\n"},
       {"SOLVERTYPE 1", "3", "1.8 1E-8 100 1 0. 0. 0 0 0 0 0.", "INVALID IRVEC\n ON CARD C3"},
+      {"a weight of the new level below one half", "3", "1.8 1E-8 100 0 0.3 0. 0 0 0 0 0.",
+       "VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) MUST BE 0 OR FROM 0.5 TO 1\n ON "
+       "CARD C3"},
+      {"a weight of the new level above 1", "3", "1.8 1E-8 100 0 1.5 0. 0 0 0 0 0.",
+       "VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) MUST BE 0 OR FROM 0.5 TO 1\n ON "
+       "CARD C3"},
       {"an advected group with a scheme above 5", "6",
        "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
        "0 0 0 0 0 0 0 0 0 0\n1 0 6 0 0 0 0 0 0 0\n",
