@@ -7,7 +7,7 @@
 
 namespace kova {
 
-inline f32 CLASSDIAM = 0;     // grain diameter of the sand class being processed [m]
-inline f32 CLASSGPD = 0;      // (specific gravity - 1) x GRAV x CLASSDIAM of that class [m2/s2]
+inline f32 CLASSDIAM = 0;  // grain diameter of the sand class being processed [m]
+inline f32 CLASSGPD = 0;   // (specific gravity - 1) x GRAV x CLASSDIAM of that class [m2/s2]
 
 }  // namespace kova

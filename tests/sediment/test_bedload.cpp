@@ -186,5 +186,20 @@ TEST_F(BedLoad, BlockEdgesFollowAscendingCellOrder) {
   }
 }
 
+// A negative excess to a fractional power has no value: such a cell moves nothing, while an
+// integer power is taken as it comes.
+TEST_F(BedLoad, NegativeExcessToAFractionalPowerMovesNothing) {
+  SandSetup s;
+  s.tau = 1e-3f, s.u = 1.0f;
+  make_sand(s);
+  class_constants(1);
+  BLCARD5(1) = 4.0f;  // 4 x 0.047 exceeds the Shields number 0.124
+  run_bedload();
+  EXPECT_EQ(SNDBLRATE(2), 0.0f);
+  BLCARD2(1) = 1.0f;
+  run_bedload();
+  EXPECT_LT(SNDBLRATE(2), 0.0f);
+}
+
 }  // namespace
 }  // namespace kova::testing
