@@ -63,6 +63,50 @@ inline void items_dynamic(int n, F&& body) {
   for (int i = 1; i <= n; ++i) body(i);
 }
 
+// As items_dynamic, chunk items per hand-out and without the closing barrier: the threads
+// that finish go on to the next worksharing loop of the region at once.
+template <class F>
+inline void items_dynamic_nowait(int n, int chunk, F&& body) {
+#pragma omp for schedule(dynamic, chunk) nowait
+  for (int i = 1; i <= n; ++i) body(i);
+}
+
+// For a routine that runs either on the whole team (every thread calls it with the same
+// arguments) or on one thread alone (inside a single section or one item of a hand-out): with
+// team set the blocks are shared out as in blocks_static, closing barrier included; without,
+// the calling thread runs every block in order. Both give the same results.
+template <class F>
+inline void blocks_shared(bool team, int ndomain, int domainsize, int lend, F&& body) {
+  if (team) {
+    blocks_static(ndomain, domainsize, lend, body);
+    return;
+  }
+  for (int nd = 1; nd <= ndomain; ++nd) {
+    const CellBlock b = cell_block(nd, domainsize, lend);
+    if (b.last >= b.first) body(b);
+  }
+}
+
+// The serial part of such a routine: one thread of the team with the others waiting at its
+// end, or the calling thread alone.
+template <class F>
+inline void single_shared(bool team, F&& f) {
+  if (team) {
+#pragma omp single
+    { f(); }
+    return;
+  }
+  f();
+}
+
+// Less work than this many cells (cells x layers for a loop over the layers) and a loop of the
+// step runs on the calling thread alone: waking the team and the barriers would cost more than
+// the share of the work they take off it. The choice depends on the grid only, so it is the
+// same on every thread count.
+constexpr long kTeamMinWork = 1024;
+
+inline bool team_pays(long cells) { return cells >= kTeamMinWork; }
+
 // One parallel region: the one way a loop gets a thread team. Everything inside runs on
 // every thread; worksharing goes through the block helpers above. Without a team size the
 // region takes the default team that the program set; with one (the run's THREADCOUNT) it
@@ -79,10 +123,24 @@ inline void parallel_region(int team, F&& body) {
   { body(); }
 }
 
+// As parallel_region, but on the calling thread alone unless wanted is set.
+template <class F>
+inline void parallel_region_if(bool wanted, F&& body) {
+#pragma omp parallel if (wanted)
+  { body(); }
+}
+
 // One static worksharing loop over the cell blocks, in a parallel region of its own.
 template <class F>
 inline void blocks_parallel(int ndomain, int domainsize, int lend, F&& body) {
   parallel_region([&] { blocks_static(ndomain, domainsize, lend, body); });
+}
+
+// The same for a loop of a handful of operations per cell over the cells alone: a team only
+// when the cells are enough to pay for it.
+template <class F>
+inline void blocks_parallel_light(int ndomain, int domainsize, int lend, F&& body) {
+  parallel_region_if(team_pays(lend - 1), [&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
 inline void barrier() {

@@ -4,6 +4,7 @@
 
 #include "common/binio.hpp"
 #include "common/blocks.hpp"
+#include "common/face_depth.hpp"
 #include "common/farray.hpp"
 #include "common/fatal.hpp"
 #include "common/files.hpp"

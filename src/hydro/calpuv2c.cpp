@@ -92,7 +92,7 @@ void explicit_face_terms(const f32& half) {
   Work& w = work();
   const bool baroclinic = BUOYSCALE > 1e-6f;
   const bool implicit = TIMELOOPOPT == 2;
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
     for (i32 l = l0; l <= l1; ++l) {
       OBCELEVA(l) = 1.0f;
@@ -269,7 +269,7 @@ void explicit_face_terms(const f32& half) {
 void assemble(const f32& half) {
   const f32 c = -(EXTWEIGHT * half * GRAV);
   const bool ground = GWEXCHOPT >= 1;
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
       FP(l) = FPOLD(l) - EXTWEIGHT * GRAV *
@@ -295,7 +295,7 @@ void assemble(const f32& half) {
 }
 
 void diagonal() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l)
       if (CELLSWITCH(l) > 0.0f)
         PSURFBC(l) =
@@ -311,7 +311,7 @@ void block_minima() {
     w.CCMINBLK(nd) = 1.0e18f;
     w.CCMINCELL(nd) = 0;
   }
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     f32 m = w.CCMINBLK(b.nd);
     i32 at = w.CCMINCELL(b.nd);
     for (i32 l = b.first; l <= b.last; ++l) {
@@ -352,7 +352,7 @@ f32 scale_factor() {
 // The solver system: the unscaled system times s, with CGWORK = 1 / CCC. With s = 1 (every
 // SOLVERTYPE but 9) it is the unscaled system of this pass itself.
 void solver_system(const f32& s) {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       CCS(l) = s * OBCPSUM2(l);
       CCW(l) = s * OBCPSUM1(l);
@@ -367,7 +367,7 @@ void solver_system(const f32& s) {
 
 // New face flows from the solved potential.
 void new_face_flows(const f32& half) {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       QXEXT(l) = FACEU(l) * (QXEXPL(l) - half * SOLVMASKB(l) * OBCELEVB(l) * HU(l) * BUOYFACU(l) *
                                              (P(l) - P(l - 1)));
@@ -422,7 +422,7 @@ void new_link_flows(f32 theta, f32 theta1) {
 void new_depths(const f32& half) {
   const bool ground = GWEXCHOPT > 0;
   const bool off_centred = EXTWEIGHT != 0.5f;
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last && off_centred; ++l) {
       const i32 ln = LJPLUS(l);
       HP(l) =
@@ -460,7 +460,7 @@ void link_exchange(f32 theta, f32 theta1) {
 }
 
 void potential_from_depth() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) P(l) = (HP(l) + BELV(l)) * GRAV;
   });
 }
@@ -493,7 +493,7 @@ bool dry_cell_test() {
 void face_test() {
   Work& w = work();
   const f32 hw = 2.0f * HDRYMIN;
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       if (!(HP(l) <= HDRYMIN)) continue;
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
@@ -644,8 +644,8 @@ void completion() {
       for (i32 l = l0; l <= l1; ++l) H1P(l) = H2P(l);
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ls = LJMINUS(l);
-        HU(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(l - 1) * HP(l - 1)) * AREAUINV(l);
-        HV(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(ls) * HP(ls)) * AREAVINV(l);
+        HU(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(l - 1), HP(l - 1), AREAUINV(l));
+        HV(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(ls), HP(ls), AREAVINV(l));
       }
       // A zero or negative depth gets the reciprocal of 1 micrometre, not a division by zero.
       for (i32 l = l0; l <= l1; ++l) {

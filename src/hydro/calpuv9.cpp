@@ -412,8 +412,8 @@ void puv9_surface_and_face_depths() {
   for (i32 l = 2; l <= LA; ++l) HPAUX(l) = 1.0f / std::max(HP(l), 1.0e-6f);
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ls = LJMINUS(l);
-    HU(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(l - 1) * HP(l - 1)) * AREAUINV(l);
-    HV(l) = 0.5f * (CELLAREA(l) * HP(l) + CELLAREA(ls) * HP(ls)) * AREAVINV(l);
+    HU(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(l - 1), HP(l - 1), AREAUINV(l));
+    HV(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(ls), HP(ls), AREAVINV(l));
   }
   for (i32 l = 2; l <= LA; ++l) {
     VFLOWHD(l) = 1.0f / std::max(HU(l), 1.0e-6f);

@@ -56,7 +56,7 @@ void CONGRAD() {
   Work& w = work();
   ScopedTimer timer(TCONGGRAD);
 
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
                    CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
@@ -77,7 +77,7 @@ void CONGRAD() {
 
   SOLVERITER = 1;
   for (;;) {
-    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l)
         CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
                     CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
@@ -90,7 +90,7 @@ void CONGRAD() {
            std::to_string(pi) + " AT ITERATION " + std::to_string(SOLVERITER));
     const f32 alpha = rho / pi;
 
-    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
         P(l) = P(l) + alpha * w.CGDIR(l);
         w.CGRES(l) = w.CGRES(l) - alpha * CGPROD(l);
@@ -109,7 +109,7 @@ void CONGRAD() {
       fail("  NON-FINITE RESIDUAL IN EXTERNAL SOLUTION AT ITERATION " + std::to_string(SOLVERITER));
     const f32 beta = rhonew / rho;
     rho = rhonew;
-    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = beta * w.CGDIR(l) + w.CGPRE(l);
     });
     SOLVERITER = SOLVERITER + 1;

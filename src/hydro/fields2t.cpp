@@ -185,7 +185,7 @@ void face_interpolation_startup() {
 }
 
 void face_interpolation() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       UVELBOT(l) = EXTCOEFA(l);
       VVELBOT(l) = EXTCOEFB(l);
@@ -200,7 +200,7 @@ void bottom_stress_components(bool startup) {
     for (i32 l = 2; l <= LA; ++l) bottom_stress_cell(l);
     return;
   }
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) bottom_stress_cell(l);
   });
 }
@@ -242,11 +242,11 @@ void turbulence_boundary_values(bool startup) {
     return;
   }
   if (ISWAVE == 0) {
-    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) plain_cell(l);
     });
   } else {
-    blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
         if (WAVEMASK(l))
           wave_cell(l);
@@ -258,25 +258,27 @@ void turbulence_boundary_values(bool startup) {
 }
 
 void rotate_time_levels() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = b.first; l <= b.last; ++l) {
-        QZTRAN(l, k) = WVEL1(l, k);
-        WVEL1(l, k) = WVEL(l, k);
-        QYLAYFACE(l, k) = VVEL1(l, k);
-        VVEL1(l, k) = VVEL(l, k);
-        QXLAYFACE(l, k) = UVEL1(l, k);
-        UVEL1(l, k) = UVEL(l, k);
-        QYTRAN(l, k) = QYLAY1(l, k);
-        QYLAY1(l, k) = QYLAY(l, k);
-        QXTRAN(l, k) = QXLAY1(l, k);
-        QXLAY1(l, k) = QXLAY(l, k);
-      }
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          QZTRAN(l, k) = WVEL1(l, k);
+          WVEL1(l, k) = WVEL(l, k);
+          QYLAYFACE(l, k) = VVEL1(l, k);
+          VVEL1(l, k) = VVEL(l, k);
+          QXLAYFACE(l, k) = UVEL1(l, k);
+          UVEL1(l, k) = UVEL(l, k);
+          QYTRAN(l, k) = QYLAY1(l, k);
+          QYLAY1(l, k) = QYLAY(l, k);
+          QXTRAN(l, k) = QXLAY1(l, k);
+          QXLAY1(l, k) = QXLAY(l, k);
+        }
+    });
   });
 }
 
 void single_layer_velocities() {
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       QXLAY(l, 1) = QXEXT(l);
       UVEL(l, 1) = QXEXT(l) * VFLOWHD(l) * FACEFACU(l);

@@ -40,14 +40,6 @@ void record_pass() {
   kept_passes->n += 1;
 }
 
-// Timer bracket: MXTIME mode 0, timer += after - before.
-template <class T, class F>
-void timed(T& timer, F&& body) {
-  const f64 before = MXTIME(0);
-  body();
-  timer = static_cast<T>(static_cast<f64>(timer) + (MXTIME(0) - before));
-}
-
 bool three_level() { return NTIMELEVEL == 3; }
 bool even_step() { return N % 2 == 0; }
 
@@ -123,32 +115,40 @@ void start_up_fields() {
 void pass() {
   StepCall call = step_call();
   record_pass();
-  if (KC > 1)
-    timed(TCVERTVD, [] {
-      if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
-      if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
-    });
+  if (KC > 1) {
+    const ScopedTimer timer(TCVERTVD);
+    if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
+    if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
+  }
   if (three_level()) run_stage(Stage::BeforeExplicit, call);
-  timed(TEXPLICIT, [] { CALEXP(NTIMELEVEL); });
+  {
+    const ScopedTimer timer(TEXPLICIT);
+    CALEXP(NTIMELEVEL);
+  }
   CALCSER(NTIMELEVEL);
   CALVEGSER(NTIMELEVEL);
   CALQVS(NTIMELEVEL);
   PSERCELLB(0) = 0.0f;
   if (NELEVSER > 0) CALPSER(NTIMELEVEL);
-  timed(TPUVVELS, [] {
+  {
+    const ScopedTimer timer(TPUVVELS);
     if (CHANOPTION == 0 && WETDRY == 0) CALPUV9(NTIMELEVEL);
     if (CHANOPTION >= 1 || (CHANOPTION <= 0 && WETDRY > 0)) CALPUV9C(NTIMELEVEL);
-  });
+  }
   if (three_level()) {
     rotate_time_levels();
     surface_stress_level1();
-    timed(TTBSHEAR, [] { CALTSXY(); });
+    {
+      const ScopedTimer timer(TTBSHEAR);
+      CALTSXY();
+    }
     top_interface_wind_correction();
   }
-  timed(TCALCUVW, [] {
+  {
+    const ScopedTimer timer(TCALCUVW);
     if (KC <= 1) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
-  });
+  }
   if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
   if (three_level() && even_step() && stage_wanted(Stage::AfterTransport)) {
     two_step_transport_fields();
@@ -162,16 +162,17 @@ void pass() {
     if (HDIFFOPT > 0) CALHDMF();
     level_shift_stress_turbulence();
   }
-  timed(TTBSHEAR, [] {
+  {
+    const ScopedTimer timer(TTBSHEAR);
     CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
     bottom_stress_components(true);
     turbulence_boundary_3t(false);
-  });
-  if (KC > 1)
-    timed(TTURBQQQ, [] {
-      if (IGRPOPT(0) == 0) CALQQ1OLD(NTIMELEVEL);
-      if (IGRPOPT(0) > 0) CALQQ1(NTIMELEVEL);
-    });
+  }
+  if (KC > 1) {
+    const ScopedTimer timer(TTURBQQQ);
+    if (IGRPOPT(0) == 0) CALQQ1OLD(NTIMELEVEL);
+    if (IGRPOPT(0) > 0) CALQQ1(NTIMELEVEL);
+  }
   if (three_level() && even_step()) run_stage(Stage::PassEnd, call);
 }
 

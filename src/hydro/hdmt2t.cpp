@@ -30,21 +30,6 @@ struct Loop {
 };
 state::RunWork<Loop> kept_loop{"HDMT2T"};
 
-// Timer brackets: MXTIME mode 0, timer += after - before.
-template <class F>
-void timed(f64& timer, F&& body) {
-  const f64 before = MXTIME(0);
-  body();
-  timer += MXTIME(0) - before;
-}
-
-template <class F>
-void timed(f32& timer, F&& body) {
-  const f64 before = MXTIME(0);
-  body();
-  timer = static_cast<f32>(static_cast<f64>(timer) + (MXTIME(0) - before));
-}
-
 // The end of the run: the model day of the step just done has passed the end day, start +
 // (NPERIODS REFPERIOD + DT) / 86400, so (N - 1) DT > NPERIODS REFPERIOD. With DT = NDTMULT
 // REFPERIOD / NSTEPSPERIOD this is a test of whole numbers: no rounding of two day sums can
@@ -91,7 +76,10 @@ void start_up_fields() {
       for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
   }
   face_interpolation_startup();
-  timed(TTBSHEAR, [] { start_up_sub_models(StepCall{TimeLoop::TwoLevel}); });
+  {
+    const ScopedTimer timer(TTBSHEAR);
+    start_up_sub_models(StepCall{TimeLoop::TwoLevel});
+  }
   DTDYN = DT;
   bottom_drag();
   if (HDIFFOPT >= 1) momentum_diffusion();
@@ -138,27 +126,41 @@ void advance_clock() {
 void hydrodynamics() {
   StepCall call{TimeLoop::TwoLevel};
   run_stage(Stage::StepStart, call);
-  timed(TCVERTVD, eddy_viscosity);
-  timed(TTBSHEAR, [&] { run_stage(Stage::BeforeExplicit, call); });
+  {
+    const ScopedTimer timer(TCVERTVD);
+    eddy_viscosity();
+  }
+  {
+    const ScopedTimer timer(TTBSHEAR);
+    run_stage(Stage::BeforeExplicit, call);
+  }
   const bool buoyant = BUOYSCALE > 1e-6f;
   if (buoyant) buoyancy_to_half_step();
-  timed(TEXPLICIT, [] {
+  {
+    const ScopedTimer timer(TEXPLICIT);
     if (TIMELOOPOPT == 1) CALEXP2T();
     if (TIMELOOPOPT == 2) CALIMP2T();
-  });
+  }
   CALCSER(NTIMELEVEL);
   CALVEGSER(NTIMELEVEL);
   CALQVS(NTIMELEVEL);
   PSERCELLB(0) = 0.0f;
   if (NELEVSER >= 1) CALPSER(NTIMELEVEL);
-  timed(TTBSHEAR, surface_stress);
-  timed(TPUVVELS, [] { CALPUV2C(); });
+  {
+    const ScopedTimer timer(TTBSHEAR);
+    surface_stress();
+  }
+  {
+    const ScopedTimer timer(TPUVVELS);
+    CALPUV2C();
+  }
   if (buoyant) buoyancy_back_from_half_step();
   rotate_time_levels();
-  timed(TCALCUVW, [] {
+  {
+    const ScopedTimer timer(TCALCUVW);
     if (KC < 2) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
-  });
+  }
   if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
   if (stage_wanted(Stage::AfterTransport)) {
     wq_handover_fields();
@@ -168,14 +170,21 @@ void hydrodynamics() {
   if (BUOYSCALE > 1e-6f) CALBUOY(true);
   run_stage(Stage::AfterBuoyancy, call);
   face_interpolation();
-  if (HDIFFOPT >= 1) timed(THORIZDIF, momentum_diffusion);
-  timed(TTBSHEAR, [&] {
+  if (HDIFFOPT >= 1) {
+    const ScopedTimer timer(THORIZDIF);
+    momentum_diffusion();
+  }
+  {
+    const ScopedTimer timer(TTBSHEAR);
     bottom_drag();
     bottom_stress_components(false);
     run_stage(Stage::AfterBedStress, call);
     turbulence_boundary_values(false);
-  });
-  if (KC >= 2) timed(TTURBQQQ, turbulence_closure);
+  }
+  if (KC >= 2) {
+    const ScopedTimer timer(TTURBQQQ);
+    turbulence_closure();
+  }
 }
 
 // Plots and files of the step that are due, in their fixed order, the restart write on its

@@ -302,14 +302,14 @@ void depths_and_potentials() {
     HPAUX(l) = 1.0f / HP(l);
     const f32 uinv = 1.0f / (XLENU(l) * YLENU(l));
     const f32 vinv = 1.0f / (XLENV(l) * YLENV(l));
-    HU(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(l - 1) * HP(l - 1)) * uinv;
-    H1U(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(l - 1) * H1P(l - 1)) * uinv;
+    HU(l) = face_depth(plan_area(l), HP(l), plan_area(l - 1), HP(l - 1), uinv);
+    H1U(l) = face_depth(plan_area(l), H1P(l), plan_area(l - 1), H1P(l - 1), uinv);
     P1(l) = GRAV * (H1P(l) + BELV(l));
     P(l) = GRAV * (HP(l) + BELV(l));
     VFLOWHD(l) = 1.0f / HU(l);
     H1UAUX(l) = 1.0f / H1U(l);
-    HV(l) = 0.5f * (plan_area(l) * HP(l) + plan_area(ls) * HP(ls)) * vinv;
-    H1V(l) = 0.5f * (plan_area(l) * H1P(l) + plan_area(ls) * H1P(ls)) * vinv;
+    HV(l) = face_depth(plan_area(l), HP(l), plan_area(ls), HP(ls), vinv);
+    H1V(l) = face_depth(plan_area(l), H1P(l), plan_area(ls), H1P(ls), vinv);
     H1VAUX(l) = 1.0f / H1V(l);
     UFLOWHD(l) = 1.0f / HV(l);
   }

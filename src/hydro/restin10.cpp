@@ -140,6 +140,9 @@ void RESTIN10() {
     HP(l) = GRAVINV * P(l) - BELV(l);
     H1P(l) = GRAVINV * P1(l) - BELV(l);
     HWQSTEP0(l) = HP(l);
+    // This layout forms its faces from the potentials of the file (their mean over g less the
+    // mean bed), not from the cell depths just derived: the two round apart in the last bits,
+    // so the faces keep the layout's own form rather than the area-weighted one.
     HU(l) = half_ginv * (P(l) + P(l - 1)) - (BELV(l) + BELV(l - 1)) * 0.5f;
     HV(l) = half_ginv * (P(l) + P(ls)) - (BELV(l) + BELV(ls)) * 0.5f;
     H1U(l) = half_ginv * (P1(l) + P1(l - 1)) - (BELV(l) + BELV(l - 1)) * 0.5f;

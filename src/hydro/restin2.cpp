@@ -192,12 +192,14 @@ void RESTIN2() {
   restart::continue_step_counts(Reader().read_all());
 
   restart::zero_dummy_layers_variant();
+  // This layout's faces take the plain mean of the two cell depths (unit weights), not the
+  // area-weighted depth of the other readers: with unequal cells the two differ.
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ls = LJMINUS(l);
-    H1U(l) = 0.5f * (H1P(l) + H1P(l - 1));
-    H1V(l) = 0.5f * (H1P(l) + H1P(ls));
-    HU(l) = 0.5f * (HP(l) + HP(l - 1));
-    HV(l) = 0.5f * (HP(l) + HP(ls));
+    H1U(l) = face_depth(1.0f, H1P(l), 1.0f, H1P(l - 1), 1.0f);
+    H1V(l) = face_depth(1.0f, H1P(l), 1.0f, H1P(ls), 1.0f);
+    HU(l) = face_depth(1.0f, HP(l), 1.0f, HP(l - 1), 1.0f);
+    HV(l) = face_depth(1.0f, HP(l), 1.0f, HP(ls), 1.0f);
     P1(l) = (H1P(l) + BELV(l)) * GRAV;
     P(l) = (HP(l) + BELV(l)) * GRAV;
   }

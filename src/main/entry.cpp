@@ -1,4 +1,7 @@
-// Process entry: hands the command line to the main program.
+// Process entry: the waiting of the threads, then the command line to the main program.
 #include "main/main.hpp"
 
-int main(int argc, char** argv) { return kova::KOVA(argc, argv); }
+int main(int argc, char** argv) {
+  kova::set_wait_policy(argv);
+  return kova::KOVA(argc, argv);
+}

@@ -9,6 +9,7 @@
 #include "output/output.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "wq/wq.hpp"
 
 namespace kova {
 
@@ -31,7 +32,7 @@ void initial_fields() {
   CONSERTB.fill(0.0f);
   CONSERTC.fill(0.0f);
 
-  if (ISTRAN(GRP_WQ) > 0) not_built("WQ3DINP");
+  if (ISTRAN(GRP_WQ) > 0) WQ3DINP();
   snapshot_startup();
   if (QV_WC_FLAG == 1 || QV_BED_FLAG > 0) QVXPOUT(1);
 

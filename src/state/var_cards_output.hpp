@@ -27,13 +27,14 @@ inline i32 DUMPOPT2 = 0;   // option of the dump writer [-]
 inline i32 C70V3 = 0;      // steps between dumps inside the window [-]
 inline f32 HDMTC70V4 = 0;  // start of the dump window [card C8 time unit]
 inline f32 HDMTC70V5 = 0;  // end of the dump window [card C8 time unit]
-inline i32 DUMPOPT6 = 0;   // options of the dump writer [-]
+inline i32 DUMPOPT6 = 0;   // surface elevation in the dumps when > 0 [switch]
 inline i32 DUMPOPT7 = 0;   // > 0: dump the horizontal velocities UUU and VVV [code]
 inline i32 DUMPOPT8 = 0;   // > 0: dump the vertical velocity WWW [code]
 inline i32 DUMPOPT9 = 0;   // > 0: dump the constituent and bed fields [switch]
-inline i32 DUMPOPT10 = 0;  // value of its card [as read]
-inline i32 DUMPOPT = 0;    // first-call flag of the dump writer, 1 after card C70 [-]
-inline i32 HDMTV3 = 0;     // step counter compared with C70V3, 1 after card C70 [-]
+inline i32 DUMPOPT10 =
+    0;  // offset added to each encoded integer of the scaled-integer dump records [count]
+inline i32 DUMPOPT = 0;  // first-call flag of the dump writer, 1 after card C70 [-]
+inline i32 HDMTV3 = 0;   // step counter compared with C70V3, 1 after card C70 [-]
 
 // ---- Card C71 (derived): the water-column snapshot file QV_WC.OUT.
 inline i32 QV_WC_FLAG = 0;  // 1: the time loops write QV_WC.OUT [-]
@@ -44,14 +45,18 @@ inline i32 BEDPLTSW = 0;  // bed-output schedule switch: 0 off, 1 through the ru
 inline i32 QV_BED_FLAG = 0;  // >= 1: bed snapshot file QV_BED.OUT (two or more bed layers) [-]
 inline i32 C71AV3 = 0;       // bed outputs per reference period [-]
 inline i32 C71AV4 = 0;       // read and echoed only [as read]
-inline i32 BEDPLTOPT5 = 0;   // options of the bed-plot writer [-]
+inline i32 BEDPLTOPT5 = 0;   // at least 1: the bed-plot writer writes BEDBDN.OUT [switch]
 inline i32 C71AV6 = 0;       // read and echoed only [as read]
-inline i32 BEDPLTOPT7 = 0;   // value of its card [code]
-inline i32 BEDPLTOPT8 = 0;   // value of its card [code]
-inline i32 BEDPLTOPT9 = 0;   // value of its card [code]
-inline i32 BEDPLTOPT10 = 0;  // value of its card [code]
-inline i32 SEDDIAGOPT = 0;   // >= 1: the sediment steps write their diagnostics [-]
-inline i32 BEDPLTFLAG = 0;   // first-call flag of the bed-plot writer, 1 after card C71A [-]
+inline i32 BEDPLTOPT7 =
+    0;  // at least 1: BEDPOR.OUT is written (only with BEDPLTOPT9 >= 1) [switch]
+inline i32 BEDPLTOPT8 =
+    0;  // BEDSED.OUT: 1 cohesive class masses, 2 or more volume fractions, <= 0 none [code]
+inline i32 BEDPLTOPT9 =
+    0;  // BEDSND.OUT: 1 sand class masses, 2 or more volume fractions, <= 0 no sand files [code]
+inline i32 BEDPLTOPT10 =
+    0;  // at least 1: BEDVDR.OUT is written (only with BEDPLTOPT9 >= 1) [switch]
+inline i32 SEDDIAGOPT = 0;  // >= 1: the sediment steps write their diagnostics [-]
+inline i32 BEDPLTFLAG = 0;  // first-call flag of the bed-plot writer, 1 after card C71A [-]
 
 // ---- Card C71B (food-chain averaging).
 inline i32 IFOODCHAIN = 0;    // >= 1: the toxic steps and the time loop run the averaging [-]

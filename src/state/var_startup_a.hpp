@@ -22,19 +22,23 @@ inline i32 NBALWIN = 0;        // steps of the balance window: C7V8 NSP [-]
 inline i32 NSTEP2PER = 0;      // steps of two reference periods: 2 NSP / NDT [-]
 inline i32 NLASTPERSTART = 0;  // first step of the last period's dispersion analysis [-]
 inline f32 DISPPARE4 = 0;      // NSP as a real: samples of one period [-]
-inline i32 NBALCOUNT = 0;      // interval counters of the balance, budget, averaging and [count]
-inline i32 MMTCOUNT = 0;       // harmonic-analysis writers, 1 at start [-]
-inline i32 BAL5COUNT = 0;      // value of its card [count]
-inline i32 CBALEVCOUNT = 0;    // value of its card [count]
-inline i32 CBALODCOUNT = 0;    // value of its card [count]
-inline i32 BUD5COUNT = 0;      // value of its card [count]
-inline i32 HTACOUNT = 0;       // value of its card [count]
-inline i32 HDMTFLAG = 0;       // first-step flag of the time loops, 0 at start [-]
-inline f32 STEPPAR3 = 0;       // 1.0e-9, small number of the time loops [-]
-inline f32 STEPPAR4 = 0;       // 1000, large number of the time loops [-]
-inline f32 STEPPAR5 = 0;       // GRAV x BUOYSCALE, 9.81 x the buoyancy scale [m/s2]
-inline i32 CSERFLAG = 0;       // first-call flag of the concentration series update, 1 at start [-]
-inline i32 CALTBXYFIRST = 0;   // first-call flag of the bottom-stress update, 0 at start [-]
+inline i32 NBALCOUNT = 0;      // steps since the last two-level correction step, 1 at start [count]
+inline i32 MMTCOUNT = 0;  // step counter of the mean-mass-transport averaging, 1 at start [count]
+inline i32 BAL5COUNT =
+    0;  // steps into the balance interval (main set of the three-level one) [count]
+inline i32 CBALEVCOUNT =
+    0;  // steps into the interval of the even-step set of the three-level balance [count]
+inline i32 CBALODCOUNT =
+    0;  // steps into the interval of the odd-step set of the three-level balance [count]
+inline i32 BUD5COUNT = 0;  // steps into the budget period, 1 at start [count]
+inline i32 HTACOUNT =
+    0;  // sample of the harmonic tidal analysis within its window, 1 at start [count]
+inline i32 HDMTFLAG = 0;      // first-step flag of the time loops, 0 at start [-]
+inline f32 STEPPAR3 = 0;      // 1.0e-9, small number of the time loops [-]
+inline f32 STEPPAR4 = 0;      // 1000, large number of the time loops [-]
+inline f32 STEPPAR5 = 0;      // GRAV x BUOYSCALE, 9.81 x the buoyancy scale [m/s2]
+inline i32 CSERFLAG = 0;      // first-call flag of the concentration series update, 1 at start [-]
+inline i32 CALTBXYFIRST = 0;  // first-call flag of the bottom-stress update, 0 at start [-]
 
 // ---- Derived layer, gravity and step constants.
 inline f32 QQCONST23 = 0;    // QQCONST^0.667 [-]
@@ -86,32 +90,36 @@ inline i32 HARMFLAG = 0;       // harmonic analysis under way [-]
 inline i32 HDMTV4 = 0;         // first step of the least-squares harmonic analysis [-]
 inline i32 CALMMTFIRST = 0;    // first-call flag of the mean-mass-transport averaging [-]
 inline i32 LINKFIRST = 0;      // first-call flag of the linkage writers [-]
-inline i32 BAL5FIRST = 0;      // first-call flags of the fifth balance stage and of the [switch]
-inline i32 CBALOD5FIRST = 0;   // odd and even constituent balances [-]
-inline i32 CBALEV5FIRST = 0;   // value of its card [switch]
+inline i32 BAL5FIRST = 0;      // first-report flag of the balance file BAL.OUT [switch]
+inline i32 CBALOD5FIRST = 0;   // first-report flag of the odd-step balance file BALO.OUT [switch]
+inline i32 CBALEV5FIRST = 0;   // first-report flag of the even-step balance file BALE.OUT [switch]
 // Section labels copied at start-up for the vertical-section writers of constituents (four
 // tables) and of velocity (eight tables after VVPLTTEXT1) [text].
 inline Table<Text<20>, 1, 10> VPLTTEXT1;
-inline Table<Text<20>, 1, 10> VPLTTEXT2;   // value of its card [text]
-inline Table<Text<20>, 1, 10> VPLTTEXT3;   // value of its card [text]
-inline Table<Text<20>, 1, 10> VPLTTEXT4;   // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT2;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT3;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT4;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT5;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT6;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT7;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT8;  // value of its card [text]
-inline Table<Text<20>, 1, 10> VVPLTTEXT9;  // value of its card [text]
+inline Table<Text<20>, 1, 10> VPLTTEXT2;  // constituent section labels, copy 2 [text]
+inline Table<Text<20>, 1, 10> VPLTTEXT3;  // constituent section labels, copy 3 [text]
+inline Table<Text<20>, 1, 10> VPLTTEXT4;  // constituent section labels, copy 4 [text]
+inline Table<Text<20>, 1, 10>
+    VVPLTTEXT2;  // velocity section names for the title of the vector file [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT3;  // velocity section labels, copy 3 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT4;  // velocity section labels, copy 4 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT5;  // velocity section labels, copy 5 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT6;  // velocity section labels, copy 6 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT7;  // velocity section labels, copy 7 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT8;  // velocity section labels, copy 8 [text]
+inline Table<Text<20>, 1, 10> VVPLTTEXT9;  // velocity section labels, copy 9 [text]
 
 // ---- Snapshot-time table: SNAPSHOT_TIMES(1..NSNAPSHOTS) then one stop entry.
 inline i32 SNAPSHOT_INDEX = 0;  // next entry due; 1 after start-up [-]
 inline i32 NSNAPSHOTS = 0;      // snapshot times in the table [-]
 
 // ---- Harmonic tidal analysis: the three normalisers of the cosine and sine sums.
-inline f32 HTAPAR1 = 0;  // value of its card [as read]
-inline f32 HTAPAR2 = 0;  // value of its card [as read]
-inline f32 HTAPAR3 = 0;  // value of its card [as read]
+inline f32 HTAPAR1 =
+    0;  // C / det of the harmonic fit, C = sum of 2 cos2 over a period counted twice [-]
+inline f32 HTAPAR2 =
+    0;  // cross term over det of the harmonic fit, 0 (the cross sum is not formed) [-]
+inline f32 HTAPAR3 =
+    0;  // S / det of the harmonic fit, S = sum of 2 sin2 over a period counted twice [-]
 
 // ---- Coriolis-curvature switch of the explicit momentum terms.
 inline b32 MOMSRCLOG;  // true: a Coriolis parameter or a metric term is not zero [switch]

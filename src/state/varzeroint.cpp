@@ -18,7 +18,6 @@ void VARZEROINT() {
   IVPLOTVEL.fill(0);
   IWQACT.fill(0);
   NWQCSER.fill(0);
-  LWQTSLOC.fill(0);
   ICOHERO.fill(0);
   ENSIGHTSW.fill(0);
   for (state::ArrayInfo* a : state::registry())

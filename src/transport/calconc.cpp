@@ -101,37 +101,49 @@ void advect_standard(const i32& istl, const i32& is2tl) {
   const bool sed = standard_step(GRP_SED) && NSED > 0;
   const bool snd = standard_step(GRP_SND) && NSND > 0;
   const int ctox = class_chunk(NTOX), csed = class_chunk(NSED), csnd = class_chunk(NSND);
-#pragma omp parallel num_threads(THREADCOUNT)
-  {
+  const bool team = team_pays(static_cast<long>(LA - 1) * KC);
+  parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier
-    if (sal) single_nowait([&] { CALTRAN(istl, is2tl, GRP_SAL, 1, SAL, SAL1, thread_slab()); });
-    if (tem) single_nowait([&] { CALTRAN(istl, is2tl, GRP_TEM, 2, TEM, TEM1, thread_slab()); });
-    if (dye) single_nowait([&] { CALTRAN(istl, is2tl, GRP_DYE, 3, DYE, DYE1, thread_slab()); });
-    if (cohwork)
+    // Few constituents would leave most threads idle: on a grid big enough each of them
+    // shares its cells among the whole team, one after the other.
+    auto fixed = [&](i32 grp, i32 mcon, FArray<f32, 2>& c, FArray<f32, 2>& cp) {
+      if (team)
+        caltran_team(istl, is2tl, grp, mcon, c, cp);
+      else
+        single_nowait([&] { CALTRAN(istl, is2tl, grp, mcon, c, cp, thread_slab()); });
+    };
+    if (sal) fixed(GRP_SAL, 1, SAL, SAL1);
+    if (tem) fixed(GRP_TEM, 2, TEM, TEM1);
+    if (dye) fixed(GRP_DYE, 3, DYE, DYE1);
+    auto cohesive_work = [] {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
+    };
+    if (cohwork && team) {
+      single_section(cohesive_work);
+      caltran_team(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1);
+    } else if (cohwork) {
       single_nowait([&] {
-        for (i32 k = 1; k <= KC; ++k)
-          for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
+        cohesive_work();
         CALTRAN(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, thread_slab());
       });
-    if (tox) {
-#pragma omp for schedule(dynamic, ctox) nowait
-      for (i32 nt = 1; nt <= NTOX; ++nt)
+    }
+    if (tox)
+      items_dynamic_nowait(NTOX, ctox, [&](i32 nt) {
         CALTRAN(istl, is2tl, GRP_TOX, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
                 thread_slab());
-    }
-    if (sed) {
-#pragma omp for schedule(dynamic, csed) nowait
-      for (i32 ns = 1; ns <= NSED; ++ns)
+      });
+    if (sed)
+      items_dynamic_nowait(NSED, csed, [&](i32 ns) {
         CALTRAN(istl, is2tl, GRP_SED, SEDCONIDX(ns), LayerField(SED, ns), LayerField(SED1, ns),
                 thread_slab());
-    }
-    if (snd) {
-#pragma omp for schedule(dynamic, csnd) nowait
-      for (i32 nx = 1; nx <= NSND; ++nx)
+      });
+    if (snd)
+      items_dynamic_nowait(NSND, csnd, [&](i32 nx) {
         CALTRAN(istl, is2tl, GRP_SND, SNDCONIDX(nx), LayerField(SND, nx), LayerField(SND1, nx),
                 thread_slab());
-    }
-  }
+      });
+  });
 }
 
 // The higher-order schemes, serially after the standard step: per group scheme 4 before
@@ -218,32 +230,35 @@ void diffuse_vertically(f32 dtconc) {
   v.low = &VDIFLOW;
   v.up = &QQWORK1;
   const std::span<const LayerField> all(fields.data(), fields.size());
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_dynamic(NDOMAIN, DOMAINSIZE, LA,
-                 [&](const CellBlock& b) { vertical_diffusion(v, b, all); });
+  parallel_region(THREADCOUNT, [&] {
+    blocks_dynamic(NDOMAIN, DOMAINSIZE, LA,
+                   [&](const CellBlock& b) { vertical_diffusion(v, b, all); });
+  });
 }
 
 // Totals over the classes of the suspended and the bed sediment, cells 2..LC; each total adds
 // the classes in their order, layer by layer over the contiguous cells of a block.
+void sediment_totals_of_block(const CellBlock& b) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 k = 1; k <= KB; ++k) {
+    for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) = SNDBTOT(l, k) = 0.0f;
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) += SEDB(l, k, ns);
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      for (i32 l = l0; l <= l1; ++l) SNDBTOT(l, k) += SNDB(l, k, nx);
+  }
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) = SNDCONC0(l, k) = 0.0f;
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) += SED(l, k, ns);
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      for (i32 l = l0; l <= l1; ++l) SNDCONC0(l, k) += SND(l, k, nx);
+  }
+}
+
 void sediment_totals() {
-#pragma omp parallel num_threads(THREADCOUNT)
-  blocks_dynamic(NDOMAIN, DOMAINSIZE, LC, [](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= KB; ++k) {
-      for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) = SNDBTOT(l, k) = 0.0f;
-      for (i32 ns = 1; ns <= NSED; ++ns)
-        for (i32 l = l0; l <= l1; ++l) BEDLAYTOT(l, k) += SEDB(l, k, ns);
-      for (i32 nx = 1; nx <= NSND; ++nx)
-        for (i32 l = l0; l <= l1; ++l) SNDBTOT(l, k) += SNDB(l, k, nx);
-    }
-    for (i32 k = 1; k <= KC; ++k) {
-      for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) = SNDCONC0(l, k) = 0.0f;
-      for (i32 ns = 1; ns <= NSED; ++ns)
-        for (i32 l = l0; l <= l1; ++l) WQLIGHT(l, k) += SED(l, k, ns);
-      for (i32 nx = 1; nx <= NSND; ++nx)
-        for (i32 l = l0; l <= l1; ++l) SNDCONC0(l, k) += SND(l, k, nx);
-    }
-  });
+  parallel_region(THREADCOUNT,
+                  [] { blocks_dynamic(NDOMAIN, DOMAINSIZE, LC, sediment_totals_of_block); });
 }
 
 }  // namespace
@@ -259,20 +274,18 @@ void CALCONC(const i32& istl, const i32& is2tl) {
   run_stage(Stage::TransportStart, call);
   if (HIADVFLAG == 1) higher_order_coefficients(istl);
 
-  f64 t0 = MXTIME(0);
-  advect_standard(istl, is2tl);
-  TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
-
+  {
+    const ScopedTimer timer(TADVTRANSP);
+    advect_standard(istl, is2tl);
+  }
   if (HIADVFLAG == 1) {
-    t0 = MXTIME(0);
+    const ScopedTimer timer(TADVTRANSP);
     advect_higher_order(istl, is2tl);
-    TADVTRANSP = TADVTRANSP + (MXTIME(0) - t0);
   }
 
   if (ISTRAN(GRP_TEM) >= 1) {
-    t0 = MXTIME(0);
+    const ScopedTimer timer(THEATPRCS);
     CALHEAT(istl);
-    THEATPRCS = THEATPRCS + (MXTIME(0) - t0);
   }
   if (ISTRAN(GRP_DYE) >= 1) dye_decay();
 
@@ -280,9 +293,8 @@ void CALCONC(const i32& istl, const i32& is2tl) {
   run_stage(Stage::TransportBalance, call);
 
   if (KC != 1) {
-    t0 = MXTIME(0);
+    const ScopedTimer timer(TVERTDFUSN);
     diffuse_vertically(dtconc);
-    TVERTDFUSN = TVERTDFUSN + (MXTIME(0) - t0);
   }
   if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) sediment_totals();
   if (CONCOPT66A >= 1) concentration_assimilation();

@@ -2,12 +2,14 @@
 // every face and interface (upwind, central or mid-level upwind), horizontal diffusion, the
 // finite-volume update of depth x concentration, the concentration open boundaries, and an
 // optional antidiffusive corrective pass bounded by the flux-corrected-transport limiter.
-// Called once per constituent and class, several at once on different threads.
+// Called once per constituent and class: either by one thread (several constituents at once on
+// different threads) or by the whole team, which then shares out the cell blocks of every pass.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "common/blocks.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
 #include "state/open_sides.hpp"
@@ -25,68 +27,99 @@ struct Call {
   i32 scheme, icorr, ilim;
   f32 dttran, dtcorr;
   bool shiftlev;
+  bool team;  // called by every thread of the team
 };
 
-// Copies field a into b over every cell and layer of a.
-void copy_field(const LayerField& a, const LayerField& b) {
-  const i32 n = a.lub() - a.llb() + 1;
-  for (i32 k = a.klb(); k <= a.kub(); ++k) std::memmove(&b(a.llb(), k), &a(a.llb(), k), n * 4);
+// The passes of the step: the cell blocks over the team or on this thread, and the serial
+// parts on one thread. A pass reads its neighbours only after the one before has ended.
+template <class F>
+void each_block(const Call& c, F&& body) {
+  blocks_shared(c.team, NDOMAIN, DOMAINSIZE, LA, body);
+}
+
+template <class F>
+void one_thread(const Call& c, F&& f) {
+  single_shared(c.team, f);
+}
+
+// Copies cells l0..l1 of every layer of field a into b.
+void copy_cells(const LayerField& a, const LayerField& b, i32 l0, i32 l1) {
+  if (l1 < l0) return;
+  const i32 n = l1 - l0 + 1;
+  for (i32 k = a.klb(); k <= a.kub(); ++k) std::memmove(&b(l0, k), &a(l0, k), n * 4);
+}
+
+// Copies field a into b over every cell and layer of a: the blocks, then the cells before and
+// after them.
+void copy_field(const Call& c, const LayerField& a, const LayerField& b) {
+  each_block(c, [&](const CellBlock& bl) { copy_cells(a, b, bl.first, bl.last); });
+  one_thread(c, [&] {
+    copy_cells(a, b, a.llb(), std::min<i32>(1, a.lub()));
+    copy_cells(a, b, std::max<i32>(LA + 1, a.llb()), a.lub());
+  });
 }
 
 // Upwind fluxes of src through the west and south faces and the interfaces, the upwind cells
 // and layers taken from the tables of the step.
 void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, const LayerField& fy,
                    const LayerField& fz) {
-  const i32 kc = KC, la = LA;
+  const i32 kc = KC;
   const bool wd = WETDRYNEG != 0;
-  for (i32 k = 1; k <= kc; ++k)
+  each_block(c, [&](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const f32 ux = QXTRAN(l, k) * src(UPCELLX(l, k), k);
-      const f32 uy = QYTRAN(l, k) * src(UPCELLY(l, k), k);
-      const bool on = !wd || CELLWET(l);
-      fx(l, k) = on ? ux : 0.0f;
-      fy(l, k) = on ? uy : 0.0f;
-    }
-  for (i32 k = 1; k <= kc - 1; ++k)
+      for (i32 l = l0; l <= l1; ++l) {
+        const f32 ux = QXTRAN(l, k) * src(UPCELLX(l, k), k);
+        const f32 uy = QYTRAN(l, k) * src(UPCELLY(l, k), k);
+        const bool on = !wd || CELLWET(l);
+        fx(l, k) = on ? ux : 0.0f;
+        fy(l, k) = on ? uy : 0.0f;
+      }
+    for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const f32 uz = QZTRAN(l, k) * src(l, UPLAYERZ(l, k));
-      fz(l, k) = (!wd || CELLWET(l)) ? uz : 0.0f;
-    }
-  (void)c;
+      for (i32 l = l0; l <= l1; ++l) {
+        const f32 uz = QZTRAN(l, k) * src(l, UPLAYERZ(l, k));
+        fz(l, k) = (!wd || CELLWET(l)) ? uz : 0.0f;
+      }
+  });
 }
 
 // Central fluxes of the current level, upwind from the previous level where a concentration
 // boundary face carries flow out of the domain. The surface carries no flux.
-void central_fluxes(const LayerField& cnow, const LayerField& cprev, const LayerField& fx,
-                    const LayerField& fy, const LayerField& fz) {
-  const i32 kc = KC, la = LA;
-  for (i32 k = 1; k <= kc; ++k)
+void central_fluxes(const Call& c, const LayerField& cnow, const LayerField& cprev,
+                    const LayerField& fx, const LayerField& fy, const LayerField& fz) {
+  const i32 kc = KC;
+  each_block(c, [&](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      fx(l, k) = 0.5f * QXTRAN(l, k) * (cnow(l - 1, k) + cnow(l, k));
-      fy(l, k) = 0.5f * QYTRAN(l, k) * (cnow(LJMINUS(l), k) + cnow(l, k));
-    }
-  for (i32 k = 1; k <= kc; ++k) {
-    // Water leaving the domain through the inner face of a boundary cell carries the
-    // interior cell's previous value.
-    for (const ConcSide& cs : conc_sides()) {
-      const Side side = cs.side;
-      const bool v = is_v_side(side);
-      const LayerField& flux = v ? fy : fx;
-      const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
-      const bool low = is_low_side(side);
-      for (i32 i = 1; i <= cs.count; ++i) {
-        const SideInner in = inner_of(side, cs.cell(i));
-        const f32 q = qtran(in.face, k);
-        if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+      for (i32 l = l0; l <= l1; ++l) {
+        fx(l, k) = 0.5f * QXTRAN(l, k) * (cnow(l - 1, k) + cnow(l, k));
+        fy(l, k) = 0.5f * QYTRAN(l, k) * (cnow(LJMINUS(l), k) + cnow(l, k));
+      }
+    for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
+  });
+  one_thread(c, [&] {
+    for (i32 k = 1; k <= kc; ++k) {
+      // Water leaving the domain through the inner face of a boundary cell carries the
+      // interior cell's previous value.
+      for (const ConcSide& cs : conc_sides()) {
+        const Side side = cs.side;
+        const bool v = is_v_side(side);
+        const LayerField& flux = v ? fy : fx;
+        const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
+        const bool low = is_low_side(side);
+        for (i32 i = 1; i <= cs.count; ++i) {
+          const SideInner in = inner_of(side, cs.cell(i));
+          const f32 q = qtran(in.face, k);
+          if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
+        }
       }
     }
-  }
-  for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
+  });
 }
 
 // Corrective flux of a face from its numerator a, the values on its minus side (west, south,
@@ -105,7 +138,7 @@ inline f32 corrective_form(i32 ilim, f32 a, f32 cminus, f32 cplus) {
 // blocked around inflow cells and at the concentration boundaries, optionally limited, then
 // applied in a conservative update of the ordinary cells.
 void corrective_pass(const Call& c, const LayerField& cnow) {
-  const i32 kc = KC, la = LA, lc = LC, it = c.it;
+  const i32 kc = KC, lc = LC, it = c.it;
   const bool wd = WETDRYNEG > 0;
   const f32 dtc = c.dtcorr;
   auto wet = [&](i32 l) { return static_cast<bool>(CELLWET(l)); };
@@ -113,31 +146,37 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
   const LayerField e(TRNTHRE, it), d(TRNTHRD, it);
 
-  for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) cpos(l, k) = std::max(cnow(l, k), 0.0f);
-
   // Cross terms; the dummy cells and the bed and surface carry none.
-  for (i32 k = 1; k <= kc; ++k) {
-    gx(1, k) = gx(lc, k) = 0.0f;
-    gy(1, k) = gy(lc, k) = 0.0f;
-  }
-  for (i32 l = 1; l <= lc; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
-  for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const bool on = !wd || wet(l);
-      const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
-      const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(LJMINUS(l), k)) * YLENVINV(l);
-      gx(l, k) = on ? x : 0.0f;
-      gy(l, k) = on ? y : 0.0f;
+  one_thread(c, [&] {
+    for (i32 k = 1; k <= kc; ++k) {
+      gx(1, k) = gx(lc, k) = 0.0f;
+      gy(1, k) = gy(lc, k) = 0.0f;
     }
-  for (i32 k = 1; k <= kc - 1; ++k)
+    for (i32 l = 1; l <= lc; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
+  });
+  each_block(c, [&](const CellBlock& b) {
+    for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
-      gz(l, k) = (!wd || wet(l)) ? z : 0.0f;
-    }
+      for (i32 l = b.first; l <= b.last; ++l) cpos(l, k) = std::max(cnow(l, k), 0.0f);
+  });
+  each_block(c, [&](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const bool on = !wd || wet(l);
+        const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
+        const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(LJMINUS(l), k)) * YLENVINV(l);
+        gx(l, k) = on ? x : 0.0f;
+        gy(l, k) = on ? y : 0.0f;
+      }
+    for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
+        gz(l, k) = (!wd || wet(l)) ? z : 0.0f;
+      }
+  });
   // The six face terms of cell m in layer k, with its east and north neighbours.
   auto six = [&](i32 m, i32 east, i32 north, i32 k) {
     return gx(m, k) + gx(east, k) + gy(m, k) + gy(north, k) + gz(m, k - 1) + gz(m, k);
@@ -147,67 +186,73 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     return dtc * DZINTF(k) * CELLAREAINV(m) * HPAUX(m) * (e(m, k) - d(m, k) * cnow(m, k));
   };
 
-  // Horizontal corrective fluxes through the west and south faces.
-  for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const i32 ls = LJMINUS(l), ln = LJPLUS(l);
-      const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
-      f32 ax = std::fabs(qx) * (cpos(l, k) - cpos(l - 1, k));
-      f32 ay = std::fabs(qy) * (cpos(l, k) - cpos(ls, k));
-      if (c.icorr >= 2) {
-        ax += std::max(qx, 0.0f) * inflow(l - 1, k) + std::min(qx, 0.0f) * inflow(l, k);
-        ay += std::max(qy, 0.0f) * inflow(ls, k) + std::min(qy, 0.0f) * inflow(l, k);
-      }
-      const f32 sx = qx >= 0.0f ? six(l - 1, l, LIMINUSJPLUS(l), k) : six(l, l + 1, ln, k);
-      const f32 sy = qy >= 0.0f ? six(ls, LIPLUSJMINUS(l), l, k) : six(l, l + 1, ln, k);
-      ax -= 0.5f * dtc * qx * sx;
-      ay -= 0.5f * dtc * qy * sy;
-      const bool on = !wd || wet(l);
-      fx(l, k) = on ? corrective_form(c.ilim, ax, cpos(l - 1, k), cpos(l, k)) : 0.0f;
-      fy(l, k) = on ? corrective_form(c.ilim, ay, cpos(ls, k), cpos(l, k)) : 0.0f;
-    }
-
-  // Vertical corrective fluxes through the interior interfaces.
-  for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const i32 ln = LJPLUS(l);
-      const f32 qz = QZTRAN(l, k);
-      f32 az = std::fabs(qz) * (cpos(l, k + 1) - cpos(l, k));
-      if (c.icorr >= 2) {
-        const f32 ck = wd ? cnow(l, k) : cpos(l, k);
-        const f32 ck1 = wd ? cnow(l, k + 1) : cpos(l, k + 1);
-        az += std::max(qz, 0.0f) * dtc * DZINTFB(k) * HPAUX(l) * CELLAREAINV(l) *
-                  (e(l, k) - d(l, k) * ck) +
-              std::min(qz, 0.0f) * dtc * DZINTFB(k + 1) * HPAUX(l) * CELLAREAINV(l) *
-                  (e(l, k + 1) - d(l, k + 1) * ck1);
-      }
-      const f32 s6 = qz >= 0.0f ? six(l, l + 1, ln, k) : six(l, l + 1, ln, k + 1);
-      az -= 0.5f * dtc * qz * s6;
-      fz(l, k) = (!wd || wet(l)) ? corrective_form(c.ilim, az, cpos(l, k), cpos(l, k + 1)) : 0.0f;
-    }
-
-  // No correction around the cells that receive inflows (any source or sink when wetting and
-  // drying is on).
-  if (c.icorr == 1)
+  each_block(c, [&](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    // Horizontal corrective fluxes through the west and south faces.
     for (i32 k = 1; k <= kc; ++k)
-      for (i32 l = 2; l <= la; ++l) {
-        const bool block = wd ? (wet(l) && std::fabs(QSUMLK(l, k)) > 1e-12f) : d(l, k) > 0.0f;
-        if (!block) continue;
-        const i32 ln = LJPLUS(l);
-        fx(l, k) = fx(l + 1, k) = fy(l, k) = fy(ln, k) = 0.0f;
-        fz(l, k - 1) = fz(l, k) = 0.0f;
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ls = LJMINUS(l), ln = LJPLUS(l);
+        const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+        f32 ax = std::fabs(qx) * (cpos(l, k) - cpos(l - 1, k));
+        f32 ay = std::fabs(qy) * (cpos(l, k) - cpos(ls, k));
+        if (c.icorr >= 2) {
+          ax += std::max(qx, 0.0f) * inflow(l - 1, k) + std::min(qx, 0.0f) * inflow(l, k);
+          ay += std::max(qy, 0.0f) * inflow(ls, k) + std::min(qy, 0.0f) * inflow(l, k);
+        }
+        const f32 sx = qx >= 0.0f ? six(l - 1, l, LIMINUSJPLUS(l), k) : six(l, l + 1, ln, k);
+        const f32 sy = qy >= 0.0f ? six(ls, LIPLUSJMINUS(l), l, k) : six(l, l + 1, ln, k);
+        ax -= 0.5f * dtc * qx * sx;
+        ay -= 0.5f * dtc * qy * sy;
+        const bool on = !wd || wet(l);
+        fx(l, k) = on ? corrective_form(c.ilim, ax, cpos(l - 1, k), cpos(l, k)) : 0.0f;
+        fy(l, k) = on ? corrective_form(c.ilim, ay, cpos(ls, k), cpos(l, k)) : 0.0f;
       }
 
-  // No correction through the inner face of a concentration boundary cell.
-  for (i32 k = 1; k <= kc; ++k) {
-    for (const ConcSide& cs : conc_sides()) {
-      const Side side = cs.side;
-      const LayerField& flux = is_v_side(side) ? fy : fx;
-      for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(side, cs.cell(i)).face, k) = 0.0f;
+    // Vertical corrective fluxes through the interior interfaces.
+    for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ln = LJPLUS(l);
+        const f32 qz = QZTRAN(l, k);
+        f32 az = std::fabs(qz) * (cpos(l, k + 1) - cpos(l, k));
+        if (c.icorr >= 2) {
+          const f32 ck = wd ? cnow(l, k) : cpos(l, k);
+          const f32 ck1 = wd ? cnow(l, k + 1) : cpos(l, k + 1);
+          az += std::max(qz, 0.0f) * dtc * DZINTFB(k) * HPAUX(l) * CELLAREAINV(l) *
+                    (e(l, k) - d(l, k) * ck) +
+                std::min(qz, 0.0f) * dtc * DZINTFB(k + 1) * HPAUX(l) * CELLAREAINV(l) *
+                    (e(l, k + 1) - d(l, k + 1) * ck1);
+        }
+        const f32 s6 = qz >= 0.0f ? six(l, l + 1, ln, k) : six(l, l + 1, ln, k + 1);
+        az -= 0.5f * dtc * qz * s6;
+        fz(l, k) = (!wd || wet(l)) ? corrective_form(c.ilim, az, cpos(l, k), cpos(l, k + 1)) : 0.0f;
+      }
+  });
+
+  one_thread(c, [&] {
+    // No correction around the cells that receive inflows (any source or sink when wetting
+    // and drying is on). A blocked cell clears faces of its neighbours too, so this scan runs
+    // on one thread.
+    if (c.icorr == 1)
+      for (i32 k = 1; k <= kc; ++k)
+        for (i32 l = 2; l <= LA; ++l) {
+          const bool block = wd ? (wet(l) && std::fabs(QSUMLK(l, k)) > 1e-12f) : d(l, k) > 0.0f;
+          if (!block) continue;
+          const i32 ln = LJPLUS(l);
+          fx(l, k) = fx(l + 1, k) = fy(l, k) = fy(ln, k) = 0.0f;
+          fz(l, k - 1) = fz(l, k) = 0.0f;
+        }
+
+    // No correction through the inner face of a concentration boundary cell.
+    for (i32 k = 1; k <= kc; ++k) {
+      for (const ConcSide& cs : conc_sides()) {
+        const Side side = cs.side;
+        const LayerField& flux = is_v_side(side) ? fy : fx;
+        for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(side, cs.cell(i)).face, k) = 0.0f;
+      }
     }
-  }
+  });
 
   const LayerField cmax(TRNTHRC, it), cmin(TRNTHRB, it);
   if (c.ilim != 0) {
@@ -229,30 +274,32 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     f.cin = cpos;
     f.dt = c.dttran;
     f.wetdry = wd;
+    f.team = c.team;
     fct_limit(f);
   }
 
   // Conservative update of the ordinary cells; concentration boundary cells keep their value.
-  for (i32 k = 1; k <= kc; ++k) {
-    const f32 dz = DZINTF(k);
+  each_block(c, [&](const CellBlock& b) {
+    for (i32 k = 1; k <= kc; ++k) {
+      const f32 dz = DZINTF(k);
 #pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      if (wd && !wet(l)) continue;
-      const i32 ln = LJPLUS(l);
-      hc(l, k) = cnow(l, k) * HP(l) +
-                 c.dttran * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
-                             (fz(l, k - 1) - fz(l, k)) * dz);
-      cnow(l, k) = WQBCMASK(l) * hc(l, k) * HPAUX(l) + (1.0f - WQBCMASK(l)) * cnow(l, k);
+      for (i32 l = b.first; l <= b.last; ++l) {
+        if (wd && !wet(l)) continue;
+        const i32 ln = LJPLUS(l);
+        hc(l, k) = cnow(l, k) * HP(l) +
+                   c.dttran * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
+                               (fz(l, k - 1) - fz(l, k)) * dz);
+        cnow(l, k) = WQBCMASK(l) * hc(l, k) * HPAUX(l) + (1.0f - WQBCMASK(l)) * cnow(l, k);
+      }
     }
-  }
+  });
 
-  if (c.ilim == 99) fct_diagnostics(cnow, cmax, cmin);
+  if (c.ilim == 99) one_thread(c, [&] { fct_diagnostics(cnow, cmax, cmin); });
 }
 
-}  // namespace
-
-void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
-             const LayerField& cnow, const LayerField& cprev, const i32& ithread) {
+// The settings of one call.
+Call settings(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon, i32 ithread,
+              bool team) {
   Call c;
   c.istl = istl;
   c.is2tl = is2tl;
@@ -267,108 +314,122 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
   c.dttran = dyn ? DTDYN : (istl == 3 ? DTTWICE : DT);
   c.dtcorr = dyn ? DTDYN : (istl == 3 ? (c.scheme == 2 ? DT : DTTWICE) : DT);
   c.shiftlev = is2tl == 1 || dyn || (c.scheme != 1 && (istl == 3 || TIMELOOPOPT != 0));
+  c.team = team;
+  return c;
+}
 
-  const i32 kc = KC, la = LA, it = ithread;
+void transport_step(Call c, const i32& mvar, const LayerField& cnow, const LayerField& cprev) {
+  const i32 istl = c.istl, is2tl = c.is2tl, mcon = c.mcon, ithread = c.it;
+  const i32 kc = KC, it = ithread;
   const bool one_array = cnow.same(cprev);
 
   // Two-time-level loop: the step starts from the current level.
-  if (is2tl == 1 && c.grp != 8 && !one_array) copy_field(cnow, cprev);
+  if (is2tl == 1 && c.grp != 8 && !one_array) copy_field(c, cnow, cprev);
 
-  // Entry values of the elevation open-boundary cells.
-  for (i32 k = 1; k <= kc; ++k)
-    for (i32 i = 1; i <= NOPENBC; ++i) OBCSAVE(i, k, it) = cnow(LTRANMASK(i), k);
-
-  CALFQC(istl, is2tl, c.grp, mcon, cnow, cprev, ithread);
+  one_thread(c, [&] {
+    // Entry values of the elevation open-boundary cells.
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 i = 1; i <= NOPENBC; ++i) OBCSAVE(i, k, it) = cnow(LTRANMASK(i), k);
+    CALFQC(istl, is2tl, c.grp, mcon, cnow, cprev, ithread);
+  });
   const LayerField h(TRNTHRH, it);
   if (c.cohspec)
-    for (i32 k = 1; k <= kc; ++k)
+    each_block(c, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = 2; l <= la; ++l) h(l, k) = h(l, k) * SEDLKB(l, k);
+        for (i32 l = b.first; l <= b.last; ++l) h(l, k) = h(l, k) * SEDLKB(l, k);
+    });
 
   const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
   if (istl == 3 && c.scheme == 1) {
-    central_fluxes(cnow, cprev, fx, fy, fz);
+    central_fluxes(c, cnow, cprev, fx, fy, fz);
   } else if (istl == 3 && c.scheme == 2) {
     // Mid-level upwind: the mean of the two levels advanced by half a step of the sources.
     const LayerField cmid(CMIDTRAN, it);
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
+    each_block(c, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= kc; ++k) {
+        const f32 dz = DZINTF(k);
 #pragma omp simd
-      for (i32 l = 2; l <= la; ++l)
-        cmid(l, k) = 0.5f * (cnow(l, k) + cprev(l, k)) +
-                     (0.5f * c.dttran * h(l, k) * dz * CELLAREAINV(l)) / H2P(l);
-    }
+        for (i32 l = b.first; l <= b.last; ++l)
+          cmid(l, k) = 0.5f * (cnow(l, k) + cprev(l, k)) +
+                       (0.5f * c.dttran * h(l, k) * dz * CELLAREAINV(l)) / H2P(l);
+      }
+    });
     upwind_fluxes(c, cmid, fx, fy, fz);
   } else {
     upwind_fluxes(c, cprev, fx, fy, fz);
   }
 
-  if (HDIFFOPT == 2) CALDIFF(istl, mcon, cprev, ithread);
+  if (HDIFFOPT == 2) one_thread(c, [&] { CALDIFF(istl, mcon, cprev, ithread); });
 
   // Update of depth x concentration; on two-level steps with wetting and drying a cell with
   // four dry faces keeps only its sources (depth changed) or its content (depth unchanged).
+  // Then the level the limiter bounds against, saved whenever the limiter will run, the level
+  // shift and the new level: each of these touches its own cell only.
   const FArray<f32, 1>& hold = istl == 2 ? H1P : H2P;
   const bool cellstate = istl == 2 && WETDRYNEG != 0;
-  for (i32 k = 1; k <= kc; ++k) {
-    const f32 dz = DZINTF(k);
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) {
-      const i32 ln = LJPLUS(l);
-      f32 v = cprev(l, k) * hold(l) +
-              c.dttran * ((h(l, k) * dz + fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) *
-                              CELLAREAINV(l) +
-                          (fz(l, k - 1) - fz(l, k)) * dz);
-      if (cellstate && CELLISTATE(l) == 1)
-        v = cprev(l, k) * H1P(l) + c.dttran * (h(l, k) * dz * CELLAREAINV(l));
-      else if (cellstate && CELLISTATE(l) == 2)
-        v = cprev(l, k) * H1P(l);
-      hc(l, k) = v;
-    }
-  }
-
-  // The level the limiter bounds against, saved whenever the limiter will run.
   const bool pass = c.icorr != 0 && c.scheme != 1;
-  if (pass && c.ilim != 0) {
-    const LayerField a(TRNTHRA, it);
-    const LayerField& from = (c.scheme == 0 && istl == 3) ? cnow : cprev;
+  const bool save = pass && c.ilim != 0;
+  const LayerField a(TRNTHRA, it);
+  const LayerField& from = (c.scheme == 0 && istl == 3) ? cnow : cprev;
+  const bool shift = c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array;
+  each_block(c, [&](const CellBlock& b) {
+    const i32 l0 = b.first, l1 = b.last;
+    for (i32 k = 1; k <= kc; ++k) {
+      const f32 dz = DZINTF(k);
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ln = LJPLUS(l);
+        f32 v = cprev(l, k) * hold(l) +
+                c.dttran * ((h(l, k) * dz + fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) *
+                                CELLAREAINV(l) +
+                            (fz(l, k - 1) - fz(l, k)) * dz);
+        if (cellstate && CELLISTATE(l) == 1)
+          v = cprev(l, k) * H1P(l) + c.dttran * (h(l, k) * dz * CELLAREAINV(l));
+        else if (cellstate && CELLISTATE(l) == 2)
+          v = cprev(l, k) * H1P(l);
+        hc(l, k) = v;
+      }
+    }
+    if (save)
+      for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) a(l, k) = from(l, k);
+    if (shift)
+      for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
     for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = 2; l <= la; ++l) a(l, k) = from(l, k);
-  }
-
-  // Level shift and the new level.
-  if (c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array)
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = 2; l <= la; ++l) cprev(l, k) = cnow(l, k);
-  for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-    for (i32 l = 2; l <= la; ++l) cnow(l, k) = hc(l, k) * HPAUX(l);
-  if (c.scheme == 0)
-    for (i32 k = 1; k <= kc; ++k)
-      for (i32 i = 1; i <= NOPENBC; ++i) cnow(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+      for (i32 l = l0; l <= l1; ++l) cnow(l, k) = hc(l, k) * HPAUX(l);
+  });
 
   // Water-quality variables follow the fixed constituents and the classes in the tables.
   const i32 mc = c.grp == 8 ? mcon + NTOX + NSED + NSND + 4 : mcon;
 
-  if (c.shiftlev)
-    for (i32 k = 1; k <= kc; ++k)
-      for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+  one_thread(c, [&] {
+    if (c.scheme == 0)
+      for (i32 k = 1; k <= kc; ++k)
+        for (i32 i = 1; i <= NOPENBC; ++i) cnow(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+    if (c.shiftlev)
+      for (i32 k = 1; k <= kc; ++k)
+        for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = OBCSAVE(i, k, it);
 
-  ConcBoundaryStep b;
-  b.c = cnow;
-  b.cp = cprev;
-  b.fx = fx;
-  b.fy = fy;
-  b.mcon = mc;
-  b.dt = c.dttran;
-  b.outflow_only = c.cohspec;
-  b.zero_flow_is_inflow = false;
-  b.floor_at_zero = true;
-  b.shift_on_inflow = c.shiftlev;
-  b.shift_on_outflow = istl == 3;
-  b.midlevel = istl == 3 && c.scheme == 2;
-  conc_open_boundaries(b);
+    ConcBoundaryStep b;
+    b.c = cnow;
+    b.cp = cprev;
+    b.fx = fx;
+    b.fy = fy;
+    b.mcon = mc;
+    b.dt = c.dttran;
+    b.outflow_only = c.cohspec;
+    b.zero_flow_is_inflow = false;
+    b.floor_at_zero = true;
+    b.shift_on_inflow = c.shiftlev;
+    b.shift_on_outflow = istl == 3;
+    b.midlevel = istl == 3 && c.scheme == 2;
+    conc_open_boundaries(b);
+  });
 
   if (pass) {
     c.mcon = mc;
@@ -376,13 +437,26 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
   }
 
   // Rain and evaporation of temperature reach layer KC of every cell; a later constituent on
-  // this thread clears only its source cells, so the layer is cleared here.
-  if (mvar == 2) {
-    const i32 n = LC;
-    std::fill(TRNTHRH.ptr(1, kc, it), TRNTHRH.ptr(1, kc, it) + n, 0.0f);
-    std::fill(TRNTHRE.ptr(1, kc, it), TRNTHRE.ptr(1, kc, it) + n, 0.0f);
-    std::fill(TRNTHRD.ptr(1, kc, it), TRNTHRD.ptr(1, kc, it) + n, 0.0f);
-  }
+  // this slab clears only its source cells, so the layer is cleared here.
+  if (mvar == 2)
+    one_thread(c, [&] {
+      const i32 n = LC;
+      std::fill(TRNTHRH.ptr(1, kc, it), TRNTHRH.ptr(1, kc, it) + n, 0.0f);
+      std::fill(TRNTHRE.ptr(1, kc, it), TRNTHRE.ptr(1, kc, it) + n, 0.0f);
+      std::fill(TRNTHRD.ptr(1, kc, it), TRNTHRD.ptr(1, kc, it) + n, 0.0f);
+    });
+}
+
+}  // namespace
+
+void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
+             const LayerField& cnow, const LayerField& cprev, const i32& ithread) {
+  transport_step(settings(istl, is2tl, mvar, mcon, ithread, false), mvar, cnow, cprev);
+}
+
+void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
+                  const LayerField& cnow, const LayerField& cprev) {
+  transport_step(settings(istl, is2tl, mvar, mcon, 1, true), mvar, cnow, cprev);
 }
 
 }  // namespace kova

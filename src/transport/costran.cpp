@@ -126,7 +126,8 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
     f.cin = c;  // the room above is measured from the value itself, not its clipped value
     f.dt = dt;
     f.wetdry = false;
-    fct_limit(f);
+    f.team = true;
+    parallel_region(THREADCOUNT, [&] { fct_limit(f); });
   }
 
   // Corrected update of every cell; the elevation boundary cells keep their first-pass value,

@@ -52,6 +52,11 @@ class LayerField {
 // previous level, 1-based slab of the per-thread work arrays.
 void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
              const LayerField& cnow, const LayerField& cprev, const i32& ithread);
+// The same step run by the whole thread team: every thread calls it with the same arguments
+// inside a parallel region, the passes share out the cell blocks and the serial parts run on
+// one thread; it works on slab 1 of the work arrays. Results as CALTRAN's on slab 1.
+void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
+                  const LayerField& cnow, const LayerField& cprev);
 // Source and sink mass rates of one constituent into slab ITHREAD of TRNTHRH (net), TRNTHRE
 // (inflow mass) and TRNTHRD (inflow volume); same arguments as CALTRAN, group 9 passed as 6.
 void CALFQC(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
@@ -102,6 +107,7 @@ struct FctFields {
   LayerField cin;               // field the inflow room is measured from (c, or max(c, 0))
   f32 dt = 0;                   // step of the update [s]
   bool wetdry = false;          // dry cells take no part, dry neighbours count as closed
+  bool team = false;            // called by every thread of the team, which shares the cells
 };
 void fct_limit(const FctFields& f);
 

@@ -2,9 +2,9 @@
 // run step by step in a child of the test binary, bringing back what the physics checks need:
 // per step the time, the water volume, the smallest depth, the dry-cell count, the largest face
 // speed, the salt, the grid-scale surface noise and the surface elevation at chosen cells; at
-// the end a hash of each main field (for the thread checks), the booked drying loss and the
-// faults a named check finds in the final state; for device cells their state and powers, and
-// for layered channel links their momentum exchange.
+// the end a hash of each main field and constituent (for the thread checks), the booked drying
+// loss and the faults a named check finds in the final state; for device cells their state and
+// powers, and for layered channel links their momentum exchange.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -296,6 +296,7 @@ TEST(ExampleChild, StepsTheProject) {
   records += "H AV " + hash_of(AV) + "\nH AB " + hash_of(AB) + "\nH QXLAY " + hash_of(QXLAY) +
              "\nH TURBQ2 " + hash_of(TURBQ2) + "\nH QQLOWER " + hash_of(QQLOWER) + "\nH SAL " +
              hash_of(SAL) + "\n";
+  records += "H TEM " + hash_of(TEM) + "\nH DYE " + hash_of(DYE) + "\nH TOX " + hash_of(TOX) + "\n";
   if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
     const std::string name = check;
     const auto it = testing::example_checks().find(name);

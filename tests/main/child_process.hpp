@@ -33,6 +33,7 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string cwd;
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+  std::vector<std::string> unset;                        // names taken out of the environment
   bool remove_cwd = false;  // the child deletes its (empty) working folder before exec
   int uid = -1;             // run as this user and group when not -1
   bool pty = false;         // stdin is a new pseudo-terminal, the child's controlling one
@@ -77,6 +78,8 @@ class Child {
       bool replaced = false;
       for (const auto& kv : o.env)
         if (entry.rfind(kv.first + "=", 0) == 0) replaced = true;
+      for (const std::string& name : o.unset)
+        if (entry.rfind(name + "=", 0) == 0) replaced = true;
       if (!replaced) env_s.push_back(entry);
     }
     for (const auto& kv : o.env) env_s.push_back(kv.first + "=" + kv.second);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blocks.hpp"
 #include "transport_fixture.hpp"
 
 namespace kova {
@@ -509,6 +510,60 @@ TEST(Caltran, WaterQualityVariableAdvancesInPlaceAtItsShiftedColumn) {
   CALTRAN(2, 1, 8, 2, wq, wq, 1);
   EXPECT_EQ(wq(LIJ(1, 1), 1), 9.0f);
   EXPECT_FLOAT_EQ(wq(LIJ(3, 1), 1), 1.0f);
+}
+
+// The whole team shares out the cells of one constituent's step: the result is the one
+// thread's bit for bit, under every variant, with and without wetting and drying, with an
+// inflow cell (no correction around it) and a concentration boundary.
+TEST(Caltran, WholeTeamStepGivesTheOneThreadResultBitForBit) {
+  auto setup = [](const Variant& v, int threads, bool wd) {
+    TransportSetup s;
+    s.ni = 40;
+    s.nj = 30;
+    s.kc = 3;
+    s.nqsij = 1;
+    s.ncbw = 1;
+    s.threads = threads;
+    make_transport_basin(s);
+    ISTRAN(1) = 1;
+    ISADVSCHEME(1) = v.scheme;
+    ICORRPASS(1) = v.icorr;
+    ILIMITPASS(1) = v.ilim;
+    TIMELOOPOPT = v.istl == 3 ? 0 : 1;
+    testing::add_conc_boundary(testing::ObcSide::kWest, 1, 15);
+    NQSIJ = 1;
+    QSIJL(1) = LIJ(20, 12);
+    QSIJBAL(1, 1) = 1.0f;
+    QSCONC(1, 1, 1) = 5.0f;
+    WETDRYNEG = wd ? 1 : 0;
+    if (wd) CELLWET(LIJ(25, 20)) = false;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) SAL(l, k) = SAL1(l, k) = u(rng);
+  };
+  for (const bool wd : {false, true})
+    for (const Variant& v : kVariants) {
+      std::vector<f32> result[2];
+      for (int run = 0; run < 2; ++run) {
+        setup(v, run == 0 ? 1 : 4, wd);
+        FlowDriver flows(9, 0.3f, 0.02f, 2000.0f);
+        const i32 istl = v.istl, is2tl = v.istl == 3 ? 0 : 1;
+        for (int n = 1; n <= 8; ++n) {
+          N = n;
+          flows.step(n, istl);
+          fill_upwind_tables();
+          if (run == 0)
+            CALTRAN(istl, is2tl, 1, 1, SAL, SAL1, 1);
+          else
+            parallel_region(4, [&] { caltran_team(istl, is2tl, 1, 1, SAL, SAL1); });
+        }
+        result[run].assign(SAL.begin(), SAL.end());
+        result[run].insert(result[run].end(), SAL1.begin(), SAL1.end());
+      }
+      EXPECT_EQ(result[0], result[1]) << v.name << (wd ? " with wetting and drying" : "");
+    }
+  WETDRYNEG = 0;
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Start-up of the water-quality model: clocks of the kinetic step [day], the layer light
+// depths, the constituent code table, the cleared load maps, the control file, the header of
+// the time-series file and the start of the diurnal-oxygen and light outputs. Runs once,
+// after the hydrodynamic initial state and before the first snapshot records.
+#include <string>
+
+#include "common/common.hpp"
+#include "state/state.hpp"
+#include "wq/wq.hpp"
+
+namespace kova {
+
+namespace {
+
+constexpr const char* kCodes[21] = {"CHC", "CHD", "CHG", "ROC", "LOC", "DOC", "ROP",
+                                    "LOP", "DOP", "P4D", "RON", "LON", "DON", "NHX",
+                                    "NOX", "SUU", "SAA", "COD", "DOX", "TAM", "FCB"};
+
+// One record: the literal, then the codes of the constituents written (switch exactly 1).
+void write_series_header() {
+  Fmt f("('C   I    J    K    TIME',7X,A3,21(8X,A3))");
+  for (i32 n = 1; n <= NWQCONST; ++n)
+    if (IWQACT(n) == 1) f << SHOWVARLBL(n);
+  TextOut out;
+  out.open_or_stop(out_path("WQWCTS.OUT"), FileMode::Create);
+  out.write(f);
+}
+
+}  // namespace
+
+void WQ3DINP() {
+  remove_if_exists(out_path("WQ3D.OUT"));
+  WQTIMEACC = 0.0f;
+  DTWQ = DT / 86400.0f;
+  ITNWQ = 0;
+  const f32 kinv = 1.0f / static_cast<f32>(KC);
+  for (i32 k = 1; k <= KC; ++k) WQLAYPAR(k) = static_cast<f32>(KC - k) * kinv;
+
+  // The code table follows the pre-scan's count: with 21 constituents entry 22 is macroalgae.
+  for (i32 n = 1; n <= 21; ++n) SHOWVARLBL(n) = kCodes[n - 1];
+  if (NWQCONST > 21) {
+    SHOWVARLBL(22) = "CO2";
+    SHOWVARLBL(23) = "MAC";
+  } else {
+    SHOWVARLBL(22) = "MAC";
+  }
+
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 l = 1; l <= LC; ++l) WQPSSERIDX(l, k) = 0;
+    for (i32 l = 2; l <= LA; ++l) WQPSIDX(l, k) = 0;
+  }
+  for (i32 n = 1; n <= NWQCONST; ++n)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) WQPSLOAD(l, k, n) = WQCONCB(l, k, n) = 0.0f;
+
+  RWQC1();
+  write_series_header();
+
+  // The diurnal-oxygen file is written whenever its switch is on, so its start belongs to the
+  // switch alone: a debug bit would otherwise decide whether an old file grows and whether
+  // the first minimum sticks at 0.
+  if (WQC4V6 > 0) {
+    remove_if_exists(out_path("DIURNDO.OUT"));
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        WQWORK1(l, k) = 1.0e6f;
+        WQWORK2(l, k) = -1.0e6f;
+      }
+  }
+  if (WQC4V7 > 0) {
+    remove_if_exists(out_path("LIGHT.OUT"));
+    WQKINV = 0;
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) WQSTATA(l, k) = WQSTATB(l, k) = 0.0f;
+  }
+
+  not_built("WQZERO");
+  if (IWQBEN == 1) {
+    not_built("SMINIT");
+    not_built("SMRIN1");
+  }
+  if (IRPEM > 0) {
+    not_built("INIT_RPEMVARS");
+    not_built("RPEMINP");
+  }
+  if (IWQPSOPT != 0) not_built("RWQCSR");
+}
+
+}  // namespace kova

@@ -1,0 +1,88 @@
+// The waiting of the threads at the program start: without a choice of the user's in the
+// environment the program sets a short spin and starts itself anew with the same arguments,
+// once; a choice of the user's stands. The child is this test binary, whose child test calls
+// the program's start as kova's main does and reports what it then finds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "input/project_fixture.hpp"
+#include "main/child_process.hpp"
+#include "main/main.hpp"
+
+namespace kova {
+namespace {
+
+using testing::RunOptions;
+
+// The command line of this process, as main got it.
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string arg;
+  for (char c : all) {
+    if (c == '\0') {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += c;
+    }
+  }
+  return args;
+}
+
+TEST(WaitPolicyChild, ReportsTheWaitingItStartsWith) {
+  if (std::getenv("KOVA_WAIT_CHILD") == nullptr)
+    GTEST_SKIP() << "runs only as the child of the wait-policy test";
+  std::vector<std::string> args = own_arguments();
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Counts the starts of the process image through the environment the new start inherits.
+  const char* starts = std::getenv("KOVA_WAIT_STARTS");
+  const std::string n = std::to_string((starts ? std::atoi(starts) : 0) + 1);
+  ::setenv("KOVA_WAIT_STARTS", n.c_str(), 1);
+  set_wait_policy(argv.data());
+  const char* spin = std::getenv("GOMP_SPINCOUNT");
+  const char* policy = std::getenv("OMP_WAIT_POLICY");
+  std::printf("WAIT starts=%s spin=%s policy=%s args=%zu\n", n.c_str(), spin ? spin : "-",
+              policy ? policy : "-", args.size());
+}
+
+TEST(WaitPolicy, ShortSpinUnlessTheUserChose) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string expect;
+  };
+  const std::string spin = kWaitSpinCount;
+  const Case cases[] = {
+      {"no choice: set, started anew once", {}, "WAIT starts=2 spin=" + spin + " policy=- args=3"},
+      {"the user's spin", {{"GOMP_SPINCOUNT", "7"}}, "WAIT starts=1 spin=7 policy=- args=3"},
+      {"the user's policy",
+       {{"OMP_WAIT_POLICY", "PASSIVE"}},
+       "WAIT starts=1 spin=- policy=PASSIVE args=3"},
+  };
+  for (const Case& c : cases) {
+    const testing::TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    o.exe = testing::self_exe_path();
+    o.args = {"--gtest_filter=WaitPolicyChild.*", "--gtest_also_run_disabled_tests"};
+    o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "KOVA_WAIT_STARTS"};
+    o.env = c.env;
+    o.env.emplace_back("KOVA_WAIT_CHILD", "1");
+    const testing::RunResult r = testing::run_program(o);
+    ASSERT_TRUE(r.exited) << c.name;
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expect + "\n"), std::string::npos) << c.name << "\n" << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace kova
