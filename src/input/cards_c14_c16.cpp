@@ -35,6 +35,11 @@ void cards_c14a_c14b(InputFile& in) {
     CardRow r = card.row();
     r >> WAVEC14A1 >> C14AV2;
     r.check();
+    // Value 1 is also the grain size of bed layers without sand, whose critical Shields
+    // parameter the sand step divides by it.
+    if (ISTRAN(GRP_SND) >= 1 && !(WAVEC14A1 > 0.0))
+      card.stop("VALUE 1 (BOTTOM ROUGHNESS, THE GRAIN SIZE OF SAND-FREE BED LAYERS) =" +
+                list_text(static_cast<f32>(WAVEC14A1)) + " MUST BE POSITIVE WITH SAND TRANSPORTED");
   }
   if (ISWAVE != 4) return;
   Card card(in, "14B");

@@ -138,6 +138,10 @@ void read_sand_classes(InputFile& in) {
     r.echo_also(dstar).echo_also(ustarc);
     r.done();
     if (asked && !sound) grain_stop(c42, ns, n, "CRITICAL STRESS");
+    // The sand step calls the equilibrium formulas with this option in every wet cell.
+    if (ISTRAN(GRP_SND) >= 1 && (SNDC42V1(n) < 1 || SNDC42V1(n) > 5))
+      c42.stop("ROW " + std::to_string(ns) + ": EQUILIBRIUM OPTION (VALUE 1) = " +
+               std::to_string(SNDC42V1(n)) + " IS NONE OF 1 TO 5");
     ICOHERO(n) = 0;
     SEDCLSINI(n) = 0.0f;
   }

@@ -102,4 +102,19 @@ void SEDSETTLE(i32 ns, i32 lf, i32 ll);
 // shared work fields SCRLK1..SCRLK6 and SCRL2 of these cells only.
 void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll);
 
+// ---- The sand step. Units: concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
+// positive upwards, face rates [g/s], kinematic stresses [m2/s2].
+
+// Settling, resuspension toward the near-bed equilibrium, deposition and bed load of every
+// sand class over one sediment step, after the grain properties of the top bed layer.
+void CALSND();
+
+// Bed load of sand class nx (global class index ns = NSED + nx): face and connection rates,
+// the limit to the sand of the top layer and the net loss SNDEQCONC of every cell.
+void BEDLOAD(i32 nx, i32 ns);
+
+// Dimensionless bed-load coefficient of formula iopt (0 the constant coef, 1..3; others 0).
+f32 FSBDLD(f32 dgrain, f32 gdgrain, f32 dmean, f32 hwater, f32 expos, f32 hiding, f32 tcrit,
+           f32 coef, i32 iopt);
+
 }  // namespace kova

@@ -31,6 +31,7 @@
 #include "state/var_heat.hpp"
 #include "state/var_turb.hpp"
 #include "state/var_tl3.hpp"
+#include "state/var_sand_step.hpp"
 #include "state/var_wq.hpp"
 #include "state/run_work.hpp"
 
@@ -55,7 +56,7 @@ void new_run();
 namespace state {
 
 enum class Family { kREAL, kINT, kKEB, kVARINIT, kOWNER };
-enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum };
+enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum, kSediment };
 
 // How an array is created: by whom, and for OPTION arrays the test of the full size.
 struct Rule {

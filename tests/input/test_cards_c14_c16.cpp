@@ -131,5 +131,22 @@ TEST_F(ForcingCards, StopsNameTheCard) {
   }
 }
 
+// Value 1 of C14A is also the grain size of bed layers without sand: with sand transported a
+// value of 0 or less stops the reader; without sand it is only stored.
+TEST_F(ForcingCards, GrainSizeOfSandFreeLayersMustBePositiveWithSand) {
+  testing::size_state({});
+  for (const char* v : {"0.", "-0.001"}) {
+    SCOPED_TRACE(v);
+    ISTRAN(GRP_SND) = 0;
+    read(forcing_cards().set("14A", std::string(v) + " 1"));
+    ISTRAN(GRP_SND) = 1;
+    kovalog().create();
+    EXPECT_EXIT(dying([&] { read(forcing_cards().set("14A", std::string(v) + " 1")); }),
+                ::testing::ExitedWithCode(1),
+                literally("MUST BE POSITIVE WITH SAND TRANSPORTED\n ON CARD C14A"));
+  }
+  ISTRAN(GRP_SND) = 0;
+}
+
 }  // namespace
 }  // namespace kova

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "input/card.hpp"
@@ -256,6 +257,35 @@ TEST_F(SedimentClassCards, GrainThatCannotGiveAComputedValueStops) {
                 literally(c.message) + ".*SPECIFIC GRAVITY > 1\n \\(DIAMETER =.*\n ON CARD " +
                     c.card + " OF KOVA.INP");
     EXPECT_EQ(folder_listing(), before);
+  }
+}
+
+// The sand step calls the equilibrium formulas with the class option in every wet cell: with
+// sand transported an option they do not know stops the reader, naming the row.
+TEST_F(SedimentClassCards, EquilibriumOptionOutsideOneToFiveStopsWithSandOn) {
+  const char* c41 =
+      " 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0\n 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0";
+  for (const char* opt : {"0", "6"}) {
+    SCOPED_TRACE(opt);
+    Dims d;
+    d.nsed = 0, d.nsnd = 2;
+    size_with_classes(d);
+    const std::string c42 =
+        std::string(" 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.\n ") + opt + " 1 3.0E-4 0. 0. 0 0 0 4 0 2.";
+    {
+      // Without sand transport the cards are only stored.
+      ISTRAN(GRP_SND) = 0;
+      InputFile in;
+      open_control(in, sand(c41, c42.c_str()));
+      read_cards_c39_c42a(in);
+      EXPECT_EQ(SNDC42V1(2), std::atoi(opt));
+    }
+    ISTRAN(GRP_SND) = 1;
+    InputFile in;
+    open_control(in, sand(c41, c42.c_str()));
+    EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1),
+                literally(std::string("ROW 2: EQUILIBRIUM OPTION (VALUE 1) = ") + opt +
+                          " IS NONE OF 1 TO 5\n ON CARD C42 OF KOVA.INP"));
   }
 }
 

@@ -1,0 +1,306 @@
+// The sand step: every sand class settles through the water column, resuspends from the top
+// bed layer toward its near-bed equilibrium concentration and deposits, and moves as bed load,
+// over one sediment step of DTSTEP [s]. Concentrations [g/m3], bed masses [g/m2], fluxes
+// [g/m2/s] positive upwards. Run by the sediment step after the cohesive step.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/blocks.hpp"
+#include "common/files.hpp"
+#include "common/format.hpp"
+#include "common/sediment_formulas.hpp"
+#include "common/textio.hpp"
+#include "sediment/sand_steps.hpp"
+#include "sediment/sediment.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+namespace {
+
+f32 cfac(i32 l, i32 k) { return DTSTEP * HPAUX(l) * DZINTF(k); }
+
+// Settling velocity of every interface, hindered by the sand of the layer above when asked,
+// and the Rouse number of the cell; inactive cells do not settle.
+void settling_velocities(const CellBlock& b, i32 nx, i32 ns) {
+  const i32 ks = KS;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    if (SNDOPT7 == 0) {
+      for (i32 k = 0; k <= ks; ++k) SEDKCLS(l, k, ns) = SEDCLSP4(ns);
+    } else if (SNDOPT7 >= 1) {
+      for (i32 k = 0; k <= ks; ++k)
+        SEDKCLS(l, k, ns) = SEDCLSP4(ns) * CSNDSET(SNDCONC0(l, k + 1), SEDCLASPA(ns), SNDOPT7);
+    }
+    const f32 u = SNDC42V7(nx) == 0 ? SNDCELLAUX(l) : BEDUSTAR1(l);
+    ROUSENUM(l) = u > 0.0f ? SEDKCLS(l, 0, ns) / (SEDC13V1 * u) : 250000.0f * SEDKCLS(l, 0, ns);
+    for (i32 k = 0; k <= ks; ++k) SEDKCLS(l, k, ns) *= CELLSWITCH(l);
+  }
+}
+
+// Implicit settling from the surface down to layer 2.
+void settle_column(i32 l, i32 nx, i32 ns) {
+  const i32 kc = KC;
+  SNDFLUXZ(l, kc, nx) = 0.0f;
+  SND(l, kc, nx) = std::max(SND(l, kc, nx), 0.0f) / (1.0f + cfac(l, kc) * SEDKCLS(l, kc - 1, ns));
+  SNDFLUXZ(l, kc - 1, nx) = -SEDKCLS(l, kc - 1, ns) * SND(l, kc, nx);
+  for (i32 k = kc - 1; k >= 2; --k) {
+    const f32 c = cfac(l, k);
+    SND(l, k, nx) = (std::max(SND(l, k, nx), 0.0f) - SNDFLUXZ(l, k, nx) * c) /
+                    (1.0f + SEDKCLS(l, k - 1, ns) * c);
+    SNDFLUXZ(l, k - 1, nx) = -SEDKCLS(l, k - 1, ns) * SND(l, k, nx);
+  }
+}
+
+// Equilibrium concentration of the bottom layer and the exchange of the bottom layer with the
+// bed by erosion and deposition (wet cell l).
+void bed_exchange(i32 l, i32 nx, i32 ns) {
+  const i32 kt = KBT(l);
+  const f32 ws = SEDKCLS(l, 0, ns);
+  ZREFREL(l) = std::min(CSNDZEQ(CLASSDIAM, CLASSGPD, SEDCLASSP3(ns), BEDSTRESS1(l), BEDLAYA(l, kt),
+                                HP(l), SNDC42V1(ns), SEDCLASSP1(ns), ws),
+                        0.5f * LAYERFRAC(1));
+  ZREFLAY(l) = ZREFREL(l) / LAYERFRAC(1);
+  ZREFLAYINV(l) = 1.0f / ZREFLAY(l);
+  CEQREF(l) = CSNDEQC(CLASSDIAM, SEDCLASSP1(ns), ws, SEDCLASSP3(ns), BEDSTRESS1(l), BEDLAYA(l, kt),
+                      SIGPHIBED(l, kt), ZREFREL(l), VRDBED(l, kt), SNDC42V1(ns), ISNDAL);
+  if (SNDC42V1(ns) == 1) {
+    f32 tcrit = 0.0f;
+    bool test = true;
+    switch (SNDC42V5(ns)) {
+      case 1:
+        tcrit = SNDCLASSP1(ns);
+        break;
+      case 2:
+        tcrit = BEDLAYA(l, kt) * SHIELDSD50(l) / CLASSDIAM;
+        break;
+      case 3:
+        tcrit = 0.03f * std::pow(SNDHIDING(l, nx) / SNDEXPOSURE(l, nx), 0.6f);
+        break;
+      default:
+        test = false;
+        break;
+    }
+    if (test) {
+      if (BEDLDFORM == 2)
+        tcrit *= (BEDLOADPAR2 - 1.0f) * (1.0f - std::exp(-BEDLOADPAR1 * BEDLAYH(l, kt))) + 1.0f;
+      if (BEDSTRESS1(l) / CLASSGPD < tcrit) CEQREF(l) = 0.0f;
+    }
+  }
+  if (BEDLDFORM == 1) CEQREF(l) *= std::exp(-BEDLOADPAR1 * BEDLAYH(l, kt));
+  // Mean of the Rouse profile from the reference height to the top of the bottom layer.
+  const f32 r = ROUSENUM(l), z = ZREFLAY(l), zi = ZREFLAYINV(l);
+  f32 a = (r >= 0.999f && r <= 1.001f)
+              ? CEQREF(l) * std::log(zi) / (zi - 1.0f)
+              : (std::pow(z, r - 1.0f) - 1.0f) * CEQREF(l) / ((1.0f - r) * (zi - 1.0f));
+  a = std::max(a, 0.0f);
+  CEQLAY(l) = FRACSUSP(l) * BEDVOLFRAC(l, kt, ns) * a;
+  SNDCELLFLX(l, nx) = CEQLAY(l);
+  // One layer: the flux at the reference height stands for the layer-mean exchange.
+  const f32 f1 = KC == 1 ? 2.0f * (1.0f + r) / ((1.0f - ZREFREL(l)) * r + 2.0f) : 1.0f;
+  const f32 eros = SEDCELLFAC(l) * f1 * ws * CEQLAY(l);
+  const f32 wsd = ws * f1;
+  const f32 c1 = cfac(l, 1);
+  SND(l, 1, nx) =
+      (std::max(SND(l, 1, nx), 0.0f) + (eros - SNDFLUXZ(l, 1, nx)) * c1) / (1.0f + wsd * c1);
+  SNDFLUXZ(l, 0, nx) = eros - wsd * SND(l, 1, nx);
+}
+
+// Outgoing bed-load rate of cell l per unit bed area: each face and connection by the sign of
+// what it carries.
+f32 outgoing(i32 l, i32 nx) {
+  const f32 out = std::max(SNDBLFLUXY(l + 1, nx), 0.0f) - std::min(SNDBLFLUXY(l, nx), 0.0f) +
+                  std::max(SNDBLFLUXX(LJPLUS(l), nx), 0.0f) - std::min(SNDBLFLUXX(l, nx), 0.0f) +
+                  std::max(SNDBLFLUX(l, nx), 0.0f);
+  return out * CELLAREAINV(l);
+}
+
+// Mass of the top layer after the exchange with the water column, before bed load.
+f32 after_suspension(i32 l, i32 nx) {
+  if (SNDBLLIM(l) == 2) return 0.0f;
+  return SNDB(l, KBT(l), nx) - DTSTEP * SNDFLUXZ(l, 0, nx);
+}
+
+// A top layer that the step would overdraw: the factor of the cell's outgoing bed load that
+// leaves it what it holds after the exchange with the water; where the exchange alone empties
+// it, no bed load leaves, the whole layer goes into suspension and the bottom layer is
+// rebuilt from the start of the step.
+void cut_outgoing(i32 l, i32 nx) {
+  const f32 b = SNDB(l, KBT(l), nx);
+  const f32 b1 = b - DTSTEP * SNDFLUXZ(l, 0, nx);
+  if (b1 >= 0.0f) {
+    const f32 out = outgoing(l, nx);
+    SNDBLCUT(l) = out > 0.0f ? std::min(1.0f, b1 / (DTSTEP * out)) : 1.0f;
+    SNDBLLIM(l) = 1;
+    return;
+  }
+  SNDBLCUT(l) = 0.0f;
+  SNDBLLIM(l) = 2;
+  SNDFLUXZ(l, 0, nx) = DTSTEPINV * b;
+  SND(l, 1, nx) = SNDSTP(l, 1, nx) + (SNDFLUXZ(l, 0, nx) - SNDFLUXZ(l, 1, nx)) * cfac(l, 1);
+}
+
+// Each face takes the factor of the cell its rate leaves, the connection that of its source.
+void apply_cuts(const CellBlock& b, i32 nx) {
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const f32 y = SNDBLFLUXY(l, nx), x = SNDBLFLUXX(l, nx);
+    if (y > 0.0f) SNDBLFLUXY(l, nx) = y * SNDBLCUT(l - 1);
+    if (y < 0.0f) SNDBLFLUXY(l, nx) = y * SNDBLCUT(l);
+    if (x > 0.0f) SNDBLFLUXX(l, nx) = x * SNDBLCUT(LJMINUS(l));
+    if (x < 0.0f) SNDBLFLUXX(l, nx) = x * SNDBLCUT(l);
+    SNDBLFLUX(l, nx) *= SNDBLCUT(l);
+  }
+}
+
+// New top-layer mass of wet cell l; a cell whose rates were cut keeps at least 0 (the cut
+// leaves it round-off away from 0).
+f32 new_bed_mass(i32 l, i32 nx) {
+  const f32 bnew = after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx);
+  return SNDBLLIM(l) != 0 ? std::max(bnew, 0.0f) : bnew;
+}
+
+// Top layer, bed-surface volume fluxes and the net bed flux including bed load.
+void finish_bed(i32 l, i32 nx, i32 ns) {
+  const i32 kt = KBT(l);
+  const f32 b = SNDB(l, kt, nx);
+  const f32 bnew = new_bed_mass(l, nx);
+  SNDB1(l, kt, nx) = WSEDPAR1 * SNDB1(l, kt, nx) + WSEDPAR2 * b;
+  SNDB(l, kt, nx) = bnew;
+  const f32 t = SNDFLUXZ(l, 0, nx) + SNDEQCONC(l, nx);
+  SNDFLUXZ(l, 0, nx) = t;
+  BANKFLUXB(l) += CLASSDENSINV * t;
+  // Eroded sand carries the pore water of the layer, deposited sand that of fresh deposit.
+  BANKFLUXA(l) +=
+      CLASSDENSINV * (std::max(t, 0.0f) * VRDBED(l, kt) + std::min(t, 0.0f) * SEDCLASSP2(ns));
+}
+
+// Interface fluxes of the whole step from the change of the mass above each interface.
+void rebuild_fluxes(i32 l, i32 nx) {
+  const i32 kc = KC, ks = KS;
+  SNDFLUXZ(l, ks, nx) = DTSTEPINV * LAYERFRAC(kc) * HP(l) * (SND(l, kc, nx) - SNDSTP(l, kc, nx));
+  for (i32 k = ks; k >= 2; --k)
+    SNDFLUXZ(l, k - 1, nx) =
+        DTSTEPINV * LAYERFRAC(k) * HP(l) * (SND(l, k, nx) - SNDSTP(l, k, nx)) + SNDFLUXZ(l, k, nx);
+}
+
+// The column and the bed of class nx over all blocks: settling, equilibrium exchange and the
+// bed-load cut in passes separated by barriers, so that each face takes the factor of its
+// donor cell once every donor has decided it.
+void column_and_bed(i32 nx, i32 ns) {
+  const bool bedload = IBEDLOAD > 0;
+  int overdrawn = 0;
+  parallel_region(THREADCOUNT, [&] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) {
+        if (KC >= 2)
+          settle_column(l, nx, ns);
+        else
+          SNDFLUXZ(l, 1, nx) = 0.0f;
+        FRACSUSP(l) = FSEDMODE(SEDKCLS(l, 0, ns), SNDCELLAUX(l), BEDUSTAR1(l), SNDCLASPA(nx),
+                               SNDC42V8(nx), SNDC42V9(nx), 2);
+        SNDBLCUT(l) = 1.0f;
+        SNDBLLIM(l) = 0;
+        if (!CELLWET(l)) continue;
+        bed_exchange(l, nx, ns);
+        if (after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx) < 0.0f) cut_outgoing(l, nx);
+      }
+    });
+    // Rates only fall, so a cell that its donors leave overdrawn is cut in a further round.
+    for (i32 round = 0; bedload && round < LA; ++round) {
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { apply_cuts(b, nx); });
+      if (BEDLDFLAG > 0) single_section([&] { bedload_connections_in(nx); });
+      single_section([&] { overdrawn = 0; });
+#pragma omp for schedule(static) reduction(| : overdrawn)
+      for (int nd = 1; nd <= NDOMAIN; ++nd) {
+        const CellBlock b = cell_block(nd, DOMAINSIZE, LA);
+        if (b.last < b.first) continue;
+        bedload_net_loss(b, nx);
+        for (i32 l = b.first; l <= b.last; ++l) {
+          SNDBLCUT(l) = 1.0f;
+          if (CELLWET(l) && SNDBLLIM(l) == 0 &&
+              after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx) < 0.0f) {
+            cut_outgoing(l, nx);
+            overdrawn = 1;
+          }
+        }
+      }
+      if (overdrawn == 0) break;
+    }
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) {
+        if (CELLWET(l)) finish_bed(l, nx, ns);
+      }
+      if (IGRPOPT(GRP_SND) == 1 && KC >= 2) SETTLE_ANTIDIFF(SND, nx, ns, b.first, b.last);
+      if (KC >= 2)
+        for (i32 l = b.first; l <= b.last; ++l) rebuild_fluxes(l, nx);
+      if (SEDDIAGOPT > 0)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          SNDFDTAP(l, nx) += DTSTEP * std::max(SNDFLUXZ(l, 0, nx), 0.0f);
+          SNDFDTAN(l, nx) += DTSTEP * std::min(SNDFLUXZ(l, 0, nx), 0.0f);
+        }
+    });
+  });
+}
+
+// Negative concentrations and top-layer masses of every class. A negative mass is always set
+// to 0, so results do not follow the debug switch; with it the values are listed.
+void negative_listing(f32 timesed) {
+  const bool list = static_cast<bool>(IDEBUG);
+  TextOut out;
+  auto record = [&](const Fmt& f) {
+    if (!out.is_open()) out.open_or_stop(out_path("NEGSEDSND.OUT"), FileMode::Append);
+    out.write(f);
+  };
+  if (list)
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 2; l <= LA; ++l)
+          if (SND(l, k, nx) < 0.0f) {
+            Fmt f("(A,E12.4,4I5,4F13.4)");
+            f << " TIME,NS,I,J,K,NEGSND = " << timesed << nx << IL(l) << JL(l) << k
+              << SND(l, k, nx);
+            record(f);
+          }
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    for (i32 l = 2; l <= LA; ++l) {
+      f32& b = SNDB(l, KBT(l), nx);
+      if (!(b < 0.0f)) continue;
+      if (list) {
+        Fmt f("(A,E12.4,4I5,4F13.4)");
+        f << " TIME,NS,I,J,NEGSNDB,SNDF = " << timesed << nx << IL(l) << JL(l) << KBT(l) << b
+          << SNDFLUXZ(l, 0, nx);
+        record(f);
+      }
+      b = 0.0f;
+    }
+}
+
+}  // namespace
+
+void CALSND() {
+  if (!PHISIZE.allocated()) sand_grain_prepare();
+  f32 timesed;
+  if (DYNSTEP_FLAG == 0) {
+    const f32 t = static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME;
+    timesed = static_cast<f32>(static_cast<f64>(t) / static_cast<f64>(TIMEUNITSEC));
+  } else {
+    timesed = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+  }
+  if (ISNDAL > 0) sand_grain_statistics();
+  sand_critical_shields();
+  for (i32 nx = 1; nx <= NSND; ++nx) {
+    const i32 ns = NSED + nx;
+    CLASSDENSINV = 1.0f / (SEDCLASSP1(ns) * 1e6f);
+    CLASSGPD = (SEDCLASSP1(ns) - 1.0f) * GRAV * SEDCLASPC(ns);
+    CLASSDIAM = SEDCLASPC(ns);
+    parallel_region(THREADCOUNT, [&] {
+      blocks_static(NDOMAIN, DOMAINSIZE, LA,
+                    [&](const CellBlock& b) { settling_velocities(b, nx, ns); });
+    });
+    if (IBEDLOAD > 0) BEDLOAD(nx, ns);
+    column_and_bed(nx, ns);
+  }
+  negative_listing(timesed);
+}
+
+}  // namespace kova
