@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -264,13 +266,26 @@ inline void copy_example(const TempDir& dir, const std::string& name) {
 }
 
 // The kova program run in dir without the end-of-run pause, killed after timeout seconds.
+// Waiting threads sleep rather than spin, as in every test run (results do not depend on it).
 inline RunResult run_kova(const TempDir& dir, double timeout) {
   RunOptions o;
   o.exe = KOVA_EXE;
   o.args = {"-NOP"};
   o.cwd = dir.path();
+  o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
   o.timeout = timeout;
   return run_program(o);
+}
+
+// In the file at path the text from, which must stand there exactly once, becomes to; a
+// failed expectation of the calling test otherwise.
+inline void replace_once(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = read_file(path);
+  const std::size_t p = text.find(from);
+  ASSERT_NE(p, std::string::npos) << path << " holds no '" << from << "'";
+  ASSERT_EQ(text.find(from, p + 1), std::string::npos) << path << ": '" << from << "' twice";
+  text.replace(p, from.size(), to);
+  write_file(path, text);
 }
 
 inline std::vector<std::string> split_lines(const std::string& text) {

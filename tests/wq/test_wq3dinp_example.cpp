@@ -27,26 +27,11 @@ class WqProject {
  public:
   WqProject() { testing::copy_example(dir_, "wq-basin"); }
 
-  void edit(const Edit& e) {
-    std::string text = testing::read_file(dir_ / e.file);
-    const std::size_t p = text.find(e.from);
-    ASSERT_NE(p, std::string::npos) << e.file << " holds no '" << e.from << "'";
-    ASSERT_EQ(text.find(e.from, p + 1), std::string::npos) << e.file << ": '" << e.from << "'";
-    text.replace(p, e.from.size(), e.to);
-    testing::write_file(dir_ / e.file, text);
-  }
+  void edit(const Edit& e) { testing::replace_once(dir_ / e.file, e.from, e.to); }
   void remove(const std::string& file) { fs::remove(dir_ / file); }
   std::string path(const std::string& file) const { return dir_ / file; }
 
-  RunResult run() const {
-    testing::RunOptions o;
-    o.exe = KOVA_EXE;
-    o.args = {"-NOP"};
-    o.cwd = dir_.path();
-    o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
-    o.timeout = 120.0;
-    return testing::run_program(o);
-  }
+  RunResult run() const { return testing::run_kova(dir_, 120.0); }
   std::string output(const std::string& name) const {
     return testing::read_file(dir_ / ("#output/" + name));
   }
