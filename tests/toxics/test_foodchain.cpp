@@ -113,5 +113,17 @@ TEST_F(FoodchainTest, EndOfRunWritesOnlyAnOpenPeriodAndOnlyWithDebug) {
   EXPECT_FALSE(fs::exists("#output/FOODCHAIN.OUT"));
 }
 
+// The toxics record closes the open period at the end of a two-level run only.
+TEST_F(FoodchainTest, TwoLevelRunEndClosesTheOpenPeriod) {
+  zone_row(900.0f, 3600.0f);
+  IDEBUG = true;
+  FOODCHAIN(0);
+  ASSERT_TRUE(toxics_on());
+  toxics_end(StepCall{TimeLoop::ThreeLevel});
+  EXPECT_FALSE(fs::exists("#output/FOODCHAIN.OUT"));
+  toxics_end(StepCall{TimeLoop::TwoLevel});
+  EXPECT_EQ(lines_of(read("#output/FOODCHAIN.OUT")).size(), 2u);
+}
+
 }  // namespace
 }  // namespace kova::testing

@@ -1,5 +1,6 @@
 // The organic-carbon fractions of the bed classes: the known answer, the cap, empty classes,
 // the two modes' layers and class 3, and runs with fewer than four classes.
+#include "sediment/bedinit_fixture.hpp"
 #include "toxics/tox_fixture.hpp"
 
 namespace kova::testing {
@@ -84,6 +85,31 @@ TEST_F(SetfpocbTest, FewerThanFourClasses) {
   SETFPOCB(0);
   EXPECT_NEAR(FPOCBEDCL(2, 1, 1) * 0.6f + FPOCBEDCL(2, 1, 2) * 0.4f, 0.01f, 1e-7f);
   EXPECT_EQ(FPOCBEDCL(2, 1, 3), 7.0f);
+}
+
+// The bed initialisation estimates the fractions of every layer when a toxic partitions on
+// carbon and the bed carbon is the bulk fraction.
+TEST_F(SetfpocbTest, BedInitialisationEstimatesEveryLayer) {
+  POCBOPT = 4;
+  BedInitSetup b;
+  b.ntox = 1;
+  make_init_bed(b);
+  TOXC44OPT(1) = 2;
+  TOXC43V2(1) = 0;
+  for (i32 l = 2; l <= LA; ++l) {
+    KBT(l) = KB;
+    for (i32 k = 1; k <= KB; ++k) {
+      HBED(l, k) = 0.05f;
+      PORBED(l, k) = 0.4f;
+      BEDVOLFRAC(l, k, 1) = 0.6f;
+      BEDVOLFRAC(l, k, 2) = 0.4f;
+      FPOCTAB(l, k) = 0.01f;
+    }
+  }
+  bed_toxics();
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KB; ++k)
+      EXPECT_NEAR(FPOCBEDCL(l, k, 1) * 0.6f + FPOCBEDCL(l, k, 2) * 0.4f, 0.01f, 1e-7f) << l << k;
 }
 
 }  // namespace
