@@ -57,6 +57,14 @@ TEST_F(FoodchainTest, BedWindowSharesAndWeights) {
   }
   EXPECT_EQ(FCKBOT(3), 0);  // dry: not counted
   EXPECT_FALSE(FCMASK(4));  // no zone
+  // A window layer without pore water or solids adds neither weight nor value.
+  PORBED(2, 3) = 0.0f;
+  SEDB(2, 2, 1) = 0.0f;
+  TOXBAUX1(2, 1, 1) = 1.0f;
+  TOXB(2, 1, 1) = 5.0f;
+  FOODCHAIN(0);
+  EXPECT_NEAR(FCZVOLB(1) / CELLAREA(2), 0.02f, 1e-7f);
+  EXPECT_NEAR(TXBF(1, 1), 1.0f * 5.0f / (0.2f * 0.5f), 1e-3f);
   // A bed not thicker than the window gives no bed weight.
   HBED(2, 1) = 0.005f;
   FOODCHAIN(0);
