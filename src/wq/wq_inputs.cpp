@@ -46,8 +46,9 @@ class SeriesFile {
   std::string read_error_;
 };
 
-std::string two(i32 a, i32 b) { return fmt("(2I5)", a, b); }
-std::string three(i32 a, i32 b, i32 c) { return fmt("(3I5)", a, b, c); }
+std::string line_of(const std::string& s) { return s.substr(0, s.find('\n')); }
+std::string two(i32 a, i32 b) { return line_of(fmt("(2I5)", a, b)); }
+std::string three(i32 a, i32 b, i32 c) { return line_of(fmt("(3I5)", a, b, c)); }
 
 // Kept between calls of RWQSUN: the table is read once per run.
 struct SunWork {

@@ -80,6 +80,13 @@ void read_block(std::unique_ptr<wq::WqReader>& keep, TextOut& out, const Text<50
   out.close();
 }
 
+// A day as the echo writes it, (F10.5).
+std::string f10(f32 v) {
+  std::string s = fmt("(F10.5)", v);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
 struct BenWork {
   std::vector<i32> zones;
   std::vector<f32> fpo4, fnh4, fno3, fsad, fcod, fsod;
@@ -176,8 +183,8 @@ void RWQBEN2(f32 t) {
       f.check(r);
     }
     if (any && !(bday > applied))
-      f.stop("BLOCK DAY " + fmt("(F10.5)", bday) + " IS NOT AFTER THE DAY " +
-             fmt("(F10.5)", applied) + " OF THE BLOCK BEFORE IT");
+      f.stop("BLOCK DAY " + f10(bday) + " IS NOT AFTER THE DAY " +
+             f10(applied) + " OF THE BLOCK BEFORE IT");
     BENDAYNEXT = bday;
     if (BENDAYNEXT > t) break;
     for (i32 i = 1; i <= nzones; ++i) {
@@ -188,7 +195,7 @@ void RWQBEN2(f32 t) {
       r.items(v, 6);
       const ReadStatus s = r.status();
       if (s == ReadStatus::END)
-        f.stop("THE BLOCK OF DAY " + fmt("(F10.5)", bday) + " ENDS AFTER " +
+        f.stop("THE BLOCK OF DAY " + f10(bday) + " ENDS AFTER " +
                std::to_string(i - 1) + " OF ITS " + std::to_string(nzones) + " ZONE RECORDS");
       if (s == ReadStatus::ERROR || r.taken() != 7) f.stop("READ ERROR IN A ZONE RECORD");
       if (m < 1 || m > NWQBENDIM)

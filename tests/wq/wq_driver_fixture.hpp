@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <unistd.h>
 
 #include "state/state.hpp"
 #include "wq/wq.hpp"
@@ -80,5 +83,36 @@ class WqDriver {
   WqStartup start_;
   bool three_;
 };
+
+}  // namespace kova::testing
+
+namespace kova::testing {
+
+// A stopping call run in a death-test child with the console on stderr: the message must show
+// there, and no file may appear or go in the project folder.
+inline void expect_wq_stop(const std::function<void()>& f, const std::string& message) {
+  const auto listing = [] {
+    std::string s;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      s += e.path().filename().string() + "\n";
+    return s;
+  };
+  const std::string before = listing();
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        kova_out().flush();
+        kovalog().flush();
+        ::dup2(2, 1);
+        f();
+      },
+      ::testing::ExitedWithCode(1), literally(message));
+  EXPECT_EQ(listing(), before);
+}
+
+// Allocates again the arrays named, after their dimension scalars changed.
+inline void reallocate(std::initializer_list<const char*> names) {
+  for (const char* n : names) state::find_array(n)->allocate();
+}
 
 }  // namespace kova::testing
