@@ -676,16 +676,15 @@ void WWQTSBIN() {
     NWQDIU += 1;
     TWQDIU += t;
   }
+  // A snapshot is due at the call nearest to its time: an interval given in rounded days
+  // (0.0417 for an hour) still falls on the step at its end.
   const f64 now = model_seconds();
-  const f64 interval = static_cast<f64>(WQTSINTV) * 86400.0;
-  // Times in seconds of the model clock; a relative slack takes up the rounding of the
-  // single-precision interval.
-  if (now - WQBINLAST >= interval * (1.0 - 1e-6)) {
+  const f64 slack = 0.5 * static_cast<f64>(DTSTEP);
+  if (now - WQBINLAST + slack >= static_cast<f64>(WQTSINTV) * 86400.0) {
     family_snapshot();
     WQBINLAST = now;
   }
-  const f64 diurnal = static_cast<f64>(NDIURDO) * DT;
-  if (now - WQDIULAST >= diurnal * (1.0 - 1e-6)) {
+  if (now - WQDIULAST + slack >= static_cast<f64>(NDIURDO) * DT) {
     if (DOCOMPSW > 0) diurnal_snapshot();
     WQZERO2();
     WQDIULAST = now;
