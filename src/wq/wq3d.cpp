@@ -272,9 +272,11 @@ void WQ3D(const i32& istl, const i32& is2tl) {
 
   if (IWQNC == 1) WWQNC();
   if (in_output_window()) {
-    // Each kinetic step stands for the time it integrated.
+    // Each kinetic step stands for the time it integrated; a record is due at the step
+    // nearest its time, so an interval given in rounded days (0.0417 for an hour) still
+    // falls on the step at its end.
     WQTSACC = WQTSACC + DTWQACT;
-    if (WQTSACC >= WQTSINTV) {
+    if (WQTSACC + 0.5f * DTSTEP / 86400.0f >= WQTSINTV) {
       WWQTS();
       WQTSACC = 0.0f;
     }
