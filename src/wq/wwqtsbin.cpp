@@ -615,16 +615,25 @@ void WWQTSBIN() {
   }
   const f32 t = wq_output_time();
   const i32 nc = NWQCONST;
-  f32 c[24] = {};
-  for (i32 l = 2; l <= LA; ++l)
-    for (i32 k = 1; k <= KC; ++k) {
-      for (i32 nw = 1; nw <= nc; ++nw) {
+  // Every cell and layer is gathered on its own, so the pass runs layer by layer over the
+  // cells, which lie side by side in memory.
+  for (i32 nw = 1; nw <= nc; ++nw)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
         const f32 v = wq_step_mean(l, k, nw);
-        c[nw] = v;
         WQVSUM(l, k, nw) += v;
         WQVMIN(l, k, nw) = std::min(WQVMIN(l, k, nw), v);
         WQVMAX(l, k, nw) = std::max(WQVMAX(l, k, nw), v);
       }
+  // The decay shares of the five-day oxygen demand, one set per zone in use.
+  const auto e = [](f32 kk) { return 1.0f - std::exp(-5.0f * kk); };
+  const f32 e_lc = e(KLC), e_nit = e(NITM);
+  i32 zone = -1;
+  f32 e_dc = 0, e_cd = 0, e_bc = 0, e_bd = 0, e_bg = 0;
+  f32 c[24] = {};
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      for (i32 nw = 1; nw <= nc; ++nw) c[nw] = wq_step_mean(l, k, nw);
       const f32 cm = MACALGIDX != 0 ? wq_step_mean(l, k, MACALGIDX) : 0.0f;
       const f32 a = c[1] + c[2] + c[3];
       add(TOCSUM, TOCMIN, TOCMAX, l, k, c[4] + c[5] + c[6] + a);
@@ -647,7 +656,8 @@ void WWQTSBIN() {
       }
       P4DSUM(l, k) += p4d;
       add(SADSUM, SADMIN, SADMAX, l, k, sad);
-      const f32 apc = 1.0f / (CPPRM2 * std::exp(-std::max(x, 0.0f) * CPPRM3) + CPPRM1);
+      const f32 xp = std::max(x, 0.0f);
+      const f32 apc = 1.0f / (CPPRM2 * (xp > 0.0f ? std::exp(-xp * CPPRM3) : 1.0f) + CPPRM1);
       const f32 ap = apc * a;
       add(TPPSUM, TPPMIN, TPPMAX, l, k, c[7] + c[8] + c[9] + c[10] + ap);
       add(POPSUM, POPMIN, POPMAX, l, k, c[7] + c[8] + ap);
@@ -659,10 +669,14 @@ void WWQTSBIN() {
       else
         SITSUM(l, k) = 0.0f;
       const i32 z = WQZONEMAP(l, k);
-      const auto e = [](f32 kk) { return 1.0f - std::exp(-5.0f * kk); };
-      BODSUM(l, k) += 2.67f * (e(KLC) * c[5] + e(KDC(z)) * c[6] + e(KCD(z)) * c[18] +
-                               e(BMRC(z)) * c[1] + e(BMRD(z)) * c[2] + e(BMRG(z)) * c[3]) +
-                      4.57f * c[14] * e(NITM);
+      if (z != zone) {
+        zone = z;
+        e_dc = e(KDC(z)), e_cd = e(KCD(z)), e_bc = e(BMRC(z)), e_bd = e(BMRD(z));
+        e_bg = e(BMRG(z));
+      }
+      BODSUM(l, k) += 2.67f * (e_lc * c[5] + e_dc * c[6] + e_cd * c[18] + e_bc * c[1] +
+                               e_bd * c[2] + e_bg * c[3]) +
+                      4.57f * c[14] * e_nit;
       const f32 tem = TEM(l, k), s = std::max(SAL(l, k), 0.0f);
       add(TEMSUM, TEMMIN, TEMMAX, l, k, tem);
       add(SALSUM, SALMIN, SALMAX, l, k, s);
