@@ -34,15 +34,19 @@ Rates run(int ni, int nj, int threads, int steps, std::vector<f32>& out) {
   NWQTSM = 1;
   NWQTEMPDIM = 1;
   for (const char* name :
-       {"WQCONCOLD", "WQCONCSTART", "WQATMLOAD", "WQPSLOAD", "WQCONCB", "DOTRANSACC",
-        "DOTRANSACC2", "WQTTAB14", "WQTTAB15", "WQVSUM", "WQVMIN", "WQVMAX", "SALSUM", "SALMIN",
-        "SALMAX", "TEMSUM", "TEMMIN", "TEMMAX", "TSSSUM", "TSSMIN", "TSSMAX", "KETSUM", "KETMIN",
-        "KETMAX", "TOCSUM", "TOCMIN", "TOCMAX", "POCSUM", "POCMIN", "POCMAX", "TNNSUM", "TNNMIN",
-        "TNNMAX", "PONSUM", "PONMIN", "PONMAX", "TPPSUM", "TPPMIN", "TPPMAX", "POPSUM", "POPMIN",
-        "POPMAX", "SADSUM", "SADMIN", "SADMAX", "MACSUM", "MACMIN", "MACMAX", "P4DSUM", "SITSUM",
-        "BODSUM", "WQLAYK1", "LWQTS", "IWQKA", "KRO", "KDC", "KCD", "WQKPAR2", "WQKPAR3",
-        "WQKPAR4", "SEDCONC0", "SALDIU", "TEMDIU", "DOSDIU", "DOODIU", "SODDIU", "RKADIU",
-        "DEPDIU", "CYADIU", "DIADIU", "GRNDIU", "MACDIU", "PRODIU", "RESDIU"})
+       {"WQCONCOLD",   "WQCONCSTART", "WQATMLOAD", "WQPSLOAD", "WQCONCB", "DOTRANSACC",
+        "DOTRANSACC2", "WQTTAB14",    "WQTTAB15",  "WQVSUM",   "WQVMIN",  "WQVMAX",
+        "SALSUM",      "SALMIN",      "SALMAX",    "TEMSUM",   "TEMMIN",  "TEMMAX",
+        "TSSSUM",      "TSSMIN",      "TSSMAX",    "KETSUM",   "KETMIN",  "KETMAX",
+        "TOCSUM",      "TOCMIN",      "TOCMAX",    "POCSUM",   "POCMIN",  "POCMAX",
+        "TNNSUM",      "TNNMIN",      "TNNMAX",    "PONSUM",   "PONMIN",  "PONMAX",
+        "TPPSUM",      "TPPMIN",      "TPPMAX",    "POPSUM",   "POPMIN",  "POPMAX",
+        "SADSUM",      "SADMIN",      "SADMAX",    "MACSUM",   "MACMIN",  "MACMAX",
+        "P4DSUM",      "SITSUM",      "BODSUM",    "WQLAYK1",  "LWQTS",   "IWQKA",
+        "KRO",         "KDC",         "KCD",       "WQKPAR2",  "WQKPAR3", "WQKPAR4",
+        "SEDCONC0",    "SALDIU",      "TEMDIU",    "DOSDIU",   "DOODIU",  "SODDIU",
+        "RKADIU",      "DEPDIU",      "CYADIU",    "DIADIU",   "GRNDIU",  "MACDIU",
+        "PRODIU",      "RESDIU"})
     state::find_array(name)->allocate();
   ISTRAN(2) = 0;
   ISTRAN(8) = 1;
@@ -102,9 +106,10 @@ int main(int argc, char** argv) {
   std::vector<f32> f1, fn;
   const Rates r1 = run(ni, nj, 1, steps, f1);
   const Rates rn = run(ni, nj, threads, steps, fn);
-  std::printf("water-quality driver (WQ3D) and writer (WWQTSBIN), %d x %d cells x 10 layers, "
-              "22 constituents, %d steps\n",
-              ni, nj, steps);
+  std::printf(
+      "water-quality driver (WQ3D) and writer (WWQTSBIN), %d x %d cells x 10 layers, "
+      "22 constituents, %d steps\n",
+      ni, nj, steps);
   std::printf("  driver  1 thread : %12.0f cell-layer-steps per second\n", r1.driver);
   std::printf("  driver  %d threads: %12.0f cell-layer-steps per second (speed-up %.2f)\n", threads,
               rn.driver, rn.driver / r1.driver);

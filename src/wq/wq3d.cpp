@@ -205,8 +205,8 @@ void wq_check_before_loop() {
   const f64 need = run_end_day() + 1.0;
   if (np < 1 || static_cast<f64>(ASERTAB3(np, 1)) < need)
     fatal_stop("ATMOSPHERIC SERIES 1 OF ASER.INP ENDS AT DAY " +
-               std::to_string(np < 1 ? 0.0 : static_cast<f64>(ASERTAB3(np, 1))) +
-               ", BEFORE DAY " + std::to_string(need) +
+               std::to_string(np < 1 ? 0.0 : static_cast<f64>(ASERTAB3(np, 1))) + ", BEFORE DAY " +
+               std::to_string(need) +
                " (THE RUN END PLUS ONE DAY) THAT THE DAY WINDOWS OF IWQSOLAR = " +
                std::to_string(IWQSOLAR) + " READ");
 }

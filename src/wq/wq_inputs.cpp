@@ -266,10 +266,10 @@ void RWQSUN() {
     sun->read = true;
     sun->npts = m;
   }
-  const f64 t = DYNSTEP_FLAG != 0
-                    ? static_cast<f64>(static_cast<f32>(TIME_SECONDS / 86400.0))
-                    : static_cast<f64>((static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) /
-                                       86400.0f);
+  const f64 t =
+      DYNSTEP_FLAG != 0
+          ? static_cast<f64>(static_cast<f32>(TIME_SECONDS / 86400.0))
+          : static_cast<f64>((static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / 86400.0f);
   const SeriesPoint p = series_locate(sun->npts, SUNPTR, t, [](i32 j) { return SUNTIME(j); });
   SUNRAD = series_value(p, [](i32 j) { return SUNRADTAB(j); });
   SUNFD = series_value(p, [](i32 j) { return SUNFDTAB(j); });

@@ -22,7 +22,6 @@ std::string bare_name(const Text<50>& t) {
   return s;
 }
 
-
 struct ZoneFiles {
   TextOut agr_out, stl_out;
   std::unique_ptr<wq::WqReader> agr, stl;
@@ -51,8 +50,8 @@ void next_day_line(wq::WqReader& f, TextOut& out, i32& day, std::string& tag) {
 }
 
 template <class Record>
-void read_block(std::unique_ptr<wq::WqReader>& keep, TextOut& out, const Text<50>& fname,
-                i32& day, const char* label, i32& sw, Record&& record) {
+void read_block(std::unique_ptr<wq::WqReader>& keep, TextOut& out, const Text<50>& fname, i32& day,
+                const char* label, i32& sw, Record&& record) {
   out.open_or_stop(out_path("WQ3D.OUT"), FileMode::Append);
   if (!keep) {
     keep = std::make_unique<wq::WqReader>(out, bare_name(fname));
@@ -96,8 +95,8 @@ state::RunWork<BenWork> ben{"RWQBEN2"};
 }  // namespace
 
 void RWQAGR(i32& day) {
-  read_block(zone_files->agr, zone_files->agr_out, AGRFN, day, "* ALGAL KINETIC VALUE AT",
-             IWQAGR, [](wq::WqReader& f, TextOut& out, i32 z) {
+  read_block(zone_files->agr, zone_files->agr_out, AGRFN, day, "* ALGAL KINETIC VALUE AT", IWQAGR,
+             [](wq::WqReader& f, TextOut& out, i32 z) {
                i32 m = 0;
                f32 v[13] = {};
                ListRead r = f.in.read();
@@ -117,8 +116,8 @@ void RWQAGR(i32& day) {
 }
 
 void RWQSTL(i32& day) {
-  read_block(zone_files->stl, zone_files->stl_out, STLFN, day, "* SETTLING VELOCITY AT  ",
-             IWQSTL, [](wq::WqReader& f, TextOut& out, i32 z) {
+  read_block(zone_files->stl, zone_files->stl_out, STLFN, day, "* SETTLING VELOCITY AT  ", IWQSTL,
+             [](wq::WqReader& f, TextOut& out, i32 z) {
                i32 m = 0;
                f32 v[7] = {};
                ListRead r = f.in.read();
@@ -183,8 +182,8 @@ void RWQBEN2(f32 t) {
       f.check(r);
     }
     if (any && !(bday > applied))
-      f.stop("BLOCK DAY " + f10(bday) + " IS NOT AFTER THE DAY " +
-             f10(applied) + " OF THE BLOCK BEFORE IT");
+      f.stop("BLOCK DAY " + f10(bday) + " IS NOT AFTER THE DAY " + f10(applied) +
+             " OF THE BLOCK BEFORE IT");
     BENDAYNEXT = bday;
     if (BENDAYNEXT > t) break;
     for (i32 i = 1; i <= nzones; ++i) {
@@ -195,8 +194,8 @@ void RWQBEN2(f32 t) {
       r.items(v, 6);
       const ReadStatus s = r.status();
       if (s == ReadStatus::END)
-        f.stop("THE BLOCK OF DAY " + f10(bday) + " ENDS AFTER " +
-               std::to_string(i - 1) + " OF ITS " + std::to_string(nzones) + " ZONE RECORDS");
+        f.stop("THE BLOCK OF DAY " + f10(bday) + " ENDS AFTER " + std::to_string(i - 1) +
+               " OF ITS " + std::to_string(nzones) + " ZONE RECORDS");
       if (s == ReadStatus::ERROR || r.taken() != 7) f.stop("READ ERROR IN A ZONE RECORD");
       if (m < 1 || m > NWQBENDIM)
         f.stop("ZONE " + std::to_string(m) + " IS NOT IN 1 TO " + std::to_string(NWQBENDIM));
@@ -228,8 +227,8 @@ void RWQBEN2(f32 t) {
     const std::size_t z1 = static_cast<std::size_t>(WQBENZONE(l, 1));
     const std::size_t z2 = static_cast<std::size_t>(WQBENZONE(l, 2));
     if (z1 < 1 || z1 >= nz || z2 < 1 || z2 >= nz)
-      fatal_stop("CELL " + std::to_string(l) + " HAS BENTHIC ZONES " + std::to_string(z1) +
-                 ", " + std::to_string(z2) + " OUTSIDE 1 TO " + std::to_string(NWQBENDIM) +
+      fatal_stop("CELL " + std::to_string(l) + " HAS BENTHIC ZONES " + std::to_string(z1) + ", " +
+                 std::to_string(z2) + " OUTSIDE 1 TO " + std::to_string(NWQBENDIM) +
                  "\n IN FILE WQBENMAP.INP");
     const auto mix = [&](const std::vector<f32>& v) { return v[z1] * s + (1.0f - s) * v[z2]; };
     BENFLUX5(l) = mix(w.fpo4);

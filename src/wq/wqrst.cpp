@@ -35,8 +35,9 @@ class Seen {
       return "LAYER K = " + std::to_string(k) + " IS NOT A LAYER (1 TO " + std::to_string(KC) + ")";
     auto&& s = seen_[static_cast<std::size_t>(l) * static_cast<std::size_t>(KC + 1) +
                      static_cast<std::size_t>(k)];
-    if (s) return "CELL L = " + std::to_string(l) + ", LAYER K = " + std::to_string(k) +
-                  " IS GIVEN TWICE";
+    if (s)
+      return "CELL L = " + std::to_string(l) + ", LAYER K = " + std::to_string(k) +
+             " IS GIVEN TWICE";
     s = true;
     return {};
   }

@@ -80,17 +80,15 @@ constexpr Var kTableB[20] = {
 };
 
 constexpr const char* kTableCNames[33] = {
-    "NITROGEN_LIMIT_CYA",   "NITROGEN_LIMIT_DIA",   "NITROGEN_LIMIT_GRN",
-    "NITROGEN_LIMIT_MAC",   "PHOSPHORUS_LIMIT_CYA", "PHOSPHORUS_LIMIT_DIA",
-    "PHOSPHORUS_LIMIT_GRN", "PHOSPHORUS_LIMIT_MAC", "LIGHT_LIMIT_CYA",
-    "LIGHT_LIMIT_DIA",      "LIGHT_LIMIT_GRN",      "LIGHT_LIMIT_MAC",
-    "TEMP_LIMIT_CYA",       "TEMP_LIMIT_DIA",       "TEMP_LIMIT_GRN",
-    "TEMP_LIMIT_MAC",       "VELOCITY_LIMIT_MAC",   "DENSITY_LIMIT_MAC",
-    "DO_SATURATION",        "DO_POINT_SOURCES",     "DO_SED_OXYGEN_DEMAND",
-    "DO_REAERATION",        "DO_DOC_DECAY",         "DO_NH4_NITRIFICATION",
-    "DO_COD_OXIDATION",     "DO_PHOTOSYNTH_CHL",    "DO_RESPIRATION_CHL",
-    "DO_PHOTOSYNTH_MAC",    "DO_RESPIRATION_MAC",   "DO_DEFICIT",
-    "DO_TRANSPORT",         "DO_ALL_COMPONENTS",    "LAYER_THICKNESS"};
+    "NITROGEN_LIMIT_CYA",   "NITROGEN_LIMIT_DIA",   "NITROGEN_LIMIT_GRN",   "NITROGEN_LIMIT_MAC",
+    "PHOSPHORUS_LIMIT_CYA", "PHOSPHORUS_LIMIT_DIA", "PHOSPHORUS_LIMIT_GRN", "PHOSPHORUS_LIMIT_MAC",
+    "LIGHT_LIMIT_CYA",      "LIGHT_LIMIT_DIA",      "LIGHT_LIMIT_GRN",      "LIGHT_LIMIT_MAC",
+    "TEMP_LIMIT_CYA",       "TEMP_LIMIT_DIA",       "TEMP_LIMIT_GRN",       "TEMP_LIMIT_MAC",
+    "VELOCITY_LIMIT_MAC",   "DENSITY_LIMIT_MAC",    "DO_SATURATION",        "DO_POINT_SOURCES",
+    "DO_SED_OXYGEN_DEMAND", "DO_REAERATION",        "DO_DOC_DECAY",         "DO_NH4_NITRIFICATION",
+    "DO_COD_OXIDATION",     "DO_PHOTOSYNTH_CHL",    "DO_RESPIRATION_CHL",   "DO_PHOTOSYNTH_MAC",
+    "DO_RESPIRATION_MAC",   "DO_DEFICIT",           "DO_TRANSPORT",         "DO_ALL_COMPONENTS",
+    "LAYER_THICKNESS"};
 constexpr const char* kTableCCodes[33] = {
     "NLC", "NLD", "NLG", "NLM", "PLC", "PLD", "PLG", "PLM", "LLC", "LLD", "LLG",
     "LLM", "TLC", "TLD", "TLG", "TLM", "VLM", "DLM", "DCS", "DPS", "DSO", "DKA",
@@ -108,7 +106,9 @@ struct BinFile {
 };
 
 i32 ncell() { return LA - 1; }
-std::int64_t header_end(i32 nvar, i32 cells) { return 3 * std::int64_t{nvar} + 4 * std::int64_t{cells} + 1; }
+std::int64_t header_end(i32 nvar, i32 cells) {
+  return 3 * std::int64_t{nvar} + 4 * std::int64_t{cells} + 1;
+}
 
 [[noreturn]] void stop_file(const BinFile& b, const std::string& what) {
   fatal_stop(what + "\n IN FILE " + out_path(b.name));
@@ -184,8 +184,8 @@ void open_file(const BinFile& b, const std::vector<Var>& vars, i32& aux) {
   if (*b.sw == 2) {
     DirectFile d;
     if (d.open(path, b.recl, FileMode::Append) && d.records() > 0) {
-      console((ListOut() << ("OLD FILE " + std::string(b.name) + " FOUND...OPENING FOR APPEND"))
-                  .str());
+      console(
+          (ListOut() << ("OLD FILE " + std::string(b.name) + " FOUND...OPENING FOR APPEND")).str());
       std::vector<unsigned char> rec;
       if (!d.read(1, rec)) stop_file(b, "RECORD 1 CANNOT BE READ");
       ByteReader r(rec);
@@ -197,10 +197,9 @@ void open_file(const BinFile& b, const std::vector<Var>& vars, i32& aux) {
       const i32 nvar = r.get_i32(), cells = r.get_i32(), kc = r.get_i32();
       if (nvar != b.nvar || cells != ncell() || kc != KC)
         stop_file(b, "THE FILE HOLDS NVAR, NCELL, KC = " + std::to_string(nvar) + ", " +
-                         std::to_string(cells) + ", " + std::to_string(kc) +
-                         "; THIS RUN WRITES " + std::to_string(b.nvar) + ", " +
-                         std::to_string(ncell()) + ", " + std::to_string(KC) +
-                         ": NOTHING IS APPENDED");
+                         std::to_string(cells) + ", " + std::to_string(kc) + "; THIS RUN WRITES " +
+                         std::to_string(b.nvar) + ", " + std::to_string(ncell()) + ", " +
+                         std::to_string(KC) + ": NOTHING IS APPENDED");
       if (nrec < 0) stop_file(b, "RECORD 1 HOLDS A NEGATIVE SNAPSHOT COUNT");
       const std::int64_t need = header_end(nvar, cells) + std::int64_t{nrec} * (cells * kc + 1);
       if (d.records() < need)
@@ -359,10 +358,10 @@ void diurnal_add(i32 l, i32 k, f32 s, f32 t, const f32* c, f32 cm) {
     SODDIU(l, k) = 0.0f;
   }
   const f32 x = 1.0f / (t + 273.15f), x2 = x * x;
-  DOSDIU(l, k) += std::exp(((((157570.1f * x - 139.3441f) - 66423080.0f * x2) +
-                             x2 * x * 1.2438e10f) -
-                            x2 * x2 * 8.621949e11f) -
-                           s * ((0.017674f - x * 10.754f) + x2 * 2140.7f));
+  DOSDIU(l, k) +=
+      std::exp(((((157570.1f * x - 139.3441f) - 66423080.0f * x2) + x2 * x * 1.2438e10f) -
+                x2 * x2 * 8.621949e11f) -
+               s * ((0.017674f - x * 10.754f) + x2 * 2140.7f));
   if (k == KC)
     RKADIU(l, k) += diurnal_reaeration(l, k, t);
   else
@@ -449,8 +448,7 @@ void family_snapshot() {
   fa.recl = fmin.recl = fmax.recl = LRECAVG;
   std::optional<Snapshot> sa;
   if (ISWQAVG > 0) sa.emplace(fa, ta);
-  const std::string tsfmt =
-      "(3I5,F11.5,1P," + std::to_string(MACALGIDX != 0 ? 24 : 23) + "E11.3)";
+  const std::string tsfmt = "(3I5,F11.5,1P," + std::to_string(MACALGIDX != 0 ? 24 : 23) + "E11.3)";
   for (i32 l = 2; l <= LA; ++l) {
     bool series_cell = false;
     for (i32 m = 1; m <= IWQTS; ++m) series_cell = series_cell || LWQTS(m) == l;
@@ -475,11 +473,29 @@ void family_snapshot() {
       }
       if (sa) {
         ByteBuffer& r = sa->record();
-        for (f32 v : {SALSUM(l, k), chl, WQVSUM(l, k, 19), TOCSUM(l, k), WQVSUM(l, k, 6),
-                      POCSUM(l, k), TNNSUM(l, k), WQVSUM(l, k, 13), WQVSUM(l, k, 14),
-                      WQVSUM(l, k, 15), PONSUM(l, k), TPPSUM(l, k), WQVSUM(l, k, 9), POPSUM(l, k),
-                      P4DSUM(l, k), SADSUM(l, k), WQVSUM(l, k, 21), WQVSUM(l, k, 18), cd, cg,
-                      TSSSUM(l, k), KETSUM(l, k), TEMSUM(l, k)})
+        for (f32 v : {SALSUM(l, k),
+                      chl,
+                      WQVSUM(l, k, 19),
+                      TOCSUM(l, k),
+                      WQVSUM(l, k, 6),
+                      POCSUM(l, k),
+                      TNNSUM(l, k),
+                      WQVSUM(l, k, 13),
+                      WQVSUM(l, k, 14),
+                      WQVSUM(l, k, 15),
+                      PONSUM(l, k),
+                      TPPSUM(l, k),
+                      WQVSUM(l, k, 9),
+                      POPSUM(l, k),
+                      P4DSUM(l, k),
+                      SADSUM(l, k),
+                      WQVSUM(l, k, 21),
+                      WQVSUM(l, k, 18),
+                      cd,
+                      cg,
+                      TSSSUM(l, k),
+                      KETSUM(l, k),
+                      TEMSUM(l, k)})
           r.put(v);
         if (MACALGIDX != 0) r.put(ma);
         sa->put();
@@ -497,11 +513,19 @@ void family_snapshot() {
     for (i32 l = 2; l <= LA; ++l)
       for (i32 k = 1; k <= KC; ++k) {
         ByteBuffer& r = s.record();
-        for (f32 x : {sal(l, k), v(l, k, 1) * CCHLC + v(l, k, 2) * CCHLD + v(l, k, 3) * CCHLG,
-                      v(l, k, 19), toc(l, k), v(l, k, 6), poc(l, k), tnn(l, k), v(l, k, 13),
-                      v(l, k, 14), v(l, k, 15), pon(l, k), tpp(l, k), v(l, k, 9), pop(l, k),
-                      P4DSUM(l, k), sad(l, k), v(l, k, 21), v(l, k, 18), v(l, k, 2) * CCHLD,
-                      v(l, k, 3) * CCHLG, tss(l, k), ket(l, k), tem(l, k)})
+        for (f32 x :
+             {sal(l, k),          v(l, k, 1) * CCHLC + v(l, k, 2) * CCHLD + v(l, k, 3) * CCHLG,
+              v(l, k, 19),        toc(l, k),
+              v(l, k, 6),         poc(l, k),
+              tnn(l, k),          v(l, k, 13),
+              v(l, k, 14),        v(l, k, 15),
+              pon(l, k),          tpp(l, k),
+              v(l, k, 9),         pop(l, k),
+              P4DSUM(l, k),       sad(l, k),
+              v(l, k, 21),        v(l, k, 18),
+              v(l, k, 2) * CCHLD, v(l, k, 3) * CCHLG,
+              tss(l, k),          ket(l, k),
+              tem(l, k)})
           r.put(x);
         if (MACALGIDX != 0) r.put(mac(l, k));
         s.put();
@@ -551,7 +575,10 @@ void INITBIN3() {
   LRECCOMP = 132;
   std::vector<Var> vars;
   for (int i = 0; i < 33; ++i)
-    vars.push_back({kTableCNames[i], i < 18 ? "UNITLESS" : i < 32 ? "MG/L/DAY" : "METERS",
+    vars.push_back({kTableCNames[i],
+                    i < 18   ? "UNITLESS"
+                    : i < 32 ? "MG/L/DAY"
+                             : "METERS",
                     kTableCCodes[i]});
   open_file(comp_file(), vars, WQBINAUX);
 }

@@ -158,11 +158,11 @@ TEST(Wq3d, KineticStepCopiesAndOxygenTransportTerms) {
       }
   DOTRANSACC(3, 1) = 0.25f;
   d.call();
-  EXPECT_EQ(WQCONCOLD(3, 1, 6), 7.0f);   // active
-  EXPECT_EQ(WQCONCOLD(3, 1, 2), 1.0f);   // inactive: the kinetics' copy is left
-  EXPECT_EQ(WQCONCOLD(3, 1, 22), 7.0f);  // macroalgae always
+  EXPECT_EQ(WQCONCOLD(3, 1, 6), 7.0f);    // active
+  EXPECT_EQ(WQCONCOLD(3, 1, 2), 1.0f);    // inactive: the kinetics' copy is left
+  EXPECT_EQ(WQCONCOLD(3, 1, 22), 7.0f);   // macroalgae always
   EXPECT_EQ(WQCONCSTART(3, 1, 2), 7.0f);  // the writers' copy holds every constituent
-  EXPECT_EQ(DOTRANSACC(3, 1), 0.25f);    // DOCOMPSW 0: untouched
+  EXPECT_EQ(DOTRANSACC(3, 1), 0.25f);     // DOCOMPSW 0: untouched
   const f32 x = KFCB * std::pow(TFCB, TEMTBLMIN - 20.0f) * DTWQHALF;
   EXPECT_FLOAT_EQ(WQTTAB15(1), 1.0f - x);
   EXPECT_FLOAT_EQ(DTWQACT, DT / 86400.0f);

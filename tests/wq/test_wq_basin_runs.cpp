@@ -47,7 +47,8 @@ TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
   for (const char* loop : {"1", "0"}) {
     SCOPED_TRACE(std::string("TIMELOOPOPT ") + loop);
     Basin b;
-    b.edit("KOVA.INP", kLoop, std::string("        0     0     0           ") + loop + "          0");
+    b.edit("KOVA.INP", kLoop,
+           std::string("        0     0     0           ") + loop + "          0");
     const std::set<std::string> before = b.project_files();
     const RunResult r = b.run();
     ASSERT_TRUE(r.exited) << r.out << r.err;

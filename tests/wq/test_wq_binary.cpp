@@ -89,7 +89,11 @@ TEST(WqBinary, HeaderBytesAndRecordNumbersOfTwoSnapshots) {
   // The append of another run computes the next free record from the file.
   NRECAVG = IRECAVG = 0;
   ISWQAVG = 2;
+  ::testing::internal::CaptureStdout();
   INITBIN();
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                "OLD FILE WQWCAVG.BIN FOUND...OPENING FOR APPEND"),
+            std::string::npos);
   EXPECT_EQ(NRECAVG, 2);
   EXPECT_EQ(IRECAVG, 172);
   ISWQAVG = 1;
@@ -162,6 +166,8 @@ TEST(WqBinary, DiurnalRecordsWithoutMacroalgaeAndComponentScaling) {
   ASSERT_EQ(NDIURDO, 1);
   d.call();  // the writer's first call: headers only
   EXPECT_EQ(LRECDIU, 80);
+  EXPECT_EQ(LRECAVG, 92);  // 23 variables without macroalgae
+  EXPECT_EQ(LRECCOMP, 132);
   const i32 l = LIJ(3, 3);
   WQZERO3();
   for (i32 m = 2; m <= LA; ++m)
@@ -183,11 +189,11 @@ TEST(WqBinary, DiurnalRecordsWithoutMacroalgaeAndComponentScaling) {
   const std::int64_t at = head_c + 2 + (l - 2) * KC;
   const auto c = record("WQDOCOMP.BIN", 132, at);
   EXPECT_FLOAT_EQ(real_at(c, 18), 10.0f);
-  EXPECT_FLOAT_EQ(real_at(c, 19), 3.0f);   // row 20: 2 x F x R = 2 x 0.5 x 3
-  EXPECT_FLOAT_EQ(real_at(c, 29), 4.0f);   // row 30: D
-  EXPECT_FLOAT_EQ(real_at(c, 30), 3.0f);   // row 31
-  EXPECT_FLOAT_EQ(real_at(c, 31), -2.0f);  // row 32: A
-  EXPECT_FLOAT_EQ(real_at(c, 32), 6.0f);   // row 33: |A| R
+  EXPECT_FLOAT_EQ(real_at(c, 19), 3.0f);                   // row 20: 2 x F x R = 2 x 0.5 x 3
+  EXPECT_FLOAT_EQ(real_at(c, 29), 4.0f);                   // row 30: D
+  EXPECT_FLOAT_EQ(real_at(c, 30), 3.0f);                   // row 31
+  EXPECT_FLOAT_EQ(real_at(c, 31), -2.0f);                  // row 32: A
+  EXPECT_FLOAT_EQ(real_at(c, 32), 6.0f);                   // row 33: |A| R
   const auto zero = record("WQDOCOMP.BIN", 132, at - KC);  // no thickness: zeros, no division
   for (int v = 18; v < 33; ++v) EXPECT_EQ(real_at(zero, v), 0.0f) << v;
   // Diurnal records: 19 values and 4 filler bytes of zero.
@@ -212,8 +218,8 @@ TEST(WqBinary, AppendsToFilesOfAnotherLayoutStopAndWriteNothing) {
     const char* message;
   };
   std::string nvar = good, count = good;
-  nvar[20] = 23;                      // NVAR of record 1
-  count[0] = 5;                       // NREC 5 but no snapshot follows
+  nvar[20] = 23;  // NVAR of record 1
+  count[0] = 5;   // NREC 5 but no snapshot follows
   const std::vector<Bad> cases = {
       {"variables", nvar, "THE FILE HOLDS NVAR, NCELL, KC = 23, 12, 2; THIS RUN WRITES 24, 12, 2"},
       {"short", count, "FEWER THAN THE 246 ITS HEADER AND 5 SNAPSHOTS NEED: NOTHING IS APPENDED"},
@@ -224,6 +230,24 @@ TEST(WqBinary, AppendsToFilesOfAnotherLayoutStopAndWriteNothing) {
     expect_wq_stop([] { INITBIN(); }, c.message);
     EXPECT_EQ(read_file("#output/WQWCAVG.BIN"), c.bytes);
   }
+}
+
+TEST(WqBinary, AnAppendedDiurnalFileKeepsItsIntervalWhichMustBeAStep) {
+  DriverSetup s;
+  s.wq.edits = {c06("1.0", "0  0  0  0"), {"wq3dwc.inp", kC05, "  0  0  0  0  0  0  1  1.0  1"}};
+  WqDriver d(s);
+  ASSERT_EQ(NDIURDO, 4);
+  d.call();
+  std::string file = read_file("#output/WQDIURDO.BIN");
+  ASSERT_EQ(int_at(std::vector<unsigned char>(file.begin(), file.begin() + 32), 4), 4);
+  file[16] = static_cast<char>(250);  // AUX of record 1
+  write_file("#output/WQDIURDO.BIN", file);
+  DOCOMPSW = 2;
+  INITBIN2();
+  EXPECT_EQ(NDIURDO, 250);
+  file[16] = 0;
+  write_file("#output/WQDIURDO.BIN", file);
+  expect_wq_stop([] { INITBIN2(); }, "THE DIURNAL INTERVAL AUX = 0 STEPS, BELOW 1");
 }
 
 }  // namespace

@@ -125,10 +125,12 @@ TEST(WqInputs, BadLoadSeriesFilesStopNamingFileSeriesAndPoint) {
   const std::vector<Bad> cases = {
       {"duplicate time", load_file({{0.0f, 1.0f}, {0.0f, 2.0f}}, 1.0f),
        "SERIES 1, POINT 2: TIME NOT AFTER THE TIME BEFORE IT"},
-      {"truncated", two.substr(0, two.size() - 30), " READ ERROR WQPS TIME SERIES, NSER,MDATA =     1    2"},
+      {"truncated", two.substr(0, two.size() - 30),
+       " READ ERROR WQPS TIME SERIES, NSER,MDATA =     1    2"},
       {"oversized", load_file({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 1.0f),
        "SERIES 1 HAS 5 POINTS; THE PRE-SCAN OF WQPSL.INP SIZED 1 TO 4"},
-      {"unreadable value", [&] {
+      {"unreadable value",
+       [&] {
          std::string f = two;
          f.replace(f.rfind("2.000000"), 8, "2.0X0000");
          return f;
@@ -221,8 +223,7 @@ TEST(WqInputs, BenthicBlocksApplyUpToTheDayThenHoldAtTheEndOfTheFile) {
   // Mud fraction 0.5 between two zones takes their mean.
   NWQBENDIM = 2;
   state::reset_run_work("RWQBEN2");
-  write_file("wqbenflx.inp",
-             "# A\n# B\n# C\n2\n0.0\n1 1 2 3 4 5 -6\n2 3 4 5 6 7 -8\n");
+  write_file("wqbenflx.inp", "# A\n# B\n# C\n2\n0.0\n1 1 2 3 4 5 -6\n2 3 4 5 6 7 -8\n");
   WQBENZONE(3, 2) = 2;
   WQBENMUD(3) = 0.5f;
   RWQBEN2(0.0f);
@@ -238,7 +239,8 @@ TEST(WqInputs, BenthicBlocksApplyUpToTheDayThenHoldAtTheEndOfTheFile) {
       {"# A\n# B\n# C\n3\n0.0\n", "NUMBER OF BENTHIC FLUX ZONES 3 IS NOT IN 0 TO 2"},
       {"# A\n# B\n# C\n1\n1.0\n1 1 2 3 4 5 6\n0.5\n1 1 2 3 4 5 6\n",
        "BLOCK DAY    0.50000 IS NOT AFTER THE DAY    1.00000"},
-      {"# A\n# B\n# C\n2\n0.0\n1 1 2 3 4 5 6\n", "THE BLOCK OF DAY    0.00000 ENDS AFTER 1 OF ITS 2"},
+      {"# A\n# B\n# C\n2\n0.0\n1 1 2 3 4 5 6\n",
+       "THE BLOCK OF DAY    0.00000 ENDS AFTER 1 OF ITS 2"},
   };
   for (const Bad& b : bad) {
     write_file("wqbenflx.inp", b.file);

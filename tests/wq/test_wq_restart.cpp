@@ -63,7 +63,8 @@ TEST(WqRestart, ShuffledTextRestartRestoresEveryCellToItsPrecision) {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) {
         const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
-        EXPECT_NEAR(WQCONC(l, k, n), want, 5e-4f * std::max(1.0f, want)) << l << " " << k << " " << n;
+        EXPECT_NEAR(WQCONC(l, k, n), want, 5e-4f * std::max(1.0f, want))
+            << l << " " << k << " " << n;
       }
 }
 

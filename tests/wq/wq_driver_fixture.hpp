@@ -5,11 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
-
-#include <unistd.h>
 
 #include "state/state.hpp"
 #include "wq/wq.hpp"
@@ -76,8 +75,8 @@ class WqDriver {
   static void write_lxly() {
     std::string t = "LXLY.INP\nHEADING\nHEADING\n  I  J  X  Y\n";
     for (i32 l = 2; l <= LA; ++l)
-      t += std::to_string(IL(l)) + " " + std::to_string(JL(l)) + " " +
-           std::to_string(100 * IL(l)) + ".5 " + std::to_string(100 * JL(l)) + ".25 0 0\n";
+      t += std::to_string(IL(l)) + " " + std::to_string(JL(l)) + " " + std::to_string(100 * IL(l)) +
+           ".5 " + std::to_string(100 * JL(l)) + ".25 0 0\n";
     write_file("LXLY.INP", t);
   }
   WqStartup start_;
