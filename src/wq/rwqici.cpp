@@ -16,7 +16,7 @@ namespace kova {
 void RWQICI() {
   TextOut out;
   out.open_or_stop(out_path("WQ3D.OUT"), FileMode::Append);
-  wq::WqReader f(out, std::string(ICIFN.trimmed()));
+  wq::WqReader f(out, wq::bare_name(ICIFN));
   f.open();
   out.line("");
   out.line("* READING INITIAL CONDITIONS");

@@ -11,6 +11,7 @@
 #include "common/series.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 namespace {
@@ -58,9 +59,8 @@ struct SunWork {
 state::RunWork<SunWork> sun{"RWQSUN"};
 
 void read_load_series() {
-  SeriesFile f(upper(PSLFN.trimmed()), " READ ERROR WQPS TIME SERIES, NSER,MDATA = ");
-  std::string name(PSLFN.trimmed());
-  name.erase(0, name.find_first_not_of(' '));
+  const std::string name = wq::bare_name(PSLFN);
+  SeriesFile f(upper(name), " READ ERROR WQPS TIME SERIES, NSER,MDATA = ");
   f.open(name);
   console("READING WQPSL.INP");
   f.skip(13);

@@ -2,6 +2,7 @@
 // #output/WQ3D.OUT, and stops that name the file, the card (control file only) and the line.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,14 @@
 #include "common/common.hpp"
 
 namespace kova::wq {
+
+// A file name of the control file's name card, without the blanks around it.
+template <int N>
+std::string bare_name(const Text<N>& t) {
+  std::string s(t.trimmed());
+  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+  return s;
+}
 
 inline std::string pad(std::string s, std::size_t n) {
   s.resize(n, ' ');

@@ -16,11 +16,7 @@
 namespace kova {
 namespace {
 
-std::string bare_name(const Text<50>& t) {
-  std::string s(t.trimmed());
-  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
-  return s;
-}
+using wq::bare_name;
 
 struct ZoneFiles {
   TextOut agr_out, stl_out;

@@ -8,6 +8,7 @@
 #include "common/common.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 namespace {
@@ -62,7 +63,7 @@ void WWQTS() {
 
 void WWQNC() {
   TextOut out;
-  out.open_or_stop(out_path(NCOFN.trimmed()), FileMode::Append);
+  out.open_or_stop(out_path(wq::bare_name(NCOFN)), FileMode::Append);
   const i32 last = std::min(WQC2V7, 23);
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k)
