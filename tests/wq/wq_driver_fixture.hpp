@@ -43,6 +43,11 @@ class WqDriver {
         SAL(l, k) = 0.0f;
       }
     }
+    // The neighbour at J + 1, the dummy cell LC where there is none.
+    for (i32 l = 2; l <= LA; ++l) {
+      const i32 up = JL(l) + 1 <= JC ? LIJ(IL(l), JL(l) + 1) : 0;
+      LJPLUS(l) = up >= 2 ? up : LC;
+    }
     write_lxly();
     WQ3DINP();
   }
