@@ -15,6 +15,7 @@
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
+#include "wq/wq.hpp"
 
 namespace kova {
 namespace {
@@ -59,11 +60,6 @@ bool sedzlj_on() { return SEDZLJON; }
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.
 bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
-
-// ---- Water quality with sediment diagenesis and rooted plants.
-bool wq_on() { return ISTRAN(GRP_WQ) > 0; }
-void wq_work(Stage, StepCall&) { not_built("WQ3D"); }
-void wq_restart() { not_built("WWQRST"); }
 
 // ---- Shellfish larvae, carried by the hand-over fields.
 bool larvae_on() { return ISTRAN(GRP_SFL) > 0; }
@@ -335,7 +331,7 @@ constexpr std::array kTable{
   SubModel{"bed model SEDZLJ", sedzlj_on},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},
-  SubModel{"water quality",    wq_on,         nullptr,        stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
+  SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
   SubModel{"larvae",           larvae_on,     nullptr,        stage_bit(Stage::AfterTransport),                   larvae_work},
   SubModel{"jet/plume"},
   SubModel{"time series",      timeseries_on, nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  timeseries_work},

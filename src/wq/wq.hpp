@@ -1,6 +1,10 @@
 // The water-quality model: its start-up from the control file wq3dwc.inp and the side files it
-// names. The run-time stages (driver, kinetics, outputs) are not built yet.
+// names, the driver of every step with its time-varying inputs, and its text and binary
+// outputs. The kinetics and the sediment diagenesis are separate sub-models it calls.
 #pragma once
+
+#include "common/stages.hpp"
+#include "common/types.hpp"
 
 namespace kova {
 
@@ -10,5 +14,52 @@ void WQ3DINP();
 // Reads wq3dwc.inp and its side files macalgmp.inp, kinetics.inp, wqwcmap.inp, wqbenmap.inp
 // into the state, echoing everything to #output/WQ3D.OUT.
 void RWQC1();
+
+// The sub-model record of the water-quality model (the table in src/main takes its line).
+bool wq_on();
+void wq_start_up(const StepCall& c);
+void wq_work(Stage s, StepCall& c);
+void wq_restart();
+
+// One hydrodynamic step of the water-quality model: inputs, transport and, every DTWQ, the
+// kinetics and the outputs. istl: time levels of the step; is2tl: 1 in the two-level loop.
+void WQ3D(const i32& istl, const i32& is2tl);
+// Checks made once before the first step: the solar options that read atmospheric series 1
+// need that series, long enough to cover the run and one day more.
+void wq_check_before_loop();
+
+// Restart of the water column: written to #output/WQWCRST.OUT, read from wqwcrst.bin or
+// wqwcrst.inp.
+void WWQRST();
+void RWQRST();
+// Per-cell initial conditions from the file ICIFN.
+void RWQICI();
+// Time-series records of the locations and the negative-concentration log.
+void WWQTS();
+void WWQNC();
+// Time-varying inputs.
+void RWQPSL();
+void RWQCSR();
+void RWQAGR(i32& day);
+void RWQSTL(i32& day);
+void RWQSUN();
+void RWQATM();
+void RWQBEN2(f32 t);
+// Binary outputs: openers, the writer and the resets of its accumulators.
+void INITBIN();
+void INITBIN2();
+void INITBIN3();
+void WWQTSBIN();
+void WQZERO();
+void WQZERO2();
+void WQZERO3();
+
+// The time-centred value of constituent n at cell l, layer k: the mean of the start and the
+// end of the last kinetic step.
+f32 wq_step_mean(i32 l, i32 k, i32 n);
+// Model time in the time unit of the time-series files.
+f32 wq_output_time();
+// Model time [day] as the inputs read it, single precision.
+f32 wq_model_day();
 
 }  // namespace kova

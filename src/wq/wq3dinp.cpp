@@ -74,7 +74,7 @@ void WQ3DINP() {
       for (i32 l = 2; l <= LA; ++l) WQSTATA(l, k) = WQSTATB(l, k) = 0.0f;
   }
 
-  not_built("WQZERO");
+  WQZERO();
   if (IWQBEN == 1) {
     not_built("SMINIT");
     not_built("SMRIN1");
@@ -83,7 +83,7 @@ void WQ3DINP() {
     not_built("INIT_RPEMVARS");
     not_built("RPEMINP");
   }
-  if (IWQPSOPT != 0) not_built("RWQCSR");
+  if (IWQPSOPT != 0) RWQCSR();
 }
 
 }  // namespace kova

@@ -25,7 +25,12 @@ struct Edit {
 
 class WqProject {
  public:
-  WqProject() { testing::copy_example(dir_, "wq-basin"); }
+  // The start-up alone: the example's time loop is switched off.
+  WqProject() {
+    testing::copy_example(dir_, "wq-basin");
+    edit({"KOVA.INP", "        0     0     0           1          0",
+          "        0     0     0          -1          0"});
+  }
 
   void edit(const Edit& e) { testing::replace_once(dir_ / e.file, e.from, e.to); }
   void remove(const std::string& file) { fs::remove(dir_ / file); }

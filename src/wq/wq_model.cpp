@@ -1,0 +1,19 @@
+// The water-quality sub-model record: the checks before the loop, the driver at the hand-over
+// of the transport fields, and the water-column restart beside every hydrodynamic restart.
+#include "common/common.hpp"
+#include "state/state.hpp"
+#include "wq/wq.hpp"
+
+namespace kova {
+
+bool wq_on() { return ISTRAN(GRP_WQ) > 0; }
+
+void wq_start_up(const StepCall&) { wq_check_before_loop(); }
+
+void wq_work(Stage, StepCall&) { WQ3D(NTIMELEVEL, TWOLEVEL_ARG); }
+
+void wq_restart() {
+  if (IWQORST == 1) WWQRST();
+}
+
+}  // namespace kova

@@ -1,0 +1,181 @@
+// The reader of the water-quality input files: list-directed records echoed to
+// #output/WQ3D.OUT, and stops that name the file, the card (control file only) and the line.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/common.hpp"
+
+namespace kova::wq {
+
+// A file name of the control file's name card, without the blanks around it.
+template <int N>
+std::string bare_name(const Text<N>& t) {
+  std::string s(t.trimmed());
+  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+  return s;
+}
+
+inline std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The references to scalars and table entries one record reads, in reading order.
+class Vals {
+ public:
+  Vals& operator()(i32& v) {
+    items_.push_back({&v, nullptr});
+    return *this;
+  }
+  Vals& operator()(f32& v) {
+    items_.push_back({nullptr, &v});
+    return *this;
+  }
+  struct Item {
+    i32* i;
+    f32* r;
+  };
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// An input file of the water-quality model with the echo file: records that stop the run
+// naming the file, the card and the line, the separators of the two layouts and the echo
+// formats.
+class WqReader {
+ public:
+  WqReader(TextOut& out, std::string_view name) : out_(out), name_(upper(name)) {}
+
+  void open() { in.open_input(name_); }
+  void close() { in.close(); }
+  void set_card(std::string card) { card_ = std::move(card); }
+
+  // Where the reader stands: the card (control file only), the file and the last line read.
+  std::string where() const {
+    std::string w = card_.empty() ? "\n IN FILE " + name_ : "\n ON CARD " + card_ + " OF " + name_;
+    return w + "\n" + in.detail();
+  }
+  [[noreturn]] void stop(const std::string& what) const {
+    out_.flush();
+    fatal_stop(what + where());
+  }
+  void check(ListRead& r) {
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::END) stop("UNEXPECTED END OF FILE");
+    if (s == ReadStatus::ERROR) stop("READ ERROR");
+  }
+
+  // One list-directed record into the values, echoed as read.
+  void read(const Vals& v) {
+    ListRead r = in.read();
+    for (const Vals::Item& it : v.items()) {
+      if (it.i != nullptr)
+        r >> *it.i;
+      else
+        r >> *it.r;
+    }
+    check(r);
+    echo(v);
+  }
+  // As read, but the end of the file before the first value ends a list: false there.
+  bool read_or_end(const Vals& v) {
+    ListRead r = in.read();
+    for (const Vals::Item& it : v.items()) {
+      if (it.i != nullptr)
+        r >> *it.i;
+      else
+        r >> *it.r;
+    }
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::END && r.taken() == 0) return false;
+    if (s != ReadStatus::OK) check(r);
+    echo(v);
+    return true;
+  }
+  void echo(const Vals& v) {
+    ListOut o;
+    for (const Vals::Item& it : v.items()) {
+      if (it.i != nullptr)
+        o << *it.i;
+      else
+        o << *it.r;
+    }
+    out_.text(o.str());
+  }
+
+  std::string next_line() {
+    std::string s;
+    if (!in.next_line(s)) stop("UNEXPECTED END OF FILE");
+    return s;
+  }
+  void skip(int n) {
+    for (int k = 0; k < n; ++k) next_line();
+  }
+  // A text line read as 79 columns (cut or padded).
+  std::string text79() { return pad(next_line(), 79); }
+  // A text line read and echoed as 79 columns.
+  std::string echo_text() {
+    const std::string t = text79();
+    out_.line(t);
+    return t;
+  }
+
+  // The comment layout's comment lines, echoed by SKIPCOMM; nothing in the fixed layout.
+  void comments() {
+    if (comment_layout) SKIPCOMM(in, '#');
+  }
+  // Before a card's data: the comment lines, or the given number of heading lines.
+  void sep(int fixed_lines = 1) {
+    if (comment_layout)
+      SKIPCOMM(in, '#');
+    else
+      skip(fixed_lines);
+  }
+  // A section line and the separator around it.
+  void section(int fixed_lines = 1) {
+    if (comment_layout) {
+      SKIPCOMM(in, '#');
+      echo_text();
+      SKIPCOMM(in, '#');
+    } else {
+      echo_text();
+      skip(fixed_lines);
+    }
+  }
+
+  void a50(std::string_view s) { out_.write(Fmt("(A50)") << s); }
+  void ai(std::string_view s, i32 v) { out_.write(Fmt("(A47,I10)") << s << v); }
+  void af(std::string_view s, f32 v) { out_.write(Fmt("((A45,F8.4))") << s << v); }
+  void a27(std::string_view s, std::initializer_list<f32> v) {
+    Fmt f("(A27,4(F8.4,2X))");
+    f << s;
+    for (f32 x : v) f << x;
+    out_.write(f);
+  }
+  void a27e(std::string_view s, const std::vector<f32>& v) {
+    Fmt f("(A27,1P,4E11.3)");
+    f << s;
+    for (f32 x : v) f << x;
+    out_.write(f);
+  }
+  void blank() { out_.line(" "); }
+  void line(std::string_view s) { out_.line(s); }
+  void write(const Fmt& f) { out_.write(f); }
+  void list_text(std::string_view s) { out_.text((ListOut() << s).str()); }
+
+  InputFile in;
+  bool comment_layout = false;
+
+ private:
+  TextOut& out_;
+  std::string name_;
+  std::string card_;
+};
+
+}  // namespace kova::wq

@@ -1,0 +1,172 @@
+// The water-quality driver: the kinetic schedule in both loops, the time it integrates, the
+// surface light of each solar option, the start-of-step copies and the oxygen transport terms.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "wq/wq_driver_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using testing::DriverSetup;
+using testing::WqDriver;
+using testing::WqEdit;
+
+const char* const kC02 = "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0";
+
+std::string c02_with_step(f32 seconds) {
+  return "  1  21  2  2  60  2  21  0  1  0  0  " + std::to_string(seconds) + "  0";
+}
+
+TEST(Wq3d, KineticStepsComeOnTheFirstCallThenEveryDtwqInBothLoops) {
+  struct Case {
+    bool three_level;
+    f32 multiple;                 // DTWQ / DT
+    std::vector<int> kinetic_at;  // driver calls (from 1) that run the kinetics, first ten
+  };
+  const std::vector<Case> cases = {
+      {false, 3.0f, {1, 4, 7, 10}},
+      {false, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {false, 0.5f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // The three-level loop calls every second step and moves two steps each time.
+      {true, 6.0f, {1, 4, 7, 10}},
+      {true, 2.0f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.three_level) + " x" + std::to_string(c.multiple));
+    DriverSetup s;
+    s.three_level = c.three_level;
+    s.wq.edits = {{"wq3dwc.inp", kC02, c02_with_step(900.0f * c.multiple)}};
+    WqDriver d(s);
+    std::vector<int> at;
+    for (int call = 1; call <= 10; ++call)
+      if (d.call()) at.push_back(call);
+    EXPECT_EQ(at, c.kinetic_at);
+    EXPECT_EQ(ITNWQ, 10);
+    // The kinetic steps and the time still gathered cover the elapsed time.
+    EXPECT_NEAR(d.kinetic_time + WQTIMEACC, d.elapsed(), 1e-6);
+  }
+}
+
+// Records of WQWCTS.OUT (two locations of two layers: four lines each) and diurnal snapshots
+// over one day, by loop, kinetic step and intervals.
+TEST(Wq3d, RecordsAndSnapshotsFollowModelTimeWhateverTheKineticStep) {
+  struct Case {
+    bool three_level;
+    f32 multiple;          // DTWQ / DT
+    const char* interval;  // WQTSINTV [day]
+    const char* hours;     // diurnal interval [h]
+    int records;           // time-series records
+    int snapshots;         // averages, one line per location and layer each
+    int diurnal;           // diurnal snapshots
+  };
+  const std::vector<Case> cases = {
+      // Ten steps of DT gather a rounding short of DTWQ: kinetic steps at steps 1, 12, 23 ...
+      // Records at steps 34 and 67 (0.354 and 0.344 day gathered).
+      {false, 10.0f, "0.3", "6.0", 2, 2, 2},
+      // Records every 24 steps; snapshots 24 steps after the writer's first call (step 1).
+      {false, 1.0f, "0.25", "6.0", 4, 3, 3},
+      {true, 6.0f, "0.25", "6.0", 3, 3, 3},
+      // Hourly diurnal snapshots on a 3-step kinetic grid: the first kinetic step an hour on,
+      // every 6 steps.
+      {false, 3.0f, "0.125", "1.0", 7, 7, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.three_level) + " x" + std::to_string(c.multiple) + " " +
+                 c.interval);
+    DriverSetup s;
+    s.three_level = c.three_level;
+    s.wq.edits = {{"wq3dwc.inp", kC02, c02_with_step(900.0f * c.multiple)},
+                  {"wq3dwc.inp", "  2  0.0  1.0  0.0417  0  0  0  0",
+                   std::string("  2  0.0  2.0  ") + c.interval + "  0  0  0  0"},
+                  {"wq3dwc.inp", "  0  0  0  0  0  0  0  1.0  1",
+                   std::string("  0  0  0  0  0  0  1  ") + c.hours + "  1"}};
+    WqDriver d(s);
+    while (N < 96) d.call();
+    const std::string ts = testing::read_file("#output/WQWCTS.OUT");
+    EXPECT_EQ(testing::count_of(ts, "\n"), 1 + 4 * (c.records + c.snapshots)) << ts;
+    EXPECT_EQ(NRECDIU, c.diurnal);
+  }
+}
+
+TEST(Wq3d, SolarOptionsKeepTheRadiationHistoryAndTheDayWindows) {
+  {
+    SCOPED_TRACE("IWQSOLAR 0: the history takes the constant radiation");
+    DriverSetup s;
+    s.periods = 4;
+    WqDriver d(s);
+    RADPREV1 = RADPREV2 = RADPREV3 = 1.0f;
+    const f32 rad = RADCURR;
+    while (d.elapsed() < 3.1) d.call();
+    EXPECT_EQ(RADPREV1, rad);
+    EXPECT_EQ(RADPREV3, rad);
+  }
+  SCOPED_TRACE("IWQSOLAR 2 from day 10.3: windows at 10.8 and 11.5");
+  DriverSetup s;
+  s.start_day = 10.3f;
+  s.periods = 3;
+  s.wq.edits = {{"wq3dwc.inp", "  0  0  0  0  0  0  0  1.0  1", "  0  0  0  2  0  0  0  1.0  1"}};
+  WqDriver d(s);
+  NATMSER = 1;
+  NATMSERDIM = 1;
+  NATMPTS = 200;
+  testing::reallocate({"ASERTAB3", "ASERTAB4", "ASERNPTS"});
+  ASERNPTS(1) = 200;
+  for (i32 m = 1; m <= 200; ++m) {
+    ASERTAB3(m, 1) = 10.0f + 0.05f * static_cast<f32>(m - 1);  // days 10 to 19.95
+    ASERTAB4(m, 1) = ASERTAB3(m, 1) < 11.3f ? 100.0f : 300.0f;
+  }
+  wq_check_before_loop();
+  N = -1;  // the first call at the start time itself
+  d.call();
+  EXPECT_DOUBLE_EQ(SUNWINCUR, TIMEDAY + 0.5);
+  EXPECT_NEAR(SUNWINCUR, 10.8, 1e-5);
+  EXPECT_DOUBLE_EQ(SUNWINNEXT, 11.5);
+  EXPECT_FLOAT_EQ(SUNMEANCUR, 100.0f);
+  EXPECT_FLOAT_EQ(SUNMEANNEXT, 300.0f);
+  EXPECT_FLOAT_EQ(SUNFRACCUR, 1.0f);
+}
+
+TEST(Wq3d, SolarOptionsThatNeedTheAtmosphericSeriesStopBeforeTheLoop) {
+  DriverSetup s;
+  s.wq.edits = {{"wq3dwc.inp", "  0  0  0  0  0  0  0  1.0  1", "  0  0  0  3  0  0  0  1.0  1"}};
+  WqDriver d(s);
+  NATMSER = 0;
+  testing::expect_wq_stop([] { wq_check_before_loop(); }, "BUT NATMSER = 0");
+  NATMSER = 1;
+  NATMSERDIM = 1;
+  NATMPTS = 2;
+  testing::reallocate({"ASERTAB3", "ASERTAB4", "ASERNPTS"});
+  ASERNPTS(1) = 2;
+  ASERTAB3(1, 1) = 0.0f;
+  ASERTAB3(2, 1) = 1.5f;  // the run ends at day 1: the windows read to day 2
+  testing::expect_wq_stop([] { wq_check_before_loop(); },
+                          "ATMOSPHERIC SERIES 1 OF ASER.INP ENDS AT DAY 1.5");
+}
+
+TEST(Wq3d, KineticStepCopiesAndOxygenTransportTerms) {
+  DriverSetup s;
+  WqDriver d(s);
+  ASSERT_EQ(MACALGIDX, 22);
+  ASSERT_EQ(IWQACT(MACALGIDX), 0);
+  for (i32 n = 1; n <= 22; ++n)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        WQCONC(l, k, n) = 7.0f;
+        WQCONCOLD(l, k, n) = 1.0f;
+      }
+  DOTRANSACC(3, 1) = 0.25f;
+  d.call();
+  EXPECT_EQ(WQCONCOLD(3, 1, 6), 7.0f);    // active
+  EXPECT_EQ(WQCONCOLD(3, 1, 2), 1.0f);    // inactive: the kinetics' copy is left
+  EXPECT_EQ(WQCONCOLD(3, 1, 22), 7.0f);   // macroalgae always
+  EXPECT_EQ(WQCONCSTART(3, 1, 2), 7.0f);  // the writers' copy holds every constituent
+  EXPECT_EQ(DOTRANSACC(3, 1), 0.25f);     // DOCOMPSW 0: untouched
+  const f32 x = KFCB * std::pow(TFCB, TEMTBLMIN - 20.0f) * DTWQHALF;
+  EXPECT_FLOAT_EQ(WQTTAB15(1), 1.0f - x);
+  EXPECT_FLOAT_EQ(DTWQACT, DT / 86400.0f);
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,98 @@
+// The wq-basin example run by the program in both time loops: the driver steps through the day
+// to a normal end, writes its time series into the output folder and its water-column restart
+// beside the hydrodynamic one, and a second run starts from a copy of that restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "main/child_process.hpp"
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::count_of;
+using testing::RunResult;
+using testing::TempDir;
+
+const char* const kLoop = "        0     0     0           1          0";
+const char* const kRestartOut = "       0      0     0 0   0   0      0    0   0 0    0";
+
+class Basin {
+ public:
+  Basin() { testing::copy_example(dir_, "wq-basin"); }
+  void edit(const std::string& file, const std::string& from, const std::string& to) const {
+    testing::replace_once(dir_ / file, from, to);
+  }
+  RunResult run() const { return testing::run_kova(dir_, 120.0); }
+  std::string out(const std::string& name) const {
+    return testing::read_file(dir_ / ("#output/" + name));
+  }
+  bool has_out(const std::string& name) const { return fs::exists(dir_ / ("#output/" + name)); }
+  std::set<std::string> project_files() const {
+    std::set<std::string> s;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.path().filename() != "#output") s.insert(e.path().filename().string());
+    return s;
+  }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+ private:
+  TempDir dir_;
+};
+
+TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
+  for (const char* loop : {"1", "0"}) {
+    SCOPED_TRACE(std::string("TIMELOOPOPT ") + loop);
+    Basin b;
+    b.edit("KOVA.INP", kLoop,
+           std::string("        0     0     0           ") + loop + "          0");
+    const std::set<std::string> before = b.project_files();
+    const RunResult r = b.run();
+    ASSERT_TRUE(r.exited) << r.out << r.err;
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "WQSKE1 IS NOT BUILT YET: SKIPPED"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "WQ3D IS NOT BUILT"), 0);
+    // An hourly kinetic step, a record and an average snapshot every hour after the first:
+    // 23 of each, of four lines (two locations of two layers).
+    const std::string ts = b.out("WQWCTS.OUT");
+    EXPECT_EQ(count_of(ts, "\n"), 1 + 4 * (23 + 23)) << ts;
+    EXPECT_NE(b.out("WQ3D.OUT").find(" DAY IN BENTHIC FLUX FILE:    0.50000"), std::string::npos);
+    EXPECT_FALSE(b.has_out("WQWCRST.OUT"));  // no restart interval
+    EXPECT_EQ(b.project_files(), before);
+  }
+}
+
+TEST(WqBasinRun, RestartIsWrittenWhenAskedAndStartsTheNextRun) {
+  {
+    Basin b;
+    b.edit("KOVA.INP", kRestartOut, "       0      1     0 0   0   0      0    0   0 0    0");
+    b.edit("wq3dwc.inp", "  2  1  1  1  1  0  0  5", "  2  1  0  1  1  0  0  5");
+    b.edit("wq3dwc.inp", " RESTART OUTPUT                             WQRSTHDR.OUT",
+           " RESTART OUTPUT                             NONE");
+    const RunResult r = b.run();
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(b.has_out("RESTART.OUT"));
+    EXPECT_FALSE(b.has_out("WQWCRST.OUT"));  // IWQORST 0
+  }
+  Basin b;
+  b.edit("KOVA.INP", kRestartOut, "       0      1     0 0   0   0      0    0   0 0    0");
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::string rst = b.out("WQWCRST.OUT");
+  EXPECT_EQ(rst.rfind("CC  WQ RESTART FILE TIME STEP, TIME =         96     1.00000\n", 0), 0u);
+  EXPECT_EQ(count_of(rst, "\n"), 2 + 12 * 2);
+  EXPECT_FALSE(b.has_out("WQWCRST.OUT.tmp"));
+
+  testing::write_file(b.path("wqwcrst.inp"), rst);
+  b.edit("wq3dwc.inp", "  0  0  0  0  0  0  0  1.0  1", "  2  0  0  0  0  0  0  1.0  1");
+  const RunResult again = b.run();
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(count_of(again.out, " WQ: RESTART: WQWCRST.INP"), 1) << again.out;
+  EXPECT_EQ(b.out("WQWCRST.OUT"), rst);  // the state at rest carries over unchanged
+}
+
+}  // namespace
+}  // namespace kova
