@@ -87,8 +87,8 @@ void initial_cells_rst() {
     if (st == ReadStatus::END) break;  // the list ends with the file, a part record unused
     if (st == ReadStatus::ERROR) f.stop("READ ERROR");
     if (l < 2 || l > LA) {
-      log_warning(" WQRPEMRST.INP LINE " + std::to_string(f.in.line_number()) + ": L = " +
-                  std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
+      log_warning(" WQRPEMRST.INP LINE " + std::to_string(f.in.line_number()) +
+                  ": L = " + std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
       continue;
     }
     set_cell(l, s, r, e, d);
@@ -144,16 +144,16 @@ void water_exchange(i32 l, f32 dt, f32 s1, f32 e1, f32 d1) {
   RPEMNDD(l) = RPEMANCS * RPEMCDD(l);
   RPEMPDD(l) = RPEMAPCS * RPEMCDD(l);
   for (i32 k = 1; k <= 3; ++k)
-    WQCONC(l, 1, 3 + k) += f * (RPEMFC13(k) * RPEMCRS(l) + RPEMFC13(k + 3) * RPEMCMS(l) +
-                                RPEMFC15(k) * RPEMCRE(l) + RPEMFC15(k + 3) * RPEMCME(l) +
-                                RPEMFC16(k) * RPEMCDD(l));
+    WQCONC(l, 1, 3 + k) +=
+        f * (RPEMFC13(k) * RPEMCRS(l) + RPEMFC13(k + 3) * RPEMCMS(l) + RPEMFC15(k) * RPEMCRE(l) +
+             RPEMFC15(k + 3) * RPEMCME(l) + RPEMFC16(k) * RPEMCDD(l));
   for (i32 k = 1; k <= 4; ++k) {
-    WQCONC(l, 1, 6 + k) += f * (RPEMFP17(k) * RPEMPRS(l) + RPEMFP17(k + 4) * RPEMPMS(l) +
-                                RPEMFP19(k) * RPEMPRE(l) + RPEMFP19(k + 4) * RPEMPME(l) +
-                                RPEMFP20(k) * RPEMPDD(l));
-    WQCONC(l, 1, 10 + k) += f * (RPEMFN21(k) * RPEMNRS(l) + RPEMFN21(k + 4) * RPEMNMS(l) +
-                                 RPEMFN23(k) * RPEMNRE(l) + RPEMFN23(k + 4) * RPEMNME(l) +
-                                 RPEMFN24(k) * RPEMNDD(l));
+    WQCONC(l, 1, 6 + k) +=
+        f * (RPEMFP17(k) * RPEMPRS(l) + RPEMFP17(k + 4) * RPEMPMS(l) + RPEMFP19(k) * RPEMPRE(l) +
+             RPEMFP19(k + 4) * RPEMPME(l) + RPEMFP20(k) * RPEMPDD(l));
+    WQCONC(l, 1, 10 + k) +=
+        f * (RPEMFN21(k) * RPEMNRS(l) + RPEMFN21(k + 4) * RPEMNMS(l) + RPEMFN23(k) * RPEMNRE(l) +
+             RPEMFN23(k + 4) * RPEMNME(l) + RPEMFN24(k) * RPEMNDD(l));
   }
   const f32 po4 = WQCONC(l, 1, 10);
   RPEMFPW(l) = share(RPEMKHPS * po4, RPEMKHPW * G2PO4(l));
@@ -200,8 +200,8 @@ void sediment_exchange(i32 l, f32 dt, f32 s1, f32 r1) {
   const f32 grow = RPEMGRS(l) * s1;
   G2PO4(l) = std::max(0.0f, G2PO4(l) - g * RPEMAPCR * (1.0f - RPEMFPW(l)) * grow);
   G2NH4(l) = std::max(0.0f, G2NH4(l) - g * RPEMANCS * RPEMPNS(l) * (1.0f - RPEMFNW(l)) * grow);
-  G2NO3(l) = std::max(0.0f, G2NO3(l) -
-                                g * RPEMANCS * (1.0f - RPEMPNS(l)) * (1.0f - RPEMFNW(l)) * grow);
+  G2NO3(l) =
+      std::max(0.0f, G2NO3(l) - g * RPEMANCS * (1.0f - RPEMPNS(l)) * (1.0f - RPEMFNW(l)) * grow);
 }
 
 void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
@@ -287,15 +287,14 @@ void RPEMINP() {
   card(f, "C0");
   f.skip();
   card(f, "C1");
-  f.read({&RPEMPAR4, &IRPEMWC, &IRPEMSED, &HRPEMIC, &RPEMSV1IC, &RPEMSV2IC, &RPEMSV3IC,
-          &RPEMSV4IC});
+  f.read(
+      {&RPEMPAR4, &IRPEMWC, &IRPEMSED, &HRPEMIC, &RPEMSV1IC, &RPEMSV2IC, &RPEMSV3IC, &RPEMSV4IC});
   card(f, "C2");
-  f.read({&RPEMAOCS, &RPEMAOCE, &RPEMANCS, &RPEMANCR, &RPEMANCE, &RPEMAPCS, &RPEMAPCR,
-          &RPEMAPCE});
+  f.read({&RPEMAOCS, &RPEMAOCE, &RPEMANCS, &RPEMANCR, &RPEMANCE, &RPEMAPCS, &RPEMAPCR, &RPEMAPCE});
   card(f, "C3");
   f32 unused = 0;
-  f.read({&RPEMPMAXS, &RPEMFROOT, &RPEMRESPS, &RPEMLOSSS, &RPEMFDET, &RPEMKNPS, &RPEMKSHADE,
-          &unused});
+  f.read(
+      {&RPEMPMAXS, &RPEMFROOT, &RPEMRESPS, &RPEMLOSSS, &RPEMFDET, &RPEMKNPS, &RPEMKSHADE, &unused});
   card(f, "C4");
   f.read({&RPEMRESPR, &RPEMLOSSR, &RPEMKDET});
   card(f, "C5");
@@ -360,7 +359,8 @@ void RPEMINP() {
     f.read({&v[0], &v[1], &v[2], &v[3], &NRPEMTS, &RPEMPARF0});
   }
   if (NRPEMTS < 0 || NRPEMTS > LCDIM)
-    f.stop("NRPEMTS = " + std::to_string(NRPEMTS) + " IS NOT 0 TO LCDIM = " + std::to_string(LCDIM));
+    f.stop("NRPEMTS = " + std::to_string(NRPEMTS) +
+           " IS NOT 0 TO LCDIM = " + std::to_string(LCDIM));
   card(f, "C27");
   for (i32 n = 1; n <= NRPEMTS; ++n) {
     i32 i = 0, j = 0;
@@ -438,9 +438,10 @@ void CAL_RPEM() {
       for (i32 j = 1; j <= NWQCONST; ++j) WQCONC(LTRANMASK(i), 1, j) = RPEMOBC(i, j);
   if (clamped != 0 && RPEMCLAMPLOG == 0) {
     RPEMCLAMPLOG = 1;
-    log_warning("RPEM: A NET SHOOT OR EPIPHYTE GROWTH NEAR 1/DT: ITS IMPLICIT DIVISOR IS HELD AT "
-                "0.1 (FIRST AT ITNWQ = " +
-                std::to_string(ITNWQ) + ")");
+    log_warning(
+        "RPEM: A NET SHOOT OR EPIPHYTE GROWTH NEAR 1/DT: ITS IMPLICIT DIVISOR IS HELD AT "
+        "0.1 (FIRST AT ITNWQ = " +
+        std::to_string(ITNWQ) + ")");
   }
   if (NSTEPSPERIOD > 0 && N % NSTEPSPERIOD == 0) WRPEMRST();
 }

@@ -15,9 +15,10 @@ void SOLVSMBE(f32& x1, f32& x2, f32 a11, f32 a22, f32 a21, f32 a12, f32 b1, f32 
     console("SINGULAR MATRIX: A11, A12, A21, A22, B11, B22");
     const std::string values = (ListOut() << a11 << -a12 << -a21 << a22 << b1 << b2).str();
     console_text(values);
-    fatal_stop("SINGULAR MATRIX IN THE TWO-LAYER SEDIMENT BALANCE (SOLVSMBE): A11, A12, A21, "
-               "A22, B11, B22 =" +
-               values.substr(0, values.size() - 1));
+    fatal_stop(
+        "SINGULAR MATRIX IN THE TWO-LAYER SEDIMENT BALANCE (SOLVSMBE): A11, A12, A21, "
+        "A22, B11, B22 =" +
+        values.substr(0, values.size() - 1));
   }
   const f32 r = 1.0f / d;
   x1 = (b1 * a22 + a12 * b2) * r;

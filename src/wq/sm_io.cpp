@@ -82,7 +82,8 @@ void read_binary_restart(const std::string& path) {
     ByteReader r(rec);
     const i32 nn = r.get_i32();
     const f32 t = r.get_f32();
-    console(Fmt("(A,I7,F11.5)") << " READING BINARY WQSDRST.BIN FILE ...    NN, TIME = " << nn << t);
+    console(Fmt("(A,I7,F11.5)") << " READING BINARY WQSDRST.BIN FILE ...    NN, TIME = " << nn
+                                << t);
   }
   std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
   std::vector<f32> v(static_cast<std::size_t>(record_values()));
@@ -140,7 +141,8 @@ void RSMICI(i32& itnsmici) {
     for (int n = 0; n < 3; ++n) out.write(Fmt("(A79)") << pad(f.next_line(), 79));
   }
   out.line("");
-  out.write(Fmt("(A,I5,A)") << "* INITIAL CONDITIONS AT " << itnsmici << " TH DAY FROM MODEL START");
+  out.write(Fmt("(A,I5,A)") << "* INITIAL CONDITIONS AT " << itnsmici
+                            << " TH DAY FROM MODEL START");
   f.skip();
   out.write(Fmt("(A79)") << pad(f.next_line(), 79));
   const i32 n = classes();
@@ -189,9 +191,9 @@ void WSMRST() {
   {
     Fmt t("(A5,18A12)");
     t << "    L";
-    for (const char* s : {"GPON1", "GPON2", "GPON3", "GPOP1", "GPOP2", "GPOP3", "GPOC1", "GPOC2",
-                          "GPOC3", "G1NH4", "G2NH4", "G2NO3", "G2PO4", "G2H2S", "GPSI", "G2SI",
-                          "GBST", "GT"})
+    for (const char* s :
+         {"GPON1", "GPON2", "GPON3", "GPOP1", "GPOP2", "GPOP3", "GPOC1", "GPOC2", "GPOC3", "G1NH4",
+          "G2NH4", "G2NO3", "G2PO4", "G2H2S", "GPSI", "G2SI", "GBST", "GT"})
       t << s;
     o.write(t);
   }
@@ -241,9 +243,9 @@ namespace {
 
 constexpr int kVars = 8;
 constexpr int kRecl = 128;
-constexpr const char* kNames[kVars] = {"SOD_BENTHIC_FLUX",  "NH4_BENTHIC_FLUX", "NO3_BENTHIC_FLUX",
-                                       "PO4D_BENTHIC_FLUX", "SAD_BENTHIC_FLUX", "COD_BENTHIC_FLUX",
-                                       "SEDIMENT_TEMPERATURE", "BENTHIC_STRESS"};
+constexpr const char* kNames[kVars] = {
+    "SOD_BENTHIC_FLUX", "NH4_BENTHIC_FLUX", "NO3_BENTHIC_FLUX",     "PO4D_BENTHIC_FLUX",
+    "SAD_BENTHIC_FLUX", "COD_BENTHIC_FLUX", "SEDIMENT_TEMPERATURE", "BENTHIC_STRESS"};
 constexpr const char* kUnits[kVars] = {"G/M2/DAY", "G/M2/DAY", "G/M2/DAY", "G/M2/DAY",
                                        "G/M2/DAY", "G/M2/DAY", "DEGC",     "DAYS"};
 constexpr const char* kCodes[kVars] = {"SOD", "FNH", "FNO", "FP4", "FSA", "FCO", "SMT", "BST"};
@@ -390,8 +392,8 @@ void WSMTSBIN() {
   const f32 n = static_cast<f32>(SMSUMN);
   for (i32 l = 2; l <= LA; ++l) {
     b.clear();
-    for (FArray<f32, 1>* s : {&SMSUMSOD, &SMSUMNH4, &SMSUMNO3, &SMSUMPO4, &SMSUMSAD, &SMSUMCOD,
-                              &SMSUMT, &SMSUMBST}) {
+    for (FArray<f32, 1>* s :
+         {&SMSUMSOD, &SMSUMNH4, &SMSUMNO3, &SMSUMPO4, &SMSUMSAD, &SMSUMCOD, &SMSUMT, &SMSUMBST}) {
       (*s)(l) = (*s)(l) / n;
       b.put((*s)(l));
     }

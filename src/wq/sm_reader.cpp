@@ -1,11 +1,11 @@
 // Fixed-width fields of the diagenesis input files: blanks inside a field are ignored and an
 // empty field (also one beyond the end of its line) reads as zero; a real written without a
 // decimal point takes the field's implied decimals.
+#include "wq/sm_reader.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-
-#include "wq/sm_reader.hpp"
 
 namespace kova {
 

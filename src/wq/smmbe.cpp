@@ -14,7 +14,6 @@ namespace kova {
 
 namespace {
 
-
 f32 days_now() {
   if (DYNSTEP_FLAG != 0) return static_cast<f32>(TIME_SECONDS / 86400.0);
   return (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / 86400.0f;
@@ -201,12 +200,12 @@ void SMMBE() {
   for (i32 m = 1; m <= WQC2V8; ++m)
     for (i32 l = 2; l <= LA; ++l) {
       const i32 z = ISMZMAP(l), it = ITSED(l);
-      GPON(l, m) = (GPON(l, m) + SMGFLUX2(l, m) * SMDTOH(z)) /
-                   (TKPON(it, m) * dt + SMBURF(z) + 1.0e-18f);
-      GPOP(l, m) = (GPOP(l, m) + SMGFLUX1(l, m) * SMDTOH(z)) /
-                   (TKPOP(it, m) * dt + SMBURF(z) + 1.0e-18f);
-      GPOC(l, m) = (GPOC(l, m) + SMGFLUX3(l, m) * SMDTOH(z)) /
-                   (TKPOC(it, m) * dt + SMBURF(z) + 1.0e-18f);
+      GPON(l, m) =
+          (GPON(l, m) + SMGFLUX2(l, m) * SMDTOH(z)) / (TKPON(it, m) * dt + SMBURF(z) + 1.0e-18f);
+      GPOP(l, m) =
+          (GPOP(l, m) + SMGFLUX1(l, m) * SMDTOH(z)) / (TKPOP(it, m) * dt + SMBURF(z) + 1.0e-18f);
+      GPOC(l, m) =
+          (GPOC(l, m) + SMGFLUX3(l, m) * SMDTOH(z)) / (TKPOC(it, m) * dt + SMBURF(z) + 1.0e-18f);
     }
 
   const f32 bdecay = 1.0f / (KBST * dt + 1.0f);
@@ -266,8 +265,10 @@ void SMMBE() {
     if (WQBCMASK(l) > 0.5f) oxygen_demand(l, fails);
   ZBRENTFAILS = fails;
   if (fails > 0)
-    log_warning("DIAGENESIS AT ITNWQ = " + std::to_string(ITNWQ) + ": THE OXYGEN-DEMAND ROOT "
-                "SEARCH FAILED IN " + std::to_string(fails) + " CELL(S)");
+    log_warning("DIAGENESIS AT ITNWQ = " + std::to_string(ITNWQ) +
+                ": THE OXYGEN-DEMAND ROOT "
+                "SEARCH FAILED IN " +
+                std::to_string(fails) + " CELL(S)");
   for (i32 l = 2; l <= LA; ++l)
     if (WQBCMASK(l) > 0.5f) phosphate(l);
   if (IWQSIL == 1)

@@ -41,9 +41,7 @@ class Echo {
     for (f32 x : v) f << x;
     out_.write(f);
   }
-  void split3(std::string_view label, const FArray<f32, 1>& a) {
-    split(label, {a(1), a(2), a(3)});
-  }
+  void split3(std::string_view label, const FArray<f32, 1>& a) { split(label, {a(1), a(2), a(3)}); }
   void value(std::string_view label, f32 v) { out_.write(Fmt("(A45,E11.4)") << label << v); }
   // A heading line read from the file, echoed as 79 columns.
   void heading(SmFile& f) { out_.write(Fmt("(A79)") << pad(f.next_line(), 79)); }
@@ -58,9 +56,14 @@ void split_check(SmFile& f, f32 a, f32 b, f32 c, const char* message) {
   if (s < 0.9999f || s > 1.0001f) f.stop(message);
 }
 
+// A real as the free-format writer gives it, without its leading blank and line end.
+std::string num(f32 v) {
+  const std::string s = (ListOut() << v).str();
+  return s.substr(1, s.size() - 2);
+}
+
 void positive(SmFile& f, const char* name, f32 v) {
-  if (!(v > 0.0f)) f.stop(std::string(name) + " = " + ListOut().operator<<(v).str().substr(1) +
-                          " MUST BE ABOVE 0 (IT DIVIDES)");
+  if (!(v > 0.0f)) f.stop(std::string(name) + " = " + num(v) + " MUST BE ABOVE 0 (IT DIVIDES)");
 }
 
 // The constants of the file that only feed the tables of the sediment rates.
@@ -111,8 +114,8 @@ void card2(SmFile& f, Echo& e) {
   e.title(ISMZBLOG == 1 ? "* DIAGNOSTIC OUTPUT FOR FUNC ZBRENT (ZBRENT.LOG)"
                         : "* NO DIAGNOSTIC OUTPUT FOR FUNC ZBRENT");
   if (NSMZONE < 1 || NSMZONE > NWQBENDIM)
-    f.stop("NSMZONE = " + std::to_string(NSMZONE) + " IS NOT 1 TO NWQBEN = " +
-           std::to_string(NWQBENDIM) + " OF WQ3DWC.INP");
+    f.stop("NSMZONE = " + std::to_string(NSMZONE) +
+           " IS NOT 1 TO NWQBEN = " + std::to_string(NWQBENDIM) + " OF WQ3DWC.INP");
   if (ISMZBLOG == 1) {
     remove_if_exists(out_path("ZBRENT.LOG"));
     TextOut o;
@@ -136,7 +139,8 @@ void card3(SmFile& f, Echo& e) {
     f.stop("ISMTS = " + std::to_string(ISMTS) + " EXCEEDS THE " +
            std::to_string(std::max(1, WQC2V11DIM)) + " LOCATIONS THE PRE-SCAN SIZED");
   if (ISSDBIN > 2)
-    f.stop("ISSDBIN = " + std::to_string(ISSDBIN) + " IS NOT 0, 1 OR 2 (OR A NEGATIVE SNAPSHOT "
+    f.stop("ISSDBIN = " + std::to_string(ISSDBIN) +
+           " IS NOT 0, 1 OR 2 (OR A NEGATIVE SNAPSHOT "
            "INTERVAL)");
   e.write(Fmt("(A,F10.4,A)") << "* TIME-SERIES OUTPUT FROM " << tsbeg << " DAY ");
   e.write(Fmt("(A,F10.4,A)") << "                       TO " << tsend << " DAY ");
@@ -150,7 +154,7 @@ void card3(SmFile& f, Echo& e) {
   SMTSEND = static_cast<i32>(rnd(tsend / DTDAYS));
   SMTSFREQ = static_cast<i32>(rnd(tsfreq * 3600.0f / DT));
   if (SMTSFREQ <= 0 && (ISMTS > 0 || ISSDBIN > 0))
-    f.stop("TSFREQ = " + ListOut().operator<<(tsfreq).str().substr(1) +
+    f.stop("TSFREQ = " + num(tsfreq) +
            " HOUR IS SHORTER THAN HALF A TIME STEP: THE INTERVAL WOULD BE 0 STEPS");
   if (ISMTS > 0) {
     remove_if_exists(out_path("WQSDTS1.OUT"));
@@ -467,9 +471,9 @@ void card19(SmFile& f, Echo& e) {
     i32 zone = 0;
     f.read({&zone, &SMHSD(m), &SMWBUR(m), &SMDDIS(m), &SMDPMX(m), &SMVNIT(m), &SMVDN1(m),
             &SMVDN2(m), &DP1PO4(m), &SMSODF(m)});
-    e.write(Fmt("(I8,3F8.3,E8.1,5F8.3)") << zone << SMHSD(m) << SMWBUR(m) << SMDDIS(m)
-                                          << SMDPMX(m) << SMVNIT(m) << SMVDN1(m) << SMVDN2(m)
-                                          << DP1PO4(m) << SMSODF(m));
+    e.write(Fmt("(I8,3F8.3,E8.1,5F8.3)")
+            << zone << SMHSD(m) << SMWBUR(m) << SMDDIS(m) << SMDPMX(m) << SMVNIT(m) << SMVDN1(m)
+            << SMVDN2(m) << DP1PO4(m) << SMSODF(m));
     positive(f, ("SMHSD(" + std::to_string(m) + ")").c_str(), SMHSD(m));
     const f32 h = SMHSD(m);
     SMWBUR(m) = SMWBUR(m) * (1.0f / 36500.0f);
@@ -589,21 +593,24 @@ void SMRIN1() {
   card3(f, e);
   card4(f, e);
   card5(f, e);
-  split_card(f, e,
-             {"6", "N", &SMFNBC, &SMFNBD, &SMFNBG, "ERROR!! SMFNBC(1)+SMFNBC(2)+SMFNBC(3) SHOULD BE 1",
-              "ERROR!! SMFNBD(1)+SMFNBD(2)+SMFNBD(3) SHOULD BE 1",
-              "ERROR!! SMFNBG(1)+SMFNBG(2)+SMFNBG(3) SHOULD BE 1"},
-             true);
-  split_card(f, e,
-             {"7", "P", &SMFPBC, &SMFPBD, &SMFPBG, "ERROR!! SMFPBC(1)+SMFPBC(2)+SMFPBC(3) SHOULD BE 1",
-              "ERROR!! SMFPBD(1)+SMFPBD(2)+SMFPBD(3) SHOULD BE 1",
-              "ERROR!! SMFPBG(1)+SMFPBG(2)+SMFPBG(3) SHOULD BE 1"},
-             false);
-  split_card(f, e,
-             {"8", "C", &SMFCBC, &SMFCBD, &SMFCBG, "ERROR!! SMFCBC(1)+SMFCBC(2)+SMFCBC(3) SHOULD BE 1",
-              "ERROR!! SMFPBD(1)+SMFCBD(2)+SMFCBD(3) SHOULD BE 1",
-              "ERROR!! SMFCBG(1)+SMFCBG(2)+SMFCBG(3) SHOULD BE 1"},
-             false);
+  split_card(
+      f, e,
+      {"6", "N", &SMFNBC, &SMFNBD, &SMFNBG, "ERROR!! SMFNBC(1)+SMFNBC(2)+SMFNBC(3) SHOULD BE 1",
+       "ERROR!! SMFNBD(1)+SMFNBD(2)+SMFNBD(3) SHOULD BE 1",
+       "ERROR!! SMFNBG(1)+SMFNBG(2)+SMFNBG(3) SHOULD BE 1"},
+      true);
+  split_card(
+      f, e,
+      {"7", "P", &SMFPBC, &SMFPBD, &SMFPBG, "ERROR!! SMFPBC(1)+SMFPBC(2)+SMFPBC(3) SHOULD BE 1",
+       "ERROR!! SMFPBD(1)+SMFPBD(2)+SMFPBD(3) SHOULD BE 1",
+       "ERROR!! SMFPBG(1)+SMFPBG(2)+SMFPBG(3) SHOULD BE 1"},
+      false);
+  split_card(
+      f, e,
+      {"8", "C", &SMFCBC, &SMFCBD, &SMFCBG, "ERROR!! SMFCBC(1)+SMFCBC(2)+SMFCBC(3) SHOULD BE 1",
+       "ERROR!! SMFPBD(1)+SMFCBD(2)+SMFCBD(3) SHOULD BE 1",
+       "ERROR!! SMFCBG(1)+SMFCBG(2)+SMFCBG(3) SHOULD BE 1"},
+      false);
   e.blank();
   cards9_10(f, e, r);
   cards11_12(f, e, r);
