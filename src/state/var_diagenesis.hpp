@@ -16,7 +16,6 @@ inline i32 ISMZBLOG = 0;   // 1: ZBRENT.LOG is recreated with its header at star
 inline i32 SMTSBEG = 0;    // first step of the diagenesis time-series window [count of DT]
 inline i32 SMTSEND = 0;    // last step of the window [count of DT]
 inline i32 SMTSFREQ = 0;   // time-series interval [count of DT]
-inline i32 ITNSMICI = 0;   // driver call count at which RSMICI reads the next set [count]
 inline i32 SMICILINE = 0;  // lines of wqsdici.inp read by the sets applied so far [count]
 
 // ---- Transport and mixing (cards 5, 11, 12).
