@@ -220,6 +220,28 @@ TEST_F(Rpem, LightLimitationReachesItsLimitsAndUsesTheOneLayersCoefficient) {
   EXPECT_NEAR(RPEMFIS(2), 0.8815f, 1.0e-4f);
 }
 
+TEST_F(Rpem, ExchangeSwitchesChooseTheWaterAndTheSedimentSides) {
+  struct Case {
+    const char* card1;
+    i32 iwqben;
+    bool water, sediment;
+  } cases[] = {{"0 0 0 2.0 10.0 8.0 1.0 2.0", 1, true, true},
+               {"0 1 0 2.0 10.0 8.0 1.0 2.0", 1, false, true},
+               {"0 0 1 2.0 10.0 8.0 1.0 2.0", 1, true, false},
+               {"0 0 0 2.0 10.0 8.0 1.0 2.0", 2, true, false}};
+  for (const Case& c : cases) {
+    basin();
+    IWQBEN = c.iwqben;
+    read_rpem(with(rpem_cards(), 1, c.card1));
+    const f32 doc = WQCONC(2, 1, 6), no3 = WQCONC(2, 1, 15), gpoc = GPOC(2, 1), g2no3 = G2NO3(2);
+    CAL_RPEM();
+    EXPECT_EQ(WQCONC(2, 1, 6) != doc, c.water) << c.card1 << " IWQBEN " << c.iwqben;
+    EXPECT_EQ(WQCONC(2, 1, 15) != no3, c.water) << c.card1;
+    EXPECT_EQ(GPOC(2, 1) != gpoc, c.sediment) << c.card1 << " IWQBEN " << c.iwqben;
+    EXPECT_EQ(G2NO3(2) != g2no3, c.sediment) << c.card1;
+  }
+}
+
 TEST_F(Rpem, OpenBoundaryWaterStaysAndSedimentPoolsAreFloored) {
   read_rpem(rpem_cards());
   NOPENBC = 1;

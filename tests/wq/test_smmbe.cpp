@@ -93,7 +93,9 @@ TEST_F(Smmbe, PoolsStressAndTemperatureReachTheirSteadyStates) {
       EXPECT_NEAR(GPON(l, m), SMGFLUX2(l, m) / (h * k + w), 2.0e-4f * GPON(l, m) + 1e-6f);
     }
     EXPECT_FLOAT_EQ(GT(l), 20.0f);
-    if (l < LA) EXPECT_NEAR(GBST(l), (1.0f - 3.5f / KMO2DP) / KBST, 1.0e-4f);
+    if (l < LA) {
+      EXPECT_NEAR(GBST(l), (1.0f - 3.5f / KMO2DP) / KBST, 1.0e-4f);
+    }
   }
   EXPECT_EQ(GBST(LA), 0.0f);  // open boundary
 }
@@ -149,10 +151,8 @@ TEST_F(Smmbe, StressFollowsTheSedimentOxygen) {
     SMMBE();
     const f32 b = 1.0f / (KBST * DTWQACT + 1.0f);
     EXPECT_EQ(DOSED(2), std::max(c.o2, 3.0f));
-    if (c.grows)
-      EXPECT_EQ(GBST(2), (1.0f + DTWQACT * (1.0f - DOSED(2) * RKMO2DP)) * b) << c.o2;
-    else
-      EXPECT_EQ(GBST(2), 1.0f * b) << c.o2;
+    const f32 want = c.grows ? (1.0f + DTWQACT * (1.0f - DOSED(2) * RKMO2DP)) * b : 1.0f * b;
+    EXPECT_EQ(GBST(2), want) << c.o2;
   }
 }
 
@@ -177,7 +177,9 @@ TEST_F(Smmbe, HysteresisHoldsTheStressInEveryCellWhateverTheBlockLayout) {
     for (i32 l : {2, 3}) {
       EXPECT_EQ(static_cast<bool>(SMHYSTF(l)), s.flag) << "step " << k << " cell " << l;
       EXPECT_NEAR(HYSTDAYS(l), s.clock, 1.0e-6f) << "step " << k << " cell " << l;
-      if (s.held) EXPECT_EQ(GBST(l), GBSTPRV(l)) << "step " << k;
+      if (s.held) {
+        EXPECT_EQ(GBST(l), GBSTPRV(l)) << "step " << k;
+      }
     }
     ++k;
   }
