@@ -1,6 +1,7 @@
 // The files of the diagenesis state: the restart written and read back (text and binary), the
 // initial sets of wqsdici.inp, the text series lines and the binary series file created,
 // appended and refused, and the stops on missing or bad files.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -52,10 +53,11 @@ class SmFiles : public testing::SmTest {
       b.put(l);
       o.record(b);
       b.clear();
+      const i32 src = std::min(l, LA);  // an index off the grid carries cell LA's values
       for (FArray<f32, 2>* a : {&GPON, &GPOP, &GPOC})
-        for (i32 m = 1; m <= 3; ++m) b.put((*a)(l, m));
+        for (i32 m = 1; m <= 3; ++m) b.put((*a)(src, m));
       for (FArray<f32, 1>* a : {&G1NH4, &G2NH4, &G2NO3, &G2PO4, &G2H2S, &GPSI, &G2SI, &GBST, &GT})
-        if (!(bad_len && l == order.back() && a == &GT)) b.put((*a)(l));
+        if (!(bad_len && l == order.back() && a == &GT)) b.put((*a)(src));
       o.record(b);
     }
   }
