@@ -35,6 +35,7 @@
 #include "state/var_wq.hpp"
 #include "state/var_toxics.hpp"
 #include "state/var_wqdrv.hpp"
+#include "state/var_diagenesis.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {

@@ -60,11 +60,7 @@ inline f64 WQBINLAST =
 inline f64 WQDIULAST =
     0;  // model time of the last diurnal snapshot, or of the writer's first call [s]
 
-// ---- Switches of the sediment diagenesis that the driver tests; its control-file reader sets
-// them (wq3dsd.inp).
-inline i32 ISMICOPT = 0;  // diagenesis initial conditions: 1 blocks of a file, 2 restart [code]
-inline i32 SMTSBEG = 0;   // first driver call of the diagenesis time-series output [count]
-inline i32 SMTSEND = 0;   // last driver call of that output [count]
-inline i32 SMTSFREQ = 0;  // driver calls between diagenesis time-series records [count]
+// The switches of the sediment diagenesis that the driver tests (ISMICOPT, SMTSBEG, SMTSEND,
+// SMTSFREQ) are declared with the diagenesis state.
 
 }  // namespace kova

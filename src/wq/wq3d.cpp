@@ -13,6 +13,7 @@
 #include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
@@ -174,11 +175,11 @@ bool in_output_window() {
 void diagenesis() {
   {
     const ScopedTimer timer(TWQDIAGEN);
-    not_built("SMMBE");
+    SMMBE();
   }
   const bool window = SMTSBEG <= ITNWQ && ITNWQ <= SMTSEND;
-  if (ISMTS > 0 && window && SMTSFREQ > 0 && ITNWQ % SMTSFREQ == 0) not_built("WSMTS");
-  if (ISSDBIN > 0 && window) not_built("WSMTSBIN");
+  if (ISMTS > 0 && window && SMTSFREQ > 0 && ITNWQ % SMTSFREQ == 0) WSMTS();
+  if (ISSDBIN > 0 && window) WSMTSBIN();
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (IWQPSOPT == 1) RWQPSL();
   if (IWQPSOPT == 2) CALCSER(istl);
   RWQATM();
-  if (IWQBEN == 1 && ISMICOPT == 1 && ITNWQ == SMICINEXT) not_built("RSMICI");
+  if (IWQBEN == 1 && ISMICOPT == 1 && ITNWQ == SMICINEXT) RSMICI(SMICINEXT);
 
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);
@@ -283,7 +284,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
     WWQTSBIN();
   }
   if (IWQBEN == 1) diagenesis();
-  if (IRPEM == 1) not_built("CAL_RPEM");
+  if (IRPEM == 1) CAL_RPEM();
   ITNWQ = ITNWQ + 1;
 }
 

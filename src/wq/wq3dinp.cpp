@@ -6,6 +6,7 @@
 
 #include "common/common.hpp"
 #include "state/state.hpp"
+#include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
@@ -76,12 +77,13 @@ void WQ3DINP() {
 
   WQZERO();
   if (IWQBEN == 1) {
-    not_built("SMINIT");
-    not_built("SMRIN1");
+    SMINIT();
+    SMRIN1();
+    if (ISMICOPT == 2) RSMRST();
   }
   if (IRPEM > 0) {
-    not_built("INIT_RPEMVARS");
-    not_built("RPEMINP");
+    INIT_RPEMVARS();
+    RPEMINP();
   }
   if (IWQPSOPT != 0) RWQCSR();
 }

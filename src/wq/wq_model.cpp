@@ -1,7 +1,9 @@
 // The water-quality sub-model record: the checks before the loop, the driver at the hand-over
-// of the transport fields, and the water-column restart beside every hydrodynamic restart.
+// of the transport fields, and the water-column and diagenesis restarts beside every
+// hydrodynamic restart.
 #include "common/common.hpp"
 #include "state/state.hpp"
+#include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
@@ -14,6 +16,7 @@ void wq_work(Stage, StepCall&) { WQ3D(NTIMELEVEL, TWOLEVEL_ARG); }
 
 void wq_restart() {
   if (IWQORST == 1) WWQRST();
+  if (IWQBEN == 1 && ISMORST == 1) WSMRST();
 }
 
 }  // namespace kova

@@ -1,0 +1,376 @@
+// The RPEM rooted plants: the control file and initial cells, the temperature factors, the
+// pools without production, the conservation of carbon, nitrogen and phosphorus over the
+// exchanges, the light limitation and its limits, the open-boundary cells, the floors and
+// guards, the restart file read back, and 1 against 4 threads.
+#include <omp.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "main/child_process.hpp"
+#include "wq/sm_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using Cards = std::map<int, std::string>;
+
+// The cards of wqrpem.inp as the tests' plants have them.
+Cards rpem_cards() {
+  return {
+      {0, "RPEM TEST FILE"},
+      {1, "0 0 0 2.0 10.0 8.0 1.0 2.0"},
+      {2, "2.67 2.67 0.167 0.167 0.167 0.02 0.02 0.02"},
+      {3, "0.3 0.2 0.02 0.01 0.5 0.01 0.005 0.0"},
+      {4, "0.01 0.005 0.05"},
+      {5, "0 0.0 0.05 1.0 0.2 50.0"},
+      {6, "1 0.4 0.05 0.02 0.01"},
+      {7, "0.05 0.5 0.02 0.005 0.05 0.002"},
+      {8, "18.0 25.0 0.01 0.02 15.0 22.0 0.005 0.01"},
+      {9, "0.0 0.0 0.01 1.0 150.0 100.0"},
+      {10, "0 0.0 0.0"},
+      {11, "15.0 22.0 0.004 0.01 15.0 22.0 0.004 0.01"},
+      {12, "15.0 22.0 0.004 0.01"},
+      {13, "0.2 0.3 0.5 0.1 0.4 0.5"},
+      {14, "0.3 0.3 0.4 0.2 0.5 0.3"},
+      {15, "0.2 0.3 0.5 0.1 0.4 0.5"},
+      {16, "0.3 0.3 0.4"},
+      {17, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {18, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {19, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {20, "0.1 0.2 0.3 0.4"},
+      {21, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {22, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {23, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.25"},
+      {24, "0.1 0.2 0.3 0.4"},
+      {25, "0.2 0.3 0.5"},
+      {26, "0 0 0 0 2 1"},
+      {27, "2 2\n3 2"},
+  };
+}
+
+std::string rpem_file(const Cards& c) {
+  std::string s;
+  for (const auto& [k, v] : c)
+    s += "C" + std::to_string(k) + " CARD\nC" + std::to_string(k) + " VALUES\n" + v + "\n";
+  return s;
+}
+
+class Rpem : public testing::SmTest {
+ protected:
+  void SetUp() override {
+    SmTest::SetUp();
+    basin();
+  }
+  static void basin() {
+    NDOMAIN = 2;
+    DOMAINSIZE = 2;
+    TEMTBLMIN = -10.0f;
+    TEMTBLSTEP = 1.0f;
+    IWQBEN = 1;
+    SMHSD(1) = 0.1f;
+    LAYERFRAC(1) = 0.5f;
+    LAYERFRAC(2) = 0.5f;
+    RADWT0 = 1.0f;
+    RADCURR = 300.0f;
+    NSTEPSPERIOD = 1000;
+    N = 1;
+    for (i32 l = 1; l <= LC; ++l) HCELLINIT(l) = 1.0f;
+    for (i32 l = 2; l <= LA; ++l) {
+      for (i32 j = 1; j <= NWQCONST; ++j) WQCONC(l, 1, j) = 0.0f;
+      HWQSTEP(l) = 2.0f;
+      WQCELL7(l) = 20.0f;
+      WQLIGHTB(l, 1) = 0.5f;
+      WQLIGHTB(l, 2) = 0.4f;
+      WQCONC(l, 1, 10) = 0.05f;
+      WQCELLK2(l, 1) = 0.02f;
+      WQCONC(l, 1, 14) = 0.3f;
+      WQCONC(l, 1, 15) = 0.4f;
+      WQCONC(l, 1, 19) = 8.0f;
+      G2NH4(l) = 2.0f;
+      G2NO3(l) = 0.5f;
+      G2PO4(l) = 1.0f;
+      for (i32 m = 1; m <= 3; ++m) GPON(l, m) = GPOP(l, m) = GPOC(l, m) = 1.0f;
+    }
+  }
+  static void read_rpem(const Cards& c) {
+    write("wqrpem.inp", rpem_file(c));
+    INIT_RPEMVARS();
+    RPEMINP();
+  }
+  static Cards with(Cards c, int card, const std::string& v) {
+    c[card] = v;
+    return c;
+  }
+};
+
+TEST_F(Rpem, TemperatureFactorIsOneBetweenTheOptimaAndFallsOffOutside) {
+  read_rpem(rpem_cards());
+  for (i32 i = 1; i <= 60; ++i) {
+    const f32 t = -10.0f + static_cast<f32>(i - 1);
+    f32 want = 1.0f;
+    if (t < 18.0f) want = std::exp(-0.01f * (t - 18.0f) * (t - 18.0f));
+    if (t > 25.0f) want = std::exp(-0.02f * (t - 25.0f) * (t - 25.0f));
+    EXPECT_FLOAT_EQ(RPEMTBPS(i), want) << t;
+  }
+  EXPECT_EQ(RPEMTBPS(29), 1.0f);  // 18 degC, the lower optimum itself
+  EXPECT_EQ(RPEMTBPS(36), 1.0f);  // 25 degC
+}
+
+TEST_F(Rpem, WithoutProductionThePoolsDecayImplicitlyAndShootsStayAtTheirFloor) {
+  read_rpem(with(with(rpem_cards(), 3, "0.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"), 6,
+                 "1 0.0 0.05 0.02 0.01"));
+  const f32 dt = DTWQACT = 0.1f;
+  ASSERT_TRUE(RPEMCELL(2));
+  RPEMSV1(3) = 0.0f;  // a cell that starts without shoots
+  CAL_RPEM();
+  const f32 rsr = RPEMRESPR * RPEMTBRR(31), lossr = RPEMLOSSR;
+  EXPECT_FLOAT_EQ(RPEMSV2(2), 8.0f / (1.0f + dt * (rsr + lossr)));
+  EXPECT_FLOAT_EQ(RPEMSV3(2), 1.0f / (1.0f - dt * (0.0f - RPEMRESPE * RPEMTBRE(31) - RPEMLOSSE)));
+  const f32 s1 = RPEMSV1(2);
+  EXPECT_FLOAT_EQ(RPEMSV4(2), (2.0f + dt * RPEMFDET * RPEMLOSSS * s1) / (1.0f + dt * 0.05f));
+  EXPECT_FLOAT_EQ(s1, 10.0f / (1.0f + dt * (RPEMRESPS * RPEMTBRS(31) + RPEMLOSSS)));
+  EXPECT_EQ(RPEMSV1(3), 0.2f);
+}
+
+// Carbon, nitrogen and phosphorus of one cell: plants, bottom water (per area) and sediment.
+struct Mass {
+  double c, n, p;
+};
+Mass cell_mass(i32 l) {
+  const double hw = LAYERFRAC(1) * HWQSTEP(l), hs = SMHSD(1);
+  const double plants = RPEMSV1(l) + RPEMSV2(l) + RPEMSV3(l) + RPEMSV4(l);
+  Mass m{};
+  m.c = plants + hw * (WQCONC(l, 1, 4) + WQCONC(l, 1, 5) + WQCONC(l, 1, 6));
+  m.n = 0.167 * plants + hw * (WQCONC(l, 1, 11) + WQCONC(l, 1, 12) + WQCONC(l, 1, 13) +
+                               WQCONC(l, 1, 14) + WQCONC(l, 1, 15));
+  m.p =
+      0.02 * plants + hw * (WQCONC(l, 1, 7) + WQCONC(l, 1, 8) + WQCONC(l, 1, 9) + WQCONC(l, 1, 10));
+  for (i32 c = 1; c <= 3; ++c) {
+    m.c += hs * GPOC(l, c);
+    m.n += hs * GPON(l, c);
+    m.p += hs * GPOP(l, c);
+  }
+  m.n += hs * (G2NH4(l) + G2NO3(l));
+  m.p += hs * G2PO4(l);
+  return m;
+}
+
+TEST_F(Rpem, ExchangesWithWholeFractionsConserveCarbonNitrogenAndPhosphorus) {
+  read_rpem(rpem_cards());
+  DTWQACT = 0.1f;
+  // Pools large enough that no floor cuts an uptake.
+  WQCONC(2, 1, 10) = 2.0f;
+  WQCONC(2, 1, 14) = WQCONC(2, 1, 15) = 5.0f;
+  G2NH4(2) = G2NO3(2) = 20.0f;
+  G2PO4(2) = 5.0f;
+  for (int step = 0; step < 20; ++step) {
+    const Mass a = cell_mass(2);
+    CAL_RPEM();
+    const Mass b = cell_mass(2);
+    const double made = DTWQACT * (RPEMGRS(2) * RPEMSV1(2) + RPEMGRE(2) * RPEMSV3(2));
+    EXPECT_NEAR(b.c - a.c, made, 2.0e-6 * a.c) << step;
+    EXPECT_NEAR(b.n - a.n, 0.0, 2.0e-6 * a.n) << step;
+    EXPECT_NEAR(b.p - a.p, 0.0, 2.0e-6 * a.p) << step;
+  }
+  EXPECT_GT(RPEMGRS(2), 0.0f);
+  EXPECT_GT(RPEMGRE(2), 0.0f);
+}
+
+TEST_F(Rpem, TransferOptionsAndEpiphytesOff) {
+  struct Case {
+    const char* card5;
+    f32 want;  // transfer of cell 2 at its first step (S 10, R 8)
+  } cases[] = {{"0 0.3 0.05 1.0 0.2 50.0", 0.3f},
+               {"1 0.0 0.05 1.5 0.2 50.0", (1.5f * 8.0f - 10.0f) * 0.05f},
+               {"3 0.3 0.05 1.5 0.2 50.0", 0.0f}};
+  for (const Case& c : cases) {
+    basin();
+    read_rpem(with(with(rpem_cards(), 5, c.card5), 6, "0 0.4 0.05 0.02 0.01"));
+    CAL_RPEM();
+    EXPECT_FLOAT_EQ(RPEMTRF(2), c.want) << c.card5;
+    EXPECT_EQ(RPEMSV3(2), 1.0f);  // no epiphyte growth
+    EXPECT_EQ(RPEMGRE(2), 0.0f);
+  }
+  basin();
+  read_rpem(with(rpem_cards(), 5, "2 0.0 0.05 1.5 0.2 50.0"));
+  CAL_RPEM();
+  const f32 ibl = std::exp(-0.4f * 0.5f * 2.0f) * 300.0f;
+  EXPECT_FLOAT_EQ(RPEMIBL(2), ibl);
+  EXPECT_FLOAT_EQ(RPEMTRF(2), 0.2f * ibl / (ibl + 50.0f));
+}
+
+TEST_F(Rpem, LightLimitationReachesItsLimitsAndUsesTheOneLayersCoefficient) {
+  auto cards = with(with(rpem_cards(), 6, "0 0.4 0.05 0.02 0.01"), 9, "0 0 0.01 1.0 300.0 100.0");
+  read_rpem(cards);  // I0 = Is: a = 1
+  for (i32 l = 2; l <= LA; ++l) WQLIGHTB(l, 1) = WQLIGHTB(l, 2) = 0.0f;
+  CAL_RPEM();
+  EXPECT_NEAR(RPEMFIS(2), 2.718f * std::exp(-1.0f), 1.0e-6f);
+  EXPECT_NEAR(RPEMFIS(2), 0.9999f, 1.0e-4f);
+  for (i32 l = 2; l <= LA; ++l) WQLIGHTB(l, 1) = WQLIGHTB(l, 2) = 1.0e-4f;
+  CAL_RPEM();
+  EXPECT_NEAR(RPEMFIS(2), 0.9999f, 1.0e-3f);
+  size_grid(3, 1, 1);
+  basin();
+  read_rpem(cards);
+  for (i32 l = 2; l <= LA; ++l) WQLIGHTB(l, 1) = 0.5f;  // KE1 H = 1
+  CAL_RPEM();
+  EXPECT_NEAR(RPEMFIS(2), 0.8815f, 1.0e-4f);
+}
+
+TEST_F(Rpem, ExchangeSwitchesChooseTheWaterAndTheSedimentSides) {
+  struct Case {
+    const char* card1;
+    i32 iwqben;
+    bool water, sediment;
+  } cases[] = {{"0 0 0 2.0 10.0 8.0 1.0 2.0", 1, true, true},
+               {"0 1 0 2.0 10.0 8.0 1.0 2.0", 1, false, true},
+               {"0 0 1 2.0 10.0 8.0 1.0 2.0", 1, true, false},
+               {"0 0 0 2.0 10.0 8.0 1.0 2.0", 2, true, false}};
+  for (const Case& c : cases) {
+    basin();
+    IWQBEN = c.iwqben;
+    read_rpem(with(rpem_cards(), 1, c.card1));
+    const f32 doc = WQCONC(2, 1, 6), no3 = WQCONC(2, 1, 15), gpoc = GPOC(2, 1), g2no3 = G2NO3(2);
+    CAL_RPEM();
+    EXPECT_EQ(WQCONC(2, 1, 6) != doc, c.water) << c.card1 << " IWQBEN " << c.iwqben;
+    EXPECT_EQ(WQCONC(2, 1, 15) != no3, c.water) << c.card1;
+    EXPECT_EQ(GPOC(2, 1) != gpoc, c.sediment) << c.card1 << " IWQBEN " << c.iwqben;
+    EXPECT_EQ(G2NO3(2) != g2no3, c.sediment) << c.card1;
+  }
+}
+
+TEST_F(Rpem, OpenBoundaryWaterStaysAndSedimentPoolsAreFloored) {
+  read_rpem(rpem_cards());
+  NOPENBC = 1;
+  LTRANMASK(1) = 3;
+  std::vector<f32> before;
+  for (i32 j = 1; j <= NWQCONST; ++j) before.push_back(WQCONC(3, 1, j));
+  const f32 s = RPEMSV1(3);
+  G2NO3(2) = G2NH4(2) = G2PO4(2) = 0.0f;  // empty pore water: the uptake cannot go below 0
+  RPEMFPW(2) = RPEMFNW(2) = 0.0f;
+  CAL_RPEM();
+  for (i32 j = 1; j <= NWQCONST; ++j) EXPECT_EQ(WQCONC(3, 1, j), before[j - 1]) << j;
+  EXPECT_NE(RPEMSV1(3), s);
+  EXPECT_GE(G2NO3(2), 0.0f);
+  EXPECT_GE(G2NH4(2), 0.0f);
+  EXPECT_GE(G2PO4(2), 0.0f);
+  EXPECT_LE(RPEMFPW(2), 1.0f);
+}
+
+TEST_F(Rpem, ADivisorNearZeroIsHeldAndLoggedOnce) {
+  read_rpem(with(rpem_cards(), 3, "50.0 0.0 0.0 0.0 0.5 0.01 0.0 0.0"));
+  DTWQACT = 1.0f;
+  CAL_RPEM();
+  CAL_RPEM();
+  EXPECT_EQ(testing::count_in(log_text(), "ITS IMPLICIT DIVISOR IS HELD AT 0.1"), 1);
+  EXPECT_TRUE(std::isfinite(RPEMSV1(2)));
+}
+
+TEST_F(Rpem, RestartFileReadsBackAsTheInitialState) {
+  read_rpem(rpem_cards());
+  for (int k = 0; k < 3; ++k) CAL_RPEM();
+  N = 2000;
+  CAL_RPEM();
+  const std::string text = testing::slurp("#output/WQRPEMRST.OUT");
+  EXPECT_EQ(text.substr(0, 13), "      8.3333\n");
+  EXPECT_EQ(testing::split_lines(text).size(), 4u);
+  std::vector<f32> want;
+  for (i32 l = 2; l <= LA; ++l)
+    for (FArray<f32, 1>* a : {&RPEMSV1, &RPEMSV2, &RPEMSV3, &RPEMSV4}) want.push_back((*a)(l));
+  write("wqrpemrst.inp", text);
+  read_rpem(with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0"));
+  EXPECT_EQ(RPEMPAREC, LA - 1);
+  std::size_t k = 0;
+  for (i32 l = 2; l <= LA; ++l) {
+    EXPECT_TRUE(RPEMCELL(l));
+    for (FArray<f32, 1>* a : {&RPEMSV1, &RPEMSV2, &RPEMSV3, &RPEMSV4}) {
+      EXPECT_NEAR((*a)(l), want[k], 5.0e-6f * std::fabs(want[k]));
+      ++k;
+    }
+  }
+}
+
+TEST_F(Rpem, ACellListedTwiceCountsOnce) {
+  write("wqrpemsic.inp", "H1\nH2\nH3\nH4\nH5\nH6\n3\n2 2 1 2 3 4\n3 2 1 2 3 4\n2 2 5 6 7 8\n");
+  read_rpem(with(rpem_cards(), 1, "1 0 0 2.0 10.0 8.0 1.0 2.0"));
+  EXPECT_EQ(RPEMPAREC, 2);
+  EXPECT_EQ(RPEMSV1(2), 5.0f);
+  EXPECT_FALSE(RPEMCELL(4));
+}
+
+TEST_F(Rpem, BadInputStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    Cards cards;  // empty: no wqrpem.inp
+    const char* message;
+  } cases[] = {
+      {"no control file", {}, "INPUT FILE NOT FOUND: WQRPEM.INP"},
+      {"no initial cells file", with(rpem_cards(), 1, "1 0 0 2.0 10.0 8.0 1.0 2.0"),
+       "INPUT FILE NOT FOUND: WQRPEMSIC.INP"},
+      {"no restart file", with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0"),
+       "INPUT FILE NOT FOUND: WQRPEMRST.INP"},
+      {"too many series cells", with(rpem_cards(), 26, "0 0 0 0 99 1"),
+       "NRPEMTS = 99 IS NOT 0 TO LCDIM"},
+      {"KHNS zero", with(rpem_cards(), 7, "0.05 0.0 0.02 0.005 0.05 0.002"),
+       "RPEMKHNS = 0.0 MUST BE ABOVE 0 (IT DIVIDES)\n ON CARD C7"},
+      {"KHPS zero", with(rpem_cards(), 7, "0.05 0.5 0.02 0.005 0.0 0.002"), "RPEMKHPS = 0.0 MUST"},
+      {"ISATS zero", with(rpem_cards(), 9, "0 0 0.01 1.0 0.0 100.0"), "RPEMISATS = 0.0 MUST"},
+      {"ISATE zero", with(rpem_cards(), 9, "0 0 0.01 1.0 150.0 0.0"), "RPEMISATE = 0.0 MUST"},
+      {"EPIREF zero", with(rpem_cards(), 9, "0 0 0.01 0.0 150.0 100.0"), "RPEMEPIREF = 0.0 MUST"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("wqrpem.inp");
+    if (!c.cards.empty()) write("wqrpem.inp", rpem_file(c.cards));
+    const std::string before = folder_listing();
+    EXPECT_EXIT(dying([] {
+                  INIT_RPEMVARS();
+                  RPEMINP();
+                }),
+                ::testing::ExitedWithCode(1), testing::literally(c.message))
+        << c.what;
+    EXPECT_EQ(folder_listing(), before);
+  }
+  // Epiphytes off: their light and reference need not be set.
+  write("wqrpem.inp", rpem_file(with(with(rpem_cards(), 6, "0 0.4 0.05 0.02 0.01"), 9,
+                                     "0 0 0.01 0.0 150.0 0.0")));
+  INIT_RPEMVARS();
+  RPEMINP();
+  EXPECT_EQ(IRPEMEPI, 0);
+}
+
+TEST_F(Rpem, OneAndFourThreadsGiveTheSameBits) {
+  size_grid(10, 10);
+  basin();
+  auto run = [](int threads) {
+    omp_set_num_threads(threads);
+    basin();
+    NDOMAIN = 13;
+    DOMAINSIZE = 8;
+    for (i32 l = 2; l <= LA; ++l) {
+      HCELLINIT(l) = static_cast<f32>(l % 5);
+      WQCELL7(l) = 10.0f + 0.1f * static_cast<f32>(l);
+      WQLIGHTB(l, 1) = 0.3f + 0.01f * static_cast<f32>(l % 7);
+    }
+    read_rpem(rpem_cards());
+    for (int k = 0; k < 10; ++k) CAL_RPEM();
+    std::vector<f32> v;
+    for (i32 l = 2; l <= LA; ++l) {
+      for (FArray<f32, 1>* a : {&RPEMSV1, &RPEMSV2, &RPEMSV3, &RPEMSV4, &G2NH4, &G2PO4})
+        v.push_back((*a)(l));
+      for (i32 j : {4, 10, 14, 15, 19}) v.push_back(WQCONC(l, 1, j));
+    }
+    return v;
+  };
+  const int saved = omp_get_max_threads();
+  const std::vector<f32> one = run(1), four = run(4);
+  omp_set_num_threads(saved);
+  ASSERT_EQ(one.size(), four.size());
+  EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(f32)), 0);
+}
+
+}  // namespace
+}  // namespace kova
