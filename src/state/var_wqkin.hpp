@@ -5,7 +5,8 @@
 
 namespace kova {
 
-inline i32 NWQCOUNT = 0;  // kinetic steps added to the output accumulators since their reset [count]
+inline i32 NWQCOUNT =
+    0;  // kinetic steps added to the output accumulators since their reset [count]
 inline f32 WQSCALCC = 0;  // sum of the model times of those steps, in time-series units [time unit]
 
 }  // namespace kova

@@ -49,8 +49,8 @@ void report_out_of_table(i32 l, i32 k, f32 t, WqTempReport how) {
       }
     }
   }
-  const char* form = how == WqTempReport::kOption1 ? "(' I,J,K,TEM = ',3I5,E13.4)"
-                                                   : "(' I,J,K,TEM = ',3I5,F13.4)";
+  const char* form =
+      how == WqTempReport::kOption1 ? "(' I,J,K,TEM = ',3I5,E13.4)" : "(' I,J,K,TEM = ',3I5,F13.4)";
   console(Fmt(form) << IL(l) << JL(l) << k << t);
 }
 
@@ -61,8 +61,9 @@ void wq_check_temperatures(WqTempReport how) {
     for (i32 l = 2; l <= LA; ++l) {
       const f32 t = TEM(l, k);
       if (!std::isfinite(t))
-        fatal_stop(fmt("(A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE TEMPERATURE OF I, J, K =",
-                       IL(l), JL(l), k, " IS NOT FINITE AT STEP N =", N,
+        fatal_stop(fmt("(A,3I5,A,I10,A)",
+                       " *** WATER-QUALITY KINETICS: THE TEMPERATURE OF I, J, K =", IL(l), JL(l), k,
+                       " IS NOT FINITE AT STEP N =", N,
                        "; NO TEMPERATURE TABLE ENTRY CAN BE CHOSEN"));
       const i32 i = wq_temperature_entry(t);
       if (i >= 1 && i <= NWQTEMP) continue;
@@ -179,8 +180,7 @@ void end_of_step(const CellBlock& b) {
     if (IWQSRP == 1 || IWQSRP == 2) {
       const f32 ws = IWQSRP == 1 ? WSS(z) : SEDCLSP4(1);
       WQDEPFLX5(l) = ((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws + WQDEPFLX5(l)) * m;
-      if (IWQSIL == 1)
-        WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
+      if (IWQSIL == 1) WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
     }
   }
 }
@@ -250,10 +250,9 @@ void WQSKE1() {
   });
 
   // Output counters: the steps and the sum of their model times, in time-series units.
-  const f32 tout =
-      DYNSTEP_FLAG != 0
-          ? static_cast<f32>(TIME_SECONDS / static_cast<f64>(TSERTIMEUNIT))
-          : (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT;
+  const f32 tout = DYNSTEP_FLAG != 0
+                       ? static_cast<f32>(TIME_SECONDS / static_cast<f64>(TSERTIMEUNIT))
+                       : (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT;
   NWQCOUNT += 1;
   WQSCALCC += tout;
 }

@@ -25,8 +25,7 @@ void carbon_block(const CellBlock& b, i32 k, i32 n, bool particulate, Loss loss,
       WQKIN03(l) = point_load(l, k, n) * WQCELL6(l) * DTWQACT + c - f * c + src(l) * DTWQHALF;
   }
   if (k < KC && particulate) {
-    for (i32 l = b.first; l <= b.last; ++l)
-      WQKIN03(l) += DTWQHALF * (*settle)(l, 2) * WQCSUM(l, n);
+    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += DTWQHALF * (*settle)(l, 2) * WQCSUM(l, n);
   } else if (k == KC) {
     for (i32 l = b.first; l <= b.last; ++l)
       if (CELLWET(l))
@@ -49,8 +48,8 @@ void carbon(const CellBlock& b, i32 k) {
   // (macroalgae).
   const auto predated = [&](f32 fp, f32 fpm) {
     return [=](i32 l) {
-      f32 s = fp * (WQKIN08(l) * WQCSUM(l, 1) + WQKIN07(l) * WQCSUM(l, 2) +
-                    WQKIN06(l) * WQCSUM(l, 3));
+      f32 s =
+          fp * (WQKIN08(l) * WQCSUM(l, 1) + WQKIN07(l) * WQCSUM(l, 2) + WQKIN06(l) * WQCSUM(l, 3));
       if (mac) s += fpm * WQKIN05(l) * WQCONCOLD(l, 1, m);
       return s;
     };
@@ -68,9 +67,12 @@ void carbon(const CellBlock& b, i32 k) {
     // oxygen falls.
     const auto excreted = [&](i32 l) {
       const f32 o = WQKINE(l);
-      const f32 e1 = (KHRC / (KHRC + o + kTiny) * WQRC1PAR1 + FCDC) * WQRATE4(l) + FCDP * WQKIN08(l);
-      const f32 e2 = (KHRD / (KHRD + o + kTiny) * WQRC1PAR2 + FCDD) * WQRATE3(l) + FCDP * WQKIN07(l);
-      const f32 e3 = (KHRG / (KHRG + o + kTiny) * WQRC1PAR3 + FCDG) * WQRATE2(l) + FCDP * WQKIN06(l);
+      const f32 e1 =
+          (KHRC / (KHRC + o + kTiny) * WQRC1PAR1 + FCDC) * WQRATE4(l) + FCDP * WQKIN08(l);
+      const f32 e2 =
+          (KHRD / (KHRD + o + kTiny) * WQRC1PAR2 + FCDD) * WQRATE3(l) + FCDP * WQKIN07(l);
+      const f32 e3 =
+          (KHRG / (KHRG + o + kTiny) * WQRC1PAR3 + FCDG) * WQRATE2(l) + FCDP * WQKIN06(l);
       f32 e = e1 * WQCSUM(l, 1) + e2 * WQCSUM(l, 2) + e3 * WQCSUM(l, 3);
       if (mac) {
         const i32 z = WQKINI3(l);

@@ -74,12 +74,10 @@ void nitrogen(const CellBlock& b, i32 k) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 c = WQCONC(l, k, 14);
       WQKIN24(l) = 1.0f / (1.0f + WQKIN15(l) * DTWQHALF);
-      f32 u = (FNIC * WQRATE4(l) + FNIP * WQKIN08(l) - WQKIN12(l) * WQCELLA4(l)) * ANCC *
-                  WQCSUM(l, 1) +
-              (FNID * WQRATE3(l) + FNIP * WQKIN07(l) - WQKIN11(l) * WQCELLA3(l)) * ANCD *
-                  WQCSUM(l, 2) +
-              (FNIG * WQRATE2(l) + FNIP * WQKIN06(l) - WQKIN10(l) * WQCELLA2(l)) * ANCG *
-                  WQCSUM(l, 3);
+      f32 u =
+          (FNIC * WQRATE4(l) + FNIP * WQKIN08(l) - WQKIN12(l) * WQCELLA4(l)) * ANCC * WQCSUM(l, 1) +
+          (FNID * WQRATE3(l) + FNIP * WQKIN07(l) - WQKIN11(l) * WQCELLA3(l)) * ANCD * WQCSUM(l, 2) +
+          (FNIG * WQRATE2(l) + FNIP * WQKIN06(l) - WQKIN10(l) * WQCELLA2(l)) * ANCG * WQCSUM(l, 3);
       if (mac)
         u += (FNIM * WQRATE1(l) + FNIPM * WQKIN05(l) - WQKIN09(l) * WQCELLA1(l)) * ANCM *
              WQCONCOLD(l, 1, m);

@@ -21,9 +21,9 @@ inline f32 point_load(i32 l, i32 k, i32 n);
 
 // Rates of the layer.
 void limits_and_algal_rates(const CellBlock& b, i32 k, const Step& s);  // light, nutrients
-void matter_rates(const CellBlock& b, i32 k);                          // hydrolysis ... silica
-void oxygen_rates(const CellBlock& b, i32 k);                          // COD, saturation, air
-void metal_source(const CellBlock& b, i32 k);                          // TAM sources
+void matter_rates(const CellBlock& b, i32 k);                           // hydrolysis ... silica
+void oxygen_rates(const CellBlock& b, i32 k);                           // COD, saturation, air
+void metal_source(const CellBlock& b, i32 k);                           // TAM sources
 
 // Mass balances, in their order within a layer.
 void macroalgae(const CellBlock& b);  // bottom layer only

@@ -69,8 +69,8 @@ void phosphorus(const CellBlock& b, i32 k) {
                           (FPID * WQRATE3(l) + FPIP * WQKIN07(l) - WQCELLA3(l)) * WQCSUM(l, 2) +
                           (FPIG * WQRATE2(l) + FPIP * WQKIN06(l) - WQCELLA2(l)) * WQCSUM(l, 3));
     if (mac)
-      a += (FPIM * WQRATE1(l) + FPIP * WQKIN05(l) - WQCELLA1(l)) * WQCONCOLD(l, 1, m) *
-           WQCELL5(l) * APCM;
+      a += (FPIM * WQRATE1(l) + FPIP * WQKIN05(l) - WQCELLA1(l)) * WQCONCOLD(l, 1, m) * WQCELL5(l) *
+           APCM;
     WQKIN24(l) = a;
     WQKIN03(l) = point_load(l, k, 10) * WQCELL6(l);
   }
@@ -86,11 +86,11 @@ void phosphorus(const CellBlock& b, i32 k) {
                  (WQKIN17(l) * WQCSUM(l, 7) + WQKIN24(l) + WQKIN26(l) * WQCSUM(l, 9)) * DTWQHALF;
   }
   if (k < KC)
-    for (i32 l = b.first; l <= b.last; ++l)
-      WQKIN03(l) += DTWQHALF * WQKIN02(l) * WQCSUM(l, 10);
+    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += DTWQHALF * WQKIN02(l) * WQCSUM(l, 10);
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 c = WQCONC(l, k, 10);
-    const f32 cn = (1.0f / (1.0f - WQCELL2(l))) * WQKIN03(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
+    const f32 cn =
+        (1.0f / (1.0f - WQCELL2(l))) * WQKIN03(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
     WQCONC(l, k, 10) = cn;
     WQCSUM(l, 10) = WQCONCOLD(l, k, 10) + cn;
   }

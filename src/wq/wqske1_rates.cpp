@@ -50,8 +50,7 @@ f32 velocity_limit(i32 l) {
   const f32 s = std::sqrt(u * u + v * v);
   if (IWQVELLIM == 1) return s > KMVMIN(l) ? s / (s + KMV(l)) : KMVMIN(l) / (KMV(l) + KMVMIN(l));
   if (IWQVELLIM == 2)
-    return (KMVA(l) - KMVD(l)) / std::pow(std::pow(s / KMVC(l), KMVB(l)) + 1.0f, KMVE(l)) +
-           KMVD(l);
+    return (KMVA(l) - KMVD(l)) / std::pow(std::pow(s / KMVC(l), KMVB(l)) + 1.0f, KMVE(l)) + KMVD(l);
   return 1.0f;
 }
 
@@ -218,8 +217,8 @@ void matter_rates(const CellBlock& b, i32 k) {
         const f32 gk = kp * WQLIGHT(l, k) / (1.0f + kp * WQLIGHT(l, k));
         loss(l) = -(SEDCLSP4(1) * gk * WQCELL(l));
         if (k < KC)
-          gain(l) = SEDCLSP4(1) * (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) *
-                    WQCELL(l);
+          gain(l) =
+              SEDCLSP4(1) * (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) * WQCELL(l);
       } else {
         loss(l) = 0.0f;
         gain(l) = 0.0f;
@@ -268,10 +267,11 @@ void oxygen_rates(const CellBlock& b, i32 k) {
     const f32 sal = WQCELL8(l);
     const f32 ts = std::log((298.15f - tc) / (273.15f + tc));
     const f32 ts2 = ts * ts, ts3 = ts2 * ts, ts4 = ts3 * ts, ts5 = ts4 * ts;
-    const f32 lnc = 5.80818f + 3.20684f * ts + 4.1189f * ts2 + 4.93845f * ts3 + 1.01567f * ts4 +
-                    1.41575f * ts5 +
-                    sal * (-7.01211e-3f - 7.25958e-3f * ts - 7.93334e-3f * ts2 - 5.54491e-3f * ts3) -
-                    1.32412e-7f * sal * sal;
+    const f32 lnc =
+        5.80818f + 3.20684f * ts + 4.1189f * ts2 + 4.93845f * ts3 + 1.01567f * ts4 +
+        1.41575f * ts5 +
+        sal * (-7.01211e-3f - 7.25958e-3f * ts - 7.93334e-3f * ts2 - 5.54491e-3f * ts3) -
+        1.32412e-7f * sal * sal;
     WQCELL3(l) = 0.032f * std::exp(lnc);
     WQCMPACC20(l, k) += DTWQACT * WQCELL3(l) * SVLAYH(l);
     // CO2 saturation at a partial pressure of 10^-3.45 atm, mol/l to g/m3 by 44000.
@@ -328,7 +328,8 @@ void oxygen_rates(const CellBlock& b, i32 k) {
 
 void metal_source(const CellBlock& b, i32 k) {
   for (i32 l = b.first; l <= b.last; ++l)
-    WQKIN04(l) = point_load(l, k, 20) * WQCELL6(l) + (WQCONC(l, k, 20) - WQCELLK3(l, k)) * WQSETL2(l, 1);
+    WQKIN04(l) =
+        point_load(l, k, 20) * WQCELL6(l) + (WQCONC(l, k, 20) - WQCELLK3(l, k)) * WQSETL2(l, 1);
   if (k == 1)
     for (i32 l = b.first; l <= b.last; ++l)
       if (CELLWET(l))
