@@ -33,6 +33,7 @@
 #include "state/var_tl3.hpp"
 #include "state/var_sand_step.hpp"
 #include "state/var_wq.hpp"
+#include "state/var_toxics.hpp"
 #include "state/var_wqkin.hpp"
 #include "state/run_work.hpp"
 
@@ -57,7 +58,17 @@ void new_run();
 namespace state {
 
 enum class Family { kREAL, kINT, kKEB, kVARINIT, kOWNER };
-enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum, kSediment, kKinetics };
+enum class Alloc {
+  kVarAlloc,
+  kOption,
+  kVarInit,
+  kMain,
+  kInput,
+  kMomentum,
+  kSediment,
+  kToxics,
+  kKinetics
+};
 
 // How an array is created: by whom, and for OPTION arrays the test of the full size.
 struct Rule {
