@@ -59,7 +59,17 @@ void new_run();
 namespace state {
 
 enum class Family { kREAL, kINT, kKEB, kVARINIT, kOWNER };
-enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum, kSediment, kToxics };
+enum class Alloc {
+  kVarAlloc,
+  kOption,
+  kVarInit,
+  kMain,
+  kInput,
+  kMomentum,
+  kSediment,
+  kToxics,
+  kKinetics
+};
 
 // How an array is created: by whom, and for OPTION arrays the test of the full size.
 struct Rule {

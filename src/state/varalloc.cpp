@@ -137,6 +137,7 @@ class Entry final : public ArrayInfo {
 #define BY_MOMENTUM (Rule{Alloc::kMomentum, nullptr})
 #define BY_SEDIMENT (Rule{Alloc::kSediment, nullptr})
 #define BY_TOXICS (Rule{Alloc::kToxics, nullptr})
+#define BY_KINETICS (Rule{Alloc::kKinetics, nullptr})
 #define OPTION(cond) (Rule{Alloc::kOption, [] { return static_cast<bool>(cond); }})
 
 // The dimension lambdas read the dimension scalars when called, never before VARALLOC.

@@ -14,6 +14,7 @@
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 #include "wq/diagenesis.hpp"
+#include "wq/kinetics.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
@@ -148,10 +149,10 @@ void kinetics() {
   const ScopedTimer timer(TWQKINETIC);
   switch (IWQKINOPT) {
     case 0:
-      not_built("WQSKE0");
+      WQSKE0();
       break;
     case 1:
-      not_built("WQSKE1");
+      WQSKE1();
       break;
     case 2:
       not_built("WQSKE2");

@@ -53,7 +53,7 @@ TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
     const RunResult r = b.run();
     ASSERT_TRUE(r.exited) << r.out << r.err;
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out, "WQSKE1 IS NOT BUILT YET: SKIPPED"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "WQSKE1 IS NOT BUILT"), 0) << r.out;
     EXPECT_EQ(count_of(r.out, "WQ3D IS NOT BUILT"), 0);
     // An hourly kinetic step, a record and an average snapshot every hour after the first:
     // 23 of each, of four lines (two locations of two layers).
@@ -91,7 +91,11 @@ TEST(WqBasinRun, RestartIsWrittenWhenAskedAndStartsTheNextRun) {
   const RunResult again = b.run();
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(count_of(again.out, " WQ: RESTART: WQWCRST.INP"), 1) << again.out;
-  EXPECT_EQ(b.out("WQWCRST.OUT"), rst);  // the state at rest carries over unchanged
+  // The second day starts from the first day's end and reacts on: were the restart not read,
+  // the run would repeat the first day and end where it did.
+  const std::string second = b.out("WQWCRST.OUT");
+  EXPECT_EQ(count_of(second, "\n"), 2 + 12 * 2);
+  EXPECT_NE(second, rst);
 }
 
 }  // namespace

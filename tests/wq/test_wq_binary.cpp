@@ -181,7 +181,9 @@ TEST(WqBinary, DiurnalRecordsWithoutMacroalgaeAndComponentScaling) {
     }
   NWQCOUNT = 2;
   WQSCALCC = 2.0f;
-  d.call();
+  // The writer alone at the next step: the kinetics would add their own step to the sums.
+  d.next_step();
+  WWQTSBIN();
   ASSERT_EQ(NRECCOMP, 1);
   ASSERT_GE(NRECDIU, 1);
   // The component record of (3,3), layer 1: S 10, D 4, A -2 after the scaling, so R = 3.

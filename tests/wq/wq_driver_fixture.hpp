@@ -52,13 +52,18 @@ class WqDriver {
     WQ3DINP();
   }
 
-  // One driver call at the next step the loop calls it at; true when it was a kinetic step.
-  bool call() {
+  // The clock of the next step the loop calls the driver at.
+  void next_step() {
     N += three_ ? 2 : 1;
     TIME_SECONDS = static_cast<f64>(N) * DT + static_cast<f64>(STARTTIME) * TIMEUNITSEC;
     TIMEDAY = TIME_SECONDS / 86400.0;
     NTIMELEVEL = three_ ? 3 : 2;
     TWOLEVEL_ARG = three_ ? 0 : 1;
+  }
+
+  // One driver call at the next step the loop calls it at; true when it was a kinetic step.
+  bool call() {
+    next_step();
     const i32 istl = NTIMELEVEL, is2tl = TWOLEVEL_ARG;
     const i32 before = ITNWQ;
     WQ3D(istl, is2tl);

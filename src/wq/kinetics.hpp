@@ -1,0 +1,55 @@
+// The water-column kinetics: one kinetic step of the reactions of the water-quality
+// constituents in every cell and layer, after their transport. Option 0 reacts DOC, ammonium
+// and oxygen only; option 1 is the full eutrophication kinetics. The temperature-table index
+// with its out-of-table report is shared by every option.
+#pragma once
+
+#include "common/blocks.hpp"
+#include "common/types.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+// Kinetics option 0 over DTWQACT: DOC, NH4 and DO of every cell and layer.
+void WQSKE0();
+// Kinetics option 1 over DTWQACT: every active constituent, layer by layer from the surface.
+void WQSKE1();
+
+// How an option reports a wet (option 0: any) cell whose temperature lies outside the tables.
+enum class WqTempReport {
+  kOption0,      // every cell: ERROR.LOG record with E fields, console F13.4
+  kOption1,      // wet cells: ERROR.LOG record with TIMEDAY and both temperatures, console E13.4
+  kOption2,      // wet cells: ERROR.LOG record with E fields, console F13.4
+  kConsoleOnly,  // wet cells: the console line of option 2 alone (options 3 and 4)
+};
+
+// Index of the temperature table entry nearest to t, NINT((t - TEMTBLMIN)/TEMTBLSTEP) + 1,
+// halves away from zero, not yet limited to the table. The quotient is limited to
+// -1 .. NWQTEMP + 1 in floating point first, so any finite t gives an index in
+// 0 .. NWQTEMP + 2 and the conversion cannot overflow.
+i32 wq_temperature_entry(f32 t);
+
+// The same, limited to 1 .. NWQTEMP.
+inline i32 wq_temperature_index(f32 t) {
+  const i32 i = wq_temperature_entry(t);
+  return i < 1 ? 1 : (i > NWQTEMP ? NWQTEMP : i);
+}
+
+// Checks the temperatures of every layer (surface first) and cell in the order a kinetic step
+// meets them: a temperature that is not finite stops the run naming I, J, K and the step; one
+// outside the tables is reported as the option does. The kinetics run it once per step before
+// their cell loops, so the reports keep their order whatever the thread count.
+void wq_check_temperatures(WqTempReport how);
+
+// The cell blocks of a kinetic step, each block running its cells through every layer; a
+// team only when the cell-layers are enough to pay for it. Without blocks set up (a state
+// made by hand) the cells form one block.
+template <class F>
+void wq_kinetic_blocks(F&& body) {
+  const i32 nd = NDOMAIN >= 1 ? NDOMAIN : 1;
+  const i32 size = NDOMAIN >= 1 ? DOMAINSIZE : (LA > 1 ? LA - 1 : 1);
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC),
+                     [&] { blocks_static(nd, size, LA, body); });
+}
+
+}  // namespace kova
