@@ -349,7 +349,7 @@ void partition_log_law(const CellBlock& b) {
 
 void sediment_prepare_block(const CellBlock& b) {
   composition(b);
-  if (!SEDZLJON && ISTRAN(GRP_SED) >= 1) top_erosion_properties(b);
+  if (!SEDZLJON && ISTRAN(GRP_SED) >= 1 && NSED > 0) top_erosion_properties(b);
   if (ISTRAN(GRP_SED) >= 1 && !SEDZLJON && NSED > 0)
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 k = 1; k <= KC; ++k)
