@@ -6,10 +6,10 @@
 // the whole day with either bed-load face scheme and gives the same bed on 1 and 4 threads.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
