@@ -27,6 +27,7 @@ class Morphology : public testing::HydroTest {
   // water layers; step 100 s.
   void bed(int ni = 3, int kb = 2, int threads = 1) {
     make_bed(BedSetup{.ni = ni, .nj = 1, .kb = kb, .nsed = 1, .nsnd = 1, .threads = threads});
+    state::find_array("DELHBEDT")->allocate();  // the driver's saved work
     ISTRAN(GRP_SAL) = ISTRAN(GRP_TEM) = 1;
     GRAV = 9.81f;
     HWETMIN = 0.02f;
@@ -183,6 +184,7 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
 
 void random_run(int threads) {
   make_bed(BedSetup{.ni = 12, .nj = 9, .kb = 3, .nsed = 1, .nsnd = 1, .threads = threads});
+  state::find_array("DELHBEDT")->allocate();
   HWETMIN = 0.02f;
   HDRYMIN = 0.01f;
   SEDPAR1 = 0.5f;
