@@ -162,6 +162,10 @@ void sediment_layer_composition();
 // over new depth so that every water column keeps its mass.
 void sediment_morphology();
 
+// The two KOVALOG.OUT lines of cell l that a morphology update left too deep below 0: grid
+// position and bed change, then L, KBT and the layer thicknesses, twelve to a line.
+std::string morph_stop_lines(i32 l);
+
 // The stop of a morphology update that left ncells cells with a negative depth: the given
 // log lines to KOVALOG.OUT, the crash restart CRASHST.OUT, DRYLOSS.OUT when dryloss, then
 // "NEG DEPTH DUE TO MORPH CHANGE" with the cell count through the fatal stop.
