@@ -83,9 +83,10 @@ const testing::ExampleCheckName kSedimentState("sediment_state", sediment_state_
 TEST(SedimentChannelExample, SedimentStepRunsTheDayWithEitherBedLoadScheme) {
   for (const bool centred_upwind : {false, true}) {
     testing::ExampleProject p("sediment-channel");
-    if (centred_upwind)
+    if (centred_upwind) {
       ASSERT_TRUE(p.change("       1     1.5   0.0   1.0   1.0   0.0   0.0    0.0       0 ",
                            "       1     1.5   0.0   1.0   1.0   0.0   0.0    0.0       1 "));
+    }
     const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_state"}});
     SCOPED_TRACE(centred_upwind ? "BEDLOADOPT 1" : "BEDLOADOPT 0");
     testing::expect_ran(r);

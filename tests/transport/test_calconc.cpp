@@ -170,6 +170,7 @@ TEST(Calconc, SedimentStepRunsOnItsIntervalWithTheAccumulatedTime) {
   make_transport_basin(s);
   ISTRAN(6) = 1;
   NSEDSTEP = 3;
+  for (i32 l = 1; l <= LC; ++l) KBT(l) = 1;  // the one bed layer the start-up would give
   ::testing::internal::CaptureStdout();
   const f32 acc[] = {10, 20, 30, 10, 20};
   for (int n = 1; n <= 5; ++n) {
