@@ -159,5 +159,109 @@ TEST_F(SsedtoxTest, SettlingColumnThroughTheWholeStep) {
   EXPECT_GT(TAUCRSURF(2, 1), 0.0f);  // the top layer's erosion properties were formed
 }
 
+// Mass of class c (cohesive 1..NSED, then sand) in the water and every bed layer of all
+// cells [g].
+double class_mass(i32 c) {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    double col = 0.0;
+    for (i32 k = 1; k <= KC; ++k)
+      col += double(LAYERFRAC(k)) * HP(l) * (c <= NSED ? SED(l, k, c) : SND(l, k, c - NSED));
+    for (i32 k = 1; k <= KB; ++k) col += c <= NSED ? SEDB(l, k, c) : SNDB(l, k, c - NSED);
+    m += col * CELLAREA(l);
+  }
+  return m;
+}
+
+// A closed 3 x 3 basin under a current strong enough to erode both kinds, sand bed load
+// between the cells, a bank pair feeding the middle cell, thin top layers that run empty:
+// every class keeps its mass over 300 sediment steps.
+TEST_F(SsedtoxTest, ClosedBasinKeepsEveryClassThroughErosionBedLoadAndBank) {
+  NBANKPAIRDIM = 1;
+  NBANKSERDIM = 1;
+  SedStepSetup s;
+  s.ni = 3;
+  s.nj = 3;
+  s.kc = 3;
+  s.kb = 4;
+  s.nsed = 1;
+  s.nsnd = 1;
+  make_sed_column(s);
+  NSEDSTEP = 1;
+  DT = 20.0f;
+  QQCONST23 = std::pow(16.6f, 2.0f / 3.0f);
+  SEDC13V1 = 0.4f;
+  WAVEC14A1 = 2.5e-5;
+  C37PAR4 = 0.002f;
+  C37PAR5 = 0.4f;
+  IBEDCONSOL = 0;
+  ICOHERO(1) = 4;
+  IBEDLOAD = 1;
+  IBANKERO = 1;
+  NBANKPAIR = 1;
+  BE_I1(1) = 1, BE_J1(1) = 2, BE_I2(1) = 2, BE_J2(1) = 2, BE_SER(1) = 1, BE_R5(1) = 1.0f;
+  BESERV3(1) = 5.0f;  // g/s
+  BESERV2(1) = 0.5f;
+  for (i32 c = 1; c <= 2; ++c) {
+    SEDCLASSP1(c) = 2.65f;
+    SEDCLASPA(c) = 1.0f / 2.65e6f;
+    SEDCLASSP2(c) = 0.6667f;
+  }
+  SEDCLSP4(1) = 1e-5f;
+  SEDCLASSP3(1) = 1e-4f;  // critical stress, far below the current's
+  SEDCLASSP7(1) = 5e-5f;
+  SEDCLSINI(1) = 0.05f;
+  SEDCLASSP5(1) = 1.0f;
+  SEDCLASPC(2) = 2e-4f;
+  SEDCLSP4(2) = SETSTVEL(2e-4f, 2.65f);
+  SNDCLASSP1(2) = 0.047f;
+  f32 dstar = 0, ustar = 0;
+  SETSHLD(SEDCLASSP3(2), SNDCLASSP1(2), SEDCLASPC(2), SEDCLASSP1(2), dstar, ustar);
+  SNDC42V1(2) = 1;
+  SNDC42V2(2) = 1;
+  BLCARD2(1) = 1.5f;
+  BLCARD4(1) = BLCARD5(1) = 1.0f;
+  for (i32 l = 1; l <= LC; ++l) {
+    BCWGTW(l) = BCWGTE(l) = BCWGTS(l) = BCWGTN(l) = 1.0f;
+    BEDCHG1(l) = BEDCHG2(l) = BEDCHG3(l) = BEDCHG4(l) = 1.0f;
+    CELLFLAGB(l) = 1.0f;
+    SEDTMPA(l) = 1.0f;
+  }
+  for (i32 l = 2; l <= LA; ++l) {
+    const f32 speed = 0.5f + 0.1f * static_cast<f32>(l % 3);
+    for (i32 k = 1; k <= KC; ++k) {
+      if (FACEU(l) > 0.5f) UVEL(l, k) = speed;
+      if (FACEV(l) > 0.5f) VVEL(l, k) = 0.3f * speed;
+      SED(l, k, 1) = 20.0f;
+      SND(l, k, 1) = 5.0f;
+    }
+    TURBQ2(l, 0) = QQCONST23 * 3e-3f * speed * speed;
+    KBT(l) = 3;
+    for (i32 k = 1; k <= 3; ++k) {
+      // Thin top layers that the current and the bank empty.
+      const f32 m = k == 3 ? 200.0f : 2000.0f;
+      SEDB(l, k, 1) = SEDB1(l, k, 1) = m;
+      SNDB(l, k, 1) = SNDB1(l, k, 1) = 2.0f * m;
+      HBED(l, k) = HBED1(l, k) = 3.0f * m * SEDCLASPA(1) * 1.6667f;
+      VRDBED(l, k) = VRDBED1(l, k) = 0.6667f;
+      PORBED(l, k) = PORBED1(l, k) = 0.4f;
+      BDENBED(l, k) = 1990.0f;
+      TAUCRMASS(l, k) = 1e6f;  // no mass erosion
+    }
+  }
+  const double m0[2] = {class_mass(1), class_mass(2)};
+  for (int n = 1; n <= 300; ++n) {
+    N = n;
+    SSEDTOX(2, 1, 1.0f);
+    for (i32 c = 1; c <= 2; ++c)
+      ASSERT_NEAR(class_mass(c), m0[c - 1], 1e-5 * m0[c - 1]) << "class " << c << " step " << n;
+  }
+  // The current eroded both kinds through the thin top layers.
+  for (i32 l = 2; l <= LA; ++l) {
+    EXPECT_LT(KBT(l), 3) << l;
+    EXPECT_GT(column_sed(l, 1), 20.0 * HP(l)) << l;
+  }
+}
+
 }  // namespace
 }  // namespace kova::testing
