@@ -169,6 +169,7 @@ TEST(Calconc, SedimentStepRunsOnItsIntervalWithTheAccumulatedTime) {
   TransportSetup s;
   make_transport_basin(s);
   ISTRAN(6) = 1;
+  for (i32 l = 2; l <= LA; ++l) KBT(l) = 1;  // a one-layer bed for the step to work on
   NSEDSTEP = 3;
   ::testing::internal::CaptureStdout();
   const f32 acc[] = {10, 20, 30, 10, 20};
