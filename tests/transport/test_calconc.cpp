@@ -169,6 +169,7 @@ TEST(Calconc, SedimentStepRunsOnItsIntervalWithTheAccumulatedTime) {
   TransportSetup s;
   make_transport_basin(s);
   ISTRAN(6) = 1;
+  for (i32 l = 2; l <= LA; ++l) KBT(l) = 1;  // a one-layer bed for the step to work on
   NSEDSTEP = 3;
   for (i32 l = 1; l <= LC; ++l) KBT(l) = 1;  // the one bed layer the start-up would give
   ::testing::internal::CaptureStdout();
