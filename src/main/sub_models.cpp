@@ -13,6 +13,7 @@
 #include "output/output.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -54,13 +55,6 @@ void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
 
 // ---- The multi-class bed model: read at start-up only, so far.
 bool sedzlj_on() { return SEDZLJON; }
-
-// ---- Toxics and the food chain at the end of the run.
-bool toxics_on() { return ISTRAN(GRP_TOX) >= 1; }
-
-void toxics_end(const StepCall& c) {
-  if (two_level(c) && IFOODCHAIN >= 1) not_built("FOODCHAIN");
-}
 
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.

@@ -171,7 +171,6 @@ TEST(Calconc, SedimentStepRunsOnItsIntervalWithTheAccumulatedTime) {
   ISTRAN(6) = 1;
   for (i32 l = 2; l <= LA; ++l) KBT(l) = 1;  // a one-layer bed for the step to work on
   NSEDSTEP = 3;
-  for (i32 l = 1; l <= LC; ++l) KBT(l) = 1;  // the one bed layer the start-up would give
   ::testing::internal::CaptureStdout();
   const f32 acc[] = {10, 20, 30, 10, 20};
   for (int n = 1; n <= 5; ++n) {
