@@ -33,6 +33,7 @@
 #include "state/var_tl3.hpp"
 #include "state/var_sand_step.hpp"
 #include "state/var_wq.hpp"
+#include "state/var_sedzlj.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {
