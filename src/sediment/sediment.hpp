@@ -2,6 +2,8 @@
 // later sediment step. The bed state itself lives in the model state (arrays_bed.def).
 #pragma once
 
+#include <string>
+
 #include "common/farray.hpp"
 #include "common/stages.hpp"
 #include "common/types.hpp"
@@ -116,5 +118,37 @@ void BEDLOAD(i32 nx, i32 ns);
 // Dimensionless bed-load coefficient of formula iopt (0 the constant coef, 1..3; others 0).
 f32 FSBDLD(f32 dgrain, f32 gdgrain, f32 dmean, f32 hwater, f32 expos, f32 hiding, f32 tcrit,
            f32 coef, i32 iopt);
+
+// ---- Bed updates of the sediment step, after the class steps. Serial driver calls; the
+// passes fork their own parallel regions over the cell blocks.
+
+// Bank erosion: every pair of BEMAP.INP moves its series' rate of each class's share of the
+// top layer of its bank cell to the top layer and the bottom water layer of its channel cell,
+// pair after pair against the mass the bank layer still holds. Leaves the pair volume rates
+// BANKL1..BANKL6 [m/s] for the driver to add to BANKFLUXA/B. Serial.
+void BANKEROSED();
+
+// Top bed layer update: applies the step's net solids and pore-water fluxes BANKFLUXB/A [m/s]
+// to the thickness and void ratio of the top layer (keeping the old values in HBED1, VRDBED1);
+// with armouring (ISNDAL 2) first refills the top layer from the layer beneath it, no class
+// of either layer going below 0 (TOXCELLA/B, SEDCLA, SNDBEDFLX the refill fluxes).
+void sediment_top_layer();
+
+// Composition of every bed layer after the layer management: solids volume BEDINITA, class
+// volume fractions BEDVOLFRAC, cohesive and sand shares BEDLAYH/BEDLAYG and the void ratios
+// of the two fractions BEDVOIDAUX/BEDCONSAUX2.
+void sediment_layer_composition();
+
+// Morphology of one sediment step (IBEDMORPH > 0 or GWOPTION 2): the bed surface follows the
+// new bed thickness and the depth gains what the bed lost (and the groundwater of the step);
+// a negative depth beyond the tolerance SEDPAR1 stops the run through morph_depth_stop after
+// its lines reach KOVALOG.OUT in cell order; otherwise the concentrations are rescaled by old
+// over new depth so that every water column keeps its mass.
+void sediment_morphology();
+
+// The stop of a morphology update that left ncells cells with a negative depth: the given
+// log lines to KOVALOG.OUT, the crash restart CRASHST.OUT, DRYLOSS.OUT when dryloss, then
+// "NEG DEPTH DUE TO MORPH CHANGE" with the cell count through the fatal stop.
+[[noreturn]] void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss);
 
 }  // namespace kova

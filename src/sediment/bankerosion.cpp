@@ -1,0 +1,9 @@
+// First version: the pass is declared and does nothing yet.
+#include "sediment/sediment.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+void BANKEROSED() {}
+
+}  // namespace kova
