@@ -53,7 +53,8 @@ void BEDLOADJ() {
       } else if (candidate) {
         ZLJBLON(l, k) = 1;
         const f64 r = std::sqrt(ZLJTCRSUS(k)) / ZLJWSET(k);
-        ZLJFSUS(l, k) = std::max(0.0, (std::log(ZLJUSWS(l, k)) - std::log(r)) / (ln4 - std::log(r)));
+        ZLJFSUS(l, k) =
+            std::max(0.0, (std::log(ZLJUSWS(l, k)) - std::log(r)) / (ln4 - std::log(r)));
       } else {
         ZLJFSUS(l, k) = 1.0;
         ZLJBLON(l, k) = 0;
@@ -110,8 +111,8 @@ void BEDLOADJ() {
       } else {
         const i32 up = ZLJCLSD(l, k) > 0.0 ? lw : l;
         const f32 f = DTSTEP / (100.0f * DXCELL(l));
-        ZLJCLSB(l, k) = f * ZLJBLFLUX(1, up, k) * ZLJCLSD(l, k) * 0.5 *
-                        (ZLJCLSE(lw, k) + ZLJCLSE(l, k));
+        ZLJCLSB(l, k) =
+            f * ZLJBLFLUX(1, up, k) * ZLJCLSD(l, k) * 0.5 * (ZLJCLSE(lw, k) + ZLJCLSE(l, k));
       }
       const i32 ls = LJMINUS(l);
       if (ls == LC || ls <= 0 || !(FACEV(l) > 0.5f)) {
@@ -119,8 +120,8 @@ void BEDLOADJ() {
       } else {
         const i32 up = ZLJCLSC(l, k) >= 0.0 ? ls : l;
         const f32 f = DTSTEP / (100.0f * DYCELL(l));
-        ZLJCLSA(l, k) = f * ZLJBLFLUX(1, up, k) * ZLJCLSC(l, k) * 0.5 *
-                        (ZLJCLSE(ls, k) + ZLJCLSE(l, k));
+        ZLJCLSA(l, k) =
+            f * ZLJBLFLUX(1, up, k) * ZLJCLSC(l, k) * 0.5 * (ZLJCLSE(ls, k) + ZLJCLSE(l, k));
       }
     }
     for (i32 l = 2; l <= LA; ++l) {

@@ -62,7 +62,8 @@ void MORPHJ() {
     H1P(l) = HP(l);
     P1(l) = P(l);
     HBEDT(l) = static_cast<f32>(t);
-    for (i32 k = 1; k <= KBT(l); ++k) HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
+    for (i32 k = 1; k <= KBT(l); ++k)
+      HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
     BELV(l) = ZBEDB(l) + HBEDT(l);
     HP(l) = static_cast<f32>(HP(l) - ZLJDTHICK(l));
   }

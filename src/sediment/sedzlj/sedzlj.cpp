@@ -4,10 +4,11 @@
 // erodes layer by layer at the rates of the erosion-rate tables, the eroded mass of each class
 // splits between bed load and suspension, and the bottom water layer takes the net exchange
 // as the bed flux SEDFLUXK(L,0,NS) [g/m2/s]. All rates act over the sediment step DTSTEP.
+#include "sediment/sedzlj/sedzlj.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -95,14 +96,18 @@ f64 erosion_rate(i32 k, i32 l, f64 tau, const SizeBracket& s) {
   if (k <= 2 || KB <= 2) {
     f64 a_lo, a_hi;
     size_weights(s, a_lo, a_hi);
-    e_lo = std::exp(a_lo * std::log(ZLJINERATE(s.lo, t.lo)) + a_hi * std::log(ZLJINERATE(s.hi, t.lo)));
-    e_hi = std::exp(a_lo * std::log(ZLJINERATE(s.lo, t.hi)) + a_hi * std::log(ZLJINERATE(s.hi, t.hi)));
+    e_lo =
+        std::exp(a_lo * std::log(ZLJINERATE(s.lo, t.lo)) + a_hi * std::log(ZLJINERATE(s.hi, t.lo)));
+    e_hi =
+        std::exp(a_lo * std::log(ZLJINERATE(s.lo, t.hi)) + a_hi * std::log(ZLJINERATE(s.hi, t.hi)));
   } else {
     const f64 m0 = ZLJBEDMASS0(k, l);
     const f64 fr = ZLJBEDA(k, l) / m0, fe = (m0 - ZLJBEDA(k, l)) / m0;
     if (k < KB) {
-      e_lo = std::exp(fe * std::log(ZLJERATE(k + 1, l, t.lo)) + fr * std::log(ZLJERATE(k, l, t.lo)));
-      e_hi = std::exp(fe * std::log(ZLJERATE(k + 1, l, t.hi)) + fr * std::log(ZLJERATE(k, l, t.hi)));
+      e_lo =
+          std::exp(fe * std::log(ZLJERATE(k + 1, l, t.lo)) + fr * std::log(ZLJERATE(k, l, t.lo)));
+      e_hi =
+          std::exp(fe * std::log(ZLJERATE(k + 1, l, t.hi)) + fr * std::log(ZLJERATE(k, l, t.hi)));
     } else {
       const f64 bottom = c(-20.7232666f);  // ln 1e-9: the rate at the base of the column
       e_lo = std::exp(fe * bottom + fr * std::log(ZLJERATE(k, l, t.lo)));
@@ -116,8 +121,8 @@ f64 erosion_rate(i32 k, i32 l, f64 tau, const SizeBracket& s) {
 f64 erf_approx(f64 x) {
   const f64 ax = std::fabs(x);
   const f64 t = 1.0 / (1.0 + c(0.47047f) * ax);
-  const f64 r = 1.0 - (c(0.34802f) * t + c(-0.09587f) * t * t + c(0.74785f) * t * t * t) *
-                          std::exp(-ax * ax);
+  const f64 r =
+      1.0 - (c(0.34802f) * t + c(-0.09587f) * t * t + c(0.74785f) * t * t * t) * std::exp(-ax * ax);
   return x < 0 ? -r : r;
 }
 

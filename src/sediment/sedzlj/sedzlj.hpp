@@ -8,6 +8,9 @@
 
 namespace kova {
 
+// The sub-model record's switch: the bed-model card value 98 or 99.
+bool sedzlj_on();
+
 // Start-up: reads bed.sdf, erate.sdf, core_field.sdf (core-map layout only) and the wave file,
 // builds the bed of every cell and its mirror in the default bed, prints the summary.
 void SEDIC();
@@ -41,8 +44,8 @@ struct StressBracket {
 f64 mean_size(i32 k, i32 l);  // mass-weighted mean grain size of layer K of cell L [um]
 SizeBracket size_bracket(f64 d);
 StressBracket stress_bracket(f64 tau);
-f64 critical_stress(i32 k, i32 l, const SizeBracket& s);           // [dyn/cm2]
-f64 erosion_rate(i32 k, i32 l, f64 tau, const SizeBracket& s);     // [g/cm2/s], >= 0
+f64 critical_stress(i32 k, i32 l, const SizeBracket& s);        // [dyn/cm2]
+f64 erosion_rate(i32 k, i32 l, f64 tau, const SizeBracket& s);  // [g/cm2/s], >= 0
 
 // Probability of deposition of class k at stress tau: linear for fine classes, of
 // error-function form for classes of 200 um and more [-].

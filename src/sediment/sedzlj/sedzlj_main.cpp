@@ -23,7 +23,8 @@ void settle_cascade(i32 ns, i32 lowest) {
       const f32 c0 = SED(l, k, ns);
       if (c0 < 0.0f) ZLJMASSADJ(l) += -static_cast<f64>(c0) * HP(l) * LAYERFRAC(k) * g2cm;
       const f64 inflow = k == KC ? 0.0 : -static_cast<f64>(a) * SEDFLUXK(l, k, ns);
-      const f64 cn = (std::max(c0, 0.0f) + inflow) / (1.0 + static_cast<f64>(a) * SEDKCLS(l, k - 1, ns));
+      const f64 cn =
+          (std::max(c0, 0.0f) + inflow) / (1.0 + static_cast<f64>(a) * SEDKCLS(l, k - 1, ns));
       SED(l, k, ns) = static_cast<f32>(cn);
       SEDFLUXK(l, k - 1, ns) = -SEDKCLS(l, k - 1, ns) * SED(l, k, ns);
     }
@@ -37,8 +38,7 @@ void settle_correction(i32 ns) {
       const f32 r = 1.0f + DTSTEP * w * HPAUX(l) * DZINTF(k + 1);
       const f32 g = (SED(l, k + 1, ns) - SED(l, k, ns)) / (LAYERFRAC(k + 1) + LAYERFRAC(k));
       const f32 m = 0.5f * (SED(l, k + 1, ns) + SED(l, k, ns) + 1.0e-16f);
-      SEDKCLS(l, k, ns) =
-          static_cast<f32>(-(static_cast<f64>(w) * (r * LAYERFRAC(k + 1)) * g / m));
+      SEDKCLS(l, k, ns) = static_cast<f32>(-(static_cast<f64>(w) * (r * LAYERFRAC(k + 1)) * g / m));
     }
   // The implicit upwind column solve with the corrected speeds, no flux through the bed or
   // the surface: lower SCRLK3, upper SCRLK6, diagonal SCRLK4, right side SCRLK5, factors
@@ -76,7 +76,8 @@ void settle_fluxes(i32 ns) {
   for (i32 k = KC - 1; k >= 2; --k)
     for (i32 l = 2; l <= LA; ++l)
       SEDFLUXK(l, k - 1, ns) =
-          DTSTEPINV * LAYERFRAC(k) * HP(l) * (SED(l, k, ns) - SEDZLJK(l, k, ns)) + SEDFLUXK(l, k, ns);
+          DTSTEPINV * LAYERFRAC(k) * HP(l) * (SED(l, k, ns) - SEDZLJK(l, k, ns)) +
+          SEDFLUXK(l, k, ns);
 }
 
 }  // namespace zlj

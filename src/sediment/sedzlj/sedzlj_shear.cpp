@@ -22,8 +22,8 @@ void hand_over(i32 l) {
 
 // Sector angle of the waves from the reversed wind direction h [degrees].
 f64 sector(f64 h, i32& sec) {
-  static constexpr f64 angle[9] = {0, c(4.712f), c(3.927f), c(3.142f), c(2.356f),
-                                   c(1.571f), c(0.7854f), 0.0, c(5.4978f)};
+  static constexpr f64 angle[9] = {0,         c(4.712f),  c(3.927f), c(3.142f), c(2.356f),
+                                   c(1.571f), c(0.7854f), 0.0,       c(5.4978f)};
   if (h >= 337.5 || h < 22.5)
     sec = 1;
   else
@@ -75,8 +75,8 @@ bool fetch_waves(f64& sector_angle) {
     const f64 f = ZLJWAVE2(l, sec);
     const f64 hl = HP(l);
     const f64 a1 = std::tanh(c(0.53f) * std::pow(g * dbar / u2, c(0.75f)));
-    const f64 hw = (u2 / g) * c(0.283f) * a1 *
-                   std::tanh(c(0.0125f) * std::pow(g * f / u2, c(0.42f)) / a1);
+    const f64 hw =
+        (u2 / g) * c(0.283f) * a1 * std::tanh(c(0.0125f) * std::pow(g * f / u2, c(0.42f)) / a1);
     ZLJHWAV(l) = std::min(hl, hw);
     const f64 a2 = std::tanh(c(0.833f) * std::pow(g * dbar / u2, c(0.375f)));
     const f64 b2 = std::tanh(c(0.077f) * std::pow(g * f / u2, c(0.25f)) / a2);
@@ -139,7 +139,7 @@ void SEDZLJ_SHEAR() {
   }
   f64 sector_angle = 0.0;
   bool wind = false;
-  if (ZLJWAVE == 1) wind = fetch_waves(sector_angle);
+  if (ZLJWAVE == 1 && NWINDSER >= 1) wind = fetch_waves(sector_angle);
   if (ZLJWAVE == 2) record_waves();
 
   for (i32 l = 2; l <= LA; ++l) {
