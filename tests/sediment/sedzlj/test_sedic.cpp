@@ -121,6 +121,27 @@ TEST_F(Sedic, ClassValuesAndTheMirroredDefaultBed) {
   EXPECT_FALSE(fs::exists("core_field.sdf"));  // the single-core layout never makes it
 }
 
+TEST_F(Sedic, ARestartSaysTheBedIsRebuiltAndTheSecondVariantClearsTheToxics) {
+  Project p;
+  p.put();
+  RESTARTINMODE = 1;
+  ZLJMODE = 2;
+  // Variant 2 has three more groups after the classes: two class records and one per layer.
+  std::string bed = p.bed();
+  bed.insert(bed.find("C SIZES"), "C X\n1 1\nC Y\n1 1\nC Z\n1 1\n1 1\n1 1\n");
+  write("bed.sdf", bed);
+  for (i32 l = 2; l <= LA; ++l) TOX(l, 1, 1) = TOX1(l, 1, 1) = 3.0f;
+  ::testing::internal::CaptureStdout();
+  SEDIC();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string note = "THE BED IS REBUILT FROM THE CORES; THE RESTART FILES DO NOT HOLD IT";
+  EXPECT_NE(out.find(note), std::string::npos);
+  EXPECT_NE(log_text().find(note), std::string::npos);
+  EXPECT_EQ(TOX(2, 1, 1), 0.0f);
+  EXPECT_EQ(TOX1(4, 1, 1), 0.0f);
+  EXPECT_NEAR(ZLJINSIZE(2), 500.0, 0.0);
+}
+
 TEST_F(Sedic, TwoLayersLeaveTheHostBedEmpty) {
   ZljSetup z;
   z.ni = 3;

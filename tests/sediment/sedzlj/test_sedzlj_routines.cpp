@@ -46,6 +46,77 @@ TEST_F(Zlj, CurrentOnlyStressFollowsTheLogProfileAndReachesTheSedimentStep) {
   for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(ZLJTAU(l), 2.5);
 }
 
+// A 3 x 1 channel 2 m deep with a current of 0.5 m/s along x, for the wave cases.
+void wave_channel(bool wind) {
+  if (wind) {
+    NWINDSER = 1;
+    NWINDSERDIM = 1;
+    NWINDPTS = 2;
+  }
+  ZljSetup z;
+  z.ni = 3;
+  z.nj = 1;
+  z.h = 2.0f;
+  make_zlj(z);
+  ZLJZ0 = 1000.0;
+  for (i32 l = 1; l <= LC; ++l) {
+    UEXT(l) = 1.0f;
+    HU(l) = 2.0f;
+    HV(l) = 2.0f;
+    CELLFLAGB(l) = 1.0f;
+  }
+}
+
+TEST_F(Zlj, PrescribedWaveRecordsComeOneEveryIntervalAndTheLastStays) {
+  wave_channel(false);
+  ISWAVE = -1;
+  ZLJWAVE = 2;
+  ZLJNWREC = 3;
+  ZLJWINT = 2;  // a record every 2 steps of DT
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 r = 1; r <= 3; ++r) {
+      ZLJWVPER(l, r) = 4.0 + r;
+      ZLJWVHT(l, r) = 0.5;
+    }
+  ZLJWVPER(3, 2) = 0.0;  // no wave in cell 3 in record 2
+  const int want[] = {1, 1, 2, 2, 3, 3, 3};
+  for (int call = 0; call < 7; ++call) {
+    SEDZLJ_SHEAR();
+    EXPECT_EQ(ZLJWREC, want[call]) << call;
+    const double t = 4.0 + want[call];
+    EXPECT_NEAR(ZLJWFREQ(2), (PI + PI) / t, 1e-6) << call;
+    if (want[call] == 2) {
+      EXPECT_EQ(ZLJUBW(3), 0.0) << call;
+    }
+  }
+  EXPECT_GT(ZLJUBW(2), 0.0);
+}
+
+TEST_F(Zlj, FetchWavesTurnTheWindAndRaiseTheStress) {
+  wave_channel(true);
+  ISWAVE = -1;
+  ZLJWAVE = 1;
+  WSERNPTS(1) = 2;
+  WSERPAR(1) = 1.0f;
+  WSERTAB3(1, 1) = 0.0f;
+  WSERTAB3(2, 1) = 1000.0f;
+  for (i32 m = 1; m <= 2; ++m) WSERTAB1(m, 1) = 10.0f;
+  WSERTAB2(1, 1) = 350.0f;
+  WSERTAB2(2, 1) = 10.0f;
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 c = 1; c <= 8; ++c) ZLJWAVE2(l, c) = 2000.0;
+  DT = 1.0f;
+  N = 500;  // halfway: the wind blows from 0, the waves run toward 180 degrees
+  SEDZLJ_SHEAR();
+  EXPECT_NEAR(ZLJWANG(2), 1.571, 1e-6);
+  EXPECT_GT(ZLJUBW(2), 0.0);
+  EXPECT_GT(ZLJTAU(2), 9.24);  // above the current alone
+  // A calm wind leaves the current alone.
+  for (i32 m = 1; m <= 2; ++m) WSERTAB1(m, 1) = 0.5f;
+  SEDZLJ_SHEAR();
+  EXPECT_NEAR(ZLJTAU(2), std::pow(50.0, 2) * std::pow(0.42 / std::log(1000.0), 2), 1e-3);
+}
+
 TEST_F(Zlj, SlopeFactorsOfARisingBedAndTheirBounds) {
   ZljSetup z;
   z.ni = 3;
