@@ -4,6 +4,7 @@
 // (PARTMIX.INP, PMXMAP.INP).
 #include <string>
 
+#include "input/card.hpp"
 #include "input/side_forcing.hpp"
 #include "state/state.hpp"
 
@@ -12,12 +13,14 @@ namespace {
 
 using forcing::nth;
 
-// Each pair names a bank cell and a channel cell by grid position, and a series.
+// Each pair names a bank cell and a channel cell by grid position, and a series (from 1). The
+// bank-erosion results are kept per pair in arrays of the cells, so there are at most LC pairs.
 void read_bemap() {
   SideFile f("BEMAP.INP", SideFile::Need::Required, SideFile::Progress::None);
   f.skip(10);
   f.read_expecting("NBANKPAIR, NBANKSER (INTEGERS)", NBANKPAIR, NBANKSER);
   f.check_count("NBANKPAIR", NBANKPAIR, "NBANKPAIRDIM", NBANKPAIRDIM);
+  f.check_count("NBANKPAIR", NBANKPAIR, "LC", LC);
   f.check_count("NBANKSER", NBANKSER, "NBANKSERDIM", NBANKSERDIM);
   for (i32 k = 1; k <= NBANKPAIR; ++k) {
     f.read_expecting(nth("PAIR RECORD", k, NBANKPAIR) +
@@ -26,14 +29,15 @@ void read_bemap() {
                      BE_I1(k), BE_J1(k), BE_I2(k), BE_J2(k), BE_SER(k), BE_R5(k));
     f.water_cell(k, BE_I1(k), BE_J1(k));
     f.water_cell(k, BE_I2(k), BE_J2(k));
-    if (BE_SER(k) < 0 || BE_SER(k) > NBANKSER)
+    if (BE_SER(k) < 1 || BE_SER(k) > NBANKSER)
       fatal_stop("BEMAP.INP: RECORD " + std::to_string(k) + ": SERIES " +
                  std::to_string(BE_SER(k)) + " IS NOT ONE OF THE NBANKSER = " +
                  std::to_string(NBANKSER) + " SERIES\n" + f.in().detail());
   }
 }
 
-// Rates are stored as (rate + A) x F; the share column as read.
+// Rates are stored as (rate + A) x F; the share column, the part of the eroded bank that goes
+// into suspension, as read and within 0 to 1.
 void read_beser() {
   SideFile f("BESER.INP", SideFile::Need::Required, SideFile::Progress::None);
   f.skip(10);
@@ -48,6 +52,10 @@ void read_beser() {
       f.read_expecting(
           nth("POINT", m, BESERNPTS(s)) + " OF SERIES " + std::to_string(s) + ": TIME, RATE, SHARE",
           BESERTAB3(m, s), BESERTAB2(m, s), BESERTAB1(m, s));
+      if (!(BESERTAB1(m, s) >= 0.0f && BESERTAB1(m, s) <= 1.0f))
+        fatal_stop("BESER.INP: " + nth("POINT", m, BESERNPTS(s)) + " OF SERIES " +
+                   std::to_string(s) + ": SHARE" + list_text(BESERTAB1(m, s)) +
+                   " IS OUTSIDE 0 TO 1\n" + f.in().detail());
       BESERTAB3(m, s) += BESERTADD(s);
       BESERTAB2(m, s) = (BESERTAB2(m, s) + offset) * factor;
     }

@@ -1,9 +1,123 @@
-// First version: the pass is declared and does nothing yet.
+// Bank erosion of the sediment step: each pair of BEMAP.INP takes its series' erosion rate
+// [g/s] of every class, in the class's volume share of the bank cell's top layer, out of that
+// layer and gives the share FR to the channel cell's bottom water layer and the rest to its top
+// bed layer. Rates per unit area [g/m2/s], volume rates [m/s], a loss from the bed positive.
+// Serial, after the class steps; the driver adds the pair volume rates to BANKFLUXA/B.
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 
-void BANKEROSED() {}
+namespace {
+
+// One class of every pair, pair after pair: each pair is tested against the class mass the
+// bank cell's top layer still holds after the pairs before it, so that pairs sharing a bank
+// cell never take more than it has. bed/water are SEDB/SED or SNDB/SND, nc the class within
+// its kind, c the class in the shared tables.
+template <class Bed, class Water, class Rates>
+void pair_transfer(Bed& bed, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 nc, i32 c) {
+  const f32 dt = DTSTEP;
+  for (i32 n = 1; n <= NBANKPAIR; ++n) {
+    const i32 lb = LIJ(BE_I1(n), BE_J1(n));
+    const i32 lch = LIJ(BE_I2(n), BE_J2(n));
+    const i32 kb = KBT(lb);
+    const i32 is = BE_SER(n);
+    const f32 fr = BESERV2(is);
+    const f32 flux = BEDVOLFRAC(lb, kb, c) * BE_R5(n) * BESERV3(is);
+    f32 a = 0.0f;
+    f32 b = 0.0f;
+    f32 cw = 0.0f;
+    // The loss per unit area is formed once, so that a pair admitted by the test never leaves
+    // the layer below 0 by rounding.
+    const f32 loss = flux * CELLAREAINV(lb);
+    if (dt * loss <= bed(lb, kb, nc)) {
+      b = loss;
+      a = -(1.0f - fr) * flux * CELLAREAINV(lch);
+      cw = fr * flux * CELLAREAINV(lch);
+    }
+    ra(n, nc) = a;
+    rb(n, nc) = b;
+    rc(n, nc) = cw;
+    bed(lb, kb, nc) = bed(lb, kb, nc) - dt * b;
+    bed(lch, KBT(lch), nc) = bed(lch, KBT(lch), nc) - dt * a;
+    water(lch, 1, nc) = water(lch, 1, nc) + dt * HPAUX(lch) * DZINTF(1) * cw;
+  }
+}
+
+// The solids and pore volume rates of the bank cell of every pair from one class's mass rate.
+template <class Rates>
+void pair_volumes(const Rates& rb, i32 nc, i32 c) {
+  const bool layer_density = IBEDCONSOL == 1 && CONSOLRATE < 0.0f;
+  if (!layer_density) CLASSDENSINV = 1.0f / (1000000.0f * SEDCLASSP1(c));
+  for (i32 n = 1; n <= NBANKPAIR; ++n) {
+    const i32 lb = LIJ(BE_I1(n), BE_J1(n));
+    const i32 kb = KBT(lb);
+    const f32 b = rb(n, nc);
+    if (layer_density) {
+      BANKL6(n) += 0.001f * b / BEDLAYC(lb, kb);
+      BANKL3(n) += VRDBED(lb, kb) * 0.001f * b / BEDLAYC(lb, kb);
+    } else {
+      BANKL6(n) += CLASSDENSINV * b;
+      BANKL3(n) += CLASSDENSINV * VRDBED(lb, kb) * b;
+    }
+  }
+}
+
+}  // namespace
+
+void BANKEROSED() {
+  const i32 lc = LC;
+  for (i32 l = 1; l <= lc; ++l) {
+    BANKL1(l) = 0.0f;
+    BANKL2(l) = 0.0f;
+    BANKL3(l) = 0.0f;
+    BANKL4(l) = 0.0f;
+    BANKL5(l) = 0.0f;
+    BANKL6(l) = 0.0f;
+  }
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 l = 1; l <= lc; ++l) {
+      SEDBANKA(l, ns) = 0.0f;
+      SEDBANKB(l, ns) = 0.0f;
+      SEDBANKC(l, ns) = 0.0f;
+    }
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    for (i32 l = 1; l <= lc; ++l) {
+      SNDBANKA(l, nx) = 0.0f;
+      SNDBANKB(l, nx) = 0.0f;
+      SNDBANKC(l, nx) = 0.0f;
+    }
+  for (i32 nt = 1; nt <= NTOX; ++nt)
+    for (i32 l = 1; l <= lc; ++l) {
+      TOXBANKA(l, nt) = 0.0f;
+      TOXBANKB(l, nt) = 0.0f;
+      TOXBANKC(l, nt) = 0.0f;
+    }
+
+  const bool sed = ISTRAN(GRP_SED) > 0;
+  const bool snd = ISTRAN(GRP_SND) > 0;
+  if (sed)
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      pair_transfer(SEDB, SED, SEDBANKA, SEDBANKB, SEDBANKC, ns, ns);
+  if (snd)
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      pair_transfer(SNDB, SND, SNDBANKA, SNDBANKB, SNDBANKC, nx, NSED + nx);
+
+  if (sed)
+    for (i32 ns = 1; ns <= NSED; ++ns) pair_volumes(SEDBANKB, ns, ns);
+  if (snd)
+    for (i32 nx = 1; nx <= NSND; ++nx) pair_volumes(SNDBANKB, nx, NSED + nx);
+
+  for (i32 n = 1; n <= NBANKPAIR; ++n) {
+    const i32 lb = LIJ(BE_I1(n), BE_J1(n));
+    const i32 lch = LIJ(BE_I2(n), BE_J2(n));
+    const f32 fr = BESERV2(BE_SER(n));
+    const f32 ar = CELLAREA(lb) * CELLAREAINV(lch);
+    BANKL5(n) = -(1.0f - fr) * ar * BANKL6(n);
+    BANKL2(n) = -(1.0f - fr) * ar * BANKL3(n);
+    BANKL4(n) = fr * ar * BANKL6(n);
+    BANKL1(n) = fr * ar * BANKL3(n);
+  }
+}
 
 }  // namespace kova

@@ -1,17 +1,161 @@
-// First version: the pass is declared and does nothing yet.
+// Morphology update at the end of the sediment step: the bed surface BELV [m] follows the new
+// bed thickness, the depth HP [m] gains what the bed lost (and, with the groundwater series,
+// the groundwater of the step), and the concentrations of every transported constituent are
+// scaled by old over new depth so that each water column keeps its mass. A depth driven below
+// zero either becomes a small dry depth or, in a cell that was deep, stops the run after the
+// crash restart.
+#include <cmath>
 #include <string>
 
+#include "common/blocks.hpp"
 #include "common/fatal.hpp"
+#include "common/files.hpp"
+#include "common/format.hpp"
+#include "common/textio.hpp"
+#include "grid/grid.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 
-void sediment_morphology() {}
+namespace {
 
-void morph_depth_stop(const std::string& lines, i32 ncells, bool) {
-  (void)lines;
-  fatal_stop("NEG DEPTH DUE TO MORPH CHANGE " + std::to_string(ncells));
+constexpr i32 kLogTolerance = 1;  // the "WITHIN TOLERANCE" line
+constexpr i32 kLogStop = 2;       // the two lines of a cell that stops the run
+
+// Bed surface, depth and the negative-depth check of one block. The log lines are only marked
+// here (MORPHLOG) and written after the pass in cell order: threads never share the log file.
+void morphology_block(const CellBlock& b) {
+  const f32 dt = DTSTEP;
+  const i32 kb = KB;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    SCRL2(l) = HBEDT(l);
+    BELVINIT(l) = BELV(l);
+    HPMORPH(l) = HP(l);
+    H1P(l) = HP(l);
+    P1(l) = P(l);
+  }
+  for (i32 l = b.first; l <= b.last; ++l) {
+    HBEDT(l) = 0.0f;
+    DELHBEDT(l) = SCRL2(l);
+    for (i32 k = 1; k <= kb; ++k)
+      if (k <= KBT(l)) HBEDT(l) += HBED(l, k);
+  }
+  for (i32 l = b.first; l <= b.last; ++l) {
+    DELHBEDT(l) = DELHBEDT(l) == HBEDT(l) ? 0.0f : DELHBEDT(l) - HBEDT(l);
+    BELV(l) = ZBEDB(l) + HBEDT(l);
+  }
+  if (GWOPTION == 2) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      HP(l) = HP(l) + DELHBEDT(l) + dt * BEDQVS(l) * CELLAREAINV(l);
+      P(l) = P(l) + GRAV * dt * BEDQVS(l) * CELLAREAINV(l);
+    }
+  } else {
+    for (i32 l = b.first; l <= b.last; ++l) HP(l) = HP(l) + DELHBEDT(l);
+  }
+  for (i32 l = b.first; l <= b.last; ++l) SEDMORPHA(l) = DTSTEPINV * CELLAREA(l) * (HP(l) - H1P(l));
+
+  // A depth of exactly 0 is as unusable as a negative one. Cells that were nearly dry become a
+  // small dry depth; their 1 / HP follows that depth.
+  for (i32 l = b.first; l <= b.last; ++l) {
+    MORPHLOG(l) = 0;
+    if (HP(l) <= 0.0f) {
+      const f32 old = std::fabs(H1P(l));
+      if (old > HWETMIN) MORPHLOG(l) |= kLogTolerance;
+      if (old >= SEDPAR1) {
+        MORPHLOG(l) |= kLogStop;
+      } else {
+        HP(l) = 0.9f * HDRYMIN;
+      }
+    }
+    if (HP(l) != 0.0f) HPAUX(l) = 1.0f / HP(l);
+  }
+}
+
+// Old over new depth for every transported constituent, water quality aside.
+void rescale_block(const CellBlock& b) {
+  const i32 kc = KC;
+  const auto scale = [&](auto& c, auto... cls) {
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = b.first; l <= b.last; ++l)
+        c(l, k, cls...) = HPMORPH(l) * c(l, k, cls...) / HP(l);
+  };
+  if (ISTRAN(GRP_SAL) >= 1) scale(SAL);
+  if (ISTRAN(GRP_TEM) >= 1) scale(TEM);
+  if (ISTRAN(GRP_DYE) >= 1) scale(DYE);
+  if (ISTRAN(GRP_SFL) >= 1) scale(SFL);
+  if (ISTRAN(GRP_TOX) >= 1)
+    for (i32 nt = 1; nt <= NTOX; ++nt) scale(TOX, nt);
+  if (ISTRAN(GRP_SED) >= 1)
+    for (i32 ns = 1; ns <= NSED; ++ns) scale(SED, ns);
+  if (ISTRAN(GRP_SND) >= 1)
+    for (i32 nx = 1; nx <= NSND; ++nx) scale(SND, nx);
+}
+
+// The log lines of cell l as the check marked them.
+void morph_lines(std::string& out, i32 l) {
+  const i32 kt = KBT(l);
+  if (MORPHLOG(l) & kLogTolerance)
+    out += (Fmt("(A,E10.5,2I5,5E12.5)")
+            << "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH" << TIMEDAY << IL(l) << JL(l)
+            << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l) << DTSTEP)
+               .str();
+  if (MORPHLOG(l) & kLogStop) out += morph_stop_lines(l);
+}
+
+void write_dryloss_morph() {
+  const std::string path = out_path("DRYLOSS.OUT");
+  remove_if_exists(path);
+  TextOut out;
+  out.open_or_stop(path, FileMode::Create);
+  for (i32 l = 2; l <= LA; ++l)
+    if (DRYLOSSVOL(l) > 0.0f)
+      out.write(Fmt("(2I6,3F14.6)")
+                << IL(l) << JL(l) << DRYLOSSVOL(l) << DRYLOSSVOL(l) / CELLAREA(l) << DRYLOSS(l));
+  out.close();
+}
+
+}  // namespace
+
+std::string morph_stop_lines(i32 l) {
+  const i32 kt = KBT(l);
+  std::string s = (Fmt("(A,2I5,8E12.5)") << "NEG DEPTH DUE TO MORPH CHANGE" << IL(l) << JL(l)
+                                         << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l)
+                                         << DTSTEP << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l))
+                      .str();
+  // More than twelve layers continue on lines of twelve under the first thickness.
+  Fmt layers("(29X,2I5,12E12.5,:/(39X,12E12.5))");
+  layers << l << kt;
+  for (i32 k = 1; k <= kt; ++k) layers << HBED(l, k);
+  return s + layers.str();
+}
+
+void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss) {
+  kovalog().text(lines);
+  RESTOUT(1);
+  if (dryloss) write_dryloss_morph();
+  fatal_stop("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: " +
+             std::to_string(ncells));
+}
+
+void sediment_morphology() {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) { morphology_block(b); });
+
+  // The flag, the count and the lines of the check in cell order, formed by this thread alone
+  // after the pass.
+  i32 stops = 0;
+  std::string lines;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (MORPHLOG(l) == 0) continue;
+    if (MORPHLOG(l) & kLogStop) ++stops;
+    morph_lines(lines, l);
+  }
+  MORPHCELLS = stops;
+  MORPHFLAG = stops > 0 ? 1 : 0;
+  if (MORPHFLAG == 1) morph_depth_stop(lines, MORPHCELLS, DRYLOSSOPT < 0 && IDEBUG);
+  if (!lines.empty()) kovalog().text(lines);
+
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) { rescale_block(b); });
 }
 
 }  // namespace kova

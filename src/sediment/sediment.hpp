@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/blocks.hpp"
 #include "common/farray.hpp"
 #include "common/stages.hpp"
 #include "common/types.hpp"
@@ -119,6 +120,21 @@ void BEDLOAD(i32 nx, i32 ns);
 f32 FSBDLD(f32 dgrain, f32 gdgrain, f32 dmean, f32 hwater, f32 expos, f32 hiding, f32 tcrit,
            f32 coef, i32 iopt);
 
+// ---- The sediment step and its preparation pass.
+
+// One sediment step: the preparation pass, the cohesive and sand class steps, bank erosion, the
+// top-layer update, layer management, composition, consolidation and morphology, in that
+// order. levels 3 on a three-time-level step; twoloop 1 in the two-time-level loop. The third
+// value of the transport driver's call is not used. Adds its CPU time to TSSEDTOX.
+void SSEDTOX(const i32& levels, const i32& twoloop, f32 unused);
+
+// The preparation pass over every cell block: bed composition and totals, top-layer erosion
+// properties, start-of-step concentrations SEDZLJK/SNDSTP, sand grain statistics, near-bed
+// flow, total bed stress and its shares BEDSTRESS2/BEDSTRESS1, total bed thickness HBEDT.
+void sediment_prepare();
+// The same for the cells of one block (the pass reads no neighbour's result).
+void sediment_prepare_block(const CellBlock& b);
+
 // ---- Bed updates of the sediment step, after the class steps. Serial driver calls; the
 // passes fork their own parallel regions over the cell blocks.
 
@@ -145,6 +161,10 @@ void sediment_layer_composition();
 // its lines reach KOVALOG.OUT in cell order; otherwise the concentrations are rescaled by old
 // over new depth so that every water column keeps its mass.
 void sediment_morphology();
+
+// The two KOVALOG.OUT lines of cell l that a morphology update left too deep below 0: grid
+// position and bed change, then L, KBT and the layer thicknesses, twelve to a line.
+std::string morph_stop_lines(i32 l);
 
 // The stop of a morphology update that left ncells cells with a negative depth: the given
 // log lines to KOVALOG.OUT, the crash restart CRASHST.OUT, DRYLOSS.OUT when dryloss, then

@@ -13,14 +13,14 @@ void sediment_work(Stage, StepCall& c) {
   if (TIMELOOPOPT < 1) {
     if (NBALCOUNT != NBALSTEPS - 1) return;
     SEDSTEPACC = static_cast<f32>(NBALSTEPS) * DT;
-    not_built("SSEDTOX");
+    SSEDTOX(NTIMELEVEL, TWOLEVEL_ARG, 1.0f);
     c.sediment_stepped = true;
     return;
   }
   SEDSTEPCNT = SEDSTEPCNT + 1;
   SEDSTEPACC = SEDSTEPCNT == 1 ? DTSTEP : SEDSTEPACC + DTSTEP;
   if (SEDSTEPCNT != NSEDSTEP) return;
-  not_built("SSEDTOX");
+  SSEDTOX(NTIMELEVEL, TWOLEVEL_ARG, 1.0f);
   SEDSTEPCNT = 0;
   c.sediment_stepped = true;
 }

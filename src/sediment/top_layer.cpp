@@ -1,9 +1,129 @@
-// First version: the pass is declared and does nothing yet.
+// Top bed layer update of the sediment step: the net solids and pore-water volume fluxes out
+// of the top layer, BANKFLUXB/BANKFLUXA [m/s], change its thickness [m] and void ratio [-];
+// the values before the update stay in HBED1/VRDBED1. With armouring (ISNDAL 2) the volume the
+// top layer loses is first refilled from the layer beneath it with that layer's composition,
+// and a net gain is passed down with the top layer's. Runs after the class steps and the bank
+// erosion, before the water-column toxics; one parallel pass over the cell blocks.
+#include <algorithm>
+#include <cmath>
+
+#include "common/blocks.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 
-void sediment_top_layer() {}
+namespace {
+
+// Refill of one class between the top layer kt and the parent layer kt - 1 of cell l: the mass
+// flux F [g/m2/s] (positive upwards), limited so that neither layer's class mass goes below 0
+// over the step; the refill volume fluxes of the cell take the limited flux.
+template <class Mass>
+f32 refill_flux(Mass& mass, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
+  const i32 km = kt - 1;
+  f32 up;
+  f32 down;
+  if (SSEDOPT3 == 0) {
+    const f32 q = BANKFLUXB(l) + BANKFLUXA(l);
+    up = std::max(q / (1.0f + VRDBED1(l, km)), 0.0f);
+    down = std::min(q / (1.0f + VRDBED1(l, kt)), 0.0f);
+  } else {
+    up = std::max(BANKFLUXB(l), 0.0f);
+    down = std::min(BANKFLUXB(l), 0.0f);
+  }
+  const f32 g = SEDCLASSP1(c) * 1000000.0f;
+  f32 f = (up * BEDVOLFRAC(l, km, c) + down * BEDVOLFRAC(l, kt, c)) * g;
+  // The donor layer gives at most what it holds of the class; when it gives all, it is left
+  // at exactly 0.
+  const i32 from = f > 0.0f ? km : kt;
+  const i32 to = f > 0.0f ? kt : km;
+  const f32 held = std::max(mass(l, from, nc), 0.0f);
+  f32 moved = dt * std::fabs(f);
+  if (f != 0.0f && moved >= held) {
+    moved = held;
+    f = (f > 0.0f ? held : -held) / dt;
+  }
+  TOXCELLB(l) += f / g;
+  TOXCELLA(l) += (std::max(f, 0.0f) * VRDBED(l, km) + std::min(f, 0.0f) * VRDBED(l, kt)) / g;
+  if (f != 0.0f) {
+    mass(l, to, nc) += moved;
+    mass(l, from, nc) = moved == held ? 0.0f : mass(l, from, nc) - moved;
+  }
+  return f;
+}
+
+void top_layer_block(const CellBlock& b) {
+  const f32 dt = DTSTEP;
+  const bool armour = ISNDAL == 2;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    TOXCELLA(l) = 0.0f;
+    TOXCELLB(l) = 0.0f;
+  }
+
+  if (armour) {
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      for (i32 l = b.first; l <= b.last; ++l)
+        if (KBT(l) >= 2) SEDCLA(l, ns) = refill_flux(SEDB, l, KBT(l), ns, ns, dt);
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      for (i32 l = b.first; l <= b.last; ++l)
+        if (KBT(l) >= 2) SNDBEDFLX(l, nx) = refill_flux(SNDB, l, KBT(l), nx, NSED + nx, dt);
+  }
+
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const i32 k = KBT(l);
+    if (k < 1) continue;
+    HBED1(l, k) = HBED(l, k);
+    VRDBED1(l, k) = VRDBED(l, k);
+    HBED(l, k) = HBED(l, k) - dt * (BANKFLUXB(l) + BANKFLUXA(l)) + dt * (TOXCELLB(l) + TOXCELLA(l));
+    if (k == 1 && HBED(l, 1) < 0.00001f) {
+      HBED(l, 1) = 0.0f;
+      PORBED(l, 1) = 0.0f;
+      BEDORGC1(l, 1) = 0.0f;
+      BEDORGC2(l, 1) = 0.0f;
+    }
+    const f32 s = HBED1(l, k) / (1.0f + VRDBED1(l, k)) - dt * (BANKFLUXB(l) - TOXCELLB(l));
+    if (s > 0.0f) {
+      VRDBED(l, k) = HBED(l, k) / s - 1.0f;
+      if (k == 1 && (VRDBED(l, 1) < 0.01f || VRDBED(l, 1) > 99.0f)) VRDBED(l, 1) = 0.0f;
+    } else {
+      VRDBED(l, k) = 0.0f;
+    }
+  }
+
+  if (armour)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 km = KBT(l) - 1;
+      if (km < 1) continue;
+      HBED1(l, km) = HBED(l, km);
+      VRDBED1(l, km) = VRDBED(l, km);
+      HBED(l, km) = HBED(l, km) - dt * (TOXCELLB(l) + TOXCELLA(l));
+      if (km == 1 && HBED(l, 1) < 0.0f) {
+        HBED(l, 1) = 0.0f;
+        PORBED(l, 1) = 0.0f;
+        BEDORGC1(l, 1) = 0.0f;
+        BEDORGC2(l, 1) = 0.0f;
+      }
+      const f32 s = HBED1(l, km) / (1.0f + VRDBED1(l, km)) - dt * TOXCELLB(l);
+      VRDBED(l, km) = s > 0.0f ? HBED(l, km) / s - 1.0f : 0.0f;
+    }
+
+  // The buried layers' previous level, except on the correction step of the three-level loop;
+  // with armouring the parent layer keeps the value set above.
+  if (KB > 1 && WSEDPAR2 > 0.5f) {
+    const i32 below = ISNDAL == 0 ? 0 : 1;
+    for (i32 k = 1; k <= KB; ++k)
+      for (i32 l = b.first; l <= b.last; ++l)
+        if (k < KBT(l) - below) {
+          HBED1(l, k) = HBED(l, k);
+          VRDBED1(l, k) = VRDBED(l, k);
+        }
+  }
+}
+
+}  // namespace
+
+void sediment_top_layer() {
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) { top_layer_block(b); });
+}
 
 }  // namespace kova

@@ -32,6 +32,7 @@
 #include "state/var_turb.hpp"
 #include "state/var_tl3.hpp"
 #include "state/var_sand_step.hpp"
+#include "state/var_bed_update.hpp"
 #include "state/var_wq.hpp"
 #include "state/var_sedzlj.hpp"
 #include "state/run_work.hpp"

@@ -5,23 +5,9 @@
 
 #include "common/types.hpp"
 
-// The larvae series pointer is set by the start-up, the boundary-cell count by the boundary
-// face switches; they are declared here only while their headers are absent, so no name is
-// declared twice.
-#if __has_include("state/var_startup_a.hpp")
+// The larvae series pointer and the boundary-cell count come from the start-up's headers.
 #include "state/var_startup_a.hpp"
-#else
-namespace kova {
-inline i32 CSERFLAG = 0;  // interval pointer of the shellfish-larvae behaviour series [-]
-}  // namespace kova
-#endif
-#if __has_include("state/var_startup_b.hpp")
 #include "state/var_startup_b.hpp"
-#else
-namespace kova {
-inline i32 NBCLIST = 0;  // entries of the boundary-cell list LBCFLAG [-]
-}  // namespace kova
-#endif
 
 namespace kova {
 

@@ -18,11 +18,5 @@ inline f32 WSEDPAR2 = 0;
 
 }  // namespace kova
 
-// The weight of the earlier level is declared with the two-time-level closure; until its header
-// is part of the state it is declared here, so no name is declared twice.
-#if !__has_include("state/var_turb.hpp")
-namespace kova {
-// Weight of the earlier level in the new earlier-level turbulence: 1 on a correction pass [-].
-inline f32 WSEDPAR1 = 0;
-}  // namespace kova
-#endif
+// The weight of the earlier level, WSEDPAR1, is declared with the two-time-level closure.
+#include "state/var_turb.hpp"

@@ -297,6 +297,10 @@ TEST(ExampleChild, StepsTheProject) {
              "\nH TURBQ2 " + hash_of(TURBQ2) + "\nH QQLOWER " + hash_of(QQLOWER) + "\nH SAL " +
              hash_of(SAL) + "\n";
   records += "H TEM " + hash_of(TEM) + "\nH DYE " + hash_of(DYE) + "\nH TOX " + hash_of(TOX) + "\n";
+  if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1)
+    records += "H SED " + hash_of(SED) + "\nH SND " + hash_of(SND) + "\nH SEDB " + hash_of(SEDB) +
+               "\nH SNDB " + hash_of(SNDB) + "\nH HBED " + hash_of(HBED) + "\nH BELV " +
+               hash_of(BELV) + "\n";
   if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
     const std::string name = check;
     const auto it = testing::example_checks().find(name);

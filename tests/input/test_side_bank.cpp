@@ -7,6 +7,7 @@ namespace kova {
 namespace {
 
 using testing::cell_records;
+using testing::ForcingDims;
 using testing::with_header;
 
 class BankAndLarvae : public testing::ForcingFolder {
@@ -68,14 +69,13 @@ TEST_F(BankAndLarvae, SwitchesOffOpenNothing) {
   read_side_larvae();
   read_side_bank();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  // Bank erosion on with no series in BEMAP.INP: BESER.INP is not opened.
+  // Bank erosion on with no pairs and no series in BEMAP.INP: BESER.INP is not opened.
   IBANKERO = 1;
-  write("bemap.inp", with_header(10, " 1 0\n 2 2 3 2 0 1.0\n"));
+  write("bemap.inp", with_header(10, " 0 0\n"));
   ::testing::internal::CaptureStdout();
   read_side_bank();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(NBANKPAIR, 1);
-  EXPECT_EQ(BE_I2(1), 3);
+  EXPECT_EQ(NBANKPAIR, 0);
 }
 
 TEST_F(BankAndLarvae, BankPairsAndScaledRates) {
@@ -137,16 +137,18 @@ TEST_F(BankAndLarvae, BadFilesStopNamingFileAndRecord) {
        "UNEXPECTED END OF INPUT FILE: SFBSER.INP"},
       {"letter in the larvae header", "sfbser.inp", with_header(18, " 2 1.0 0.0 0.0 0.0 Q 0 0.0\n"),
        "  READ ERROR FOR FILE SFBSER.INP "},
-      {"bank cell on land", "bemap.inp", with_header(10, " 2 0\n 2 2 3 2 0 1.0\n 1 2 3 2 0 1.0\n"),
+      {"bank cell on land", "bemap.inp", with_header(10, " 2 1\n 2 2 3 2 1 1.0\n 1 2 3 2 1 1.0\n"),
        "BEMAP.INP: RECORD 2: I,J = 1 2 IS NOT A WATER CELL"},
       {"channel cell outside the grid", "bemap.inp", with_header(10, " 1 0\n 2 2 3 7 0 1.0\n"),
        "BEMAP.INP: RECORD 1: I,J = 3 7 IS NOT A WATER CELL"},
       {"pair naming a series beyond the count", "bemap.inp",
        with_header(10, " 1 1\n 2 2 3 2 2 1.0\n"),
        "BEMAP.INP: RECORD 1: SERIES 2 IS NOT ONE OF THE NBANKSER = 1 SERIES"},
+      {"pair naming series 0", "bemap.inp", with_header(10, " 1 1\n 2 2 3 2 0 1.0\n"),
+       "BEMAP.INP: RECORD 1: SERIES 0 IS NOT ONE OF THE NBANKSER = 1 SERIES"},
       {"more pairs than pre-scanned", "bemap.inp", with_header(10, " 3 0\n"),
        "BEMAP.INP: NBANKPAIR = 3 EXCEEDS NBANKPAIRDIM = 2"},
-      {"bank file ending early", "bemap.inp", with_header(10, " 2 0\n 2 2 3 2 0 1.0\n"),
+      {"bank file ending early", "bemap.inp", with_header(10, " 2 1\n 2 2 3 2 1 1.0\n"),
        "UNEXPECTED END OF INPUT FILE: BEMAP.INP"},
       {"missing bank series file", "bemap.inp", with_header(10, " 1 1\n 2 2 3 2 1 1.0\n"),
        "INPUT FILE NOT FOUND: BESER.INP"},
@@ -174,6 +176,30 @@ TEST_F(BankAndLarvae, BadFilesStopNamingFileAndRecord) {
           read_side_bank();
         },
         c.message);
+  }
+}
+
+// The bank-erosion results are kept per pair in arrays of the cells: no more pairs than LC.
+TEST_F(BankAndLarvae, MorePairsThanCellsStop) {
+  ForcingDims d;
+  d.nbankpair = 8;
+  size(d);
+  IBANKERO = 1;
+  write("bemap.inp", with_header(10, " 7 0\n"));
+  expect_stop([] { read_side_bank(); }, "BEMAP.INP: NBANKPAIR = 7 EXCEEDS LC = 6");
+}
+
+// The share of a series is the part of the eroded bank that goes into suspension.
+TEST_F(BankAndLarvae, SeriesShareOutsideZeroToOneStops) {
+  IBANKERO = 1;
+  write("bemap.inp", with_header(10, " 1 1\n 2 2 3 2 1 1.0\n"));
+  for (const char* share : {"1.5", "-0.25"}) {
+    SCOPED_TRACE(share);
+    write("beser.inp", with_header(10, std::string(" 2 1.0 0.0 1.0 0.0\n 0.0 1.0 1.0\n 1.0 1.0 ") +
+                                           share + "\n"));
+    expect_stop(
+        [] { read_side_bank(); },
+        std::string("BESER.INP: POINT 2 OF 2 OF SERIES 1: SHARE ") + share + " IS OUTSIDE 0 TO 1");
   }
 }
 

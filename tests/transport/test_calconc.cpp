@@ -35,6 +35,7 @@ std::vector<f32> mixed_run(int threads, int steps) {
   s.nwrcell = 1;
   make_transport_basin(s);
   for (i32 k : {1, 2, 3, 5, 6, 7}) ISTRAN(k) = 1;
+  NSEDSTEP = 1000000;  // the sediment step, which these classes are not set up for, waits
   const int corr[9][2] = {{0, 0}, {2, 1}, {0, 0}, {1, 1}, {0, 0}, {2, 3}, {1, 0}, {1, 2}, {0, 0}};
   for (i32 k = 1; k <= 8; ++k) {
     ICORRPASS(k) = corr[k][0];
@@ -175,8 +176,10 @@ TEST(Calconc, SedimentStepRunsOnItsIntervalWithTheAccumulatedTime) {
     CALCONC(2, 1);
     EXPECT_EQ(SEDSTEPACC, acc[n - 1]) << n;
     EXPECT_EQ(SEDSTEPCNT, n % 3) << n;
+    // The sediment step of the third call takes the accumulated time as its length.
+    EXPECT_EQ(DTSTEP, n == 3 ? 30.0f : 10.0f) << n;
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "SSEDTOX IS NOT BUILT YET: SKIPPED\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("SSEDTOX"), std::string::npos);
 }
 
 TEST(Calconc, PartsNotBuiltYetAreSkippedWithOneLineEach) {

@@ -69,6 +69,7 @@ inline void make_transport_basin(TransportSetup s) {
   NTOXDIM = std::max(1, s.ntox);
   NSEDDIM = std::max(1, s.nsed);
   NSNDDIM = std::max(1, s.nsnd);
+  NSTDIM = std::max(3, s.nsed + s.nsnd);  // class tables over both sediment kinds
   NCONDIM = std::max(7, 4 + s.ntox + s.nsed + s.nsnd + 1);
   NCONSERDIM = s.nconser;
   NQSIJ = s.nqsij;

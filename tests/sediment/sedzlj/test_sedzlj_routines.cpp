@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "sediment/sedzlj/zlj_fixture.hpp"
 
@@ -411,6 +412,14 @@ TEST_F(Zlj, WetCellLeftWithoutDepthStopsThroughTheMorphologyStop) {
         KOVA_CONSOLE_TO_STDERR(MORPHJ());
       },
       ::testing::ExitedWithCode(1), "NEG DEPTH DUE TO MORPH CHANGE");
+  // Two records for each failing cell, in cell order, then the crash restart.
+  const std::string log = log_text();
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    1    1"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    2    3"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    1    3"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    4    3"), 1) << log;
+  EXPECT_LT(log.find("    1    1"), log.find("    1    3"));
+  EXPECT_TRUE(std::filesystem::exists("#output/CRASHST.OUT"));
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The sediment step: brings the bed composition and the bed stresses up to date, exchanges
+// sediment between the water column and the layered bed by the cohesive and sand steps and
+// the bank pairs, updates, manages and consolidates the bed and, with morphology, moves the
+// bed surface and the depth. Called by the transport step once per sediment interval; its
+// CPU time goes to the timer "T SSEDTOX".
+#include <cmath>
+
+#include "common/run.hpp"
+#include "hydro/hydro.hpp"
+#include "input/input.hpp"
+#include "sediment/sediment.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+namespace {
+
+// The driver's saved work, made on its first call with the start values of the registry and
+// kept to the end of the run.
+void make_saved_work() {
+  for (const char* name : {"DELHBEDT", "VELRATIO2", "VELRATIOP", "BEDSTRESS2P", "SNDLNVAR",
+                           "ROUGHDIA", "Z0GRAIN", "Z0TOTAL"}) {
+    state::ArrayInfo* a = state::find_array(name);
+    a->allocate();
+    a->set_start();
+  }
+  for (i32 l = 1; l <= LCDIM; ++l) SEDCELLFAC(l) = 1.0f;
+}
+
+// Step length and the weights of the older and current time level.
+void step_length(i32 levels, i32 twoloop) {
+  f32 e = DT;
+  WSEDPAR1 = 1.0f;
+  WSEDPAR2 = 0.0f;
+  if (levels == 3) {
+    e = DTTWICE;
+    WSEDPAR1 = 0.0f;
+    WSEDPAR2 = 1.0f;
+  }
+  if (twoloop == 1) {
+    e = DYNSTEP_FLAG != 0 ? DTDYN : DT;
+    WSEDPAR1 = 0.0f;
+    WSEDPAR2 = 1.0f;
+  }
+  DTSTEP = NSEDSTEP <= 1 ? e : SEDSTEPACC;
+  DTSTEPINV = 1.0f / DTSTEP;
+}
+
+// The bank pairs' volume rates to the top-layer fluxes of their two cells, pair after pair.
+void add_bank_fluxes() {
+  for (i32 ns = 1; ns <= NBANKPAIR; ++ns) {
+    const i32 a = LIJ(BE_I1(ns), BE_J1(ns));
+    const i32 b = LIJ(BE_I2(ns), BE_J2(ns));
+    BANKFLUXB(a) += BANKL6(ns);
+    BANKFLUXA(a) += BANKL3(ns);
+    BANKFLUXB(b) += BANKL5(ns);
+    BANKFLUXA(b) += BANKL2(ns);
+  }
+}
+
+}  // namespace
+
+void SSEDTOX(const i32& levels, const i32& twoloop, f32 /*unused*/) {
+  if (!DELHBEDT.allocated()) make_saved_work();  // not timed
+  const ScopedTimer timer(TSSEDTOX);
+
+  NTIMELEVEL = levels;
+  TWOLEVEL_ARG = twoloop;
+  step_length(levels, twoloop);
+  CSEDFULLDEP = std::sqrt(C37PAR6 * C37PAR7);
+  if (CORNEROPT > 0) boundary_cell_mask();
+
+  sediment_prepare();
+
+  const bool coh = ISTRAN(GRP_SED) > 0, snd = ISTRAN(GRP_SND) > 0;
+  const bool zlj = coh && SEDZLJON;
+  if (zlj) {
+    not_built("SEDZLJ_MAIN");
+  } else {
+    if (coh) CALSED();
+    if (snd) CALSND();
+    if ((coh || snd) && IBANKERO > 0) {
+      BANKEROSED();
+      add_bank_fluxes();
+    }
+    sediment_top_layer();
+  }
+
+  if (ISTRAN(5) > 0) not_built("CALTOX");
+  if (KB > 1 && !SEDZLJON) CALBLAY();
+  sediment_layer_composition();
+  if (!SEDZLJON) {
+    if (IBEDCONSOL == 9)
+      CALBED9();
+    else
+      CALBED();
+  }
+  if (IBEDMORPH > 0 || GWOPTION == 2) sediment_morphology();
+  if (ISTRAN(5) > 0) {
+    not_built("CALTOXB");
+    not_built("TOXCHEM");
+    if (IFOODCHAIN > 0) not_built("FOODCHAIN");
+  }
+}
+
+}  // namespace kova
