@@ -288,9 +288,9 @@ TEST(BadInput, QuotedLinesShowBytesATerminalCannotShowEscaped) {
 
 // The sediment channel's bed cards and files: values the bed start-up cannot use stop the run
 // at the card or file that gives them, naming the value, the record and the layer.
-const char* const kC40 = "      1     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0";
+const char* const kC40 = "      4     0    0.001  2.0E-5  4.0E-4   1.0   1.0E-4  0.0";
 const char* const kC36 = "       1       0        0        0      0    0       0    3    0";
-const char* const kC37 = "      1      0      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0";
+const char* const kC37 = "      1      0      1     0.0   0.4    0.5   0.2    2.0     1.5    0.0";
 const char* const kC38 = "      0    0.0  0.0  0.0  0.0  0.0  0.0";
 
 // A bed-layer file of the channel's 32 cells and 3 layers: option, then value per layer.
