@@ -1,9 +1,11 @@
 // CALIMP2T: the explicit half of the two-time-level semi-implicit momentum step. Per face and
 // layer a predictor of the layer flow (m2/s per unit layer fraction) with the vertical stress
-// divergence, surface slope, wave stress, upwind advection and Coriolis-curvature force at half
-// the step and the baroclinic gradient at the full step; its depth integral times the face width
-// (m3/s) for the external mode, and the right-hand sides of the interface shear equations for
-// the layer velocities. Runs on the calling thread, once per step before the external mode.
+// divergence and the surface slope at half the step (their other half is implicit, in the
+// external mode and the layer-velocity solve), and the wave stress, upwind advection,
+// Coriolis-curvature force and baroclinic gradient at the full step, as nothing implicit adds to
+// them; its depth integral times the face width (m3/s) for the external mode, and the right-hand
+// sides of the interface shear equations for the layer velocities. Runs on the calling thread,
+// once per step before the external mode.
 #include <algorithm>
 #include <cmath>
 
@@ -141,7 +143,7 @@ void CALIMP2T() {
     if (N + NSTEPSBEFORE < WAVECOUNT)
       r = 0.5f -
           0.5f * std::cos(PI * static_cast<f32>(N + NSTEPSBEFORE) / static_cast<f32>(WAVECOUNT));
-    const f32 wt = r * half;
+    const f32 wt = r * DTSTEP;
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) {
         SCRLK4(l, k) = SCRLK4(l, k) + OBCFACD(l) * wt * AREAUINV(l) * WAVERADB(l, k);
@@ -242,7 +244,7 @@ void CALIMP2T() {
       }
   }
 
-  const f32 adv = half * RAMPFAC;
+  const f32 adv = DTSTEP * RAMPFAC;
   advect_u();
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l)
@@ -267,8 +269,8 @@ void CALIMP2T() {
       CORFX(l, k) = OBCFACB(l) * 0.25f *
                     ((VVEL(LJPLUS(l), k) + VVEL(l, k)) * FXYWORK(l, k) +
                      (VVEL(LIMINUSJPLUS(l), k) + VVEL(l - 1, k)) * FXYWORK(l - 1, k));
-      SCRLK3(l, k) = SCRLK3(l, k) - FACEV(l) * half * AREAVINV(l) * CORFY(l, k);
-      SCRLK4(l, k) = SCRLK4(l, k) + FACEU(l) * half * AREAUINV(l) * CORFX(l, k);
+      SCRLK3(l, k) = SCRLK3(l, k) - FACEV(l) * DTSTEP * AREAVINV(l) * CORFY(l, k);
+      SCRLK4(l, k) = SCRLK4(l, k) + FACEU(l) * DTSTEP * AREAUINV(l) * CORFX(l, k);
       EXPTERMC(l) = EXPTERMC(l) + XLENV(l) * SCRLK3(l, k) * dz;
       EXPTERMD(l) = EXPTERMD(l) + YLENU(l) * SCRLK4(l, k) * dz;
     }

@@ -48,7 +48,7 @@ void friction_coefficients(const CellBlock& b, i32 ntl) {
 // right-hand side (in WTEMP, DZAUXLK) and for a unit change of the bottom velocity (in QQADVX,
 // QQADVY) with one elimination; the bottom stress couples the two; the result is the shear of
 // every interior interface as a difference of flows per unit width.
-void solve_shears(const CellBlock& b, f32 c5, f32 c2, f32 c6) {
+void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
   const i32 l0 = b.first, l1 = b.last;
   for (i32 l = l0; l <= l1; ++l) {
     const f32 bu = 1.0f / (c5 * HU(l) * UVINTF2(l, 1) + 1.0f);
@@ -61,7 +61,7 @@ void solve_shears(const CellBlock& b, f32 c5, f32 c2, f32 c6) {
     QQADVY(l, 1) = bv;
   }
   for (i32 k = 2; k <= KS; ++k) {
-    const f32 a = LAYERW6(k), c = LAYERW2(k), c5k = LAYERW5(k) * DTSTEPINV;
+    const f32 a = LAYERW6(k), c = LAYERW2(k), c5k = LAYERW5(k) * rate;
     for (i32 l = l0; l <= l1; ++l) {
       const f32 bu = 1.0f / ((HU(l) * c5k * UVINTF2(l, k) + 1.0f) - QQWORK1(l, k - 1) * a);
       QQWORK1(l, k) = c * bu;
@@ -425,7 +425,12 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
     DTSTEP = ntl == 2 ? DT : DTTWICE;
   DTSTEPINV = 1.0f / DTSTEP;
   const bool layered = KC > 1;
-  const f32 c5 = layered ? LAYERW5(1) * DTSTEPINV : 0.0f;
+  // The semi-implicit momentum step hands over right-hand sides that hold the old shear over half
+  // the step with the explicit half of the stresses: its shear equations are centred in time, so
+  // the time term of their matrix is 2 / step too. With 1 / step the old shear would come back
+  // doubled where the viscosity is small, and a stratified run blows up within a few steps.
+  const f32 rate = TIMELOOPOPT == 2 && ntl == 2 ? 2.0f * DTSTEPINV : DTSTEPINV;
+  const f32 c5 = layered ? LAYERW5(1) * rate : 0.0f;
   const f32 c2 = layered ? LAYERW2(1) : 0.0f;
   const f32 c6 = layered ? LAYERW6(1) : 0.0f;
   const bool courant = QVARRAYOPT == 1 || NEGDEPOPT > 0;
@@ -437,7 +442,7 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
   parallel_region([&] {
     if (layered) {
       each_block([&](const CellBlock& b) { friction_coefficients(b, ntl); });
-      each_block([&](const CellBlock& b) { solve_shears(b, c5, c2, c6); });
+      each_block([&](const CellBlock& b) { solve_shears(b, rate, c5, c2, c6); });
       each_block([&](const CellBlock& b) { layer_flows(b); });
       each_block([&](const CellBlock& b) { match_external_flows(b); });
       each_block([&](const CellBlock& b) { rebuild_velocities(b); });

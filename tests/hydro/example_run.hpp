@@ -202,4 +202,15 @@ inline void expect_same_fields(const ExampleRun& a, const ExampleRun& b) {
   }
 }
 
+// Tests run for both momentum steps of the two-time-level loop, card C1A value 4: 1 the
+// explicit step, 2 the semi-implicit predictor. The shipped examples use 1.
+class TimeScheme : public ::testing::TestWithParam<int> {
+ protected:
+  static void use_scheme(ExampleProject& p) {
+    const std::string row = "        0     0     0           1          0";
+    ASSERT_TRUE(p.change(
+        row, "        0     0     0           " + std::to_string(GetParam()) + "          0"));
+  }
+};
+
 }  // namespace kova::testing

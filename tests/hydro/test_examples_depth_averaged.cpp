@@ -19,6 +19,7 @@ using testing::ExampleProject;
 using testing::ExampleRun;
 using testing::expect_ran;
 using testing::expect_same_fields;
+using testing::TimeScheme;
 
 // Times of the upward zero crossings of the probe's elevation about its mean level.
 std::vector<double> up_crossings(const ExampleRun& r, std::size_t probe, double level) {
@@ -32,16 +33,6 @@ std::vector<double> up_crossings(const ExampleRun& r, std::size_t probe, double 
   }
   return ups;
 }
-
-// Card C1A value 4: 1 the explicit momentum step, 2 the semi-implicit predictor.
-class TimeScheme : public ::testing::TestWithParam<int> {
- protected:
-  static void use_scheme(ExampleProject& p) {
-    const std::string row = "        0     0     0           1          0";
-    ASSERT_TRUE(p.change(
-        row, "        0     0     0           " + std::to_string(GetParam()) + "          0"));
-  }
-};
 
 using SeicheExample = TimeScheme;
 using LakeAtRestExample = TimeScheme;

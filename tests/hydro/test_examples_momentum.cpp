@@ -20,8 +20,13 @@ using testing::ExampleRun;
 using testing::expect_ran;
 using testing::expect_same_fields;
 
-TEST(InertialOscillationExample, CurrentTurnsClockwiseWithTheInertialPeriodAndKeepsItsSpeed) {
+// Both momentum steps turn the current with the whole Coriolis force: the semi-implicit one
+// once gave it half, and the period came out twice as long.
+using InertialOscillationExample = testing::TimeScheme;
+
+TEST_P(InertialOscillationExample, CurrentTurnsClockwiseWithTheInertialPeriodAndKeepsItsSpeed) {
   ExampleProject p("inertial-oscillation");
+  use_scheme(p);
   const ExampleRun r = p.run(1, {{31, 31}});
   expect_ran(r);
   const double period = 2.0 * M_PI / 1e-4, calm = 3.0 * 3600.0;
@@ -52,10 +57,14 @@ TEST(InertialOscillationExample, CurrentTurnsClockwiseWithTheInertialPeriodAndKe
 
   // The thread check over the first 600 steps.
   ExampleProject part("inertial-oscillation");
+  use_scheme(part);
   ASSERT_TRUE(part.change("      1   2400      0", "      1   600      0"));
   ASSERT_TRUE(part.change("   1.   0.  144000.", "   1.   0.  36000."));
   expect_same_fields(part.run(1), part.run(4));
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, InertialOscillationExample,
+                         ::testing::Values(1, 2));
 
 TEST(ContractionExample, SurfaceDropsByTheChangeOfVelocityHeadIntoTheNarrowReach) {
   ExampleProject p("contraction");

@@ -57,8 +57,13 @@ std::string lock_faults() {
 
 const testing::ExampleCheckName kLockFaults{"lock-exchange", lock_faults};
 
-TEST(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
-  const testing::ExampleProject p("lock-exchange");
+// Both momentum steps carry the fronts. The semi-implicit one once doubled the shear between
+// layers every step where the viscosity is small, and the run stopped at step 13.
+using LockExchangeExample = testing::TimeScheme;
+
+TEST_P(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
+  testing::ExampleProject p("lock-exchange");
+  use_scheme(p);
   const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
   const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
   testing::expect_ran(one);
@@ -69,6 +74,8 @@ TEST(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
   if (std::filesystem::exists(p.dir() / "no_transport"))
     GTEST_SKIP() << "salinity transport (CALCONC) is not built yet: the fronts are not checked";
 }
+
+INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, LockExchangeExample, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace kova
