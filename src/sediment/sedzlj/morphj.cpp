@@ -53,17 +53,19 @@ void rescale2(A& arr) {
 }  // namespace
 
 void MORPHJ() {
+  // Every layer counts: the default bed marks its empty top layers (the mirrors of the active
+  // layer and the new deposit) by a lower KBT, but the model's layers say themselves whether
+  // they hold sediment, and a lower KBT would leave the parent bed out of the thickness.
   for (i32 l = 2; l <= LA; ++l) {
     f64 t = 0.0;
-    for (i32 k = 1; k <= KBT(l); ++k) t += layer_thickness_m(k, l);
+    for (i32 k = 1; k <= KB; ++k) t += layer_thickness_m(k, l);
     ZLJDTHICK(l) = t - HBEDT(l);
     BELVINIT(l) = BELV(l);
     BEDELEVCHG(l) = HP(l);
     H1P(l) = HP(l);
     P1(l) = P(l);
     HBEDT(l) = static_cast<f32>(t);
-    for (i32 k = 1; k <= KBT(l); ++k)
-      HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
+    for (i32 k = 1; k <= KB; ++k) HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
     BELV(l) = ZBEDB(l) + HBEDT(l);
     HP(l) = static_cast<f32>(HP(l) - ZLJDTHICK(l));
   }

@@ -195,7 +195,9 @@ void active_layer_step(i32 l) {
   } else {
     tces = ZLJTAUCRL(ks, l);
   }
-  const f64 ta = ZLJBEDDEN(1, l) * ZLJTACTM * ds / 1.0e4 * std::max(1.0, tau / tces);
+  // A surface without critical stress (a core layer given 0) takes no enlargement.
+  const f64 excess = tces > 0.0 ? std::max(1.0, tau / tces) : 1.0;
+  const f64 ta = ZLJBEDDEN(1, l) * ZLJTACTM * ds / 1.0e4 * excess;
 
   bool armour = false;
   for (i32 t = 1; t <= KB; ++t) {

@@ -374,6 +374,26 @@ TEST_F(Zlj, OneCentimetreOfDepositRaisesTheBedAndScalesTheColumn) {
   EXPECT_EQ(SEDMORPHA(2), 0.0f);
 }
 
+// The default bed marks its empty top layers (the mirrors of layers 1 and 2) by a lower top
+// layer; the bed change still counts the whole column, so an unchanged bed stays put.
+TEST_F(Zlj, UnchangedBedStaysPutWhateverTheTopLayerOfTheDefaultBed) {
+  ZljSetup z;
+  z.ni = 1;
+  z.nj = 3;
+  z.kb = 4;
+  make_zlj(z);
+  for (i32 l = 2; l <= LA; ++l) {
+    HBEDT(l) = static_cast<f32>(2 * 0.01 * 10.0 / 1.2);  // layers 3 and 4
+    ZBEDB(l) = BELV(l) - HBEDT(l);
+    KBT(l) = 2;
+  }
+  const f32 belv = BELV(3), hp = HP(3);
+  MORPHJ();
+  EXPECT_NEAR(BELV(3), belv, 1e-6f);
+  EXPECT_NEAR(HP(3), hp, 1e-6f);
+  EXPECT_NEAR(HBED(3, 1), 0.01 * 10.0 / 1.2, 1e-7);
+}
+
 TEST_F(Zlj, NearlyDryCellTakesItsFloorDepth) {
   ZljSetup z;
   z.ni = 1;
