@@ -61,6 +61,13 @@ void read_cards_c71_c81(InputFile& in) {
     CardRow r = card.row();
     r >> IFOODCHAIN >> FOODCHAINOPT >> FOODCHAINPAR >> FOODC71B4;
     r.done();
+    // The food-chain means are kept per zone and divide by the bed window's thickness.
+    if (IFOODCHAIN > 0 && FOODCHAINOPT < 1)
+      card.stop("THE NUMBER OF FOOD-CHAIN ZONES IS " + std::to_string(FOODCHAINOPT) +
+                ": WITH THE FOOD CHAIN ON IT MUST BE AT LEAST 1");
+    if (IFOODCHAIN > 0 && !(FOODCHAINPAR > 0.0f))
+      card.stop("THE FOOD-CHAIN BED WINDOW IS " + std::to_string(FOODCHAINPAR) +
+                " M THICK: WITH THE FOOD CHAIN ON IT MUST BE ABOVE 0");
   }
   {
     Card card(in, "72");

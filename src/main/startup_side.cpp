@@ -71,7 +71,7 @@ void read_cell_list(std::string_view name, F&& take) {
     T v{};
     f.read_expecting("RECORD " + std::to_string(n) + " OF " + std::to_string(m) + ": I, J, VALUE",
                      i, j, v);
-    take(f.water_cell(n, i, j), v);
+    take(f.water_cell(n, i, j), v, n);
   }
 }
 
@@ -109,10 +109,20 @@ std::vector<i32> read_zone_map() {
   return zone;
 }
 
+// The food-chain means are kept for the zones 1..FOODCHAINOPT of card C71B only.
+[[noreturn]] void zone_above_count(const std::string& where, i32 z) {
+  fatal_stop("FOODCHAIN.INP: " + where + ": ZONE " + std::to_string(z) + " IS ABOVE THE " +
+                 std::to_string(FOODCHAINOPT) + " FOOD-CHAIN ZONES OF CARD C71B",
+             true);
+}
+
 void food_chain_zones() {
   if (IFOODCHAIN == 1) {
     for (i32 l = 1; l <= LC; ++l) FOODZONE(l) = 0;
-    read_cell_list<i32>("foodchain.inp", [](i32 l, i32 z) { FOODZONE(l) = z; });
+    read_cell_list<i32>("foodchain.inp", [](i32 l, i32 z, i32 n) {
+      if (z > FOODCHAINOPT) zone_above_count("RECORD " + std::to_string(n), z);
+      FOODZONE(l) = z;
+    });
   } else if (IFOODCHAIN == 2) {
     const std::vector<i32> zone = read_zone_map();
     const i64 kb = std::min<i64>(KB, BEDORGC1.ubound(2));
@@ -125,6 +135,10 @@ void food_chain_zones() {
       }
       FOODZONE(l) = zone[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(IC) +
                          static_cast<std::size_t>(i - 1)];
+      if (FOODZONE(l) > FOODCHAINOPT)
+        zone_above_count(
+            "THE ROW OF J = " + std::to_string(j) + ", COLUMN I = " + std::to_string(i),
+            FOODZONE(l));
       // Zones above 1 hold a tenth of the bed's dissolved organic carbon.
       if (FOODZONE(l) > 1 && KB > 0)
         for (i64 k = 1; k <= kb; ++k) BEDORGC1(l, k) = 0.1f * BEDORGC1(l, k);
@@ -174,7 +188,7 @@ void startup_side_files() {
   if (CORNEROPT > 0)
     for (i32 l = 2; l <= LA; ++l) HDMT2TCELL(l) = IC11BV3;
   if (CORNEROPT == 2 && IDEBUG)
-    read_cell_list<f32>("cornerc.inp", [](i32 l, f32 v) { HDMT2TCELL(l) = v; });
+    read_cell_list<f32>("cornerc.inp", [](i32 l, f32 v, i32) { HDMT2TCELL(l) = v; });
 
   food_chain_zones();
 

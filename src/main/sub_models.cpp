@@ -14,6 +14,7 @@
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
+#include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -53,12 +54,6 @@ void waves_work(Stage, StepCall&) {
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
 
-// ---- Toxics and the food chain at the end of the run.
-bool toxics_on() { return ISTRAN(GRP_TOX) >= 1; }
-
-void toxics_end(const StepCall& c) {
-  if (two_level(c) && IFOODCHAIN >= 1) not_built("FOODCHAIN");
-}
 
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.

@@ -35,6 +35,7 @@
 #include "state/var_bed_update.hpp"
 #include "state/var_wq.hpp"
 #include "state/var_sedzlj.hpp"
+#include "state/var_toxics.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {
@@ -58,7 +59,7 @@ void new_run();
 namespace state {
 
 enum class Family { kREAL, kINT, kKEB, kVARINIT, kOWNER };
-enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum, kSediment };
+enum class Alloc { kVarAlloc, kOption, kVarInit, kMain, kInput, kMomentum, kSediment, kToxics };
 
 // How an array is created: by whom, and for OPTION arrays the test of the full size.
 struct Rule {

@@ -136,6 +136,7 @@ class Entry final : public ArrayInfo {
 #define BY_INPUT (Rule{Alloc::kInput, nullptr})
 #define BY_MOMENTUM (Rule{Alloc::kMomentum, nullptr})
 #define BY_SEDIMENT (Rule{Alloc::kSediment, nullptr})
+#define BY_TOXICS (Rule{Alloc::kToxics, nullptr})
 #define OPTION(cond) (Rule{Alloc::kOption, [] { return static_cast<bool>(cond); }})
 
 // The dimension lambdas read the dimension scalars when called, never before VARALLOC.

@@ -15,6 +15,7 @@ namespace {
 struct Plots {
   std::string c71 = "0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0";
   std::string c71a = "0 0 0 0 0 0 0 0 0 0 0";
+  std::string c71b = "1 2 0.5 0.75";
   std::string c74 = "0 1 0 0 1\n9 2 0 0 0\n9 0 0 0 1\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0";
   std::string sections;  // C75, C76 when C74 asks for sections
   std::string c77 = "0 0 0 0";
@@ -24,7 +25,7 @@ struct Plots {
     for (int v = 1; v <= 9; ++v)
       c81 += "'VAR" + std::to_string(v) + "' " + std::to_string(v) + " " + std::to_string(10 + v) +
              " " + std::to_string(v) + ".5 -" + std::to_string(v) + ".25\n";
-    return card_text("71", c71) + card_text("71A", c71a) + card_text("71B", "1 2 0.5 0.75") +
+    return card_text("71", c71) + card_text("71A", c71a) + card_text("71B", c71b) +
            card_text("72", "1 4 0 2") + card_text("73", "2 6 1 3") + card_text("74", c74) +
            sections + card_text("77", c77) + vsections +
            card_text("80", "1 0 4 2 0 6 7 8 9 1 0.5 1.5") + card_text("81", c81);
@@ -194,6 +195,21 @@ TEST_F(PlotCardStops, BadRowsAndSectionCountsStopNamingTheCard) {
     p.c74 = "1 1 0 0 1\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0";
     p.sections = card_text("75", "0.0 2 'S'") + card_text("76", "0.0 2 2\n0.0 2 2.5");
     cases.push_back({"real in a section cell", p, "READ ERROR FROM FILE KOVA.INP ON CARD 76 "});
+  }
+  // The food-chain means are kept per zone and divide by the bed window.
+  {
+    Plots p;
+    p.c71b = "1 0 0.5 0.75";
+    cases.push_back({"food chain without zones", p,
+                     "THE NUMBER OF FOOD-CHAIN ZONES IS 0: WITH THE FOOD CHAIN ON IT MUST BE AT "
+                     "LEAST 1\n ON CARD C71B"});
+  }
+  {
+    Plots p;
+    p.c71b = "2 3 0 0.75";
+    cases.push_back({"food chain with a bed window of no thickness", p,
+                     "THE FOOD-CHAIN BED WINDOW IS 0.000000 M THICK: WITH THE FOOD CHAIN ON IT "
+                     "MUST BE ABOVE 0\n ON CARD C71B"});
   }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

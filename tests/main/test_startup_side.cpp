@@ -37,6 +37,7 @@ class StartupSide : public testing::MainStepTest {
     CORNEROPT = 0;
     IC11BV3 = 0.0f;
     IFOODCHAIN = 0;
+    FOODCHAINOPT = 0;
     ISTRAN(4) = 0;
     SFTFLAG = 0;
     KB = 0;
@@ -154,6 +155,7 @@ TEST_F(StartupSide, CornerCoefficientsFromTheCardAndUnderDebugFromTheirFile) {
 
 TEST_F(StartupSide, FoodChainZonesFromAListOrAMapWhereGridCode7HasNone) {
   IFOODCHAIN = 1;
+  FOODCHAINOPT = 3;
   write("foodchain.inp", header(4) + "2\n2 2 3\n4 3 1\n");
   side_files();
   EXPECT_EQ(FOODZONE(2), 3);
@@ -162,6 +164,7 @@ TEST_F(StartupSide, FoodChainZonesFromAListOrAMapWhereGridCode7HasNone) {
 
   reset();
   IFOODCHAIN = 2;
+  FOODCHAINOPT = 3;
   KB = 1;
   for (i32 l = 2; l <= LA; ++l) BEDORGC1(l, 1) = 10.0f;
   ZLJGRID(4, 2) = 7;
@@ -225,6 +228,14 @@ TEST_F(StartupSide, BadRecordsAndMissingFilesStopNamingTheFile) {
       {"foodchain.inp map with a letter", [] { IFOODCHAIN = 2; }, "foodchain.inp",
        h + "  4  00000\n  3  01x30\n",
        " READ ERROR FOR FILE FOODCHAIN.INP\n LINE 6 OF FOODCHAIN.INP:   3  01x30"},
+      {"foodchain.inp list zone above the count of card C71B",
+       [] { IFOODCHAIN = 1, FOODCHAINOPT = 3; }, "foodchain.inp", h + "2\n2 2 3\n4 3 4\n",
+       "FOODCHAIN.INP: RECORD 2: ZONE 4 IS ABOVE THE 3 FOOD-CHAIN ZONES OF CARD C71B"},
+      {"foodchain.inp map zone above the count of card C71B",
+       [] { IFOODCHAIN = 2, FOODCHAINOPT = 2; }, "foodchain.inp",
+       h + "  4  00000\n  3  0123 \n  2  01220\n  1  00000\n",
+       "FOODCHAIN.INP: THE ROW OF J = 3, COLUMN I = 4: ZONE 3 IS ABOVE THE 2 FOOD-CHAIN ZONES OF "
+       "CARD C71B"},
       {"foodchain.inp map cut short", [] { IFOODCHAIN = 2; }, "foodchain.inp", h + "  4  00000\n",
        "UNEXPECTED END OF INPUT FILE: FOODCHAIN.INP"},
       {"zone map wider than its layout", [] { IC = 114, IFOODCHAIN = 2; }, "", "",
