@@ -49,4 +49,9 @@ void new_run_sub_models() {
     if (m.new_run != nullptr) m.new_run();
 }
 
+void read_input_sub_models() {
+  for (const SubModel& m : sub_models())
+    if (m.read_input != nullptr && is_on(m)) m.read_input();
+}
+
 }  // namespace kova

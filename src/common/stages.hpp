@@ -52,9 +52,10 @@ struct StepCall {
 
 // A sub-model: its switch, its start-up within the loop's start-up, its work at the stages of
 // `stages`, its part of every restart write (after the model state's), its end of run (the
-// last call of a run, after the loop's own final files) and its per-run reset (called whether
-// it is on or not). Every slot but the name may be null: no switch is always on, a missing
-// function does nothing.
+// last call of a run, after the loop's own final files), its per-run reset (called whether
+// it is on or not) and its start-up inside the control-file reader (its own input files,
+// read once the cells and their geometry are known, before the cell corrections). Every slot
+// but the name may be null: no switch is always on, a missing function does nothing.
 struct SubModel {
   const char* name = "";
   bool (*on)() = nullptr;
@@ -64,6 +65,7 @@ struct SubModel {
   void (*restart)() = nullptr;
   void (*end_of_run)(const StepCall&) = nullptr;
   void (*new_run)() = nullptr;
+  void (*read_input)() = nullptr;
 };
 
 // The program's table of sub-models (src/main).
@@ -80,5 +82,6 @@ void start_up_sub_models(const StepCall& call);
 void restart_sub_models();
 void end_sub_models(const StepCall& call);
 void new_run_sub_models();
+void read_input_sub_models();
 
 }  // namespace kova

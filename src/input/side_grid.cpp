@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stages.hpp"
 #include "input/card.hpp"
 #include "input/input.hpp"
 #include "input/sidefile.hpp"
@@ -196,14 +197,14 @@ void read_side_grid() {
   read_cell_types("CELLLT.INP", IJCTLT);
   if (MAPPGOPT > 0) read_mapped_connections();
   CELLMAP();
-  // The drifter geometry and drifters, and the multi-class bed model, are subsystems of
-  // their own that this build does not hold yet: behind their switches each is skipped
-  // with one console line.
+  // The drifter geometry and drifters are a subsystem of its own that this build does not
+  // hold yet: behind their switches each is skipped with one console line.
   if (ISWAVE >= 3 || ISDRIFT >= 2) not_built("AREA_CENTRD");
   if (ISDRIFT >= 2) not_built("DRIFTERINP");
   set_default_cell_sizes();
   read_cell_geometry();
-  if (SEDZLJON) not_built("SEDIC");
+  // The sub-models that read input files of their own (the multi-class bed model's cores).
+  read_input_sub_models();
   open_sedcheck_and_ensight();
   read_cell_corrections();
   read_organic_carbon();

@@ -140,7 +140,7 @@ void read_organic_carbon();
 // The three runs of side files that INPUT reads after the copy of the control file, in
 // this order.
 // Grid and geometry: CELL.INP, CELLLT.INP, MAPPGNS.INP, the cell map, the drifter set-up,
-// default cell sizes, DXDY.INP, the multi-class bed start-up; the bed-erosion check file
+// default cell sizes, DXDY.INP, the input files of the sub-models; the bed-erosion check file
 // and EnSight files; MODDXDY.INP ... SEDROUGH.INP; the organic-carbon files.
 void read_side_grid();
 // Initial water-column and bed fields, the elevation, flow, withdrawal and groundwater

@@ -12,6 +12,7 @@
 #include "main/main.hpp"
 #include "output/output.hpp"
 #include "sediment/sediment.hpp"
+#include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
@@ -54,8 +55,6 @@ void waves_work(Stage, StepCall&) {
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
 
-// ---- The multi-class bed model: read at start-up only, so far.
-bool sedzlj_on() { return SEDZLJON; }
 
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.
@@ -324,11 +323,11 @@ constexpr std::uint32_t kBalances = stage_bit(Stage::StepStart) | stage_bit(Stag
 
 // clang-format off
 constexpr std::array kTable{
-  //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run
+  //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run        read_input
   SubModel{"waves",            waves_on,      waves_start_up, stage_bit(Stage::BeforeExplicit),                   waves_work},
   SubModel{"sediment",         sediment_on,   nullptr,        stage_bit(Stage::SedimentStep),                     sediment_work},
   SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
-  SubModel{"bed model SEDZLJ", sedzlj_on},
+  SubModel{"bed model SEDZLJ", sedzlj_on,     nullptr,        0,                                                  nullptr,             nullptr,    nullptr,     nullptr,       SEDIC},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},
   SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},

@@ -9,6 +9,7 @@
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
 #include "sediment/sediment.hpp"
+#include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 
@@ -76,7 +77,7 @@ void SSEDTOX(const i32& levels, const i32& twoloop, f32 /*unused*/) {
   const bool coh = ISTRAN(GRP_SED) > 0, snd = ISTRAN(GRP_SND) > 0;
   const bool zlj = coh && SEDZLJON;
   if (zlj) {
-    not_built("SEDZLJ_MAIN");
+    SEDZLJ_MAIN();
   } else {
     if (coh) CALSED();
     if (snd) CALSND();

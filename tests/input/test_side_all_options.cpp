@@ -303,15 +303,15 @@ TEST_F(AllOptions, GroundwaterSeriesAndBedFractionsInPpm) {
   EXPECT_FLOAT_EQ(FPOCTAB(5, 3), 0.03f);
 }
 
-// With the multi-class bed model: its start-up is skipped with one line, the check file and
-// the EnSight files that ENSIGHT.INP asks for are created empty in the output folder, and
-// the cohesive bed file is not read.
+// With the multi-class bed model: its start-up reads its two files after the cell geometry,
+// the check file and the EnSight files that ENSIGHT.INP asks for are created empty in the
+// output folder, and the cohesive bed file is not read.
 TEST_F(AllOptions, MultiClassBedModelCreatesItsOutputFilesOnly) {
   copy_project({{"36", 1, 3, "98"}});
   const std::string before = folder_listing();
   const std::string out = run();
   EXPECT_EQ(folder_listing(), before);
-  expect_in_order(out, reading({"DXDY.INP", "SEDIC IS NOT BUILT YET: SKIPPED", "MODDXDY.INP",
+  expect_in_order(out, reading({"DXDY.INP", "BED.SDF", "ERATE.SDF", "MODDXDY.INP",
                                 "SEDW.INP", "SNDW.INP"}));
   EXPECT_EQ(count_in(out, "READING SEDB.INP"), 0);
   std::string files;

@@ -3,6 +3,7 @@
 // values and device cells; the stops on bad input; and the grid run of a small tidal basin.
 #include <cmath>
 
+#include "common/stages.hpp"
 #include "grid/grid_fixture.hpp"
 #include "input/sidefile.hpp"
 
@@ -351,19 +352,44 @@ TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
   testing::size_grid_state(5, 5, 9);
   not_built_reset();
   ISDRIFT = 2;
-  SEDZLJON = true;
   const std::string out = quietly([] { read_side_grid(); });
   EXPECT_EQ(count_in(out, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
   EXPECT_EQ(count_in(out, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(count_in(out, "SEDIC IS NOT BUILT YET: SKIPPED\n"), 1);
   // Another run announces its own skips once again.
   not_built_reset();
   ISDRIFT = 0;
   ISWAVE = 3;
-  SEDZLJON = false;
   const std::string wave = quietly([] { read_side_grid(); });
   EXPECT_EQ(count_in(wave, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
   EXPECT_EQ(count_in(wave, "SKIPPED"), 1);
+}
+
+// The sub-models that read files of their own do so inside the grid files, once the cell map
+// and the cell geometry are there, each when it is on.
+i32 g_input_cells = -1;
+int g_input_calls = 0;
+bool g_input_on = true;
+
+TEST_F(GridFiles, SubModelsReadTheirInputOnceTheCellsAreKnown) {
+  write("CELL.INP", row_file(kBasin));
+  write("CELLLT.INP", row_file(kBasin));
+  testing::size_grid_state(5, 5, 9);
+  static const SubModel table[] = {SubModel{"fake", [] { return g_input_on; }, nullptr, 0, nullptr,
+                                            nullptr, nullptr, nullptr,
+                                            [] {
+                                              ++g_input_calls;
+                                              g_input_cells = LA;
+                                            }}};
+  use_sub_models(table);
+  g_input_calls = 0;
+  g_input_on = true;
+  quietly([] { read_side_grid(); });
+  EXPECT_EQ(g_input_calls, 1);
+  EXPECT_EQ(g_input_cells, 8);
+  g_input_on = false;
+  quietly([] { read_side_grid(); });
+  EXPECT_EQ(g_input_calls, 1);
+  use_sub_models({});
 }
 
 }  // namespace

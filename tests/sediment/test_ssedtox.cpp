@@ -102,13 +102,11 @@ TEST_F(SsedtoxTest, MultiClassBedModelSkipsTheSandStepOnlyWithCohesiveTransport)
     SSEDTOX(2, 1, 1.0f);
     const std::string out = ::testing::internal::GetCapturedStdout();
     SCOPED_TRACE(cohesive);
-    if (cohesive) {
-      EXPECT_EQ(out, "SEDZLJ_MAIN IS NOT BUILT YET: SKIPPED\n");
-      EXPECT_EQ(SND(2, 1, 1), 100.0f);
-    } else {
-      EXPECT_EQ(out.find("SEDZLJ_MAIN"), std::string::npos);
+    EXPECT_EQ(out.find("IS NOT BUILT"), std::string::npos) << out;
+    if (cohesive)
+      EXPECT_EQ(SND(2, 1, 1), 100.0f);  // the multi-class step in place of the sand step
+    else
       EXPECT_LT(SND(2, 1, 1), 100.0f);
-    }
   }
 }
 
