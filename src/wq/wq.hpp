@@ -3,6 +3,8 @@
 // outputs. The kinetics and the sediment diagenesis are separate sub-models it calls.
 #pragma once
 
+#include <cstdint>
+
 #include "common/stages.hpp"
 #include "common/types.hpp"
 
@@ -53,6 +55,10 @@ void WWQTSBIN();
 void WQZERO();
 void WQZERO2();
 void WQZERO3();
+// The records of a binary file of nvar variables over cells water cells of kc layers holding
+// the given snapshots: record 1, the names, units and codes, the four cell tables, then per
+// snapshot a time record and a record per cell and layer. An append writes at the next one.
+std::int64_t wq_bin_records(i32 nvar, i32 cells, i32 kc, i32 snapshots);
 
 // The time-centred value of constituent n at cell l, layer k: the mean of the start and the
 // end of the last kinetic step.

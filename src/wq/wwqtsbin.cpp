@@ -106,9 +106,6 @@ struct BinFile {
 };
 
 i32 ncell() { return LA - 1; }
-std::int64_t header_end(i32 nvar, i32 cells) {
-  return 3 * std::int64_t{nvar} + 4 * std::int64_t{cells} + 1;
-}
 
 [[noreturn]] void stop_file(const BinFile& b, const std::string& what) {
   fatal_stop(what + "\n IN FILE " + out_path(b.name));
@@ -201,7 +198,7 @@ void open_file(const BinFile& b, const std::vector<Var>& vars, i32& aux) {
                          std::to_string(b.nvar) + ", " + std::to_string(ncell()) + ", " +
                          std::to_string(KC) + ": NOTHING IS APPENDED");
       if (nrec < 0) stop_file(b, "RECORD 1 HOLDS A NEGATIVE SNAPSHOT COUNT");
-      const std::int64_t need = header_end(nvar, cells) + std::int64_t{nrec} * (cells * kc + 1);
+      const std::int64_t need = wq_bin_records(nvar, cells, kc, nrec);
       if (d.records() < need)
         stop_file(b, "THE FILE HAS " + std::to_string(d.records()) + " RECORDS, FEWER THAN THE " +
                          std::to_string(need) + " ITS HEADER AND " + std::to_string(nrec) +
@@ -547,6 +544,11 @@ void family_snapshot() {
 std::vector<Var> table_a() { return {kTableA, kTableA + avg_nvar()}; }
 
 }  // namespace
+
+std::int64_t wq_bin_records(i32 nvar, i32 cells, i32 kc, i32 snapshots) {
+  const std::int64_t header = 1 + 3 * std::int64_t{nvar} + 4 * std::int64_t{cells};
+  return header + std::int64_t{snapshots} * (std::int64_t{cells} * kc + 1);
+}
 
 void INITBIN() {
   const i32 nvar = avg_nvar();

@@ -297,6 +297,7 @@ TEST(ExampleChild, StepsTheProject) {
              "\nH TURBQ2 " + hash_of(TURBQ2) + "\nH QQLOWER " + hash_of(QQLOWER) + "\nH SAL " +
              hash_of(SAL) + "\n";
   records += "H TEM " + hash_of(TEM) + "\nH DYE " + hash_of(DYE) + "\nH TOX " + hash_of(TOX) + "\n";
+  if (ISTRAN(GRP_WQ) > 0) records += "H WQCONC " + hash_of(WQCONC) + "\n";
   if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1)
     records += "H SED " + hash_of(SED) + "\nH SND " + hash_of(SND) + "\nH SEDB " + hash_of(SEDB) +
                "\nH SNDB " + hash_of(SNDB) + "\nH HBED " + hash_of(HBED) + "\nH BELV " +
