@@ -302,6 +302,8 @@ TEST(ExampleChild, StepsTheProject) {
     records += "H SED " + hash_of(SED) + "\nH SND " + hash_of(SND) + "\nH SEDB " + hash_of(SEDB) +
                "\nH SNDB " + hash_of(SNDB) + "\nH HBED " + hash_of(HBED) + "\nH BELV " +
                hash_of(BELV) + "\n";
+  if ((ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) && NTOX >= 1)
+    records += "H TOXB " + hash_of(TOXB) + "\nH TOXBFPART " + hash_of(TOXBFPART) + "\n";
   if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
     const std::string name = check;
     const auto it = testing::example_checks().find(name);

@@ -3,15 +3,19 @@
 // eleven diagnostic files of the initial bed, which match the reference files line by line;
 // the layers obey the bed relations (thickness from the solids, bulk density 1990 kg/m3). Its
 // sediment step (erosion, bed load out through the open end, a bank pair, morphology) runs
-// the whole day with either bed-load face scheme and gives the same bed on 1 and 4 threads.
+// the whole day with either bed-load face scheme and gives the same bed on 1 and 4 threads; so
+// does its toxic when it sorbs on organic carbon given per cell in water and bed.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hydro/example_run.hpp"
 #include "main/child_process.hpp"
@@ -82,6 +86,26 @@ std::string sediment_state_faults() {
 }
 const testing::ExampleCheckName kSedimentState("sediment_state", sediment_state_faults);
 
+// The sediment state, and the particulate fractions of the toxic in water and bed between 0
+// and 1 and above 0 somewhere in the bed.
+std::string toxic_partition_faults() {
+  std::string out = sediment_state_faults();
+  auto within = [&](const char* name, const auto& a) {
+    for (const f32 v : a)
+      if (!(v >= 0.0f && v <= 1.0f)) {
+        out += std::string(name) + " HOLDS " + std::to_string(v) + "\n";
+        return;
+      }
+  };
+  within("TOXWFPART", TOXWFPART);
+  within("TOXBFPART", TOXBFPART);
+  bool sorbed = false;
+  for (const f32 v : TOXBFPART) sorbed = sorbed || v > 0.0f;
+  if (!sorbed) out += "NO TOXIC IS PARTICULATE IN THE BED\n";
+  return out;
+}
+const testing::ExampleCheckName kToxicPartition("toxic_partition", toxic_partition_faults);
+
 TEST(SedimentChannelExample, SedimentStepRunsTheDayWithEitherBedLoadScheme) {
   for (const bool centred_upwind : {false, true}) {
     testing::ExampleProject p("sediment-channel");
@@ -93,8 +117,10 @@ TEST(SedimentChannelExample, SedimentStepRunsTheDayWithEitherBedLoadScheme) {
     SCOPED_TRACE(centred_upwind ? "BEDLOADOPT 1" : "BEDLOADOPT 0");
     testing::expect_ran(r);
     EXPECT_GE(r.steps.back().n, 2880);
+    // The child writes the program's console to its stderr.
+    const std::string console = r.run.out + r.run.err;
     for (const char* name : {"SSEDTOX", "CALTOX", "CALTOXB", "TOXCHEM"})
-      EXPECT_EQ(r.run.out.find(std::string(name) + " IS NOT BUILT"), std::string::npos) << name;
+      EXPECT_EQ(console.find(std::string(name) + " IS NOT BUILT"), std::string::npos) << name;
     EXPECT_EQ(r.faults, "");
   }
 }
@@ -115,6 +141,75 @@ TEST(SedimentChannelExample, OneAndFourThreadsGiveTheSameBedAndWater) {
   EXPECT_GE(one.steps.back().n, 200);
   for (const char* name : {"SED", "SND", "SEDB", "SNDB", "HBED", "BELV", "HP"})
     EXPECT_EQ(one.hashes.count(name), 1u) << name;
+  testing::expect_same_fields(one, four);
+}
+
+// Text of an organic-carbon side file: eight header lines, the layout line, then one record of
+// values per water cell (no leading integers), each cell's values scaled by 1 + L/32 so that the
+// carbon, and the partition with it, varies along the channel.
+std::string carbon_file(const std::string& head, double value, int values, int cells) {
+  std::string t;
+  for (int n = 1; n <= 8; ++n) t += "C " + head + " HEADER " + std::to_string(n) + "\n";
+  t += head == "BED" ? "0 0 1\n" : "0\n";
+  char buf[64];
+  for (int l = 2; l <= cells + 1; ++l) {
+    for (int k = 0; k < values; ++k) {
+      std::snprintf(buf, sizeof buf, " %.4f", value * (1.0 + l / 32.0));
+      t += buf;
+    }
+    t += "\n";
+  }
+  return t;
+}
+
+// The toxic partitioned to dissolved and particulate organic carbon (TOXC44OPT 1) of the four
+// per-cell files DOCW.INP, POCW.INP (3 layers) and DOCB.INP, POCB.INP (one value for the 3 bed
+// layers), with toxic in the bed at the start: the program reads the files, runs 200 steps of
+// the sediment step to the end, keeps the toxic finite and not negative in water and bed, and
+// gives the same toxic, bed toxic and bed particulate fraction on 1 and 4 threads.
+TEST(SedimentChannelExample, OrganicCarbonPartitionedToxicRunsTheSameOnOneAndFourThreads) {
+  auto project = [] {
+    auto p = std::make_unique<testing::ExampleProject>("sediment-channel");
+    EXPECT_TRUE(p->change("      1   2880      0", "      1    200      0"));
+    EXPECT_TRUE(p->change("   86400.   0.  86400. 0.", "   86400.   0.  6000.  0."));
+    EXPECT_TRUE(p->change("   32    0    2    16", "   32    0    4     8"));
+    EXPECT_TRUE(p->change("      1    0       0       1.0    0.0    0.0     0    0.0     0",
+                          "      1    0       0       1.0    2.0    0.0     0    0.0     0"));
+    EXPECT_TRUE(p->change("      1    0     0    0    0    0    0.0    0.0    0.0   0.0",
+                          "      1    1     0    0    0    0    0.0    0.0    0.0   0.0"));
+    EXPECT_TRUE(p->change("       0      0      0      0     0.0   0.0   0.0   0.0",
+                          "       1      1      1      1     0.0   0.0   0.0   0.0"));
+    EXPECT_TRUE(
+        p->change("      1  1    0     0.0    0.0     0      0.0    0.0\n"
+                  "      1  2    0     0.0    0.0     0      0.0    0.0",
+                  "      1  1    0     0.05   0.0     0      0.01   0.0\n"
+                  "      1  2    0     0.25   0.0     0      1.0E-3 0.0"));
+    p->file("DOCW.INP", carbon_file("WATER", 5.0, 3, 32));
+    p->file("POCW.INP", carbon_file("WATER", 2.0, 3, 32));
+    p->file("DOCB.INP", carbon_file("BED", 10.0, 1, 32));
+    p->file("POCB.INP", carbon_file("BED", 1000.0, 1, 32));
+    return p;
+  };
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"KOVA_EXAMPLE_CHECK", "toxic_partition"}};
+  const testing::ExampleRun one = project()->run(1, {}, env);
+  const testing::ExampleRun four = project()->run(4, {}, env);
+  testing::expect_ran(one);
+  testing::expect_ran(four);
+  EXPECT_GE(one.steps.back().n, 200);
+  // The child writes the program's console to its stderr.
+  const std::string console = one.run.out + one.run.err;
+  for (const char* name : {"DOCW.INP", "POCW.INP", "DOCB.INP", "POCB.INP"})
+    EXPECT_NE(console.find(std::string("READING ") + name), std::string::npos) << name;
+  for (const char* name : {"CALTOX", "CALTOXB", "TOXCHEM"})
+    EXPECT_EQ(console.find(std::string(name) + " IS NOT BUILT"), std::string::npos) << name;
+  EXPECT_EQ(one.faults, "");
+  EXPECT_EQ(four.faults, "");
+  for (const char* name : {"TOX", "TOXB", "TOXBFPART"}) {
+    ASSERT_EQ(one.hashes.count(name), 1u) << name;
+    ASSERT_EQ(four.hashes.count(name), 1u) << name;
+    EXPECT_EQ(one.hashes.at(name), four.hashes.at(name)) << name;
+  }
   testing::expect_same_fields(one, four);
 }
 
