@@ -25,6 +25,7 @@ struct Work {
   std::vector<i32> devices;      // the device cells in ascending order
   std::unique_ptr<TextOut> plot, balance, power;
   std::vector<std::unique_ptr<TextOut>> diagnostics;
+  bool warned = false;  // the run log has been told of missing fixed positions
 };
 state::RunWork<Work> kept{"TECPLOT"};
 
@@ -183,6 +184,7 @@ void bed_points(Work& w, const std::vector<i32>& cells, Balance& b) {
 
 void write_diagnostics(Work& w, f32 time) {
   if (w.diagnostics.empty()) return;
+  bool missing = false;  // a fixed position of the files has no water cell
   if (TECPLOTOPT == 4) {
     f32 up = 0.0f, at = 0.0f, dn = 0.0f;
     i32 count = 0;
@@ -196,7 +198,10 @@ void write_diagnostics(Work& w, f32 time) {
         return water(m) && JL(m) == JL(l) && IL(m) == IL(l) + d ? m : 0;
       };
       const i32 la = along(1), lu = along(-(n / 4)), ld = along(n);
-      if (la == 0 || lu == 0 || ld == 0) continue;
+      if (la == 0 || lu == 0 || ld == 0) {
+        missing = true;
+        continue;
+      }
       f32 sum = 0.0f;
       for (i32 k = 1; k <= KC; ++k) {
         sum += LAYERFRAC(k);
@@ -227,11 +232,13 @@ void write_diagnostics(Work& w, f32 time) {
         r2 << 0.5f * (north(l1, KC) + north(l2, KC));
         r3 << 0.5f * (HP(l1) + HP(l2));
       } else {
+        missing = true;
         r1 << 0.0f;
         r2 << 0.0f;
         r3 << 0.0f;
       }
     }
+    missing = missing || IC - 2 < 3;
     for (Fmt* r : {&r1, &r2, &r3}) {
       if (IC - 2 >= 3)
         w.diagnostics[0]->write(*r);
@@ -243,11 +250,13 @@ void write_diagnostics(Work& w, f32 time) {
     i32 last = 0;
     for (i32 j = 3; j <= JC - 2; ++j) {
       last = cell_at(60, j);
+      if (last == 0) missing = true;
       if (last > 0) {
         const f32 ue = depth_mean(last, east), vn = depth_mean(last, north);
         sum += std::sqrt(ue * ue + vn * vn);
       }
     }
+    missing = missing || JC - 2 < 3;
     w.diagnostics[0]->text(
         (ListOut() << time << (JC - 4 > 0 ? sum / static_cast<f32>(JC - 4) : 0.0f)).str());
     Fmt z("(F10.3,10(1X,E10.3))");
@@ -262,7 +271,10 @@ void write_diagnostics(Work& w, f32 time) {
       for (int side = 0; side < 2; ++side)
         for (i32 j = 3; j <= JC - 2; ++j) {
           const i32 l = cell_at((side == 0 ? 3 : 6) + p, j);
-          if (l == 0) continue;
+          if (l == 0) {
+            missing = true;
+            continue;
+          }
           for (i32 k = 1; k <= KC; ++k) {
             const f32 mf = 1024.0f * UVEL(l, k) * YLENU(l) * LAYERFRAC(k) * HU(l);
             pe[side][p - 1] +=
@@ -283,6 +295,13 @@ void write_diagnostics(Work& w, f32 time) {
     w.diagnostics[0]->write(d);
     w.diagnostics[1]->write(po);
     w.diagnostics[2]->write(ki);
+  }
+  if (missing && !w.warned) {
+    log_warning(std::string(" TECPLOT: THE DIAGNOSTIC FILES OF TECPLOTOPT = ") +
+                std::to_string(TECPLOTOPT) +
+                " NEED WATER CELLS AT FIXED GRID POSITIONS THAT THIS GRID LACKS; THEIR VALUES "
+                "THERE ARE WRITTEN AS 0");
+    w.warned = true;
   }
 }
 

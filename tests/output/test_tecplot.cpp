@@ -111,5 +111,23 @@ TEST_F(TecplotTest, ThreeDevicesGiveTheirNumbersPositionsAndTwoEnergiesEach) {
   EXPECT_EQ(c[1].substr(0, 10), "      1.00");
 }
 
+TEST_F(TecplotTest, DiagnosticsWithoutTheirFixedPositionsWriteZerosAndTellTheRunLog) {
+  grid(false);
+  kovalog().create();
+  TECPLOTOPT = 3;  // the row J = 20 is beyond this grid
+  TECPLOT();
+  TECPLOT();
+  const std::vector<std::string> v = lines_of("#output/TIDALREF.DAT");
+  ASSERT_EQ(v.size(), 1u + 2 * 3);
+  EXPECT_EQ(v[0], "3 ROWS OF AVERAGE VELOCITY, TOP VELOCITY, AND DEPTH");
+  EXPECT_EQ(v[1], " 0.000E+00  0.000E+00  0.000E+00");
+  kovalog().reset();
+  const std::vector<std::string> log = lines_of("#output/KOVALOG.OUT");
+  std::size_t told = 0;
+  for (const std::string& s : log)
+    told += s.find("TECPLOTOPT = 3 NEED WATER CELLS") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+}
+
 }  // namespace
 }  // namespace kova::testing
