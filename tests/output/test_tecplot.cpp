@@ -117,11 +117,11 @@ TEST_F(TecplotTest, DiagnosticsWithoutTheirFixedPositionsWriteZerosAndTellTheRun
   TECPLOTOPT = 3;  // the row J = 20 is beyond this grid
   TECPLOT();
   TECPLOT();
+  kovalog().reset();
   const std::vector<std::string> v = lines_of("#output/TIDALREF.DAT");
   ASSERT_EQ(v.size(), 1u + 2 * 3);
   EXPECT_EQ(v[0], "3 ROWS OF AVERAGE VELOCITY, TOP VELOCITY, AND DEPTH");
   EXPECT_EQ(v[1], " 0.000E+00  0.000E+00  0.000E+00");
-  kovalog().reset();
   const std::vector<std::string> log = lines_of("#output/KOVALOG.OUT");
   std::size_t told = 0;
   for (const std::string& s : log)
