@@ -139,7 +139,9 @@ struct Balance {
 void bed_points(Work& w, const std::vector<i32>& cells, Balance& b) {
   for (i32 l : cells) {
     f64 thick = 0.0;
-    for (i32 k = 1; k <= KB; ++k) thick += ZLJBEDA(k, l) / ZLJBEDDEN(k, l);
+    // A layer of no density holds no bed (an empty layer would give 0 / 0).
+    for (i32 k = 1; k <= KB; ++k)
+      if (ZLJBEDDEN(k, l) > 0.0) thick += ZLJBEDA(k, l) / ZLJBEDDEN(k, l);
     const f64 change = thick - ZLJCELLB(l);
     f64 cbl = 0.0;
     for (i32 s = 1; s <= NSEDDIM; ++s) cbl += ZLJBLFLUX(2, l, s) * ZLJCLSE(l, s);

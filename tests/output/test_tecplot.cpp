@@ -129,5 +129,19 @@ TEST_F(TecplotTest, DiagnosticsWithoutTheirFixedPositionsWriteZerosAndTellTheRun
   EXPECT_EQ(told, 1u);
 }
 
+TEST_F(TecplotTest, BedSetWritesWaterCellsOnlyAndABalanceOfNoTimeSpanHasNoRate) {
+  grid(true);
+  SEDZLJON = true;
+  N = 1;  // (N - 1) DT + start: a span of 0 from the zero start
+  TECPLOT();
+  const std::vector<std::string> v = lines_of("#output/tecplot2d.dat");
+  ASSERT_EQ(v.size(), 2u + 2 + 8);
+  EXPECT_EQ(v[0], " TITLE = \"KOVA 2D Tecplot Sediment Data\"");
+  EXPECT_EQ(v[4].substr(0, 9), "   3    3");
+  const std::vector<std::string> b = lines_of("#output/massbal.dat");
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[2].substr(6 * 14, 14), "       0.0000 ");  // ERATE
+}
+
 }  // namespace
 }  // namespace kova::testing
