@@ -200,6 +200,23 @@ TEST_F(BedTest, CellWithoutABedWritesZeroTopValuesAndLongRowsGoOn) {
   EXPECT_EQ(b[3].substr(0, 10), std::string(10, ' '));
 }
 
+TEST_F(BedTest, ClassFilesOfAGroupWithoutClassesStillCarryClassOne) {
+  make({.kb = 2});  // no sediment classes
+  BEDPLTFLAG = 1;
+  BEDPLTOPT8 = 1;
+  BEDPLTOPT9 = 2;
+  BEDPLTOPT5 = BEDPLTOPT7 = BEDPLTOPT10 = SEDDIAGOPT = 0;
+  SEDB.fill(4.0f);
+  BEDVOLFRAC.fill(0.25f);
+  BEDPLTH();
+  const std::vector<std::string> sed = lines_of("#output/BEDSED.OUT");
+  ASSERT_EQ(sed.size(), 1u + 1 + 3);
+  EXPECT_EQ(sed[2], "    1    1      4.00000      4.00000");
+  EXPECT_EQ(lines_of("#output/BEDSND.OUT")[2], "    1    1      0.25000      0.25000");
+  // The summary holds the three integers and three reals only.
+  EXPECT_EQ(lines_of("#output/BEDSUM.OUT")[2].size(), 15u + 3 * 13);
+}
+
 // ---- Dumps
 
 class DumpTest : public SnapshotTest {
