@@ -232,7 +232,7 @@ void warn_inseparable(i32 np) {
   std::string names;
   for (i32 m = 1; m <= NTIDECON; ++m) {
     const f32 vc = std::fabs(LSQVMAT(o + m, jmin)), vs = std::fabs(LSQVMAT(o + NTIDECON + m, jmin));
-    if (vc > 0.1f || vs > 0.1f) names += " " + std::string(HARMNAME(m).view());
+    if (vc > 0.1f || vs > 0.1f) names += " " + std::string(HARMNAME(m).trimmed());
   }
   if (names.empty()) names = " (THE MEAN)";
   log_warning("LSQHARM: THE ANALYSIS WINDOW CANNOT SEPARATE THE CARD C15 CONSTITUENTS" + names +
@@ -369,7 +369,12 @@ void final_call() {
   ReplaceFile f(out_path("LSHA.OUT"));
   build_normal_matrix();
   if (np > 0) {
-    SVDCMP({&LSQNORM(1, 1), HARMDIM}, np, np, &LSQSING(1), {&LSQVMAT(1, 1), HARMDIM}, &LSQWORK(1));
+    if (SVDCMP({&LSQNORM(1, 1), HARMDIM}, np, np, &LSQSING(1), {&LSQVMAT(1, 1), HARMDIM},
+               &LSQWORK(1)) != 0)
+      log_warning(
+          "LSQHARM: THE SINGULAR-VALUE DECOMPOSITION OF THE NORMAL MATRIX DID NOT CONVERGE IN 30 "
+          "SWEEPS; THE FITS OF LSHA.OUT ARE NOT RELIABLE",
+          true);
   }
   warn_inseparable(np);
   f.write(Fmt("(1X,A80,/,/)", TextAlign::Left)
@@ -377,8 +382,6 @@ void final_call() {
   f.write(Fmt("('  SINGULAR VALUES',/,/)"));
   for (i32 i = 1; i <= np; ++i) f.write(Fmt("(1X,F12.4)") << LSQSING(i));
   blank(f, "(/,/,/,/)");
-
-  f64 unused0 = 0, unused1 = 0;
   for (i32 nl = 1; nl <= NHARMLOC; ++nl) {
     if (HARMLOCJ(nl) != 1) continue;
     const Series z = series(
@@ -418,8 +421,6 @@ void final_call() {
                      &LSQVP1(k, nl));
     }
   }
-  (void)unused0;
-  (void)unused1;
   f.commit();
 }
 
