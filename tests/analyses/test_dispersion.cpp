@@ -81,18 +81,53 @@ TEST_F(DispersionTest, SteadyShearGivesTaylorCoefficient) {
         }
 }
 
-TEST_F(DispersionTest, TwinsAgreeAndGradientLengthDropsOut) {
+TEST_F(DispersionTest, TwinsAgreeInBothLoopsAndLeaveTheStepAlone) {
   const std::vector<f32> layers(6, 1.0f / 6.0f);
-  shear(*this, 2, layers, 1e-3f, 0.5f);
-  run(TimeLoop::TwoLevel, 1);
-  const f32 d2 = DXX(2);
-  shear(*this, 3, layers, 1e-3f, 0.5f);
-  run(TimeLoop::TwoLevel, 1);
-  EXPECT_NEAR(DXX(2), d2, 1e-3 * d2);
-  shear(*this, 3, layers, 1e-3f, 0.5f);
-  HMINDEPTH = 1.0f;
-  run(TimeLoop::TwoLevel, 1);
-  EXPECT_NEAR(DXX(2), d2, 1e-3 * d2);
+  struct Loop {
+    TimeLoop loop;
+    i32 nbal;
+  };
+  for (const Loop lp : {Loop{TimeLoop::TwoLevel, 1}, Loop{TimeLoop::ThreeLevel, 1},
+                        Loop{TimeLoop::ThreeLevel, 4}}) {
+    SCOPED_TRACE(lp.nbal);
+    shear(*this, 2, layers, 1e-3f, 0.5f);
+    DTSTEP = 12.5f;
+    run(lp.loop, lp.nbal);
+    EXPECT_EQ(DTSTEP, 12.5f);
+    const f32 d2 = DXX(2);
+    shear(*this, 3, layers, 1e-3f, 0.5f);
+    DTSTEP = 12.5f;
+    run(lp.loop, lp.nbal);
+    EXPECT_EQ(DTSTEP, 12.5f);
+    EXPECT_NEAR(DXX(2), d2, 1e-3 * d2);
+    // The length of the imposed gradient drops out.
+    shear(*this, 3, layers, 1e-3f, 0.5f);
+    HMINDEPTH = 1.0f;
+    run(lp.loop, lp.nbal);
+    EXPECT_NEAR(DXX(2), d2, 1e-3 * d2);
+  }
+}
+
+TEST_F(DispersionTest, SingularCellIsNamedOnceAndGetsZeros) {
+  for (const int twin : {2, 3}) {
+    SCOPED_TRACE(twin);
+    kovalog().create();  // a fresh run log for each variant
+    kovalog().release();
+    make({.ni = 2, .nj = 1, .kc = 4, .isdisp = twin, .nsp = 744, .refperiod = 744 * 60.0f});
+    NPERIODS = 1;
+    NSTEPTOTAL = NSTEPSPERIOD;
+    NLASTPERSTART = 2;
+    for (i32 l = 1; l <= LC; ++l)
+      for (i32 k = 1; k <= KC; ++k) {
+        UVEL(l, k) = 0.25f * static_cast<f32>(k);
+        if (k <= KS) AB(l, k) = l == 2 ? std::nanf("") : 1e-4f;
+      }
+    run(TimeLoop::TwoLevel, 1);
+    EXPECT_EQ(DXX(2), 0.0f);
+    EXPECT_GT(DXX(3), 0.0f);
+    EXPECT_EQ(occurrences(log_text(), "SINGULAR MATRIX."), 1) << log_text();
+    EXPECT_NE(log_text().find("AT CELL I = 1, J = 1 (L = 2)"), std::string::npos);
+  }
 }
 
 TEST_F(DispersionTest, NoShearOrOneLayerGivesZeros) {
