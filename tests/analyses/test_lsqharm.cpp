@@ -151,5 +151,47 @@ TEST_F(LsqharmTest, NoConstituentsGiveTheMeanAlone) {
   EXPECT_EQ(v[21], "  SYMBOL   TCP            AMPLITUDE      PHASE");
 }
 
+TEST_F(LsqharmTest, EastCurrentEllipseAndItsPhaseListInHours) {
+  setup(*this, 0, 0.0f);
+  HARMLOCJ(1) = 0;
+  HARMLOCV4(1) = 1;
+  const f64 a = 0.6, phi0 = 1.1;
+  StepCall call{TimeLoop::TwoLevel};
+  for (i32 n = 1; n <= NSTEPTOTAL; ++n) {
+    N = n;
+    const f64 th = 2 * kPi * std::fmod(analysis_time(), 44714.16) / 44714.16;
+    set_current(static_cast<f32>(a * std::cos(th - phi0)), 0.0f);
+    analyses_work(Stage::Outputs, call);
+  }
+  HARMFLAG = 1;
+  analyses_work(Stage::AfterLoop, call);
+  const f64 ptime = phi0 / (2 * kPi) * 44714.16;
+  EXPECT_NEAR(LSQMAJ(1), a, 1e-4);
+  EXPECT_NEAR(LSQMIN(1), 0.0, 1e-4);
+  EXPECT_NEAR(LSQANG(1), 0.0, 1e-2);
+  EXPECT_NEAR(LSQPHE(1), ptime, 10.0);
+  EXPECT_NEAR(LSQPHU(1), ptime, 10.0);
+  // The fourth tail list holds the ellipse phase in hours, E12.3, as every current record.
+  const std::string text = read("#output/LSHA.OUT");
+  Fmt want("(1X,E12.3)");
+  want << static_cast<f32>(LSQPHE(1) / 3600.0f);
+  EXPECT_NE(text.find(want.str()), std::string::npos) << text;
+  EXPECT_NE(text.find(" HORIZONTAL EXTERNAL MODE VELOCITY, NO TREND REMOVED"), std::string::npos);
+}
+
+TEST_F(LsqharmTest, OneSampleTrendIsFlatAndDryCellHasNoCurrent) {
+  setup(*this, 1, 0.0f);
+  HARMV3 = 0;
+  HDMTV4 = NSTEPTOTAL;
+  HARMLOCV4(1) = 1;
+  for (i32 l = 2; l <= LA; ++l) HP(l) = 0.0f;
+  set_current(0.3f, 0.2f);
+  EXPECT_EQ(run([](f64) { return 0.42; }), 1);
+  EXPECT_EQ(LSQZP1(1), 0.0);
+  EXPECT_NEAR(LSQZP0(1), 0.42, 1e-6);
+  EXPECT_EQ(LSQUE(1), 0.0);
+  EXPECT_EQ(LSQVE(1), 0.0);
+}
+
 }  // namespace
 }  // namespace kova::testing
