@@ -56,6 +56,7 @@ void waves_work(Stage, StepCall&) {
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
 
+
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.
 bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
