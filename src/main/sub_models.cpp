@@ -119,19 +119,6 @@ void profiles_work(Stage, StepCall&) {
   if (HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
 }
 
-// ---- Residual and mean-mass transport: at the output of a step, or with the linkage to
-// the external water-quality model in the three-time-level loop after its even leapfrog
-// passes.
-bool residuals_on() { return MMTOPT != 2; }
-
-void residuals_work(Stage s, StepCall& c) {
-  if (s == Stage::PassEnd) {
-    if (ICM_LINK > 0) not_built("CALMMT");
-    return;
-  }
-  if (two_level(c) || ICM_LINK == 0) not_built("CALMMT");
-}
-
 // ---- Drifters, timed in the three-time-level loop.
 bool drifters_on() { return ISDRIFT >= 2; }
 
@@ -337,7 +324,7 @@ constexpr std::array kTable{
   SubModel{"dumps",            dumps_on,      nullptr,        stage_bit(kStepOut),                                dumps_work},
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
-  SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
+  SubModel{"residuals",        residuals_on,  residuals_start_up, stage_bit(Stage::PassEnd) | stage_bit(kStepOut), residuals_work},
   SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   nullptr,        stage_bit(kStepOut) | stage_bit(Stage::AfterLoop),  analyses_work},
