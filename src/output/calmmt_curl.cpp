@@ -24,9 +24,9 @@ void curl_terms() {
       // open faces. The south-west cell enters through FACEU FACESW3, in the numerator and in
       // the weight sum alike, so equal depths give that depth.
       const f32 wsw = FACEU(l) * FACESW3(l);
-      const f32 hc = (((FACEU(l) * HP(l - 1) + HP(l)) + FACEV(l) * HP(ls)) +
-                      wsw * HP(LIMINUSJMINUS(l))) /
-                     (((1.0f + FACEU(l)) + FACEV(l)) + wsw);
+      const f32 hc =
+          (((FACEU(l) * HP(l - 1) + HP(l)) + FACEV(l) * HP(ls)) + wsw * HP(LIMINUSJMINUS(l))) /
+          (((1.0f + FACEU(l)) + FACEV(l)) + wsw);
       UYDISPLPF(l, k) = (UYDISPLPF(l, k) - (0.25f * (UTMOMLPF(l, k) + UTMOMLPF(ls, k))) *
                                                (VLPF(l, k) + VLPF(l - 1, k))) *
                         hc * FACEU(l) * FACEU(ls) * FACEV(l) * FACEV(l - 1);

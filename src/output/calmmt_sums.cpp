@@ -55,8 +55,7 @@ void clear_sums(bool long_path) {
        {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
     zero(*a, 1, KC, 1, LC);
   if (long_path)
-    for (FArray<f32, 2>* a :
-         {&XDISPLPF, &ULPF, &UTMOMLPF, &YDISPLPF, &VLPF, &VTMOMLPF, &UYDISPLPF})
+    for (FArray<f32, 2>* a : {&XDISPLPF, &ULPF, &UTMOMLPF, &YDISPLPF, &VLPF, &VTMOMLPF, &UYDISPLPF})
       zero(*a, 1, KC, 1, LC);
   zero(SEDLPF, KC, NSED);
   zero(SNDLPF, KC, NSND);
@@ -192,18 +191,18 @@ void add_step(bool long_path, f32 c) {
   // Displacement-velocity products, with the displacements of this call already added.
   for (i32 k = 1; k <= ki; ++k)
     for (i32 l = 2; l <= LA; ++l) {
-      VZDISPLPF(l, k) = 0.25f * (VVEL(l, k + 1) + VVEL(l, k)) *
-                            (ZDISPLPF(l, k) + ZDISPLPF(LJMINUS(l), k)) +
-                        VZDISPLPF(l, k);
-      WXDISPLPF(l, k) = 0.25f * (WVEL(l, k) + WVEL(l - 1, k)) *
-                            (XDISPLPF(l, k + 1) + XDISPLPF(l, k)) +
-                        WXDISPLPF(l, k);
+      VZDISPLPF(l, k) =
+          0.25f * (VVEL(l, k + 1) + VVEL(l, k)) * (ZDISPLPF(l, k) + ZDISPLPF(LJMINUS(l), k)) +
+          VZDISPLPF(l, k);
+      WXDISPLPF(l, k) =
+          0.25f * (WVEL(l, k) + WVEL(l - 1, k)) * (XDISPLPF(l, k + 1) + XDISPLPF(l, k)) +
+          WXDISPLPF(l, k);
     }
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l)
-      UYDISPLPF(l, k) = 0.25f * (UVEL(l, k) + UVEL(LJMINUS(l), k)) *
-                            (YDISPLPF(l, k) + YDISPLPF(l - 1, k)) +
-                        UYDISPLPF(l, k);
+      UYDISPLPF(l, k) =
+          0.25f * (UVEL(l, k) + UVEL(LJMINUS(l), k)) * (YDISPLPF(l, k) + YDISPLPF(l - 1, k)) +
+          UYDISPLPF(l, k);
 }
 
 void scale_sums(bool long_path, f32 f) {
@@ -221,8 +220,7 @@ void scale_sums(bool long_path, f32 f) {
        {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
     scale(*a, 1, KC, f);
   if (long_path)
-    for (FArray<f32, 2>* a : {&ULPF, &VLPF, &UTMOMLPF, &VTMOMLPF, &UYDISPLPF})
-      scale(*a, 1, KC, f);
+    for (FArray<f32, 2>* a : {&ULPF, &VLPF, &UTMOMLPF, &VTMOMLPF, &UYDISPLPF}) scale(*a, 1, KC, f);
   scale(SEDLPF, KC, NSED, f);
   scale(SNDLPF, KC, NSND, f);
   scale(TOXLPF, KC, NTOX, f);

@@ -2,10 +2,12 @@
 // averaging period: per water cell the period mean in the surface and in the bottom layer,
 // with a bed value (sediment, toxics) or the settled larvae as a third column. The first call
 // of a run makes the files of every transported group afresh with their headers.
+#include <span>
 #include <string>
 
 #include "common/common.hpp"
 #include "output/output.hpp"
+#include "output/plot_headers.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -35,29 +37,15 @@ void put(const char* name, FileMode mode, const std::string& text) {
 }
 
 void make(const File& f) {
-  std::string text = (Fmt("(A80)") << Text<80>(f.title)).str();
-  text += (Fmt("(2I10)") << LA - 1 << f.nv).str();
-  Fmt v("(12F12.4)");
-  v << 0.0f << 99.0f;
-  if (f.nv == 3) v << -99.0f;
-  text += v.str();
+  const f32 levels[3] = {0.0f, 99.0f, -99.0f};
+  std::string text;
+  contour_header(text, f.title, std::span<const f32>(levels, static_cast<std::size_t>(f.nv)));
   put(f.name, FileMode::Create, text);
 }
 
 // The value of a bed layer field at the top bed layer, 0 where the cell has no bed.
 f32 top_bed(const FArray<f32, 2>& a, i32 l) { return KBT(l) >= 1 ? a(l, KBT(l)) : 0.0f; }
 f32 top_bed_tox(i32 l) { return KBT(l) >= 1 ? TOXBLPF(l, KBT(l), 1) : 0.0f; }
-
-// One cell line by the group's plot option; options above 2 write none.
-void cell_line(std::string& text, i32 opt, i32 l, const f32* v, i32 nv) {
-  if (opt == 0) {
-    text += Fmt("(1X,6F14.6)").items(v, nv).str();
-  } else if (opt == 1) {
-    text += (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l)).items(v, nv).str();
-  } else if (opt == 2) {
-    text += (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l) << XCELL(l) << YCELL(l)).items(v, nv).str();
-  }
-}
 
 }  // namespace
 
@@ -70,7 +58,8 @@ void RSALPLTH(i32 igrp, const FArray<f32, 2>& clpf) {
     }
     for (i32 g = 1; g <= 7; ++g) IRESFIRST(g) = 0;
   }
-  const std::string stamp = (Fmt("(I10,E12.4)") << N << snapshot_time_in_units()).str();
+  std::string stamp;
+  plot_time_line(stamp, N, snapshot_time_in_units());
   const i32 opt = IHPLOTOPT(igrp);
   std::string text = stamp;
   std::string part = igrp == 5 ? stamp : std::string();
@@ -80,10 +69,11 @@ void RSALPLTH(i32 igrp, const FArray<f32, 2>& clpf) {
     if (igrp == 5) v[2] = 1000.0f * top_bed_tox(l);
     if (igrp == 6) v[2] = top_bed(SEDBTLPF, l);
     if (igrp == 7) v[2] = top_bed(SNDBTLPF, l);
-    cell_line(text, opt, l, v, kFiles[igrp].nv);
+    contour_cell_line(text, opt, l,
+                      std::span<const f32>(v, static_cast<std::size_t>(kFiles[igrp].nv)));
     if (igrp == 5) {
       const f32 p[3] = {TOXFPLPF(l, KC, 1, 1), TOXFPLPF(l, 1, 1, 1), top_bed_tox(l)};
-      cell_line(part, opt, l, p, 3);
+      contour_cell_line(part, opt, l, p);
     }
   }
   put(kFiles[igrp].name, FileMode::Append, text);

@@ -3,11 +3,13 @@
 // layer values: salinity [psu] with the vertical diffusivity and the flux-averaged vertical
 // diffusivity [cm2/s] (group 1), toxic class 1, and the cohesive and non-cohesive totals
 // (groups 5 to 7). Groups 2 to 4 have no section files.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/common.hpp"
 #include "output/output.hpp"
+#include "output/plot_headers.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -34,22 +36,6 @@ void put(const std::string& name, FileMode mode, const std::string& text) {
   write_output_file(name, mode, b);
 }
 
-std::string values(const f32* v) { return Fmt("(12F12.4)").items(v, KC).str(); }
-
-std::string header(const Family& f, i32 is) {
-  std::string text = (Fmt("(A40,2X,A20)") << Text<80>(f.title) << VSECTTITLE(is)).str();
-  text += (Fmt("(2I10)") << IVPLOT(is) << KC).str();
-  Fmt z("(12F12.4)");
-  for (i32 k = 1; k <= KC; ++k) z << ZCEN(k);
-  return text + z.str();
-}
-
-std::string cell_line(i32 l) {
-  return (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l) << XCELL(l) << YCELL(l)
-                                 << HLPF(l) - HCELLINIT(l) << HCELLINIT(l))
-      .str();
-}
-
 // Layer values from the two interfaces that bound each layer, the bed and the surface
 // counting as zero: the diffusivity with the depth (x 5000, half of 1e4 for cm2/s) and the
 // salinity flux without it (x -50).
@@ -74,16 +60,20 @@ void write_group(i32 g, const Family* const (&fam)[NF], Fill fill) {
   if (v.empty()) v.assign(static_cast<std::size_t>(KCDIM), 0.0f);
   const bool first = IRESVFIRST(g) == 1;
   IRESVFIRST(g) = 0;
-  const std::string stamp = (Fmt("(I10,E12.4)") << N << snapshot_time_in_units()).str();
+  std::string stamp;
+  plot_time_line(stamp, N, snapshot_time_in_units());
   for (i32 is = 1; is <= NSECTSALV; ++is) {
     std::string text[NF];
-    for (std::size_t f = 0; f < NF; ++f) text[f] = (first ? header(*fam[f], is) : "") + stamp;
+    for (std::size_t f = 0; f < NF; ++f) {
+      if (first) section_header(text[f], fam[f]->title, VSECTTITLE(is), IVPLOT(is));
+      text[f] += stamp;
+    }
     for (i32 m = 1; m <= IVPLOT(is); ++m) {
       const i32 l = LIJ(VSECTSAL(m, is), SPROFJ(m, is));
-      const std::string c1 = cell_line(l);
       for (std::size_t f = 0; f < NF; ++f) {
         fill(f, l, v.data());
-        text[f] += c1 + values(v.data());
+        section_cell_line(text[f], l, HLPF(l) - HCELLINIT(l), HCELLINIT(l));
+        layer_block(text[f], std::span<const f32>(v.data(), static_cast<std::size_t>(KC)));
       }
     }
     for (std::size_t f = 0; f < NF; ++f)

@@ -6,6 +6,7 @@
 
 #include "common/common.hpp"
 #include "output/output.hpp"
+#include "output/plot_headers.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -14,17 +15,16 @@ void RSURFPLT() {
   std::string text;
   FileMode mode = FileMode::Append;
   if (RSURFPLTFIRST == 1) {
-    text += (Fmt("(A80)") << Text<80>("INSTANTANEOUS SURFACE ELEVATION CONTOURS")).str();
-    text += (Fmt("(2I10)") << LA - 1 << i32{1}).str();
-    text += (Fmt("(12F12.4)") << 0.0f).str();
+    const f32 level[1] = {0.0f};
+    contour_header(text, "INSTANTANEOUS SURFACE ELEVATION CONTOURS", level);
     RSURFPLTFIRST = 0;
     mode = FileMode::Create;
   }
-  text += (Fmt("(I10,E12.4)") << N << snapshot_time_in_units()).str();
-  for (i32 l = 2; l <= LA; ++l)
-    text += (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l) << XCELL(l) << YCELL(l)
-                                    << HLPF(l) + BELV(l))
-                .str();
+  plot_time_line(text, N, snapshot_time_in_units());
+  for (i32 l = 2; l <= LA; ++l) {
+    const f32 surface[1] = {HLPF(l) + BELV(l)};
+    contour_cell_line(text, 2, l, surface);
+  }
   ByteBuffer b;
   b.raw(text.data(), text.size());
   write_output_file("RSURFCN.OUT", mode, b);

@@ -6,6 +6,7 @@
 
 #include "common/common.hpp"
 #include "output/output.hpp"
+#include "output/plot_headers.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -43,7 +44,8 @@ void RVELPLTH() {
     RVELPLTHFIRST = 0;
     mode = FileMode::Create;
   }
-  const std::string stamp = (Fmt("(I10,E12.4)") << N << snapshot_time_in_units()).str();
+  std::string stamp;
+  plot_time_line(stamp, N, snapshot_time_in_units());
   for (auto& t : text) t += stamp;
   if (RVELPLTOPT == 1) {
     for (i32 l = 2; l <= LA; ++l) {
@@ -51,11 +53,10 @@ void RVELPLTH() {
       const EastNorth ps = centre(VVELLPF, UVELLPF, l, KC), pb = centre(VVELLPF, UVELLPF, l, 1);
       const EastNorth ms{rs.e + ps.e, rs.n + ps.n}, mb{rb.e + pb.e, rb.n + pb.n};
       const EastNorth* v[3][2] = {{&rs, &rb}, {&ps, &pb}, {&ms, &mb}};
-      for (int f = 0; f < 3; ++f)
-        text[f] += (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l) << XCELL(l) << YCELL(l)
-                                           << v[f][0]->e << v[f][0]->n << v[f][1]->e
-                                           << v[f][1]->n)
-                       .str();
+      for (int f = 0; f < 3; ++f) {
+        const f32 vec[4] = {v[f][0]->e, v[f][0]->n, v[f][1]->e, v[f][1]->n};
+        contour_cell_line(text[f], 2, l, vec);
+      }
     }
   }
   for (int f = 0; f < 3; ++f) {

@@ -9,6 +9,7 @@
 
 #include "common/common.hpp"
 #include "output/output.hpp"
+#include "output/plot_headers.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -37,14 +38,6 @@ void put(const std::string& name, FileMode mode, const std::string& text) {
   write_output_file(name, mode, b);
 }
 
-std::string header(const Kind& kind, i32 n) {
-  std::string text = (Fmt("(A40,2X,A20)") << Text<80>(kind.title) << VVPLTTEXT1(n)).str();
-  text += (Fmt("(2I10)") << IVPLOTVEL(n) << KC).str();
-  Fmt z("(12F12.4)");
-  for (i32 k = 1; k <= KC; ++k) z << ZCEN(k);
-  return text + z.str();
-}
-
 // Normal, tangential and vertical velocity of one family from its face arrays fx (west),
 // fy (south) and interface array fz. A cell without mean depth has no velocity: 0.
 void family(const FArray<f32, 2>& fx, const FArray<f32, 2>& fy, const FArray<f32, 2>& fz, i32 l,
@@ -62,10 +55,14 @@ void family(const FArray<f32, 2>& fx, const FArray<f32, 2>& fy, const FArray<f32
 void RVELPLTV() {
   const bool first = RVELPLTVFIRST == 1;
   RVELPLTVFIRST = 0;
-  const std::string stamp = (Fmt("(I10,E12.4)") << N << snapshot_time_in_units()).str();
+  std::string stamp;
+  plot_time_line(stamp, N, snapshot_time_in_units());
   for (i32 n = 1; n <= NSECTVELV; ++n) {
     std::string text[9];
-    for (int f = 0; f < 9; ++f) text[f] = (first ? header(kKinds[f], n) : "") + stamp;
+    for (int f = 0; f < 9; ++f) {
+      if (first) section_header(text[f], kKinds[f].title, VVPLTTEXT1(n), IVPLOTVEL(n));
+      text[f] += stamp;
+    }
     const f32 theta = PI * VELPLTVFIX1(n) / 180.0f;
     const f32 cs = std::cos(theta), sn = std::sin(theta);
     for (i32 m = 1; m <= IVPLOTVEL(n); ++m) {
@@ -87,12 +84,10 @@ void RVELPLTV() {
           blocks[6 + r][1].push_back(c.vert[r]);
         }
       }
-      const std::string cell = (Fmt("(2I5,1X,6F14.6)") << IL(l) << JL(l) << XCELL(l) << YCELL(l)
-                                                       << HLPF(l) - HCELLINIT(l) << HCELLINIT(l))
-                                   .str();
       for (int f = 0; f < 9; ++f) {
-        text[f] += cell + Fmt("(12F12.4)").items(blocks[f][0].data(), KC).str();
-        if (f >= 6) text[f] += Fmt("(12F12.4)").items(blocks[f][1].data(), KC).str();
+        section_cell_line(text[f], l, HLPF(l) - HCELLINIT(l), HCELLINIT(l));
+        layer_block(text[f], blocks[f][0]);
+        if (f >= 6) layer_block(text[f], blocks[f][1]);
       }
     }
     for (int f = 0; f < 9; ++f)

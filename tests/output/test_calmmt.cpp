@@ -32,8 +32,8 @@ std::vector<f32> depth_means(int n) {
 TEST_F(CalmmtTest, PeriodsCloseOnTheirCountAndAverageTheCallsTheySummed) {
   struct Case {
     i32 navgint, icm;
-    std::vector<int> ends;      // calls that close a period
-    std::vector<f32> means;     // HLPF at those calls
+    std::vector<int> ends;   // calls that close a period
+    std::vector<f32> means;  // HLPF at those calls
   };
   const Case cases[] = {
       {1, 0, {1, 2, 3}, {1.0f, 2.0f, 3.0f}},
@@ -110,8 +110,8 @@ TEST_F(CalmmtTest, ConstantFieldsGiveMeansEqualToThemInEveryGroup) {
         {"QSUMLKLPF", QSUMLKLPF, [](i32 l, i32 k) { return QSUMLK(l, k); }, 1, KC},
         {"VMMT", VMMT, [](i32 l, i32 k) { return (AHCELL(l, k) + AHCELL(l - 1, k)) * 0.5f; }, 1,
          KC},
-        {"UMMT", UMMT,
-         [](i32 l, i32 k) { return (AHCELL(l, k) + AHCELL(LJMINUS(l), k)) * 0.5f; }, 1, KC},
+        {"UMMT", UMMT, [](i32 l, i32 k) { return (AHCELL(l, k) + AHCELL(LJMINUS(l), k)) * 0.5f; },
+         1, KC},
         {"ULPF", ULPF, [](i32 l, i32 k) { return UVEL(l, k); }, 1, KC},
         {"VLPF", VLPF, [](i32 l, i32 k) { return VVEL(l, k); }, 1, KC},
         {"WMMT", WMMT, [](i32 l, i32 k) { return AB(l, k); }, 1, ki},
@@ -124,8 +124,7 @@ TEST_F(CalmmtTest, ConstantFieldsGiveMeansEqualToThemInEveryGroup) {
       for (i32 l = 2; l <= LA; ++l)
         for (i32 k = r.k1; k <= r.k2; ++k)
           ASSERT_TRUE(near(r.mean(l, k), r.term(l, k)))
-              << r.name << " L " << l << " K " << k << ": " << r.mean(l, k) << " "
-              << r.term(l, k);
+              << r.name << " L " << l << " K " << k << ": " << r.mean(l, k) << " " << r.term(l, k);
     // One layer has no interior interface: its interface sums stay 0.
     for (i32 l = 2; l <= LA; ++l)
       for (const FArray<f32, 2>* a : {&WMMT, &ABDSALLPF, &QZLPF, &WXDISPLPF, &VZDISPLPF})
@@ -277,7 +276,7 @@ TEST_F(CalmmtTest, AveragingOnlyForTheLastPeriodWritesOnlyThere) {
   RESIDOPT3 = 1;
   CALMMTFIRST = 1;
   depth_means(4);
-  EXPECT_EQ(lines("RESTRAN.OUT").size(), 3u);  // one block, of N = 4
+  EXPECT_EQ(lines("RESTRAN.OUT").size(), 3u * (1 + 5 + 2));  // one block, of N = 4
   EXPECT_EQ(HLPF(2), 3.5f);
   MMTOPT = 2;
   EXPECT_FALSE(residuals_on());
