@@ -66,6 +66,7 @@ void residuals_start_up(const StepCall&) { calmmt_check_input(); }
 void residuals_work(Stage s, StepCall& c) {
   // With the ICM linkage the three-time-level loop averages after its even leapfrog passes,
   // each call standing for two steps; else every loop averages in the output phase.
+  if (s == Stage::AfterTransport) return;  // the hand-over of the layer flows is all it needs
   if (s == Stage::PassEnd) {
     if (ICM_LINK > 0) CALMMT();
     return;
