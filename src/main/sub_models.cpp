@@ -92,13 +92,9 @@ void dumps_work(Stage, StepCall& c) {
   else
     t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
   if (!(HDMTC70V4 <= t && t <= HDMTC70V5)) return;
-  const i32 incr = two_level(c) ? NSTEP_INCR : 1;
-  if (HDMTV3 >= C70V3) {
-    not_built("DUMP");
-    HDMTV3 = two_level(c) ? C70V3 - HDMTV3 + NSTEP_INCR : 1;
+  if (interval_due(HDMTV3, C70V3, two_level(c) ? NSTEP_INCR : 1)) {
+    DUMP();
     c.written = true;
-  } else {
-    HDMTV3 += incr;
   }
 }
 
@@ -115,7 +111,9 @@ void volume_log_work(Stage, StepCall& c) {
 bool profiles_on() { return VSFPOPT == 1; }
 
 void profiles_work(Stage, StepCall&) {
-  if (HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
+  // The window of the profile steps, and any step after it that a profile is still due at
+  // (a dynamic step can pass the window's last step).
+  if ((HDMTV1 <= N && N <= HDMTV7) || vsfp_pending()) VSFP();
 }
 
 // ---- Drifters, timed in the three-time-level loop.
@@ -248,7 +246,7 @@ bool bed_plots_on() { return BEDPLTSW >= 1; }
 
 void bed_plots_work(Stage, StepCall& c) {
   if (two_level(c) && N >= HDMT2TSTART && QV_BED_FLAG == 0) {
-    not_built("BEDPLTH");
+    BEDPLTH();
     HDMT2TSTART += NSTEPSPERIOD / C71AV3;
   }
 }
@@ -258,7 +256,7 @@ bool sections_on() { return C77V3 >= 1; }
 
 void sections_work(Stage, StepCall&) {
   if (N >= HDMTV6) {
-    not_built("VELPLTV");
+    VELPLTV();
     HDMTV6 += NSTEPSPERIOD / C77V2;
   }
 }
@@ -270,18 +268,42 @@ void copy_first_toxic() {
     for (i32 l = 1; l <= LC; ++l) SCRLK3(l, kk) = TOX(l, kk, 1);
 }
 
-void plots_work(Stage, StepCall& c) {
+// The per-cell, per-layer array each horizontal contour group writes from.
+const FArray<f32, 2>& contour_field(int k) {
+  switch (k) {
+    case 1:
+      return SAL;
+    case 2:
+      return TEM;
+    case 3:
+      return DYE;
+    case 4:
+      return SFL;
+    case 5:
+      return SCRLK3;
+    case 6:
+      return SEDCONC0;
+    default:
+      return SNDCONC0;
+  }
+}
+
+void plots_work(Stage s, StepCall& c) {
+  if (s == Stage::LoopEntry) {
+    check_plot_input();
+    return;
+  }
   if (!two_level(c) && KC > 0 && LC > 0) copy_first_toxic();
   for (int k = 1; k <= 7; ++k) {
     if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
       if (two_level(c) && k == GRP_TOX) copy_first_toxic();
-      if (ISTRAN(k) >= 1) not_built("SALPLTH");
+      if (ISTRAN(k) >= 1) SALPLTH(k, contour_field(k));
       NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
     }
   }
   for (int k = 1; k <= 7; ++k) {
     if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
-      not_built("SALPLTV");
+      SALPLTV(k);
       NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
     }
   }
@@ -292,7 +314,7 @@ bool out3d_on() { return O3DSW == 1; }
 
 void out3d_work(Stage, StepCall& c) {
   if (two_level(c) ? due_now(HDMTV2) : N >= HDMTV2) {
-    not_built("OUT3D");
+    OUT3D();
     move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
   }
 }
@@ -335,7 +357,7 @@ constexpr std::array kTable{
   SubModel{"bed plots",        bed_plots_on,  nullptr,        stage_bit(kStepOut),                                bed_plots_work},
   SubModel{"velocity",         nullptr,       nullptr,        kSnapshot,                                          velocity_work},
   SubModel{"sections",         sections_on,   nullptr,        stage_bit(kStepOut),                                sections_work},
-  SubModel{"plots",            nullptr,       nullptr,        stage_bit(kStepOut),                                plots_work},
+  SubModel{"plots",            nullptr,       nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  plots_work},
   SubModel{"binary",           nullptr,       nullptr,        kSnapshot,                                          binary_work},
   SubModel{"snapshot table",   nullptr,       nullptr,        stage_bit(kStepOut),                                snapshot_table_work},
   SubModel{"out3d",            out3d_on,      nullptr,        stage_bit(kStepOut),                                out3d_work},

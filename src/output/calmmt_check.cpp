@@ -1,6 +1,6 @@
-// The checks of the input that the mean-mass-transport averaging and its residual writers
-// read, made at the start of a time loop that will call them: the averaging period and the
-// vertical sections whose residual files are switched on.
+// The sub-model record of the mean-mass-transport averaging and the check of its averaging
+// period, made at the start of a time loop that will call it. The sections and the 3-D output
+// of the residual writers are checked with those of the plot writers.
 #include <string>
 
 #include "common/common.hpp"
@@ -8,55 +8,12 @@
 #include "state/state.hpp"
 
 namespace kova {
-namespace {
-
-// Section files carry one digit; the velocity sections have work room for 100 cells.
-constexpr i32 kSectionFiles = 9;
-constexpr i32 kVelocitySectionCells = 100;
-
-std::string str(i32 v) { return std::to_string(v); }
-
-void check_cells(const char* card, i32 nsect, const Table<i32, 1, 10>& ncell,
-                 const FArray<i32, 2>& icell, const FArray<i32, 2>& jcell) {
-  i32 row = 0;
-  for (i32 s = 1; s <= nsect; ++s)
-    for (i32 m = 1; m <= ncell(s); ++m) {
-      ++row;
-      const i32 i = icell(m, s), j = jcell(m, s);
-      const bool on_grid = i >= 1 && i <= IC && j >= 1 && j <= JC;
-      if (!on_grid || LIJ(i, j) < 2)
-        card_value_stop(card, "ROW " + str(row) + " (SECTION " + str(s) + ", CELL " + str(m) +
-                                  ") NAMES I = " + str(i) + ", J = " + str(j) + ", " +
-                                  (on_grid ? "NOT A WATER CELL" : "OFF THE GRID") +
-                                  ": A RESIDUAL SECTION CELL MUST BE A WATER CELL");
-    }
-}
-
-}  // namespace
 
 void calmmt_check_input() {
   if (NAVGINT < 1)
-    card_value_stop("C7", "THE AVERAGING PERIOD NAVGINT (VALUE 9) IS " + str(NAVGINT) +
-                              ": WITH MMTOPT " + str(MMTOPT) +
+    card_value_stop("C7", "THE AVERAGING PERIOD NAVGINT (VALUE 9) IS " + std::to_string(NAVGINT) +
+                              ": WITH MMTOPT " + std::to_string(MMTOPT) +
                               " THE MEAN-MASS-TRANSPORT AVERAGING NEEDS AT LEAST 1 STEP");
-  bool constituents = false;  // a residual constituent section family that writes files
-  for (i32 g : {1, 5, 6, 7}) constituents = constituents || IC74V4(g) > 0;
-  if (constituents && NSECTSALV > 0) {
-    if (NSECTSALV > kSectionFiles)
-      card_value_stop("C74", "NSECTSALV (ROW 1, VALUE 1) IS " + str(NSECTSALV) +
-                                 ": THE RESIDUAL SECTION FILES HOLD AT MOST 9 SECTIONS");
-    check_cells("C76", NSECTSALV, IVPLOT, VSECTSAL, SPROFJ);
-  }
-  if (C77V4 > 0 && NSECTVELV > 0) {
-    if (NSECTVELV > kSectionFiles)
-      card_value_stop("C77", "NSECTVELV (VALUE 1) IS " + str(NSECTVELV) +
-                                 ": THE RESIDUAL SECTION FILES HOLD AT MOST 9 SECTIONS");
-    for (i32 n = 1; n <= NSECTVELV; ++n)
-      if (IVPLOTVEL(n) > kVelocitySectionCells)
-        card_value_stop("C78", "ROW " + str(n) + " (VALUE 2) GIVES " + str(IVPLOTVEL(n)) +
-                                   " CELLS: A RESIDUAL VELOCITY SECTION HOLDS AT MOST 100");
-    check_cells("C79", NSECTVELV, IVPLOTVEL, VSECTVEL, VPROFJ);
-  }
 }
 
 bool residuals_on() { return MMTOPT != 2; }

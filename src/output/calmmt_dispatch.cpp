@@ -65,10 +65,7 @@ void dispatch() {
   for (i32 g = 1; g <= 7; ++g)
     if (IC74V4(g) > 0) RSALPLTV(g);
   if (C77V4 > 0) RVELPLTV();
-  if (RO3DSW > 0) {
-    not_built("ROUT3D");
-    if (O3DPAR10 == 1) not_built("ROUT3DGRID");
-  }
+  if (RO3DSW > 0) ROUT3D();
 }
 
 }  // namespace kova::mmt

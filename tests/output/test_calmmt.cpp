@@ -286,16 +286,18 @@ TEST_F(CalmmtTest, InputTheAveragingCannotUseStopsTheRun) {
   struct Case {
     const char* what;
     std::function<void()> set;
+    void (*check)();
     const char* message;
   };
+  // The section checks of the plot writers hold when only residual files are on.
   const Case cases[] = {
-      {"no period", [] { NAVGINT = 0; }, "NAVGINT .VALUE 9. IS 0.*ON CARD C7"},
+      {"no period", [] { NAVGINT = 0; }, calmmt_check_input, "NAVGINT .VALUE 9. IS 0.*ON CARD C7"},
       {"ten sections",
        [] {
          IC74V4(1) = 1;
          NSECTSALV = 10;
        },
-       "NSECTSALV .ROW 1, VALUE 1. IS 10.*C74"},
+       check_plot_input, "SECTIONS IS 10.*ON CARD C74"},
       {"cell off the grid",
        [] {
          IC74V4(6) = 1;
@@ -306,32 +308,30 @@ TEST_F(CalmmtTest, InputTheAveragingCannotUseStopsTheRun) {
          VSECTSAL(2, 1) = 9;
          SPROFJ(2, 1) = 1;
        },
-       "ROW 2 .SECTION 1, CELL 2. NAMES I = 9, J = 1, OFF THE GRID.*C76"},
+       check_plot_input, "ROW 2 .SECTION 1, CELL 2.: I = 9, J = 1 LIES OFF THE GRID.*C76"},
       {"velocity section too long",
        [] {
          C77V4 = 1;
          NSECTVELV = 1;
          IVPLOTVEL(1) = 101;
        },
-       "ROW 1 .VALUE 2. GIVES 101 CELLS.*C78"},
+       check_plot_input, "AT MOST 100 CELLS.*C78"},
   };
   GTEST_FLAG_SET(death_test_style, "fast");
   for (const Case& c : cases) {
     make_residual({}, 2, 100);
+    IVPLOTSW.fill(0);
+    C77V3 = 0;
+    VSFPOPT = 0;
     c.set();
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
-          calmmt_check_input();
+          c.check();
         },
         ::testing::ExitedWithCode(1), c.message)
         << c.what;
   }
-  // A section family that writes nothing (temperature) is not checked.
-  make_residual({}, 2, 100);
-  IC74V4(2) = 1;
-  NSECTSALV = 12;
-  calmmt_check_input();
 }
 
 }  // namespace

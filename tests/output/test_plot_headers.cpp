@@ -37,7 +37,7 @@ TEST_F(PlotHeadersTest, TimeAndCellLinesAndLongLayerBlocks) {
   out.clear();
   section_cell_line(out, 2, 0.5f, -1.25f);
   // Two integers, a blank and four reals: the line ends before the unused fields.
-  EXPECT_EQ(out, "    1    1   1002.000000   2002.000000      0.500000     -1.250000\n");
+  EXPECT_EQ(out, "    1    1    1002.000000   2002.000000      0.500000     -1.250000\n");
   EXPECT_EQ(out.size(), 68u);
   out.clear();
   std::vector<f32> v(13, 1.0f);
@@ -62,7 +62,7 @@ TEST_F(PlotHeadersTest, ContourHeaderAndCellLinesByOption) {
   } cases[] = {
       {0, "       1.500000      2.000000\n"},
       {1, "    1    1       1.500000      2.000000\n"},
-      {2, "    1    1   1002.000000   2002.000000      1.500000      2.000000\n"},
+      {2, "    1    1    1002.000000   2002.000000      1.500000      2.000000\n"},
       {3, ""},
       {-1, ""},
   };

@@ -63,6 +63,9 @@ class ResidualChannel {
          "C78  V1   NCELL  ANGLE  TITLE\n   1   3   0.   'ALONG'\n   2   3   90.  'ACROSS'\n"},
         {"C79  V1   I   J\n",
          "C79  V1   I   J\n" + cells(1, {10, 11, 12}) + cells(2, {60, 61, 62})},
+        {"C80 ISW  IRES  NPLOT  NLEV  OPT5  PAR6  PAR7  V8  V9  PAR10  V11  PAR12\n     0    0",
+         "C80 ISW  IRES  NPLOT  NLEV  OPT5  PAR6  PAR7  V8  V9  PAR10  V11  PAR12\n     0    1"},
+        {"    'SALINITY'  0", "    'SALINITY'  1"},
     };
     for (const auto& [a, b] : edits) {
       const std::size_t at = kova.find(a);
@@ -90,6 +93,8 @@ class ResidualChannel {
     return v;
   }
   std::string bytes(const std::string& name) const { return read_file(dir_ / ("#output/" + name)); }
+  // A file of the project folder itself.
+  std::string project_file(const std::string& name) const { return read_file(dir_ / name); }
 
  private:
   TempDir dir_;
@@ -130,6 +135,16 @@ TEST(ResidualChannelExample, TwoPeriodsWriteTwoBlocksAndTheClosedChannelPassesNo
   }
   EXPECT_EQ(ex.lines("RSALCV1.OUT")[0],
             "RESIDUAL SALINITY CONTOURS" + std::string(16, ' ') + "MOUTH" + std::string(15, ' '));
+
+  // The coded 3-D files of both periods sit in the project folder, their log in #output.
+  for (const char* f : {"RSAL3D01.ASC", "RSAL3D02.ASC", "RCMP3D01.ASC", "RCMP3D02.ASC"})
+    EXPECT_FALSE(ex.project_file(f).empty()) << f;
+  const std::string dia = ex.bytes("ROUT3D.DIA");
+  std::size_t calls = 0;
+  for (std::size_t at = dia.find("NRCAL3D ="); at != std::string::npos;
+       at = dia.find("NRCAL3D =", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 2u);
 
   // The mean flow of the second period through every U face, sum over K of
   // QXLPF LAYERFRAC YLENU, against the tide's peak face flow, at least omega a B L (the
