@@ -235,27 +235,33 @@ const char* const kEndFields[] = {"HP",  "H1P", "UVEL", "VVEL", "WVEL", "SAL",
 // continuous run by five times what the twin file moves it, plus 1e-6 of its largest value; every
 // array not named here or below matches bit for bit over the water cells.
 const std::set<std::string> kRounded = {
-    "BOTDRAGU", "BOTDRAGV", "BUOYAVG", "BUOYINT1", "BUOYINT2", "DENSAUX", "AB", "AV", "BAROCXEXT",
-    "BCLINX", "CCC", "CCE", "CCN", "CCS", "CCW", "CGPROD", "CGWORK", "CPOSTRAN", "DYE", "DYE1",
-    "DZAUXLK", "EXPTERMA", "EXPTERMB", "EXPTERMC", "EXPTERMD", "EXTCOEFA", "EXTCOEFB", "FP",
-    "FPOLD", "FPTMP", "FRICIMPU", "FRICIMPV", "FXNTRAN", "FXTRAN", "FYNTRAN", "FYTRAN", "FZNTRAN",
-    "FZTRAN", "GXTRAN", "GYTRAN", "GZTRAN", "H1P", "H1U", "H1UAUX", "H1V", "H1VAUX", "H2P",
-    "HCTRAN", "HDMTACC1", "HDMTACC2", "HDMTACC3", "HDMTACC4", "HP", "HPAUX", "HU", "HUINV",
-    "HUSTEP", "HV", "HVINV", "HVSTEP", "HWQSTEP", "HWQSTEP0", "MOMFX", "MOMFY", "OBCCLOS1",
-    "OBCCLOS2", "OBCCLOS3", "OBCCLOS4", "OBCPSUM1", "OBCPSUM2", "OBCPSUM3", "OBCPSUM4", "P", "P1",
-    "PSURFBC", "QQADVX", "QQADVY", "QQFLUXZ", "QQLFLUXZ", "QQLOWER", "QQWORK1", "QQWORK3",
-    "QQWORK4", "QXEXPL", "QXEXT", "QXEXT1", "QXEXTAUX", "QXLAY", "QXLAY1", "QXLAYFACE", "QXTRAN",
-    "QYEXPL", "QYEXT", "QYEXT1", "QYEXTAUX", "QYLAY", "QYLAY1", "QYLAYFACE", "QYTRAN", "QZTRAN",
-    "SAL", "SAL1", "SCRL3", "SCRL4", "TEM", "TEM1", "TOX", "TOX1", "TRANCOEFA", "TRANCOEFB",
-    "TRNTHRA", "TRNTHRB", "TRNTHRC", "TRNTHRD", "TRNTHRE", "TRNTHRF", "TRNTHRG", "TRNTHRH",
-    "TURBCOEFA", "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ", "TURBQ2", "TURBQ2B", "TURBQ2L",
-    "TURBQ2LB", "TURBQ2LP", "TURBQ2P", "UBOTDEN", "UBOTSUM", "UEXT", "UVEL", "UVEL1", "UVELBOT",
-    "UVINTF1", "UVINTF2", "VBOTDEN", "VBOTSUM", "VDIFLOW", "VDIFPIV", "VEXT", "VVEL", "VVEL1",
-    "VVELBOT", "WTEMP", "WVEL", "WVEL1",
-    // The transport hand-over's copies of the step's layer flows, made for the averaging.
-    "UVEL2", "VVEL2", "SFTAUX1", "SFTAUX2", "DEPTHAVGK"};
+    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "AB",
+    "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",       "CCS",
+    "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",      "DZAUXLK",
+    "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",  "FP",
+    "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",    "FYNTRAN",
+    "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",    "H1P",
+    "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",    "HDMTACC1",
+    "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",        "HUINV",
+    "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",  "MOMFX",
+    "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",  "OBCPSUM2",
+    "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",    "QQADVY",
+    "QQFLUXZ",   "QQLFLUXZ",  "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",
+    "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE", "QXTRAN",
+    "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",    "QYLAYFACE",
+    "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",     "TEM",
+    "TEM1",      "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",   "TRNTHRB",
+    "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA",
+    "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",
+    "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
+    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFLOW",
+    "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
+    "WVEL1"};
 
 // The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
+constexpr const char* kHandOver =
+    "the transport hand-over the averaging asks for; the three-level loop makes it after even "
+    "leapfrog passes only, so a restarted run's first step has none yet";
 constexpr const char* kAveraging = "period sum of the averaging, which a restarted run starts anew";
 
 // Arrays that differ for a reason other than rounding, and why; they are not compared.
@@ -272,6 +278,13 @@ const std::map<std::string, const char*> kOtherwise = {
     {"ROUTTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
     {"UPCELLY", "upwind cells follow the signs of flows that round near zero"},
     {"UPLAYERZ", "upwind layers follow the signs of flows that round near zero"},
+    {"UVEL2", kHandOver},
+    {"VVEL2", kHandOver},
+    {"SFTAUX1", kHandOver},
+    {"SFTAUX2", kHandOver},
+    {"DEPTHAVGK", kHandOver},
+    {"SCRLK3",
+     "scratch field: here the first toxic's period mean, which a restarted run starts anew"},
     {"HLPF", kAveraging},
     {"QSUMLPF", kAveraging},
     {"QSUMLKLPF", kAveraging},
