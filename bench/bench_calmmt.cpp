@@ -1,12 +1,13 @@
-// Benchmark: the cost of the mean-mass-transport averaging in a two-time-level step. The
-// synthetic bowl basin at 100 x 100 cells and 10 layers runs its steps once without the
-// averaging (MMTOPT 2) and once with it on the long path (NAVGINT = NSTEPSPERIOD, so that
-// every step also adds the velocity, displacement and product sums), and CALMMT alone is
-// timed on the same state.
+// Benchmark: the cost of the mean-mass-transport averaging. The synthetic bowl basin of the
+// loop benchmarks (100 x 100 cells, one layer) runs two-time-level steps once without the
+// averaging (MMTOPT 2) and once with it on the long path (NAVGINT = NSTEPSPERIOD, so that every
+// step also adds the velocity, displacement and product sums); then CALMMT alone is timed at
+// 100 x 100 cells and 10 layers, where it adds to its forty-odd arrays.
 // Usage: bench_calmmt [threads [ni nj steps [layers]]]   (defaults 1 100 100 50 10)
 #include <cstdio>
 
 #include "hydro/hydro.hpp"
+#include "hydro/hydro_fixture.hpp"
 #include "loop_bench.hpp"
 #include "main/main.hpp"
 #include "output/output.hpp"
@@ -21,7 +22,6 @@ double time_steps(bool averaging, int threads, int steps) {
   bench::BasinSetup s;
   s.ni = g_ni;
   s.nj = g_nj;
-  s.kc = g_kc;
   s.threads = threads;
   s.bed = [](int i, int j) { return -(6.0f + 0.02f * static_cast<float>(i + j)); };
   bench::LoopSetup t;
@@ -46,7 +46,27 @@ double time_steps(bool averaging, int threads, int steps) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / steps;
 }
 
+// CALMMT alone on a basin of g_kc layers with moving fields, long path.
 double time_calmmt(int calls) {
+  bench::BasinSetup s;
+  s.ni = g_ni;
+  s.nj = g_nj;
+  s.kc = g_kc;
+  testing::make_basin(s);
+  NAVGINT = NSTEPSPERIOD = calls;
+  MMTOPT = 0;
+  MMTCOUNT = 1;
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 1; l <= LC; ++l) {
+      const f32 x = 0.001f * static_cast<f32>((l * 7 + k) % 101);
+      UVEL(l, k) = x;
+      VVEL(l, k) = -x;
+      WVEL(l, k) = 1e-3f * x;
+      UVEL2(l, k) = 10.0f * x;
+      VVEL2(l, k) = -10.0f * x;
+      SAL(l, k) = 30.0f + x;
+      AB(l, k) = 1e-4f;
+    }
   const auto t0 = std::chrono::steady_clock::now();
   for (int n = 0; n < calls; ++n) CALMMT();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / calls;
@@ -74,11 +94,11 @@ int main(int argc, char** argv) {
   const double alone = time_calmmt(steps);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
-  std::printf("two-time-level step (HDMT2T), %d x %d x %d cells, %d steps, %d thread(s)\n", g_ni,
-              g_nj, g_kc, steps, threads);
+  std::printf("two-time-level step (HDMT2T), %d x %d x 1 cells, %d steps, %d thread(s)\n", g_ni,
+              g_nj, steps, threads);
   std::printf("  without averaging       : %8.2f ms a step\n", 1e3 * off);
   std::printf("  with long-path averaging: %8.2f ms a step (%+.1f %%)\n", 1e3 * on,
               100.0 * (on - off) / off);
-  std::printf("  CALMMT alone            : %8.2f ms a call\n", 1e3 * alone);
+  std::printf("  CALMMT alone, %d x %d x %d : %8.2f ms a call\n", g_ni, g_nj, g_kc, 1e3 * alone);
   return 0;
 }
