@@ -56,7 +56,6 @@ void waves_work(Stage, StepCall&) {
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
 
-
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.
 bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
@@ -116,19 +115,6 @@ void profiles_work(Stage, StepCall&) {
   // The window of the profile steps, and any step after it that a profile is still due at
   // (a dynamic step can pass the window's last step).
   if ((HDMTV1 <= N && N <= HDMTV7) || vsfp_pending()) VSFP();
-}
-
-// ---- Residual and mean-mass transport: at the output of a step, or with the linkage to
-// the external water-quality model in the three-time-level loop after its even leapfrog
-// passes.
-bool residuals_on() { return MMTOPT != 2; }
-
-void residuals_work(Stage s, StepCall& c) {
-  if (s == Stage::PassEnd) {
-    if (ICM_LINK > 0) not_built("CALMMT");
-    return;
-  }
-  if (two_level(c) || ICM_LINK == 0) not_built("CALMMT");
 }
 
 // ---- Drifters, timed in the three-time-level loop.
@@ -321,6 +307,10 @@ constexpr std::uint32_t kBalances = stage_bit(Stage::StepStart) | stage_bit(Stag
                                     stage_bit(Stage::TransportBalance) |
                                     stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
 
+// The averaging sums the layer flows of the transport hand-over, so it asks for the hand-over.
+constexpr std::uint32_t kResiduals =
+    stage_bit(Stage::AfterTransport) | stage_bit(Stage::PassEnd) | stage_bit(kStepOut);
+
 // clang-format off
 constexpr std::array kTable{
   //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run        read_input
@@ -337,7 +327,7 @@ constexpr std::array kTable{
   SubModel{"dumps",            dumps_on,      nullptr,        stage_bit(kStepOut),                                dumps_work},
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
-  SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
+  SubModel{"residuals",        residuals_on,  residuals_start_up, kResiduals,                                   residuals_work},
   SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},

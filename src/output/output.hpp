@@ -8,6 +8,7 @@
 
 #include "common/binio.hpp"
 #include "common/farray.hpp"
+#include "common/stages.hpp"
 #include "common/types.hpp"
 
 namespace kova {
@@ -51,6 +52,32 @@ void VELPLTH();
 // process created, and writes one console and KOVALOG.OUT line for each layout option of
 // cards C72 and C73 outside its listed values, saying which files will not be written.
 void snapshot_startup();
+
+// ---- Mean-mass-transport averaging and the residual files.
+
+// Adds the step to the period sums; at a period end forms the period means (and, over a
+// reference period or more, the vector-potential transports) and writes RESTRAN.OUT and the
+// residual files that are switched on.
+void CALMMT();
+// Stops the run on an averaging period below one step. Called at the start of a loop that
+// averages.
+void calmmt_check_input();
+// The record of the averaging in the sub-model table: on unless MMTOPT is 2; checks the input
+// at the loop's start-up; averages at the output phase (three-level loop with the ICM
+// linkage: after its even leapfrog passes).
+bool residuals_on();
+void residuals_start_up(const StepCall& call);
+void residuals_work(Stage s, StepCall& call);
+
+// Residual writers, called at an output period end. RSALPLTH: horizontal contours of group
+// igrp (1..7) from its period-mean field (cell, layer); RSURFPLT: mean surface elevation;
+// RVELPLTH: residual horizontal vectors; RSALPLTV: vertical-section contours of group g;
+// RVELPLTV: vertical-section velocities.
+void RSALPLTH(i32 igrp, const FArray<f32, 2>& clpf);
+void RSURFPLT();
+void RVELPLTH();
+void RSALPLTV(i32 g);
+void RVELPLTV();
 
 // ---- Plot files of the constituent groups and of the vertical sections
 
