@@ -73,7 +73,7 @@ TEST(WqBasinThreads, DiagenesisAndRootedPlantsGiveTheSameStateOnOneAndFourThread
 
 // The other full kinetics on the same basin over two days, option 4 over three blocks of four
 // cells, with the diurnal-oxygen and light files every half reference period (48 kinetic
-// steps of an hour).
+// steps of an hour, the last at step 189).
 TEST(WqBasinThreads, KineticsOptionsTwoToFourGiveTheSameConstituentsOnOneAndFourThreads) {
   for (const char* option : {"2", "3", "4"}) {
     SCOPED_TRACE(std::string("IWQKINOPT ") + option);
@@ -88,8 +88,8 @@ TEST(WqBasinThreads, KineticsOptionsTwoToFourGiveTheSameConstituentsOnOneAndFour
     expect_threads_agree(p);
     const std::string diurnal = testing::read_file(p.dir() / "#output/DIURNDO.OUT");
     const std::string light = testing::read_file(p.dir() / "#output/LIGHT.OUT");
-    EXPECT_EQ(diurnal.rfind("         192", 0), 0u) << diurnal;
-    EXPECT_EQ(light.rfind("         192", 0), 0u) << light;
+    EXPECT_EQ(diurnal.rfind("         1890.1969E+01\n", 0), 0u) << diurnal;
+    EXPECT_EQ(light.rfind("         1890.1969E+01\n", 0), 0u) << light;
     EXPECT_EQ(testing::count_of(diurnal, "\n"), 13) << diurnal;
   }
 }
