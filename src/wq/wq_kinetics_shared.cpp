@@ -4,6 +4,7 @@
 // counters of a step.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
@@ -65,13 +66,14 @@ f32 wq_oxygen_saturation(f32 tc, f32 s) {
                   s * (0.017674f - 10.754f / t + 2140.7f / (t * t)));
 }
 
-void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k) {
+void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol) {
   if (a < 1.0f) return;
-  fatal_stop(fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)",
-                 " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ", group,
-                 " TIMES HALF THE KINETIC STEP IS A =", a, " (1 OR MORE) AT I, J, K =", IL(l),
-                 JL(l), k, " IN STEP N =", N,
-                 "; 1/(1 - A) IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP DTWQ"));
+  const std::string x(symbol);
+  fatal_stop(
+      fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
+          group, " TIMES HALF THE KINETIC STEP IS " + x + " =", a,
+          " (1 OR MORE) AT I, J, K =", IL(l), JL(l), k, " IN STEP N =", N,
+          "; 1/(1 - " + x + ") IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP DTWQ"));
 }
 
 void wq_dissolved_and_deposition(const CellBlock& b) {

@@ -14,7 +14,7 @@ namespace {
 // A half-step net growth rate D of 1 or more makes the implicit factor 1/(1 - D) infinite or
 // negative: the run stops and asks for a shorter step.
 void check(f32 d, const char* group, i32 l, i32 k) {
-  if (!(d < 1.0f)) wq_check_half_step_rate(std::isnan(d) ? 1.0f : d, group, l, k);
+  if (!(d < 1.0f)) wq_check_half_step_rate(std::isnan(d) ? 1.0f : d, group, l, k, "D");
 }
 
 struct Group {

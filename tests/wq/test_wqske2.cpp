@@ -698,20 +698,21 @@ TEST(WqKinetics24Stops, TemperatureThatIsNotFinite) {
 }
 
 TEST(WqKinetics24Stops, HalfStepGrowthOfOneOrMore) {
-  EXPECT_EXIT(dying(+[] {
-                make_kinetics_box(KinBox{});
-                SOLARCELL.fill(300.0f);
-                RADCURR = 300.0f;
-                RADWT0 = 1.0f;
-                RADOPTMIN = 300.0f;
-                FD = 1.0f;
-                PMD(1) = 60.0f;
-                WQCONC(2, 1, 14) = WQCELLK2(2, 1) = WQCELLK1(2, 1) = 100.0f;
-                kinetic_step(3);
-              }),
-              ::testing::ExitedWithCode(1),
-              "NET GROWTH RATE OF DIATOMS TIMES HALF THE KINETIC STEP.*AT I, J, K =    2    2    "
-              "1 IN STEP N =       100.*SHORTER KINETIC STEP DTWQ");
+  EXPECT_EXIT(
+      dying(+[] {
+        make_kinetics_box(KinBox{});
+        SOLARCELL.fill(300.0f);
+        RADCURR = 300.0f;
+        RADWT0 = 1.0f;
+        RADOPTMIN = 300.0f;
+        FD = 1.0f;
+        PMD(1) = 60.0f;
+        WQCONC(2, 1, 14) = WQCELLK2(2, 1) = WQCELLK1(2, 1) = 100.0f;
+        kinetic_step(3);
+      }),
+      ::testing::ExitedWithCode(1),
+      "NET GROWTH RATE OF DIATOMS TIMES HALF THE KINETIC STEP IS D = .*AT I, J, K =    2    2    "
+      "1 IN STEP N =       100; 1/\\(1 - D\\) IS THEN.*SHORTER KINETIC STEP DTWQ");
   EXPECT_EXIT(dying(+[] {
                 KinBox b;
                 b.macroalgae = true;
