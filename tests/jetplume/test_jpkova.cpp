@@ -136,7 +136,9 @@ TEST_F(Jet, DischargeMixesItsFlowsByTheirShares) {
     SALJ0 = 0.0f;
     EXPECT_EQ(jet::discharge(1), c.flows) << c.name;
     EXPECT_FLOAT_EQ(QVJET, c.q) << c.name;
-    if (c.flows) EXPECT_FLOAT_EQ(SALJ0, c.sal) << c.name;
+    if (c.flows) {
+      EXPECT_FLOAT_EQ(SALJ0, c.sal) << c.name;
+    }
   }
 }
 
@@ -220,6 +222,24 @@ TEST_F(Jet, LinearStratificationStopsThePlumeAtItsNeutralLevel) {
   EXPECT_LT(e.zj, 0.0);
   EXPECT_EQ(JETL(1), jet_layer_of(l_, e.zj));
   EXPECT_NE(log_text().find(" JET/PLUME AT NEUTRAL LEVEL NJ,NE,NI,Z  = "), std::string::npos);
+}
+
+// An element that has not settled after JETB2 iterations ends the chain; the release layer
+// stays where the last good computation put it.
+TEST_F(Jet, IterationLimitEndsTheChainAndKeepsTheReleaseLayer) {
+  make(10.0f, 4);
+  JETB2(1) = 1;  // an element needs two iterations
+  N = 5;
+  JETL(1) = 3;
+  ::testing::internal::CaptureStdout();
+  JPKOVA();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" MAXIMUM ITERATIONS EXCEEDED NE,NI =      2     2 !!"), std::string::npos)
+      << out;
+  EXPECT_EQ(KFLAG, 1);
+  EXPECT_EQ(JETL(1), 3);
+  EXPECT_EQ(jet_last_element().ne, 2);
+  EXPECT_NE(log_text().find(" MAXIMUM ITERATIONS EXCEEDED NE,NI ="), std::string::npos);
 }
 
 // The release layer is the layer that holds the end of the chain; a port-only chain ends at
