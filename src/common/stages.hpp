@@ -22,6 +22,8 @@ enum class Stage : i32 {
   StepStart,         // two-level: before the eddy viscosity; three-level: before the passes
   BeforeExplicit,    // after the eddy viscosity, before the explicit momentum terms
                      // (three-level: leapfrog passes only)
+  VolumeSources,     // inside the volume-source update, on the jet schedule (step 1 and every
+                     // JETB5(1)-th counted update), before the jets' layer flows are booked
   TransportStart,    // transport step: first, once the step length is set
   SedimentStep,      // transport step: after heat exchange and dye decay
   TransportBalance,  // transport step: after the sediment step

@@ -10,6 +10,7 @@
 
 #include "common/common.hpp"
 #include "common/series.hpp"
+#include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -18,9 +19,13 @@ namespace {
 
 i32 class_constituents() { return 4 + NTOX + NSED + NSND; }
 
-// The jet/plume model is not part of the program yet: its results keep what they hold, which
-// before its first computation is no entrainment and the port layer of card C27.
-void run_jet_model() { not_built("JPKOVA"); }
+// The jet/plume model is a sub-model: it acts at the volume-source stage and leaves its layer
+// flows and release layers in the state, which the sources below book.
+void run_jet_model() {
+  StepCall call;
+  call.loop = TIMELOOPOPT > 0 ? TimeLoop::TwoLevel : TimeLoop::ThreeLevel;
+  run_stage(Stage::VolumeSources, call);
+}
 
 // ---- Hydraulic structures.
 
@@ -293,8 +298,14 @@ void jets(i32 timelevel) {
     } else {
       qd = JETCARDA(nj) + WRFLOW(JETC3(nj));
     }
-    for (i32 k = 1; k <= KC; ++k) QSUMLK(l, k) -= ports * JP_LAYER_FLOW(k, nj);
-    QSUMLK(l, kd) += ports * (qd + JETAUX(nj));
+    // The entrained water re-enters as the sum of the very layer flows it is drawn from, so
+    // the column never gains water even where a total was left from an earlier computation.
+    f32 entrained = 0.0f;
+    for (i32 k = 1; k <= KC; ++k) {
+      QSUMLK(l, k) -= ports * JP_LAYER_FLOW(k, nj);
+      entrained += JP_LAYER_FLOW(k, nj);
+    }
+    QSUMLK(l, kd) += ports * (qd + entrained);
     if (type == 2) QSUMLK(LIJ(JPPARI9(nj), JETB10(nj)), JETB11(nj)) -= ports * qd;
   }
 }

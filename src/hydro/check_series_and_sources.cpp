@@ -144,8 +144,31 @@ void check_sources() {
 
   for (i32 n = 1; n <= NQJPIJ; ++n) {
     const i32 type = JP_I(n);
+    // A type of 0 or less skips the source; any other type but 1 and 2 has no discharge of
+    // its own, and would be computed with the flow of the source before it.
+    if (type > 2)
+      card_stop("C27", n,
+                "THE JET/PLUME SOURCE TYPE " + str(type) +
+                    " IS NOT 1 (OWN FLOW), 2 (WITHDRAWAL/RETURN) OR 0 OR LESS (SKIPPED)");
     if (type != 1 && type != 2) continue;
     check_layer("C27", n, "THE DISCHARGE", JETA4(n));
+    // The port diameter sets the port velocity, the Froude coefficient divides the shear
+    // entrainment and the tolerance ends the iteration of every element.
+    const struct {
+      f32 v;
+      const char* what;
+    } positive[] = {{JETA11(n), "THE PORT DIAMETER"},
+                    {JETA12(n), "THE ENTRAINMENT FROUDE COEFFICIENT"},
+                    {JETA13(n), "THE ITERATION TOLERANCE"}};
+    for (const auto& p : positive)
+      if (!(p.v > 0.0f))
+        card_stop("C27", n, std::string(p.what) + " " + real_text(p.v) + " IS NOT ABOVE 0");
+    // The element records are written at HP / (JETB7 - 2) spacing above the port.
+    if (JPPARI6(n) >= 1 && JETB7(n) <= 2)
+      card_stop("C28", n,
+                "THE OUTPUT LEVELS JETB7 = " + str(JETB7(n)) +
+                    " MUST BE ABOVE 2 WHEN THE OUTPUT SWITCH JPPARI6 = " + str(JPPARI6(n)) +
+                    " IS 1 OR MORE");
     if (type == 1) {
       check_series_number("C29", n, "THE FLOW", JETC2(n), NFLOWSER, "NFLOWSER");
     } else {

@@ -10,6 +10,7 @@
 #include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
+#include "jetplume/jetplume.hpp"
 #include "main/main.hpp"
 #include "output/output.hpp"
 #include "sediment/sediment.hpp"
@@ -322,7 +323,7 @@ constexpr std::array kTable{
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},
   SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
   SubModel{"larvae",           larvae_on,     nullptr,        stage_bit(Stage::AfterTransport),                   larvae_work},
-  SubModel{"jet/plume"},
+  SubModel{"jet/plume",        jetplume_on,   nullptr,        stage_bit(Stage::VolumeSources),                    jetplume_work},
   SubModel{"time series",      timeseries_on, nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  timeseries_work},
   SubModel{"dumps",            dumps_on,      nullptr,        stage_bit(kStepOut),                                dumps_work},
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "hydro/hydro_test.hpp"
 #include "hydro/sources_fixture.hpp"
@@ -142,7 +143,23 @@ TEST_F(Sources, StructuresMoveWaterInsideAndTypeMinusOneTakesItOut) {
   }
 }
 
-TEST_F(Sources, JetWithTheModelSkippedReleasesPortsTimesDischargeInThePortLayer) {
+// A jet model that only counts its computations and leaves its results alone.
+i32 g_jet_runs = 0;
+void count_jet_run(Stage, StepCall&) { ++g_jet_runs; }
+const SubModel kJetStub[] = {
+    {"jet stub", nullptr, nullptr, stage_bit(Stage::VolumeSources), count_jet_run}};
+
+class JetSources : public Sources {
+ protected:
+  void SetUp() override {
+    Sources::SetUp();
+    g_jet_runs = 0;
+    use_sub_models(kJetStub);
+  }
+  void TearDown() override { use_sub_models({}); }
+};
+
+TEST_F(JetSources, JetWithTheModelSkippedReleasesPortsTimesDischargeInThePortLayer) {
   constant_flow_series(1, 0.25f);
   NWRSER = 1;
   QWRSNPTS(1) = 2;
@@ -172,16 +189,18 @@ TEST_F(Sources, JetWithTheModelSkippedReleasesPortsTimesDischargeInThePortLayer)
   EXPECT_NEAR(total_sources(), 4.5, 1e-6);
 }
 
-TEST_F(Sources, JetModelScheduleRunsAtStepOneThenEveryIntervalOfCountedSteps) {
+TEST_F(JetSources, JetModelScheduleRunsAtStepOneThenEveryIntervalOfCountedSteps) {
   NQJPIJ = 1;
   JP_I(1) = 1, JP_J(1) = 2, JETA3(1) = 2, JETA4(1) = 1, JETA5(1) = 1;
   JETB5(1) = 3;
   JETCAUX(1) = 1;
   // The counter returns to 1 each time the model runs: steps 3, 6 and 9 (and step 1 by rule).
   const i32 counter[] = {2, 3, 1, 2, 3, 1, 2, 3, 1};
+  const i32 runs[] = {1, 1, 2, 2, 2, 3, 3, 3, 4};  // computations at steps 1, 3, 6 and 9
   for (i32 n = 1; n <= 9; ++n) {
     step_sources(n);
     EXPECT_EQ(JETCAUX(1), counter[n - 1]) << "step " << n;
+    EXPECT_EQ(g_jet_runs, runs[n - 1]) << "step " << n;
   }
 }
 

@@ -53,6 +53,7 @@ void make_good_project() {
   NQJPIJ = 2;
   JP_I(1) = 1, JETA4(1) = 2, JETC2(1) = 1;
   JP_I(2) = 2, JETA4(2) = 1, JETB11(2) = 2, JETC3(2) = 2;
+  for (i32 n = 1; n <= 2; ++n) JETA11(n) = 0.1f, JETA12(n) = 1.0f, JETA13(n) = 0.001f;
   NCTLTAB = 1;
   STRTABINT(1) = 2;
   NSTRUCT = 1;
@@ -111,6 +112,15 @@ TEST_F(InputCheck, EachFaultStopsNamingFileOrCardRowAndSeries) {
       {"jet withdrawal layer", [] { JETB11(2) = 0; },
        "ROW 2: THE WITHDRAWAL LAYER 0 IS OUTSIDE 1 TO KC = 2\n ON CARD C28"},
       {"jet flow series", [] { JETC2(1) = 5; }, "ROW 1: THE FLOW SERIES 5 .*\n ON CARD C29"},
+      {"jet type above 2", [] { JP_I(2) = 3; },
+       "ROW 2: THE JET/PLUME SOURCE TYPE 3 IS NOT 1 .*\n ON CARD C27"},
+      {"jet port diameter", [] { JETA11(1) = 0.0f; },
+       "ROW 1: THE PORT DIAMETER 0.0 IS NOT ABOVE 0\n ON CARD C27"},
+      {"jet Froude coefficient", [] { JETA12(2) = -1.0f; },
+       "ROW 2: THE ENTRAINMENT FROUDE COEFFICIENT -1.0 IS NOT ABOVE 0"},
+      {"jet tolerance", [] { JETA13(1) = 0.0f; }, "ROW 1: THE ITERATION TOLERANCE 0.0 IS NOT"},
+      {"jet output levels", [] { JPPARI6(1) = 1, JETB7(1) = 2; },
+       "ROW 1: THE OUTPUT LEVELS JETB7 = 2 MUST BE ABOVE 2 .*\n ON CARD C28"},
       {"jet pair series", [] { JETC3(2) = 3; },
        "ROW 2: THE WITHDRAWAL/RETURN SERIES 3 .*NWRSER = 2"},
       {"structure table number", [] { STRV5(1) = 2; },

@@ -174,7 +174,7 @@ TEST(BadInput, EverySeriesNumberAndTableIndexNamesWhatItSelects) {
         {"KOVA.INP",
          "C27  N  TYPE  I   J   K  NPORT  V7   V8    ZPORT  VANG  HANG  DIAM  CFRD  TOL\n",
          "C27  N  TYPE  I   J   K  NPORT  V7   V8    ZPORT  VANG  HANG  DIAM  CFRD  TOL\n"
-         "     1   1    5   3   1    1    0    0     0.     0.    0.   0.1   0.    0.\n"},
+         "     1   1    5   3   1    1    0    0     0.     0.    0.   0.1   2.    0.001\n"},
         {"KOVA.INP", "C28  N  OPT  ITMAX  ENTR  OPT4  NUPDT  IOUT  NZ  IDIAG  IW  JW  KW\n",
          "C28  N  OPT  ITMAX  ENTR  OPT4  NUPDT  IOUT  NZ  IDIAG  IW  JW  KW\n"
          "     1   0    0      0     0     0      0    0   0      0   0   0\n"},
