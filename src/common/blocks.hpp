@@ -7,9 +7,77 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace kova {
+
+// The barrier every block helper below closes with, shared by the threads of the current
+// team. A waiting thread spins for a while (the next pass usually starts within
+// microseconds), then sleeps until the last thread arrives. How long it spins adapts, per
+// thread: a wait that ended within the spin lengthens the next spin, a wait that had to sleep
+// halves it. On an idle machine the waits are short and the threads keep spinning; on a busy
+// one, where a team thread loses its core for milliseconds, the spins fail and the waiting
+// threads soon sleep at once and leave their cores to the other runs. The OpenMP runtime's
+// barrier has one fixed spin for the whole run.
+class TeamBarrier {
+ public:
+  // Called by every thread of a team of the given size; returns when all have arrived.
+  // What a thread wrote before the barrier is visible to every thread after it.
+  void wait(int team) {
+    if (team <= 1) return;
+    const unsigned gen = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) == team - 1) {
+      arrived_.store(0, std::memory_order_relaxed);
+      generation_.store(gen + 1, std::memory_order_seq_cst);
+      if (sleepers_.load(std::memory_order_seq_cst) > 0) generation_.notify_all();
+      return;
+    }
+    thread_local std::int64_t budget = start_spin_;  // spin of the next wait [ns]
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      for (int i = 0; i < 32; ++i) {
+        if (generation_.load(std::memory_order_acquire) != gen) {
+          budget = std::min(max_spin_, budget + budget / 4 + 1000);
+          return;
+        }
+        __builtin_ia32_pause();
+      }
+      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() >=
+          budget)
+        break;
+    }
+    budget = std::max(min_spin_, budget / 2);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    while (generation_.load(std::memory_order_seq_cst) == gen) generation_.wait(gen);
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    (void)generation_.load(std::memory_order_acquire);
+  }
+
+  // The limits of the spin [ns]: set once, before any team forms. Equal limits fix it.
+  void set_spin(std::int64_t least, std::int64_t first, std::int64_t most) {
+    min_spin_ = least;
+    start_spin_ = first;
+    max_spin_ = most;
+  }
+
+ private:
+  std::int64_t min_spin_ = 1'000;
+  std::int64_t start_spin_ = 20'000;
+  std::int64_t max_spin_ = 200'000;
+  alignas(64) std::atomic<int> arrived_{0};
+  alignas(64) std::atomic<unsigned> generation_{0};
+  alignas(64) std::atomic<int> sleepers_{0};
+};
+
+// One barrier serves every team: teams do not nest, so only one is ever waiting at it.
+inline TeamBarrier g_team_barrier;
+
+// The closing barrier of the block helpers, for the team the calling thread belongs to (none
+// outside a parallel region).
+inline void team_barrier() { g_team_barrier.wait(omp_get_num_threads()); }
 
 struct CellBlock {
   int nd;     // block number, from 1
@@ -30,11 +98,12 @@ inline int thread_slab() { return omp_get_thread_num() + 1; }
 // runs all blocks on the calling thread. Ends with a barrier unless nowait is given.
 template <class F>
 inline void blocks_static(int ndomain, int domainsize, int lend, F&& body) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
   for (int nd = 1; nd <= ndomain; ++nd) {
     const CellBlock b = cell_block(nd, domainsize, lend);
     if (b.last >= b.first) body(b);
   }
+  team_barrier();
 }
 
 template <class F>
@@ -49,18 +118,20 @@ inline void blocks_static_nowait(int ndomain, int domainsize, int lend, F&& body
 // Dynamic schedule: one block per hand-out, for loops whose blocks differ in cost.
 template <class F>
 inline void blocks_dynamic(int ndomain, int domainsize, int lend, F&& body) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
   for (int nd = 1; nd <= ndomain; ++nd) {
     const CellBlock b = cell_block(nd, domainsize, lend);
     if (b.last >= b.first) body(b);
   }
+  team_barrier();
 }
 
 // Generic dynamic hand-out of items 1..n (constituents, classes), one per hand-out.
 template <class F>
 inline void items_dynamic(int n, F&& body) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
   for (int i = 1; i <= n; ++i) body(i);
+  team_barrier();
 }
 
 // As items_dynamic, chunk items per hand-out and without the closing barrier: the threads
@@ -92,8 +163,9 @@ inline void blocks_shared(bool team, int ndomain, int domainsize, int lend, F&& 
 template <class F>
 inline void single_shared(bool team, F&& f) {
   if (team) {
-#pragma omp single
+#pragma omp single nowait
     { f(); }
+    team_barrier();
     return;
   }
   f();
@@ -143,16 +215,15 @@ inline void blocks_parallel_light(int ndomain, int domainsize, int lend, F&& bod
   parallel_region_if(team_pays(lend - 1), [&] { blocks_static(ndomain, domainsize, lend, body); });
 }
 
-inline void barrier() {
-#pragma omp barrier
-}
+inline void barrier() { team_barrier(); }
 
 // Runs f on one thread of the team (whichever arrives first, not necessarily the
 // master); the others wait at its end.
 template <class F>
 inline void single_section(F&& f) {
-#pragma omp single
+#pragma omp single nowait
   { f(); }
+  team_barrier();
 }
 
 // As single_section but without the closing barrier: the other threads go on at

@@ -56,64 +56,102 @@ void CONGRAD() {
   Work& w = work();
   ScopedTimer timer(TCONGGRAD);
 
-  blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) {
-      w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
-                   CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
-      w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
-    }
-  });
-  if (LA < 2) {
-    timer.cancel();
-    return;
-  }
-
+  // The whole solve is one parallel region: the cell passes are shared out over the blocks,
+  // and one thread forms each sum in increasing L while the others wait at the barrier that
+  // follows, so every thread then reads the same scalars and takes the same branch. A
+  // breakdown is noted and reported after the region, on the calling thread.
+  enum class Outcome { Done, Zero, Breakdown, NotFinite };
+  Outcome outcome = Outcome::Done;
   f32 rho = 0.0f;
-  for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
-  if (rho == 0.0f) {
-    timer.cancel();
-    return;
-  }
-
-  SOLVERITER = 1;
-  for (;;) {
-    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 l = b.first; l <= b.last; ++l)
-        CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
-                    CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
-    });
-    f32 pi = 0.0f;
-    for (i32 l = 2; l <= LA; ++l) pi += CGPROD(l) * w.CGDIR(l);
-    // A matrix that is not positive definite (or a NaN) would let the iteration wander.
-    if (!(pi > 0.0f) || !std::isfinite(pi))
-      fail("  CONJUGATE-GRADIENT BREAKDOWN IN EXTERNAL SOLUTION: SEARCH-DIRECTION PRODUCT = " +
-           std::to_string(pi) + " AT ITERATION " + std::to_string(SOLVERITER));
-    const f32 alpha = rho / pi;
-
-    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+  f32 pi = 0.0f;
+  f32 alpha = 0.0f;
+  f32 beta = 0.0f;
+  bool stop = false;
+  bool maxed = false;
+  parallel_region_if(team_pays(LA - 1), [&] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
-        P(l) = P(l) + alpha * w.CGDIR(l);
-        w.CGRES(l) = w.CGRES(l) - alpha * CGPROD(l);
-        w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
+        w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
+                     CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
+        w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
       }
     });
-    RSQ = 0.0f;
-    f32 rhonew = 0.0f;
-    for (i32 l = 2; l <= LA; ++l) {
-      RSQ += w.CGRES(l) * w.CGRES(l);
-      rhonew += w.CGPRE(l) * w.CGRES(l);
-    }
-    // Converged only when the test holds: a NaN measure is a failure, not a success.
-    if (RSQ <= RSQ_TOL) break;
-    if (!std::isfinite(RSQ))
-      fail("  NON-FINITE RESIDUAL IN EXTERNAL SOLUTION AT ITERATION " + std::to_string(SOLVERITER));
-    const f32 beta = rhonew / rho;
-    rho = rhonew;
-    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = beta * w.CGDIR(l) + w.CGPRE(l);
+    single_section([&] {
+      if (LA < 2) {
+        outcome = Outcome::Zero;
+        return;
+      }
+      for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
+      if (rho == 0.0f)
+        outcome = Outcome::Zero;
+      else
+        SOLVERITER = 1;
     });
-    SOLVERITER = SOLVERITER + 1;
-    if (SOLVERITER > SOLVERMAXIT) break;
+    if (outcome == Outcome::Zero) return;
+
+    for (;;) {
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+        for (i32 l = b.first; l <= b.last; ++l)
+          CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
+                      CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) +
+                      CCE(l) * w.CGDIR(l + 1);
+      });
+      single_section([&] {
+        pi = 0.0f;
+        for (i32 l = 2; l <= LA; ++l) pi += CGPROD(l) * w.CGDIR(l);
+        // A matrix that is not positive definite (or a NaN) would let the iteration wander.
+        if (!(pi > 0.0f) || !std::isfinite(pi))
+          outcome = Outcome::Breakdown;
+        else
+          alpha = rho / pi;
+      });
+      if (outcome == Outcome::Breakdown) return;
+
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+        for (i32 l = b.first; l <= b.last; ++l) {
+          P(l) = P(l) + alpha * w.CGDIR(l);
+          w.CGRES(l) = w.CGRES(l) - alpha * CGPROD(l);
+          w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
+        }
+      });
+      single_section([&] {
+        RSQ = 0.0f;
+        f32 rhonew = 0.0f;
+        for (i32 l = 2; l <= LA; ++l) {
+          RSQ += w.CGRES(l) * w.CGRES(l);
+          rhonew += w.CGPRE(l) * w.CGRES(l);
+        }
+        // Converged only when the test holds: a NaN measure is a failure, not a success.
+        stop = true;
+        if (RSQ <= RSQ_TOL) return;
+        if (!std::isfinite(RSQ)) {
+          outcome = Outcome::NotFinite;
+          return;
+        }
+        beta = rhonew / rho;
+        rho = rhonew;
+        SOLVERITER = SOLVERITER + 1;
+        stop = false;
+        maxed = SOLVERITER > SOLVERMAXIT;
+      });
+      if (stop) return;
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+        for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = beta * w.CGDIR(l) + w.CGPRE(l);
+      });
+      if (maxed) return;
+    }
+  });
+  switch (outcome) {
+    case Outcome::Zero:
+      timer.cancel();
+      return;
+    case Outcome::Breakdown:
+      fail("  CONJUGATE-GRADIENT BREAKDOWN IN EXTERNAL SOLUTION: SEARCH-DIRECTION PRODUCT = " +
+           std::to_string(pi) + " AT ITERATION " + std::to_string(SOLVERITER));
+    case Outcome::NotFinite:
+      fail("  NON-FINITE RESIDUAL IN EXTERNAL SOLUTION AT ITERATION " + std::to_string(SOLVERITER));
+    case Outcome::Done:
+      break;
   }
   if (!(RSQ <= RSQ_TOL)) fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION");
 }

@@ -292,18 +292,22 @@ void single_layer_velocities() {
 // The depth handed over is HP as it stands: the external mode has already booked the step's
 // subgrid-channel exchange into HP, so it is not added a second time here.
 void wq_handover_fields() {
-  for (i32 l = 2; l <= LA; ++l) {
-    DEPTHAVGK(l, 0) = 0.0f;
-    HWQSTEP(l) = HP(l);
-  }
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      UVEL2(l, k) = QXTRAN(l, k);
-      VVEL2(l, k) = QYTRAN(l, k);
-      SFTAUX2(l, k) = QXLAYFACE(l, k);
-      SFTAUX1(l, k) = QYLAYFACE(l, k);
-      DEPTHAVGK(l, k) = QZTRAN(l, k);
-    }
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) {
+        DEPTHAVGK(l, 0) = 0.0f;
+        HWQSTEP(l) = HP(l);
+      }
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) {
+          UVEL2(l, k) = QXTRAN(l, k);
+          VVEL2(l, k) = QYTRAN(l, k);
+          SFTAUX2(l, k) = QXLAYFACE(l, k);
+          SFTAUX1(l, k) = QYLAYFACE(l, k);
+          DEPTHAVGK(l, k) = QZTRAN(l, k);
+        }
+    });
+  });
 }
 
 void wq_handover_done() {

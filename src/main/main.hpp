@@ -12,12 +12,15 @@ namespace kova {
 // The main program: start-up, time loop, run end. Returns the exit status.
 int KOVA(int argc, char** argv);
 
-// Spins of a thread waiting at a barrier before it sleeps (a few microseconds): longer spins
-// cost a shared machine far more than they save an idle one.
+// Spins of a thread waiting in the OpenMP runtime between parallel regions before it sleeps
+// (a few microseconds): longer spins cost a shared machine far more than they save an idle one.
 inline constexpr const char* kWaitSpinCount = "100";
+// The spin of the block barrier under OMP_WAIT_POLICY=ACTIVE: an hour [ns], never reached.
+inline constexpr std::int64_t kSpinForever = 3'600'000'000'000;
 // The waiting of the threads: unless the environment sets OMP_WAIT_POLICY or GOMP_SPINCOUNT,
-// sets the short spin and starts the program anew with the same arguments (argv as main got
-// it). Called first in main; returns only when nothing is to change or the new start failed.
+// sets the runtime's short spin and starts the program anew with the same arguments (argv as
+// main got it); OMP_WAIT_POLICY also sets the block barrier's spin. Called first in main;
+// returns only when nothing is to change or the new start failed.
 void set_wait_policy(char** argv);
 
 // The start-up from the dimensioning to the end of the initial-field phase: what the main

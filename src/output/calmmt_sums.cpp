@@ -5,6 +5,7 @@
 // and they stay 0.
 #include <algorithm>
 
+#include "common/blocks.hpp"
 #include "output/calmmt_parts.hpp"
 #include "state/state.hpp"
 
@@ -74,14 +75,18 @@ void clear_sums(bool long_path) {
   zero(WRFLOWLPF, 1, NWRSER);
 }
 
-void add_step(bool long_path, f32 c) {
+namespace {
+
+// The cell sums of one step over the cells l1..l2: every element is its own sum, so the cells
+// can go to the threads in any split and the sums stay those of a serial pass.
+void add_cells(bool long_path, f32 c, i32 l1, i32 l2) {
   const i32 ki = KC - 1;
   // Sources, depth and the rotated cell-centre depth-averaged velocity.
-  for (i32 l = 2; l <= LA; ++l) {
+  for (i32 l = l1; l <= l2; ++l) {
     QSUMLPF(l) = QSUMCELL(l) + QSUMLPF(l);
     RAINLPF(l) = CELLAREA(l) * ATMCELLA(l) + RAINLPF(l);
   }
-  for (i32 l = 2; l <= LA; ++l) {
+  for (i32 l = l1; l <= l2; ++l) {
     HLPF(l) = HP(l) + HLPF(l);
     const f32 u = ((QXEXT(l + 1) + QXEXT(l)) * 0.5f) / (DYCELL(l) * HP(l));
     const f32 v = ((QYEXT(LJPLUS(l)) + QYEXT(l)) * 0.5f) / (DXCELL(l) * HP(l));
@@ -89,14 +94,14 @@ void add_step(bool long_path, f32 c) {
     QYEXTLPF(l) = (ROTUN(l) * u + ROTVN(l) * v) + QYEXTLPF(l);
   }
   if (GWEXCHOPT != 0) {
-    for (i32 l = 2; l <= LA; ++l) {
+    for (i32 l = l1; l <= l2; ++l) {
       EVPSLPF(l) = DIVEXCELL(l) + EVPSLPF(l);
       EVPGLPF(l) = SOLVAUXA(l) + EVPGLPF(l);
       RINFLPF(l) = SEEPCLASS(l) + RINFLPF(l);
       GWLPF(l) = PSURFAUX(l) + GWLPF(l);
     }
   } else {
-    for (i32 l = 2; l <= LA; ++l) {
+    for (i32 l = l1; l <= l2; ++l) {
       EVPSLPF(l) = CELLAREA(l) * EVAPCELL(l) + EVPSLPF(l);
       EVPGLPF(l) = 0.0f;
       RINFLPF(l) = 0.0f;
@@ -107,26 +112,26 @@ void add_step(bool long_path, f32 c) {
   if (KB > 0) {
     for (i32 nt = 1; nt <= NTOX; ++nt)
       for (i32 k = 1; k <= KB; ++k)
-        for (i32 l = 2; l <= LA; ++l) TOXBLPF(l, k, nt) = TOXB(l, k, nt) + TOXBLPF(l, k, nt);
+        for (i32 l = l1; l <= l2; ++l) TOXBLPF(l, k, nt) = TOXB(l, k, nt) + TOXBLPF(l, k, nt);
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 k = 1; k <= KB; ++k)
-        for (i32 l = 2; l <= LA; ++l) SEDBLPF(l, k, ns) = SEDB(l, k, ns) + SEDBLPF(l, k, ns);
+        for (i32 l = l1; l <= l2; ++l) SEDBLPF(l, k, ns) = SEDB(l, k, ns) + SEDBLPF(l, k, ns);
     for (i32 nx = 1; nx <= NSND; ++nx)
       for (i32 k = 1; k <= KB; ++k)
-        for (i32 l = 2; l <= LA; ++l) SNDBLPF(l, k, nx) = SNDB(l, k, nx) + SNDBLPF(l, k, nx);
+        for (i32 l = l1; l <= l2; ++l) SNDBLPF(l, k, nx) = SNDB(l, k, nx) + SNDBLPF(l, k, nx);
   }
   // Interface mixing and vertical velocity; on the long path the vertical displacement and
   // the time-weighted vertical velocity. The diffusivity carries the depth for the ICM linkage.
   const bool icm = WASP_OPTION == 99 || ICM_LINK > 0;
   const f32 tw = (c - 0.5f) * DT;  // time from the period start to the middle of the step [s]
   for (i32 k = 1; k <= ki; ++k) {
-    for (i32 l = 2; l <= LA; ++l) {
+    for (i32 l = l1; l <= l2; ++l) {
       WMMT(l, k) = (icm ? AB(l, k) * HP(l) : AB(l, k)) + WMMT(l, k);
       ABDSALLPF(l, k) = (SAL(l, k + 1) - SAL(l, k)) * AB(l, k) + ABDSALLPF(l, k);
       QZLPF(l, k) = WVEL(l, k) + QZLPF(l, k);
     }
     if (long_path)
-      for (i32 l = 2; l <= LA; ++l) {
+      for (i32 l = l1; l <= l2; ++l) {
         ZDISPLPF(l, k) = DT * WVEL(l, k) + ZDISPLPF(l, k);
         WTMOMLPF(l, k) = tw * WVEL(l, k) + WTMOMLPF(l, k);
       }
@@ -134,11 +139,11 @@ void add_step(bool long_path, f32 c) {
   // Layer fields: face diffusivities, constituents, face transports per unit width; on the
   // long path the face velocities, their displacements and time-weighted sums.
   for (i32 k = 1; k <= KC; ++k) {
-    for (i32 l = 2; l <= LA; ++l) {
+    for (i32 l = l1; l <= l2; ++l) {
       VMMT(l, k) = (AHCELL(l, k) + AHCELL(l - 1, k)) * 0.5f + VMMT(l, k);
       UMMT(l, k) = (AHCELL(l, k) + AHCELL(LJMINUS(l), k)) * 0.5f + UMMT(l, k);
     }
-    for (i32 l = 2; l <= LA; ++l) {
+    for (i32 l = l1; l <= l2; ++l) {
       SALLPF(l, k) = SAL(l, k) + SALLPF(l, k);
       TEMLPF(l, k) = TEM(l, k) + TEMLPF(l, k);
       SFLLPF(l, k) = SFL(l, k) + SFLLPF(l, k);
@@ -148,7 +153,7 @@ void add_step(bool long_path, f32 c) {
       QSUMLKLPF(l, k) = QSUMLK(l, k) + QSUMLKLPF(l, k);
     }
     if (long_path)
-      for (i32 l = 2; l <= LA; ++l) {
+      for (i32 l = l1; l <= l2; ++l) {
         XDISPLPF(l, k) = DT * UVEL(l, k) + XDISPLPF(l, k);
         ULPF(l, k) = UVEL(l, k) + ULPF(l, k);
         UTMOMLPF(l, k) = tw * UVEL(l, k) + UTMOMLPF(l, k);
@@ -160,19 +165,60 @@ void add_step(bool long_path, f32 c) {
   // Water-column classes.
   for (i32 nt = 1; nt <= NTOX; ++nt)
     for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) TOXLPF(l, k, nt) = TOX(l, k, nt) + TOXLPF(l, k, nt);
+      for (i32 l = l1; l <= l2; ++l) TOXLPF(l, k, nt) = TOX(l, k, nt) + TOXLPF(l, k, nt);
   for (i32 ns = 1; ns <= NSED; ++ns)
     for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) SEDLPF(l, k, ns) = SED(l, k, ns) + SEDLPF(l, k, ns);
+      for (i32 l = l1; l <= l2; ++l) SEDLPF(l, k, ns) = SED(l, k, ns) + SEDLPF(l, k, ns);
   for (i32 nx = 1; nx <= NSND; ++nx)
     for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) SNDLPF(l, k, nx) = SND(l, k, nx) + SNDLPF(l, k, nx);
-  // Sorbed fractions, over every cell index (the dummy cells too).
+      for (i32 l = l1; l <= l2; ++l) SNDLPF(l, k, nx) = SND(l, k, nx) + SNDLPF(l, k, nx);
+}
+
+// Sorbed fractions over the cells l1..l2.
+void add_sorbed(i32 l1, i32 l2) {
   for (i32 nt = 1; nt <= NTOX; ++nt)
     for (i32 ns = 1; ns <= NSED + NSND; ++ns)
       for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 1; l <= LC; ++l)
+        for (i32 l = l1; l <= l2; ++l)
           TOXFPLPF(l, k, ns, nt) = TOXFPW(l, k, ns, nt) + TOXFPLPF(l, k, ns, nt);
+}
+
+// Displacement-velocity products over the cells l1..l2, with the displacements of this call
+// already added at every cell (they read the neighbours' too).
+void add_products(i32 l1, i32 l2) {
+  const i32 ki = KC - 1;
+  for (i32 k = 1; k <= ki; ++k)
+    for (i32 l = l1; l <= l2; ++l) {
+      VZDISPLPF(l, k) =
+          0.25f * (VVEL(l, k + 1) + VVEL(l, k)) * (ZDISPLPF(l, k) + ZDISPLPF(LJMINUS(l), k)) +
+          VZDISPLPF(l, k);
+      WXDISPLPF(l, k) =
+          0.25f * (WVEL(l, k) + WVEL(l - 1, k)) * (XDISPLPF(l, k + 1) + XDISPLPF(l, k)) +
+          WXDISPLPF(l, k);
+    }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = l1; l <= l2; ++l)
+      UYDISPLPF(l, k) =
+          0.25f * (UVEL(l, k) + UVEL(LJMINUS(l), k)) * (YDISPLPF(l, k) + YDISPLPF(l - 1, k)) +
+          UYDISPLPF(l, k);
+}
+
+}  // namespace
+
+void add_step(bool long_path, f32 c) {
+  // The cell sums over the cell blocks; the sorbed fractions also at the dummy cells 1 and LC.
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [&] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      add_cells(long_path, c, b.first, b.last);
+      add_sorbed(b.first, b.last);
+    });
+    if (long_path)
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
+        add_products(b.first, b.last);
+      });
+  });
+  add_sorbed(1, 1);
+  add_sorbed(LA + 1, LC);
   // Series, structures, channel links and withdrawal/return series.
   for (i32 ns = 1; ns <= NFLOWSER; ++ns)
     for (i32 k = 1; k <= KC; ++k) {
@@ -187,22 +233,6 @@ void add_step(bool long_path, f32 c) {
   }
   // WRFLOW is kept per series: its period mean is too (entry 0, no series, stays 0).
   for (i32 ns = 1; ns <= NWRSER; ++ns) WRFLOWLPF(ns) = WRFLOW(ns) + WRFLOWLPF(ns);
-  if (!long_path) return;
-  // Displacement-velocity products, with the displacements of this call already added.
-  for (i32 k = 1; k <= ki; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      VZDISPLPF(l, k) =
-          0.25f * (VVEL(l, k + 1) + VVEL(l, k)) * (ZDISPLPF(l, k) + ZDISPLPF(LJMINUS(l), k)) +
-          VZDISPLPF(l, k);
-      WXDISPLPF(l, k) =
-          0.25f * (WVEL(l, k) + WVEL(l - 1, k)) * (XDISPLPF(l, k + 1) + XDISPLPF(l, k)) +
-          WXDISPLPF(l, k);
-    }
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      UYDISPLPF(l, k) =
-          0.25f * (UVEL(l, k) + UVEL(LJMINUS(l), k)) * (YDISPLPF(l, k) + YDISPLPF(l - 1, k)) +
-          UYDISPLPF(l, k);
 }
 
 void scale_sums(bool long_path, f32 f) {

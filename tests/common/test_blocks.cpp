@@ -217,5 +217,41 @@ TEST(CellBlocks, ThreadSlabIsThreadNumberPlusOneAndOneForSerialCallers) {
   EXPECT_EQ(thread_slab(), 1);
 }
 
+
+// Every thread adds to a shared count, then waits at the block barrier: after it, all of them
+// must see every addition of that round, and none may run ahead into the next round. Run with
+// the adaptive spin, with sleeping at once and with a long spin (5 ms), each for
+// hundreds of rounds, so a lost wake-up or a thread let through early shows.
+TEST(CellBlocks, BarrierHoldsEveryThreadUntilAllHaveArrived) {
+  Team team;
+  const int threads = 4, rounds = 200;
+  team.threads(threads);
+  struct Spin {
+    std::int64_t least, first, most;
+  };
+  const Spin spins[] = {{1'000, 20'000, 200'000}, {0, 0, 0}, {5'000'000, 5'000'000, 5'000'000}};
+  for (const Spin& spin : spins) {
+    g_team_barrier.set_spin(spin.least, spin.first, spin.most);
+    std::atomic<int> count{0};
+    std::atomic<int> wrong{0};
+    std::vector<int> written(threads * rounds, 0);
+    parallel_region([&] {
+      const int t = omp_get_thread_num();
+      for (int r = 0; r < rounds; ++r) {
+        written[r * threads + t] = r + 1;  // a plain write the barrier must publish
+        count.fetch_add(1, std::memory_order_relaxed);
+        barrier();
+        if (count.load(std::memory_order_relaxed) != threads * (r + 1)) ++wrong;
+        for (int u = 0; u < threads; ++u)
+          if (written[r * threads + u] != r + 1) ++wrong;
+        barrier();
+      }
+    });
+    EXPECT_EQ(wrong, 0) << "spin " << spin.most << " ns";
+    EXPECT_EQ(count, threads * rounds);
+  }
+  g_team_barrier.set_spin(1'000, 20'000, 200'000);
+}
+
 }  // namespace
 }  // namespace kova
