@@ -19,8 +19,8 @@ void BAL2T1() {
   for (i32 ns = 1; ns <= NSND; ++ns)
     SNDFLUX2T(ns) = SBLOUT2T(ns) = SNDFBL2T(ns) = SNDOUT2T(ns) = 0.0f;
   for (i32 nt = 1; nt <= NTOX; ++nt)
-    TOXFBL2T(nt) = TOXBLB2T(nt) = TADFLUX2T(nt) = TOXFLUXW2T(nt) = TOXFLUXB2T(nt) =
-        TOXOUT2T(nt) = 0.0f;
+    TOXFBL2T(nt) = TOXBLB2T(nt) = TADFLUX2T(nt) = TOXFLUXW2T(nt) = TOXFLUXB2T(nt) = TOXOUT2T(nt) =
+        0.0f;
 
   for (i32 l = 2; l <= LA; ++l) {
     const f32 s = CELLSWITCH(l), a = CELLAREA(l), h = HP(l);
@@ -55,8 +55,8 @@ void BAL2T1() {
     }
     for (i32 l = 2; l <= LA; ++l) {
       const f32 s = CELLSWITCH(l), a = CELLAREA(l), h = HP(l);
-      BBEBEG += s * GBUOY * a * h * dz * (BELV(l) + 0.5f * h * (ZINTF(k - 1) + ZINTF(k))) *
-                BUOY(l, k);
+      BBEBEG +=
+          s * GBUOY * a * h * dz * (BELV(l) + 0.5f * h * (ZINTF(k - 1) + ZINTF(k))) * BUOY(l, k);
     }
   }
   const auto column = [](auto& conc, auto& total, auto& part, i32 n) {

@@ -26,7 +26,9 @@ void boundary_side(i32 count, const FArray<i32, 1>& cells, Interior interior, Fl
       const f32 qm = std::min(q, 0.0f), qp = std::max(q, 0.0f);
       // The part of the flow that comes from the interior cell and the part from the boundary.
       const f32 qi = sgn < 0.0f ? qm : qp, ql = sgn < 0.0f ? qp : qm;
-      const auto upwind = [&](f32 ci, f32 cl) { return sgn * (qi * dt * ci * f + ql * dt * cl * f); };
+      const auto upwind = [&](f32 ci, f32 cl) {
+        return sgn * (qi * dt * ci * f + ql * dt * cl * f);
+      };
       const f32 vol = sgn * dt * q * f;
       VOLOUT += vol;
       WVOLOUT += vol;
@@ -53,8 +55,8 @@ void BAL2T2() {
   const f32 dt = DTSTEP;
   if (KC < 1) return;
   boundary_side(
-      NCBS, OBCCL1, [](i32 l) { return LJPLUS(l); },
-      [](i32, i32 i, i32 k) { return QYTRAN(i, k); }, -1.0f, false, dt);
+      NCBS, OBCCL1, [](i32 l) { return LJPLUS(l); }, [](i32, i32 i, i32 k) { return QYTRAN(i, k); },
+      -1.0f, false, dt);
   boundary_side(
       NCBW, OBCCL2, [](i32 l) { return l + 1; }, [](i32, i32 i, i32 k) { return QXTRAN(i, k); },
       -1.0f, true, dt);

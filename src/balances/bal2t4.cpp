@@ -20,8 +20,8 @@ void BAL2T4() {
   // Interior interfaces only: a single layer has none.
   for (i32 k = 1; k <= KC - 1; ++k) {
     for (i32 l = 2; l <= LA; ++l)
-      BBEOUT += dt * WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) *
-                (BUOY(l, k + 1) - BUOY(l, k));
+      BBEOUT +=
+          dt * WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) * (BUOY(l, k + 1) - BUOY(l, k));
     const f32 d = LAYERFRAC(k + 1) + LAYERFRAC(k);
     for (i32 l = 2; l <= LA; ++l) {
       const i32 ln = LJPLUS(l);

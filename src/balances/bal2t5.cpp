@@ -19,21 +19,36 @@ struct Family {
 
 Family families(int k) {
   if (k == 0)
-    return {NSED, SED, SEDB,
-            {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB}, {&SEDOUT2T, &SEDOUT2TW, &SEDOUT2TB},
-            {&SEDBMO2T, &SEDBMO2TW, &SEDBMO2TB}, {&SEDEND2T, &SEDEND2TW, &SEDEND2TB},
-            {&SEDERR2T, &SEDERR2TW, &SEDERR2TB}, {&RSEDERE2T, &RSEDERE2TW, &RSEDERE2TB},
+    return {NSED,
+            SED,
+            SEDB,
+            {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB},
+            {&SEDOUT2T, &SEDOUT2TW, &SEDOUT2TB},
+            {&SEDBMO2T, &SEDBMO2TW, &SEDBMO2TB},
+            {&SEDEND2T, &SEDEND2TW, &SEDEND2TB},
+            {&SEDERR2T, &SEDERR2TW, &SEDERR2TB},
+            {&RSEDERE2T, &RSEDERE2TW, &RSEDERE2TB},
             {&RSEDERO2T, &RSEDERO2TW, &RSEDERO2TB}};
   if (k == 1)
-    return {NSND, SND, SNDB,
-            {&SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB}, {&SNDOUT2T, &SNDOUT2TW, &SNDOUT2TB},
-            {&SNDBMO2T, &SNDBMO2TW, &SNDBMO2TB}, {&SNDEND2T, &SNDEND2TW, &SNDEND2TB},
-            {&SNDERR2T, &SNDERR2TW, &SNDERR2TB}, {&RSNDERE2T, &RSNDERE2TW, &RSNDERE2TB},
+    return {NSND,
+            SND,
+            SNDB,
+            {&SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB},
+            {&SNDOUT2T, &SNDOUT2TW, &SNDOUT2TB},
+            {&SNDBMO2T, &SNDBMO2TW, &SNDBMO2TB},
+            {&SNDEND2T, &SNDEND2TW, &SNDEND2TB},
+            {&SNDERR2T, &SNDERR2TW, &SNDERR2TB},
+            {&RSNDERE2T, &RSNDERE2TW, &RSNDERE2TB},
             {&RSNDERO2T, &RSNDERO2TW, &RSNDERO2TB}};
-  return {NTOX, TOX, TOXB,
-          {&TOXBEG2T, &TOXBEG2TW, &TOXBEG2TB}, {&TOXOUT2T, &TOXOUT2TW, &TOXOUT2TB},
-          {&TOXBMO2T, &TOXBMO2TW, &TOXBMO2TB}, {&TOXEND2T, &TOXEND2TW, &TOXEND2TB},
-          {&TOXERR2T, &TOXERR2TW, &TOXERR2TB}, {&RTOXERE2T, &RTOXERE2TW, &RTOXERE2TB},
+  return {NTOX,
+          TOX,
+          TOXB,
+          {&TOXBEG2T, &TOXBEG2TW, &TOXBEG2TB},
+          {&TOXOUT2T, &TOXOUT2TW, &TOXOUT2TB},
+          {&TOXBMO2T, &TOXBMO2TW, &TOXBMO2TB},
+          {&TOXEND2T, &TOXEND2TW, &TOXEND2TB},
+          {&TOXERR2T, &TOXERR2TW, &TOXERR2TB},
+          {&RTOXERE2T, &RTOXERE2TW, &RTOXERE2TB},
           {&RTOXERO2T, &RTOXERO2TW, &RTOXERO2TB}};
 }
 
@@ -203,16 +218,14 @@ void summary_blocks(BalanceReport& r, const Totals& t) {
               "E12.4)")
           << NAVGINT << t.time);
   r.empty(2);
-  const f32 rows[7][7] = {
-      {VOLBEG, SALBEG, DYEBEG, t.enebeg, UMOBEG, VMOBEG, AMOBEG},
-      {VOLOUT, BALACC2, BALACC1, t.eneout, UMOOUT, VMOOUT},
-      {t.bmo[0], t.bmo[1], t.bmo[2], t.bmo[3], t.bmo[4], t.bmo[5]},
-      {t.e.vol, t.e.sal, t.e.dye, t.eneend, t.e.umo, t.e.vmo, t.amoend},
-      {t.err[0], t.err[1], t.err[2], t.err[3], t.err[4], t.err[5]},
-      {t.rere[0], t.rere[1], t.rere[2], t.rere[3], t.rere[4], t.rere[5]},
-      {t.rero[0], t.rero[1], t.rero[2], t.rero[3], t.rero[4], t.rero[5]}};
-  const char* const group[7] = {"INITIAL", "OUT", "INITIAL-OUT", "FINAL",
-                                "ERR",     "R/END", "R/OUT"};
+  const f32 rows[7][7] = {{VOLBEG, SALBEG, DYEBEG, t.enebeg, UMOBEG, VMOBEG, AMOBEG},
+                          {VOLOUT, BALACC2, BALACC1, t.eneout, UMOOUT, VMOOUT},
+                          {t.bmo[0], t.bmo[1], t.bmo[2], t.bmo[3], t.bmo[4], t.bmo[5]},
+                          {t.e.vol, t.e.sal, t.e.dye, t.eneend, t.e.umo, t.e.vmo, t.amoend},
+                          {t.err[0], t.err[1], t.err[2], t.err[3], t.err[4], t.err[5]},
+                          {t.rere[0], t.rere[1], t.rere[2], t.rere[3], t.rere[4], t.rere[5]},
+                          {t.rero[0], t.rero[1], t.rero[2], t.rero[3], t.rero[4], t.rero[5]}};
+  const char* const group[7] = {"INITIAL", "OUT", "INITIAL-OUT", "FINAL", "ERR", "R/END", "R/OUT"};
   const char* const what[7] = {"VOL", "SAL", "DYE", "ENE", "UMO", "VMO", "AMO"};
   for (int g = 0; g < 7; ++g) {
     if (g > 0) r.empty(3);
@@ -256,14 +269,14 @@ void class_block(BalanceReport& r, int v, const Totals& t) {
   for (const char* s : kMassNotes) r.line(s);
   if (v == 0) {
     r.empty(3);
-    r.line("  NDYE DYEBEG2T         DYEOUT2T         DYEBMO2T     "
-           "    DYEEND2T         DYEERR2T         RDYEERE2T"
-           "        RDYEERO2T    ");
+    r.line(
+        "  NDYE DYEBEG2T         DYEOUT2T         DYEBMO2T     "
+        "    DYEEND2T         DYEERR2T         RDYEERE2T"
+        "        RDYEERO2T    ");
     r.empty(1);
     Fmt f("(I5,12F17.9)");
     f << 0;
-    const f32 d[7] = {DYEBEG2T, DYEOUT2T, DYEBMO2T, DYEEND2T, t.dyeerr2t, t.rdyeere2t,
-                      t.rdyeero2t};
+    const f32 d[7] = {DYEBEG2T, DYEOUT2T, DYEBMO2T, DYEEND2T, t.dyeerr2t, t.rdyeere2t, t.rdyeero2t};
     for (f32 x : d) r.value(f, x, "DYE TABLE", "(F17.9)");
     r.write(f);
   }
@@ -275,7 +288,7 @@ void class_block(BalanceReport& r, int v, const Totals& t) {
     for (i32 n = 1; n <= fam.n; ++n) {
       Fmt f("(I5,12F17.9)");
       f << n;
-      FArray<f32, 1>* const cols[7] = {fam.beg[v], fam.out[v], fam.bmo[v], fam.end[v],
+      FArray<f32, 1>* const cols[7] = {fam.beg[v], fam.out[v],  fam.bmo[v], fam.end[v],
                                        fam.err[v], fam.rere[v], fam.rero[v]};
       for (auto* c : cols) r.value(f, (*c)(n), "CLASS TABLE", "(F17.9)");
       if (k == kSed) r.value(f, SEDFLUX2T(n), "SEDFLUX2T", "(F17.9)");
@@ -423,10 +436,10 @@ void BAL2T5() {
   const i32 first = BAL5FIRST;
   i32 flags[5] = {first, first, first, first, first};
   BalanceReport main("BAL2T.OUT", flags[0], kWideBal2t);
-  BalanceReport stt("BAL2TERSTT.OUT", flags[1], kWideBal2tRest);
-  BalanceReport stw("BAL2TERSTW.OUT", flags[2], kWideBal2tRest);
-  BalanceReport stb("BAL2TERSTB.OUT", flags[3], kWideBal2tRest);
-  BalanceReport vwt("BAL2TERVWT.OUT", flags[4], kWideBal2tRest);
+  BalanceReport stt("BAL2TERSTT.OUT", flags[1], kWideBal2tStt);
+  BalanceReport stw("BAL2TERSTW.OUT", flags[2], kWideBal2tStw);
+  BalanceReport stb("BAL2TERSTB.OUT", flags[3], kWideBal2tStb);
+  BalanceReport vwt("BAL2TERVWT.OUT", flags[4], kWideBal2tVwt);
   BAL5FIRST = 0;
   summary_blocks(main, t);
   error_line(stt, t.time, 0);

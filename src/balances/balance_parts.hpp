@@ -63,7 +63,10 @@ enum WideBit : int {
   kWideBudget = 16,
   kWideBudget2 = 32,
   kWideBudget3 = 64,
-  kWideBal2tRest = 128
+  kWideBal2tStt = 128,
+  kWideBal2tStw = 256,
+  kWideBal2tStb = 512,
+  kWideBal2tVwt = 1024
 };
 
 // A report file: opened afresh while its first-report flag is 1 (which it clears), else

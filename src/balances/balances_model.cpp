@@ -59,13 +59,15 @@ void balances_check_input(const StepCall& c) {
                                    " MUST BE POSITIVE: THE BALANCE TURNS THE BED LOAD GONE "
                                    "OUT INTO A VOLUME WITH IT");
   if (!two_level(c) && bal && NAVGINT == 1)
-    log_warning(" WARNING: NAVGINT = 1 (CARD C7 VALUE 9): THE EVEN- AND ODD-STEP BALANCES "
-                "BALE.OUT AND BALO.OUT NEVER REPORT",
-                true);
+    log_warning(
+        " WARNING: NAVGINT = 1 (CARD C7 VALUE 9): THE EVEN- AND ODD-STEP BALANCES "
+        "BALE.OUT AND BALO.OUT NEVER REPORT",
+        true);
   if (!two_level(c) && (bal || bud) && NBALSTEPS == 1)
-    log_warning(" WARNING: NBALSTEPS = 1 (CARD C7 VALUE 6): EVERY STEP HAS A CORRECTION PASS, "
-                "SO NO BALANCE OR BUDGET INTERVAL EVER STARTS",
-                true);
+    log_warning(
+        " WARNING: NBALSTEPS = 1 (CARD C7 VALUE 6): EVERY STEP HAS A CORRECTION PASS, "
+        "SO NO BALANCE OR BUDGET INTERVAL EVER STARTS",
+        true);
   if (two_level(c) && BUDGETSWITCH >= 1)
     log_warning(" WARNING: BUDGETSWITCH = " + std::to_string(BUDGETSWITCH) +
                     " (CARD C22 VALUE 11): THE TWO-TIME-LEVEL LOOP KEEPS NO BUDGETS",

@@ -23,8 +23,8 @@ void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, b
 
 void BUDGET1() {
   if (BUD5COUNT > 1) return;
-  VOLMBEG = SMASSBEG = BSEDBEG = SSEDBEG = SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN =
-      SMASSIN = 0.0f;
+  VOLMBEG = SMASSBEG = BSEDBEG = SSEDBEG = SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN =
+      0.0f;
   const bool prev = N <= 1;
   budget_bed_layers(prev ? SEDB1 : SEDB, prev ? SNDB1 : SNDB, false);
   for (i32 k = 1; k <= KB; ++k)
@@ -127,16 +127,28 @@ struct ClassField {
 
 void BUDGET2() {
   budget_side(
-      NCBS, OBCCL1, [](i32 l) { return Pair{l, LJPLUS(l)}; },
+      NCBS, OBCCL1,
+      [](i32 l) {
+        return Pair{l, LJPLUS(l)};
+      },
       [](i32 l, i32 k) { return QYTRAN(LJPLUS(l), k); }, -1.0f);
   budget_side(
-      NCBW, OBCCL2, [](i32 l) { return Pair{l, l + 1}; },
+      NCBW, OBCCL2,
+      [](i32 l) {
+        return Pair{l, l + 1};
+      },
       [](i32 l, i32 k) { return QXTRAN(l + 1, k); }, -1.0f);
   budget_side(
-      NCBE, OBCCL3, [](i32 l) { return Pair{l - 1, l}; },
+      NCBE, OBCCL3,
+      [](i32 l) {
+        return Pair{l - 1, l};
+      },
       [](i32 l, i32 k) { return QXTRAN(l, k); }, 1.0f);
   budget_side(
-      NCBN, OBCCL4, [](i32 l) { return Pair{LJMINUS(l), l}; },
+      NCBN, OBCCL4,
+      [](i32 l) {
+        return Pair{LJMINUS(l), l};
+      },
       [](i32 l, i32 k) { return QYTRAN(l, k); }, 1.0f);
 }
 

@@ -12,67 +12,70 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
   sed.empty(1);
   sed.write(Fmt("(6X,'SEDIMENT BUDGET OVER ',I5,' TIME STEPS')") << NAVGINT);
   sed.write(Fmt("(6X,'STARTING ON JULIAN DAY ',E8.2)") << STARTTIME);
-  for (const char* s : {"N       = LAST TIME STEP IN PERIOD",
-                        "BSEDBEG  = TOTAL BED SEDIMENT IN MODEL DOMAIN     AT BEGINNING"
-                        " OF TIME PERIOD",
-                        "SSEDBEG  = TOTAL SUSPENDED SEDIMENT IN MODEL DOMAIN AT"
-                        " BEGINNING OF TIME PERIOD",
-                        "SEDIN   = SEDIMENT ADDED TO MODEL FROM OUTFALL",
-                        "SEDOUT  = SEDIMENT REMOVED ACROSS MODEL BOUNDARIES",
-                        "SEDBMO  = SEDBEG+SEDIN-SEDOUT", "SEDEND  = SEDIMENT REMAINING IN MODEL DOMAIN",
-                        "SEDERR  = SEDEND-SEDBMO",
-                        "RSDERDE = ERROR AS A FRACTION OF SEDIMENT IN  MODEL DOMAIN",
-                        "RSDERDO = ERROR AS A FRACTION OF  SEDIMENT ADDED/REMOVED"})
+  for (const char* s :
+       {"N       = LAST TIME STEP IN PERIOD",
+        "BSEDBEG  = TOTAL BED SEDIMENT IN MODEL DOMAIN     AT BEGINNING"
+        " OF TIME PERIOD",
+        "SSEDBEG  = TOTAL SUSPENDED SEDIMENT IN MODEL DOMAIN AT"
+        " BEGINNING OF TIME PERIOD",
+        "SEDIN   = SEDIMENT ADDED TO MODEL FROM OUTFALL",
+        "SEDOUT  = SEDIMENT REMOVED ACROSS MODEL BOUNDARIES", "SEDBMO  = SEDBEG+SEDIN-SEDOUT",
+        "SEDEND  = SEDIMENT REMAINING IN MODEL DOMAIN", "SEDERR  = SEDEND-SEDBMO",
+        "RSDERDE = ERROR AS A FRACTION OF SEDIMENT IN  MODEL DOMAIN",
+        "RSDERDO = ERROR AS A FRACTION OF  SEDIMENT ADDED/REMOVED"})
     sed.line(std::string(6, ' ') + s);
   sed.empty(1);
-  sed.line(" "
-           "       N         BSEDBEG          SSEDBEG        SEDIN"
-           " "
-           "          SEDOUT          SEDBMO      "
-           " "
-           "    BSEDEND          SSEDEND          SEDERR         RSDERDE"
-           " "
-           "         RSDERDO");
+  sed.line(
+      " "
+      "       N         BSEDBEG          SSEDBEG        SEDIN"
+      " "
+      "          SEDOUT          SEDBMO      "
+      " "
+      "    BSEDEND          SSEDEND          SEDERR         RSDERDE"
+      " "
+      "         RSDERDO");
   sed.empty(1);
 
   vol.line("       MASS BALANCE CALCULATIONS");
   vol.empty(1);
   vol.write(Fmt("(6X,'MASS BALANCE OVER ',I5,' TIME STEPS')") << NAVGINT);
   vol.write(Fmt("(6X,'STARTING ON JULIAN DAY ',E8.2)") << STARTTIME);
-  for (const char* s : {"N       = LAST TIME STEP IN PERIOD",
-                        "VOLMBEG = TOTAL WATER VOLUME IN MODEL DOMAIN     AT BEGINNING"
-                        " OF TIME PERIOD",
-                        "VOLMIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
-                        "VOLMOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
-                        "VOLMBMO = VOLMBEG-(VOLMIN+VOLMOUT)",
-                        "VOLMEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
-                        "VOLMERR = VOLMEND-VOLMBMO"})
+  for (const char* s :
+       {"N       = LAST TIME STEP IN PERIOD",
+        "VOLMBEG = TOTAL WATER VOLUME IN MODEL DOMAIN     AT BEGINNING"
+        " OF TIME PERIOD",
+        "VOLMIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
+        "VOLMOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
+        "VOLMBMO = VOLMBEG-(VOLMIN+VOLMOUT)", "VOLMEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
+        "VOLMERR = VOLMEND-VOLMBMO"})
     vol.line(std::string(6, ' ') + s);
   vol.empty(1);
-  vol.line(" "
-           "       N         VOLMBEG        VOLMIN         VOLMOUT"
-           " "
-           "        VOLMBMO        VOLMEND          VOLMERR");
+  vol.line(
+      " "
+      "       N         VOLMBEG        VOLMIN         VOLMOUT"
+      " "
+      "        VOLMBMO        VOLMEND          VOLMERR");
   vol.empty(1);
 
   sal.line("       SALT BALANCE CALCULATIONS");
   sal.empty(1);
   sal.write(Fmt("(6X,'SALT BALANCE OVER ',I5,' TIME STEPS')") << NAVGINT);
   sal.write(Fmt("(6X,'STARTING ON JULIAN DAY ',E8.2)") << STARTTIME);
-  for (const char* s : {"N        = LAST TIME STEP IN PERIOD",
-                        "SMASSBEG = TOTAL WATER VOLUME IN MODEL DOMAIN     AT BEGINNING"
-                        " OF TIME PERIOD",
-                        "SMASSIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
-                        "SMASSOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
-                        "SMASSBMO = VOLMBEG-(VOLMIN+VOLMOUT)",
-                        "SMASSEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
-                        "SMASSERR = VOLMEND-VOLMBMO"})
+  for (const char* s :
+       {"N        = LAST TIME STEP IN PERIOD",
+        "SMASSBEG = TOTAL WATER VOLUME IN MODEL DOMAIN     AT BEGINNING"
+        " OF TIME PERIOD",
+        "SMASSIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
+        "SMASSOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
+        "SMASSBMO = VOLMBEG-(VOLMIN+VOLMOUT)", "SMASSEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
+        "SMASSERR = VOLMEND-VOLMBMO"})
     sal.line(std::string(6, ' ') + s);
   sal.empty(1);
-  sal.line(" "
-           "       N        SMASSBEG       SMASSIN        SMASSOUT"
-           " "
-           "       SMASSBMO       SMASSEND         SMASSERR");
+  sal.line(
+      " "
+      "       N        SMASSBEG       SMASSIN        SMASSOUT"
+      " "
+      "       SMASSBMO       SMASSEND         SMASSERR");
   sal.empty(1);
 }
 
@@ -140,7 +143,7 @@ void BUDGET5() {
     for (const auto& [name, x] : v) sed_file.value(f, x, name, "(F14.6)");
     sed_file.write(f);
   }
-  const auto line6 = [](BalanceReport& r, const std::pair<const char*, f32> (&v)[6]) {
+  const auto line6 = [](BalanceReport& r, const std::pair<const char*, f32>(&v)[6]) {
     Fmt f("(1X,I9,6(2X,F14.6))");
     f << N;
     for (const auto& [name, x] : v) r.value(f, x, name, "(F14.6)");

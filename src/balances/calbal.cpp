@@ -56,7 +56,6 @@ Contents domain_contents(bool prev) {
 
 namespace {
 
-
 void stage1(const BalanceSet& b) {
   if (*b.count > 1) return;
   const Contents c = domain_contents(b.previous_level);
@@ -172,8 +171,8 @@ void stage4(const BalanceSet& b) {
   // Interior interfaces only: a single layer has none.
   for (i32 k = 1; k <= KC - 1; ++k) {
     for (i32 l = 2; l <= LA; ++l)
-      *b.bbeout += WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) *
-                   (BUOY(l, k + 1) - BUOY(l, k));
+      *b.bbeout +=
+          WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) * (BUOY(l, k + 1) - BUOY(l, k));
     const f32 d = LAYERFRAC(k + 1) + LAYERFRAC(k);
     for (i32 l = 2; l <= LA; ++l) {
       const i32 ln = LJPLUS(l);

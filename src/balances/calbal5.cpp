@@ -36,8 +36,8 @@ void stage5(const BalanceSet& b) {
   }
   const Contents e = domain_contents(false);
   const f32 amoend = std::sqrt(e.umo * e.umo + e.vmo * e.vmo);
-  for (f32* o : {b.volout, b.balacc2, b.balacc1, b.umoout, b.vmoout, b.uueout, b.vveout,
-                 b.ppeout, b.bbeout})
+  for (f32* o :
+       {b.volout, b.balacc2, b.balacc1, b.umoout, b.vmoout, b.uueout, b.vveout, b.ppeout, b.bbeout})
     *o = b.step * *o;
   const f32 enebeg = ((*b.uuebeg + *b.vvebeg) + *b.ppebeg) + *b.bbebeg;
   const f32 eneout = ((*b.uueout + *b.vveout) + *b.ppeout) + *b.bbeout;

@@ -5,8 +5,8 @@
 // is built brings its record from its own folder and takes its line here.
 #include <array>
 
-#include "common/common.hpp"
 #include "balances/balances.hpp"
+#include "common/common.hpp"
 #include "common/stages.hpp"
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
@@ -48,7 +48,6 @@ void waves_work(Stage, StepCall&) {
 // step is known.
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
-
 
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.

@@ -20,10 +20,9 @@ using testing::HydroTest;
 using testing::LoopSetup;
 
 constexpr const char* kStageNames[] = {
-    "LoopEntry",        "StepStart",        "BeforeExplicit", "TransportStart",
-    "SedimentStep",     "TransportBalance", "TransportSkipped", "AfterTransport",
-    "AfterBuoyancy",    "AfterBedStress",   "PassEnd",        "Outputs",
-    "StepEnd",          "SolverFailed",     "AfterLoop"};
+    "LoopEntry",        "StepStart",        "BeforeExplicit", "TransportStart", "SedimentStep",
+    "TransportBalance", "TransportSkipped", "AfterTransport", "AfterBuoyancy",  "AfterBedStress",
+    "PassEnd",          "Outputs",          "StepEnd",        "SolverFailed",   "AfterLoop"};
 static_assert(std::size(kStageNames) == static_cast<std::size_t>(Stage::Count));
 
 // What the fake saw: one entry per call, "<N>:<what>", with "/c" on a two-level pass of the
