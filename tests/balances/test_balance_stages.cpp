@@ -233,6 +233,30 @@ TEST_F(BalanceStages, SedimentMovedFromTheBedClosesWithTheBedChange) {
   EXPECT_EQ(BEDLAYTOT(l, 1), 0.0f);
 }
 
+// A budget period of NAVGINT steps fed by a source of Q adds Q NAVGINT DT to the inflow
+// volume; a period whose first step has no stage 1 waits for the next one.
+TEST_F(BalanceStages, BudgetPeriodBooksTheSourceVolume) {
+  const f32 q = 1.0f;
+  TIMELOOPOPT = 0;
+  BUDGETSWITCH = 1;
+  NAVGINT = 4;
+  QSUMCELL(cell(2, 2)) = q;
+  N = 5;
+  BUDGET5();  // no period open yet: nothing is counted
+  EXPECT_EQ(BUD5COUNT, 1);
+  for (int n = 1; n <= NAVGINT; ++n) {
+    N = 5 + n;
+    BUDGET1();
+    BUDGET2();
+    BUDGET3();
+    BUDGET5();
+  }
+  EXPECT_EQ(BUD5COUNT, 1);
+  EXPECT_EQ(BUD5OPEN, 0);
+  EXPECT_FLOAT_EQ(VOLMIN, q * static_cast<f32>(NAVGINT) * DT);
+  EXPECT_EQ(VOLMOUT, 0.0f);
+}
+
 // The two-time-level count: the interval starts at a count of 1 or less and closes when the
 // count, raised by the base steps of each step, reaches NAVGINT.
 TEST_F(BalanceStages, TwoLevelCounterClosesOnTheBaseStepsOfItsSteps) {
