@@ -27,6 +27,7 @@ enum class Stage : i32 {
   TransportStart,    // transport step: first, once the step length is set
   SedimentStep,      // transport step: after heat exchange and dye decay
   TransportBalance,  // transport step: after the sediment step
+  TransportSkipped,  // in place of the transport step of a step that transports nothing
   AfterTransport,    // after the transport step, between the hand-over of the transport
                      // fields and its end (three-level: even leapfrog passes only); the
                      // hand-over is made when a record of this stage is on

@@ -149,7 +149,10 @@ void pass() {
     if (KC <= 1) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   }
-  if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
+  if (ANYTRAN > 0)
+    CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
+  else
+    run_stage(Stage::TransportSkipped, call);
   if (three_level() && even_step() && stage_wanted(Stage::AfterTransport)) {
     two_step_transport_fields();
     run_stage(Stage::AfterTransport, call);

@@ -161,7 +161,10 @@ void hydrodynamics() {
     if (KC < 2) single_layer_velocities();
     CALUVW(NTIMELEVEL, TWOLEVEL_ARG);
   }
-  if (ANYTRAN > 0) CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
+  if (ANYTRAN > 0)
+    CALCONC(NTIMELEVEL, TWOLEVEL_ARG);
+  else
+    run_stage(Stage::TransportSkipped, call);
   if (stage_wanted(Stage::AfterTransport)) {
     wq_handover_fields();
     run_stage(Stage::AfterTransport, call);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "analyses/analyses.hpp"
+#include "balances/balances.hpp"
 #include "common/common.hpp"
 #include "common/stages.hpp"
 #include "hydro/hydro.hpp"
@@ -24,13 +25,6 @@ namespace kova {
 namespace {
 
 bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
-
-// The balance routines of the three-time-level loop come as a stage routine and its odd- or
-// even-step variant.
-void balance_stage(const char* stage, const char* odd, const char* even) {
-  not_built(stage);
-  not_built(N % 2 != 0 ? odd : even);
-}
 
 // ---- Wind waves: the wave boundary layer, the wave radiation stresses or the wind-wave
 // model with its cells.
@@ -128,74 +122,6 @@ void drifters_work(Stage, StepCall& c) {
   }
   const ScopedTimer timer(TPARTTRK);
   not_built("DRIFTERC");
-}
-
-// ---- Mass balances and budgets: stages through the step, the output and the end of run.
-bool balances_on() { return BALANCESWITCH >= 1 || BUDGETSWITCH >= 1; }
-
-void balances_transport(const StepCall& c) {
-  if (TIMELOOPOPT == 0) {
-    if (c.istl == 2) return;
-    if (BALANCESWITCH >= 1) {
-      not_built("CALBAL2");
-      not_built("CALBAL3");
-      if (N % 2 == 0) {
-        not_built("CBALEV2");
-        not_built("CBALEV3");
-      } else {
-        not_built("CBALOD2");
-        not_built("CBALOD3");
-      }
-    }
-    if (BUDGETSWITCH >= 1) {
-      not_built("BUDGET2");
-      not_built("BUDGET3");
-    }
-  } else if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
-    not_built("BAL2T2");
-    not_built("BAL2T3B");
-  }
-}
-
-void balances_work(Stage s, StepCall& c) {
-  const bool bal = BALANCESWITCH >= 1;
-  switch (s) {
-    case Stage::StepStart:
-      if (two_level(c)) {
-        if (bal) not_built("BAL2T1");
-      } else if (NBALCOUNT != NBALSTEPS) {
-        if (bal) balance_stage("CALBAL1", "CBALOD1", "CBALEV1");
-        if (BUDGETSWITCH > 0) not_built("BUDGET1");
-      }
-      break;
-    case Stage::TransportStart:
-      if (TIMELOOPOPT >= 1 && bal) not_built("BAL2T3A");
-      break;
-    case Stage::TransportBalance:
-      balances_transport(c);
-      break;
-    case Stage::AfterBuoyancy:
-      if (two_level(c)) {
-        if (bal) not_built("BAL2T4");
-      } else if (NBALCOUNT != NBALSTEPS && bal) {
-        balance_stage("CALBAL4", "CBALOD4", "CBALEV4");
-      }
-      break;
-    case Stage::Outputs:
-      if (two_level(c)) {
-        if (bal) not_built("BAL2T5");
-      } else {
-        if (bal) balance_stage("CALBAL5", "CBALOD5", "CBALEV5");
-        if (BUDGETSWITCH > 0) not_built("BUDGET5");
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-void balances_end(const StepCall& c) {
-  if (two_level(c) && BALANCESWITCH >= 1) not_built("BAL2T5");
 }
 
 // ---- Snapshots of the surface, the velocities and the binary fields at the times of the
@@ -304,9 +230,10 @@ void monitor_work(Stage, StepCall&) { SHOWVAL(); }
 
 constexpr Stage kStepOut = Stage::Outputs;
 constexpr std::uint32_t kSnapshot = stage_bit(kStepOut) | stage_bit(Stage::SolverFailed);
-constexpr std::uint32_t kBalances = stage_bit(Stage::StepStart) | stage_bit(Stage::TransportStart) |
-                                    stage_bit(Stage::TransportBalance) |
-                                    stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
+constexpr std::uint32_t kBalances =
+    stage_bit(Stage::LoopEntry) | stage_bit(Stage::StepStart) | stage_bit(Stage::TransportStart) |
+    stage_bit(Stage::TransportBalance) | stage_bit(Stage::TransportSkipped) |
+    stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
 
 // The averaging sums the layer flows of the transport hand-over, so it asks for the hand-over.
 constexpr std::uint32_t kResiduals =

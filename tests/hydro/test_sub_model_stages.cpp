@@ -20,9 +20,10 @@ using testing::HydroTest;
 using testing::LoopSetup;
 
 constexpr const char* kStageNames[] = {
-    "LoopEntry",    "StepStart",        "BeforeExplicit", "VolumeSources", "TransportStart",
-    "SedimentStep", "TransportBalance", "AfterTransport", "AfterBuoyancy", "AfterBedStress",
-    "PassEnd",      "Outputs",          "StepEnd",        "SolverFailed",  "AfterLoop"};
+    "LoopEntry",        "StepStart",        "BeforeExplicit", "VolumeSources",  "TransportStart",
+    "SedimentStep",     "TransportBalance", "TransportSkipped", "AfterTransport", "AfterBuoyancy",
+    "AfterBedStress",   "PassEnd",          "Outputs",          "StepEnd",        "SolverFailed",
+    "AfterLoop"};
 static_assert(std::size(kStageNames) == static_cast<std::size_t>(Stage::Count));
 
 // What the fake saw: one entry per call, "<N>:<what>", with "/c" on a two-level pass of the
@@ -151,6 +152,42 @@ TEST_F(SubModelStages, ThreeLevelLoopCallsThePassStagesByPassAndStep) {
   EXPECT_EQ(g_calls, want);
   // The transport step tells the loop by the scheme of the run.
   for (TimeLoop l : g_loops) EXPECT_EQ(l, TimeLoop::ThreeLevel);
+}
+
+// A run that transports nothing walks one stage at the place of the transport step, on the
+// two-level loop's every step and on the three-level loop's leapfrog and correction passes.
+TEST_F(SubModelStages, StepWithoutTransportWalksTheSkippedStageInItsPlace) {
+  make(2);
+  ANYTRAN = 0;
+  HDMT2T();
+  int skipped = 0, transport = 0;
+  for (const std::string& c : g_calls) {
+    skipped += c.ends_with(":TransportSkipped");
+    transport += c.ends_with(":TransportStart");
+  }
+  EXPECT_EQ(transport, 0);
+  EXPECT_EQ(skipped, N);
+  const auto at = [](const std::string& what) {
+    for (std::size_t k = 0; k < g_calls.size(); ++k)
+      if (g_calls[k] == what) return k;
+    return g_calls.size();
+  };
+  EXPECT_LT(at("1:BeforeExplicit"), at("1:TransportSkipped"));
+  EXPECT_LT(at("1:TransportSkipped"), at("1:AfterBuoyancy"));
+
+  make(2);
+  ANYTRAN = 0;
+  TIMELOOPOPT = 0;
+  NBALCOUNT = 1;
+  NTIMELEVEL = 3;
+  g_calls.clear();
+  HDMT();
+  std::vector<std::string> seen;
+  for (const std::string& c : g_calls)
+    if (c.find("TransportSkipped") != std::string::npos) seen.push_back(c);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:TransportSkipped", "2:TransportSkipped",
+                                            "2:TransportSkipped/c", "3:TransportSkipped",
+                                            "4:TransportSkipped", "4:TransportSkipped/c"}));
 }
 
 TEST_F(SubModelStages, RecordSwitchedOffIsNeverCalledAndEveryRunResetsIt) {

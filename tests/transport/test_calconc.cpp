@@ -198,11 +198,8 @@ TEST(Calconc, PartsNotBuiltYetAreSkippedWithOneLineEach) {
   ::testing::internal::CaptureStdout();
   CALCONC(2, 1);
   CALCONC(2, 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "BAL2T3A IS NOT BUILT YET: SKIPPED\n"
-            "CALHEAT: INITIALIZING\n"
-            "BAL2T2 IS NOT BUILT YET: SKIPPED\n"
-            "BAL2T3B IS NOT BUILT YET: SKIPPED\n");
+  // The balance stages are built: they run in the step without a word.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CALHEAT: INITIALIZING\n");
 }
 
 TEST(Calconc, UpwindTablesFollowTheFlowInWetCellsOnly) {

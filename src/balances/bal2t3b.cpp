@@ -1,0 +1,76 @@
+// Bed terms of the two-time-level balance, counted in a transport step that updated the bed,
+// each rate times the time since the previous update: the volume moved by bed change, the
+// class masses exchanged across the bed surface, carried by the bed load and brought by
+// bank erosion.
+#include "balances/balance_parts.hpp"
+#include "balances/balances.hpp"
+
+namespace kova {
+namespace {
+
+void copy_class(const FArray<f32, 3>& c, i32 n) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = c(l, k, n);
+}
+
+// Adds the bank-erosion input of every pair: rate b of the bank cell, a of the channel cell.
+template <class Add>
+void bank_terms(const FArray<f32, 2>& a, const FArray<f32, 2>& b, i32 n, f32 h, Add add) {
+  if (IBANKERO <= 0) return;
+  for (i32 np = 1; np <= NBANKPAIR; ++np) {
+    const i32 l1 = LIJ(BE_I1(np), BE_J1(np)), l2 = LIJ(BE_I2(np), BE_J2(np));
+    if (l1 < 2 || l2 < 2) continue;
+    add(h * CELLAREA(l1) * b(l1, n) + h * CELLAREA(l2) * a(l2, n));
+  }
+}
+
+}  // namespace
+
+void BAL2T3B(const i32& bedup) {
+  DTSTEP = balance_step();
+  const f32 h = SEDSTEPACC;
+  const bool up = bedup == 1;
+  if (up)
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 v = h * SEDMORPHA(l);
+      WVOLOUT -= v;
+      BVOLOUT += v;
+      VOLMORPH2T += v;
+    }
+  if (ISTRAN(5) > 0)
+    for (i32 nt = 1; nt <= NTOX; ++nt) {
+      copy_class(TOX, nt);
+      if (!up) continue;
+      if (BEDLDFLAG > 0) TOXBLB2T(nt) += h * TOXPAR6(nt);
+      for (i32 l = 2; l <= LA; ++l) {
+        const f32 m = h * CELLAREA(l);
+        TOXFLUXW2T(nt) += m * TOXWFLX(l, 0, nt);
+        TOXFLUXB2T(nt) += m * TOXBFLX(l, std::max(KBT(l), 1), nt);
+        TADFLUX2T(nt) += m * TOXBEDFLX(l, nt);
+      }
+      TOXFBL2T(nt) += h * TOXPAR5(nt);
+      bank_terms(TOXBANKA, TOXBANKB, nt, h, [nt](f32 d) { TOXFLUXB2T(nt) += d; });
+    }
+  if (ISTRAN(6) > 0)
+    for (i32 ns = 1; ns <= NSED; ++ns) {
+      copy_class(SED, ns);
+      if (!up) continue;
+      for (i32 l = 2; l <= LA; ++l) SEDFLUX2T(ns) += h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
+      bank_terms(SEDBANKA, SEDBANKB, ns, h, [ns](f32 d) { SEDFLUX2T(ns) += d; });
+    }
+  if (ISTRAN(7) > 0)
+    for (i32 ns = 1; ns <= NSND; ++ns) {
+      copy_class(SND, ns);
+      if (!up) continue;
+      for (i32 j = 1; j <= BEDLDFLAG; ++j)
+        if (BEDLOADSW2(j) == 0) SBLOUT2T(ns) += h * SNDBLFLUX(BEDLOADSW1(j), ns);
+      for (i32 l = 2; l <= LA; ++l) {
+        const f32 m = h * CELLAREA(l);
+        SNDFLUX2T(ns) += m * (SNDFLUXZ(l, 0, ns) - SNDEQCONC(l, ns));
+        SNDFBL2T(ns) += m * SNDEQCONC(l, ns);
+      }
+      bank_terms(SNDBANKA, SNDBANKB, ns, h, [ns](f32 d) { SNDFLUX2T(ns) += d; });
+    }
+}
+
+}  // namespace kova

@@ -1,0 +1,46 @@
+// The report writer of the balance and budget files and the records of the three sets of the
+// three-time-level balance.
+#include "balances/balance_parts.hpp"
+#include "common/common.hpp"
+
+namespace kova {
+
+BalanceSet main_balance_set() {
+  return {&VOLBEG,   &SALBEG,   &DYEBEG, &UMOBEG, &VMOBEG,  &AMOBEG,    &UUEBEG,
+          &VVEBEG,   &PPEBEG,   &BBEBEG, &VOLOUT, &BALACC2, &BALACC1,   &UMOOUT,
+          &VMOOUT,   &UUEOUT,   &VVEOUT, &PPEOUT, &BBEOUT,  &BAL5COUNT, &BAL5FIRST,
+          &BAL5OPEN, "BAL.OUT", "",      DT,      NAVGINT,  false,      kWideBal};
+}
+
+BalanceSet even_balance_set() {
+  return {&VOLBEGE,    &SALBEGE,   &DYEBEGE, &UMOBEGE, &VMOBEGE,    &AMOBEGE,     &UUEBEGE,
+          &VVEBEGE,    &PPEBEGE,   &BBEBEGE, &VOLOUTE, &BALACC2E,   &BALACC1E,    &UMOOUTE,
+          &VMOOUTE,    &UUEOUTE,   &VVEOUTE, &PPEOUTE, &BBEOUTE,    &CBALEVCOUNT, &CBALEV5FIRST,
+          &CBALEVOPEN, "BALE.OUT", "E",      DTTWICE,  NAVGINT / 2, true,         kWideBale};
+}
+
+BalanceSet odd_balance_set() {
+  return {&VOLBEGO,    &SALBEGO,   &DYEBEGO, &UMOBEGO, &VMOBEGO,    &AMOBEGO,     &UUEBEGO,
+          &VVEBEGO,    &PPEBEGO,   &BBEBEGO, &VOLOUTO, &BALACC2O,   &BALACC1O,    &UMOOUTO,
+          &VMOOUTO,    &UUEOUTO,   &VVEOUTO, &PPEOUTO, &BBEOUTO,    &CBALODCOUNT, &CBALOD5FIRST,
+          &CBALODOPEN, "BALO.OUT", "O",      DTTWICE,  NAVGINT / 2, true,         kWideBalo};
+}
+
+BalanceReport::BalanceReport(std::string_view name, i32& first, int wide_bit)
+    : name_(name), wide_bit_(wide_bit) {
+  out_.open_or_stop(out_path(name), first == 1 ? FileMode::Create : FileMode::Append);
+  first = 0;
+}
+
+void BalanceReport::value(Fmt& f, f32 v, std::string_view name, std::string_view field) {
+  f << v;
+  if ((BALWIDEWARN & wide_bit_) != 0) return;
+  if (fmt(field, v).find('*') == std::string::npos) return;
+  BALWIDEWARN |= wide_bit_;
+  log_warning(" WARNING: " + name_ + ": " + std::string(name) + " = " +
+                  fmt("(1PE13.5)", v).substr(1, 12) +
+                  " IS TOO WIDE FOR ITS FIELD AND PRINTS AS ASTERISKS",
+              true);
+}
+
+}  // namespace kova

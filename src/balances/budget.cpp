@@ -1,0 +1,166 @@
+// Stages 1 to 3 of the water, salt and sediment budgets of the three-time-level loop: what the
+// domain holds at the start of a period, and the flow and flux sums of the open boundaries
+// (out) and of sources, structures and withdrawal/return pairs (in), per step, without a time
+// factor; the report multiplies them by DT.
+#include "balances/balance_parts.hpp"
+#include "balances/balances.hpp"
+
+namespace kova {
+
+// Sums, over the bed layers, the bed mass per unit area of all cohesive and of all
+// non-cohesive classes into the budget's own arrays, weighted by WQBCMASK when masked.
+void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, bool masked) {
+  const auto w = [masked](i32 l) { return masked ? WQBCMASK(l) : 1.0f; };
+  for (i32 k = 1; k <= KB; ++k)
+    for (i32 l = 2; l <= LA; ++l) BUDBEDLAYTOT(l, k) = BUDSNDBTOT(l, k) = 0.0f;
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 k = 1; k <= KB; ++k)
+      for (i32 l = 2; l <= LA; ++l) BUDBEDLAYTOT(l, k) += w(l) * sedb(l, k, ns);
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    for (i32 k = 1; k <= KB; ++k)
+      for (i32 l = 2; l <= LA; ++l) BUDSNDBTOT(l, k) += w(l) * sndb(l, k, nx);
+}
+
+void BUDGET1() {
+  if (BUD5COUNT > 1) return;
+  VOLMBEG = SMASSBEG = BSEDBEG = SSEDBEG = SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN =
+      0.0f;
+  const bool prev = N <= 1;
+  budget_bed_layers(prev ? SEDB1 : SEDB, prev ? SNDB1 : SNDB, false);
+  for (i32 k = 1; k <= KB; ++k)
+    for (i32 l = 2; l <= LA; ++l)
+      BSEDBEG += WQBCMASK(l) * CELLAREA(l) * (BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
+  const FArray<f32, 1>& d = prev ? H1P : HP;
+  const FArray<f32, 3>& sed = prev ? SED1 : SED;
+  const FArray<f32, 3>& snd = prev ? SND1 : SND;
+  const FArray<f32, 2>& sal = prev ? SAL1 : SAL;
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l)
+        SSEDBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * sed(l, k, ns) * LAYERFRAC(k);
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l)
+        SSEDBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * snd(l, k, nx) * LAYERFRAC(k);
+  SEDBEG = BSEDBEG + SSEDBEG;
+  for (i32 l = 2; l <= LA; ++l) VOLMBEG += CELLSWITCH(l) * CELLAREA(l) * d(l);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l)
+      SMASSBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * sal(l, k) * LAYERFRAC(k);
+  BUD5OPEN = 1;
+}
+
+namespace {
+
+// One side of the open boundaries: sign +1 where a positive flow leaves the domain; the
+// concentration of a positive flow is taken at cell `pos`, of a negative one at `neg`.
+template <class Cells, class Flow>
+void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, f32 sign) {
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dk = LAYERFRAC(k);
+    for (i32 m = 1; m <= count; ++m) {
+      const i32 l = list(m);
+      const auto [pos, neg] = cells(l);
+      const f32 f = flow(l, k);
+      const f32 fm = std::min(f, 0.0f), fp = std::max(f, 0.0f);
+      VOLMOUT += sign * (f * dk);
+      SMASSOUT += sign * (fm * SAL1(neg, k) * dk);
+      SMASSOUT += sign * (fp * SAL1(pos, k) * dk);
+      for (i32 ns = 1; ns <= NSED; ++ns) {
+        SEDOUT += sign * (fm * SED1(neg, k, ns) * dk);
+        SEDOUT += sign * (fp * SED1(pos, k, ns) * dk);
+      }
+      for (i32 nx = 1; nx <= NSND; ++nx) {
+        SEDOUT += sign * (fm * SND1(neg, k, nx) * dk);
+        SEDOUT += sign * (fp * SND1(pos, k, nx) * dk);
+      }
+    }
+  }
+}
+
+struct Pair {
+  i32 pos, neg;
+};
+
+// What sources, structures and pairs bring of one constituent: cs the concentration an
+// inflow takes along when it has none of its own, co the one an outflow carries away.
+template <class Field>
+void budget_sources(f32& acc, const Field& cs, const Field& co, i32 m) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = cs(l, k);
+  for (i32 n = 1; n <= NQSIJ; ++n) {
+    const i32 l = QSIJL(n);
+    for (i32 k = 1; k <= KC; ++k) {
+      const f32 qa = QSIJBAL(k, n), qb = QSIJBALB(k, n);
+      acc += std::max(qa, 0.0f) * QSCONC(k, n, m) + std::min(qa, 0.0f) * co(l, k) +
+             std::max(qb, 0.0f) * CSERNOW(k, QSCSER(n, m), m) + std::min(qb, 0.0f) * co(l, k);
+    }
+  }
+  for (i32 n = 1; n <= NSTRUCT; ++n) {
+    const i32 lu = LIJ(STRUCT_IU(n), STRV1(n));
+    if (lu < 2) continue;
+    const f32 r = (STRUCT_ID(n) == 0 && STRV3(n) == 0) ? 0.0f : 1.0f;
+    for (i32 k = 1; k <= KC; ++k) {
+      acc -= QCTLLK(k, n) * CONCSRC(lu, k);
+      acc += r * QCTLLK(k, n) * CONCSRC(lu, k);
+    }
+  }
+  for (i32 n = 1; n <= NWRCELL; ++n) {
+    const i32 s = WRSERID(n);
+    const f32 qs = WRFLOW(s), qc = WRCARD(n);
+    const i32 lw = qs >= 0.0f ? LIJ(WR_IU(n), WRIUP(n)) : LIJ(WR_ID(n), WRIDN(n));
+    const i32 kw = qs >= 0.0f ? WRJUP(n) : WRJDN(n);
+    if (lw < 2) continue;
+    const f32 aq = std::fabs(qs), cw = CONCSRC(lw, kw);
+    acc -= (qc + aq) * cw;
+    acc += qc * (cw + WRCONCADD(n, m)) + aq * (cw + WRCONC(s, m));
+  }
+}
+
+struct ClassField {
+  const FArray<f32, 3>& a;
+  i32 n;
+  f32 operator()(i32 l, i32 k) const { return a(l, k, n); }
+};
+
+}  // namespace
+
+void BUDGET2() {
+  budget_side(
+      NCBS, OBCCL1,
+      [](i32 l) {
+        return Pair{l, LJPLUS(l)};
+      },
+      [](i32 l, i32 k) { return QYTRAN(LJPLUS(l), k); }, -1.0f);
+  budget_side(
+      NCBW, OBCCL2,
+      [](i32 l) {
+        return Pair{l, l + 1};
+      },
+      [](i32 l, i32 k) { return QXTRAN(l + 1, k); }, -1.0f);
+  budget_side(
+      NCBE, OBCCL3,
+      [](i32 l) {
+        return Pair{l - 1, l};
+      },
+      [](i32 l, i32 k) { return QXTRAN(l, k); }, 1.0f);
+  budget_side(
+      NCBN, OBCCL4,
+      [](i32 l) {
+        return Pair{LJMINUS(l), l};
+      },
+      [](i32 l, i32 k) { return QYTRAN(l, k); }, 1.0f);
+}
+
+void BUDGET3() {
+  for (i32 l = 2; l <= LA; ++l) VOLMIN += QSUMCELL(l);
+  if (ISTRAN(1) > 0) budget_sources(SMASSIN, SAL1, SAL1, 1);
+  if (ISTRAN(6) > 0)
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      budget_sources(SEDIN, ClassField{SED, ns}, ClassField{SED1, ns}, SEDCONIDX(ns));
+  if (ISTRAN(7) > 0)
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      budget_sources(SEDIN, ClassField{SND, nx}, ClassField{SND1, nx}, SNDCONIDX(nx));
+}
+
+}  // namespace kova

@@ -1,0 +1,203 @@
+// Stages 1 to 4 of the three-time-level balance, one implementation over the set record: the
+// start contents of an interval, and the rates at which open boundaries, sources, structures
+// and pairs take water, salt, dye and potential energy out of the domain and stresses,
+// shear and mixing take out mechanical energy. The rates are summed per call; the report
+// multiplies them by the step length of the set.
+#include "balances/balance_parts.hpp"
+#include "balances/balances.hpp"
+
+namespace kova {
+
+Contents domain_contents(bool prev) {
+  const FArray<f32, 1>& h = prev ? H1P : HP;
+  const FArray<f32, 1>& p = prev ? P1 : P;
+  const FArray<f32, 2>& sal = prev ? SAL1 : SAL;
+  const FArray<f32, 2>& dye = prev ? DYE1 : DYE;
+  const FArray<f32, 2>& uvel = prev ? UVEL1 : UVEL;
+  const FArray<f32, 2>& vvel = prev ? VVEL1 : VVEL;
+  const FArray<f32, 2>& buoy = prev ? DENSAUX : BUOY;
+  // Depth-mean face velocities; a face without depth at the previous level moves nothing.
+  const auto u = [prev](i32 l) {
+    if (!prev) return FACEFACU(l) * VFLOWHD(l) * QXEXT(l);
+    return H1U(l) > 0.0f ? FACEFACU(l) * QXEXT1(l) / H1U(l) : 0.0f;
+  };
+  const auto v = [prev](i32 l) {
+    if (!prev) return FACEFACV(l) * UFLOWHD(l) * QYEXT(l);
+    return H1V(l) > 0.0f ? FACEFACV(l) * QYEXT1(l) / H1V(l) : 0.0f;
+  };
+  Contents c;
+  for (i32 l = 2; l <= LA; ++l) {
+    const f32 s = CELLSWITCH(l), a = CELLAREA(l), hl = h(l);
+    c.umo += s * 0.5f * a * hl * (u(l) + u(l + 1));
+    c.vol += s * a * hl;
+    c.vmo += s * 0.5f * a * hl * (v(l) + v(LJPLUS(l)));
+    c.ppe += s * 0.5f * a * (GRAVINV * p(l) * p(l) - GRAV * BELV(l) * BELV(l));
+  }
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dk = LAYERFRAC(k), zk = ZINTF(k) + ZINTF(k - 1);
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 a = CELLAREA(l), hl = h(l);
+      c.sal += WQBCMASK(l) * a * hl * sal(l, k) * dk;
+      c.dye += WQBCMASK(l) * a * hl * dye(l, k) * dk;
+    }
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 w = 0.125f * CELLSWITCH(l) * CELLAREA(l) * h(l) * dk;
+      const f32 uu = uvel(l, k) + uvel(l + 1, k), vv = vvel(l, k) + vvel(LJPLUS(l), k);
+      c.uue += w * (uu * uu);
+      c.vve += w * (vv * vv);
+    }
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 s = CELLSWITCH(l), a = CELLAREA(l), hl = h(l);
+      c.bbe += s * GBUOY * a * hl * dk * (0.5f * hl * zk + BELV(l)) * buoy(l, k);
+    }
+  }
+  return c;
+}
+
+namespace {
+
+void stage1(const BalanceSet& b) {
+  if (*b.count > 1) return;
+  const Contents c = domain_contents(b.previous_level);
+  *b.volbeg = c.vol;
+  *b.salbeg = c.sal;
+  *b.dyebeg = c.dye;
+  *b.umobeg = c.umo;
+  *b.vmobeg = c.vmo;
+  *b.uuebeg = c.uue;
+  *b.vvebeg = c.vve;
+  *b.ppebeg = c.ppe;
+  *b.bbebeg = c.bbe;
+  *b.amobeg = std::sqrt(c.umo * c.umo + c.vmo * c.vmo);
+  *b.volout = *b.balacc2 = *b.balacc1 = *b.umoout = *b.vmoout = 0.0f;
+  *b.uueout = *b.vveout = *b.ppeout = *b.bbeout = 0.0f;
+  *b.open = 1;
+}
+
+// One side of the open boundaries: sense +1 where a positive flow leaves the domain.
+template <class Interior, class Flow>
+void boundary_side(const BalanceSet& b, i32 count, const FArray<i32, 1>& cells, Interior interior,
+                   Flow flow, f32 sgn) {
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dk = LAYERFRAC(k), zk = ZINTF(k) + ZINTF(k - 1);
+    for (i32 m = 1; m <= count; ++m) {
+      const i32 l = cells(m), i = interior(l);
+      const f32 q = flow(l, i, k);
+      const f32 qi = sgn < 0.0f ? std::min(q, 0.0f) : std::max(q, 0.0f);
+      const f32 ql = sgn < 0.0f ? std::max(q, 0.0f) : std::min(q, 0.0f);
+      *b.volout += sgn * q * dk;
+      *b.balacc1 += sgn * (qi * DYE1(i, k) + ql * DYE1(l, k)) * dk;
+      *b.balacc2 += sgn * (qi * SAL1(i, k) + ql * SAL1(l, k)) * dk;
+      *b.ppeout += sgn * q * GRAV * dk *
+                   (0.5f * (BELV(l) + BELV(i)) + 0.125f * (HP(l) + H2P(l) + HP(i) + H2P(i)) * zk);
+      *b.bbeout += sgn * dk * GBUOY *
+                   (qi * (0.5f * HP(i) * zk + BELV(i)) * DENSAUX(i, k) +
+                    ql * (0.5f * HP(l) * zk + BELV(l)) * DENSAUX(l, k));
+    }
+  }
+}
+
+void stage2(const BalanceSet& b) {
+  boundary_side(
+      b, NCBS, OBCCL1, [](i32 l) { return LJPLUS(l); },
+      [](i32, i32 i, i32 k) { return QYTRAN(i, k); }, -1.0f);
+  boundary_side(
+      b, NCBW, OBCCL2, [](i32 l) { return l + 1; }, [](i32, i32 i, i32 k) { return QXTRAN(i, k); },
+      -1.0f);
+  boundary_side(
+      b, NCBE, OBCCL3, [](i32 l) { return l - 1; }, [](i32 l, i32, i32 k) { return QXTRAN(l, k); },
+      1.0f);
+  boundary_side(
+      b, NCBN, OBCCL4, [](i32 l) { return LJMINUS(l); },
+      [](i32 l, i32, i32 k) { return QYTRAN(l, k); }, 1.0f);
+}
+
+// Salt or dye carried by sources, structures discharging out of the domain and pairs.
+void source_terms(f32& acc, const FArray<f32, 2>& c, i32 ci) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = c(l, k);
+  for (i32 ll = 1; ll <= NQSIJ; ++ll) {
+    const i32 l = QSIJL(ll);
+    for (i32 k = 1; k <= KC; ++k) {
+      const f32 q1 = QSIJBAL(k, ll), q2 = QSIJBALB(k, ll);
+      acc -= std::max(q1, 0.0f) * QSCONC(k, ll, ci);
+      acc -= std::min(q1, 0.0f) * c(l, k);
+      acc -= std::max(q2, 0.0f) * CSERNOW(k, QSCSER(ll, ci), ci);
+      acc -= std::min(q2, 0.0f) * c(l, k);
+    }
+  }
+  for (i32 nc = 1; nc <= NSTRUCT; ++nc) {
+    const i32 lu = LIJ(STRUCT_IU(nc), STRV1(nc));
+    if (lu < 2) continue;
+    const f32 r = (STRUCT_ID(nc) != 0 || STRV3(nc) != 0) ? 1.0f : 0.0f;
+    for (i32 k = 1; k <= KC; ++k)
+      acc += QCTLLK(k, nc) * CONCSRC(lu, k) - QCTLLK(k, nc) * r * CONCSRC(lu, k);
+  }
+  for (i32 nw = 1; nw <= NWRCELL; ++nw) {
+    const i32 ns = WRSERID(nw);
+    const f32 f = WRFLOW(ns);
+    const i32 lw = f >= 0.0f ? LIJ(WR_IU(nw), WRIUP(nw)) : LIJ(WR_ID(nw), WRIDN(nw));
+    const i32 kw = f >= 0.0f ? WRJUP(nw) : WRJDN(nw);
+    if (lw < 2) continue;
+    const f32 q = std::fabs(f), cw = CONCSRC(lw, kw);
+    acc += (WRCARD(nw) + q) * cw;
+    acc -= (cw + WRCONCADD(nw, ci)) * WRCARD(nw) + q * (cw + WRCONC(ns, ci));
+  }
+}
+
+void stage3(const BalanceSet& b) {
+  for (i32 l = 2; l <= LA; ++l) *b.volout -= QSUMCELL(l);
+  // The height of the layer centre in the source cell itself.
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 zk = ZINTF(k) + ZINTF(k - 1);
+    for (i32 ll = 1; ll <= NQSIJ; ++ll) {
+      const i32 l = QSIJL(ll);
+      *b.ppeout -= QSIJBAL(k, ll) * GRAV * (BELV(l) + 0.25f * (HP(l) + H2P(l)) * zk);
+    }
+  }
+  if (ISTRAN(1) > 0) source_terms(*b.balacc2, SAL, 1);
+  if (ISTRAN(3) > 0) source_terms(*b.balacc1, DYE, 3);
+}
+
+void stage4(const BalanceSet& b) {
+  for (i32 l = 2; l <= LA; ++l) {
+    const i32 ln = LJPLUS(l);
+    const f32 g = 0.5f * CELLSWITCH(l) * CELLAREA(l);
+    *b.uueout += g * (UVEL(l, 1) * HDMTACC3(l) + UVEL(l + 1, 1) * HDMTACC3(l + 1) -
+                      UVEL(l, KC) * WINDSTRY(l) - UVEL(l + 1, KC) * WINDSTRY(l + 1));
+    *b.vveout += g * (VVEL(l, 1) * HDMTACC1(l) + VVEL(ln, 1) * HDMTACC1(ln) -
+                      VVEL(l, KC) * WINDSTRX(l) - VVEL(ln, KC) * WINDSTRX(ln));
+  }
+  // Interior interfaces only: a single layer has none.
+  for (i32 k = 1; k <= KC - 1; ++k) {
+    for (i32 l = 2; l <= LA; ++l)
+      *b.bbeout +=
+          WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) * (BUOY(l, k + 1) - BUOY(l, k));
+    const f32 d = LAYERFRAC(k + 1) + LAYERFRAC(k);
+    for (i32 l = 2; l <= LA; ++l) {
+      const i32 ln = LJPLUS(l);
+      const f32 v = 2.0f * CELLSWITCH(l) * CELLAREA(l) * AV(l, k);
+      const f32 du = 0.5f * (UVEL(l, k + 1) + UVEL(l + 1, k + 1) - UVEL(l, k) - UVEL(l + 1, k));
+      const f32 dv = 0.5f * (VVEL(l, k + 1) + VVEL(ln, k + 1) - VVEL(l, k) - VVEL(ln, k));
+      *b.uueout += v * (du * du) / d;
+      *b.vveout += v * (dv * dv) / d;
+    }
+  }
+}
+
+}  // namespace
+
+void CALBAL1() { stage1(main_balance_set()); }
+void CALBAL2() { stage2(main_balance_set()); }
+void CALBAL3() { stage3(main_balance_set()); }
+void CALBAL4() { stage4(main_balance_set()); }
+void CBALEV1() { stage1(even_balance_set()); }
+void CBALEV2() { stage2(even_balance_set()); }
+void CBALEV3() { stage3(even_balance_set()); }
+void CBALEV4() { stage4(even_balance_set()); }
+void CBALOD1() { stage1(odd_balance_set()); }
+void CBALOD2() { stage2(odd_balance_set()); }
+void CBALOD3() { stage3(odd_balance_set()); }
+void CBALOD4() { stage4(odd_balance_set()); }
+
+}  // namespace kova

@@ -1,0 +1,139 @@
+// Scalars of the mass, momentum and energy balances and of the budgets: the beginning totals
+// and out sums of an interval (the two-time-level balance shares the main set of the
+// three-time-level balance; the even and odd sets carry the endings E and O), the
+// two-time-level volume and dye sums, the pending-start flags of the sets, and the water,
+// salt and sediment budget sums. Out sums count what leaves the domain as positive.
+#pragma once
+
+#include "common/types.hpp"
+
+namespace kova {
+
+// ---- Balance, main set and two-time-level balance.
+inline f32 VOLBEG = 0;  // water volume at the interval start [m3]
+inline f32 SALBEG = 0;  // salt mass at the interval start [psu m3]
+inline f32 DYEBEG = 0;  // dye mass at the interval start [m3 x unit]
+inline f32 UMOBEG = 0;  // x-momentum at the interval start [m4/s]
+inline f32 VMOBEG = 0;  // y-momentum at the interval start [m4/s]
+inline f32 AMOBEG = 0;  // magnitude of the momentum at the interval start [m4/s]
+inline f32 UUEBEG = 0;  // x kinetic energy at the interval start [m5/s2]
+inline f32 VVEBEG = 0;  // y kinetic energy at the interval start [m5/s2]
+inline f32 PPEBEG = 0;  // surface potential energy at the interval start [m5/s2]
+inline f32 BBEBEG = 0;  // buoyancy potential energy at the interval start [m5/s2]
+inline f32 VOLOUT =
+    0;  // water volume gone out during the interval (3T: rate sums until the report) [m3]
+inline f32 UMOOUT =
+    0;  // x-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 VMOOUT =
+    0;  // y-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 UUEOUT =
+    0;  // x kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 VVEOUT =
+    0;  // y kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 PPEOUT = 0;  // surface potential energy gone out during the interval (3T: rate sums
+                        // until the report) [m5/s2]
+inline f32 BBEOUT = 0;  // buoyancy potential energy gone out during the interval (3T: rate sums
+                        // until the report) [m5/s2]
+
+// ---- Balance, even-step set.
+inline f32 VOLBEGE = 0;  // water volume at the interval start [m3]
+inline f32 SALBEGE = 0;  // salt mass at the interval start [psu m3]
+inline f32 DYEBEGE = 0;  // dye mass at the interval start [m3 x unit]
+inline f32 UMOBEGE = 0;  // x-momentum at the interval start [m4/s]
+inline f32 VMOBEGE = 0;  // y-momentum at the interval start [m4/s]
+inline f32 AMOBEGE = 0;  // magnitude of the momentum at the interval start [m4/s]
+inline f32 UUEBEGE = 0;  // x kinetic energy at the interval start [m5/s2]
+inline f32 VVEBEGE = 0;  // y kinetic energy at the interval start [m5/s2]
+inline f32 PPEBEGE = 0;  // surface potential energy at the interval start [m5/s2]
+inline f32 BBEBEGE = 0;  // buoyancy potential energy at the interval start [m5/s2]
+inline f32 VOLOUTE =
+    0;  // water volume gone out during the interval (3T: rate sums until the report) [m3]
+inline f32 UMOOUTE =
+    0;  // x-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 VMOOUTE =
+    0;  // y-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 UUEOUTE =
+    0;  // x kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 VVEOUTE =
+    0;  // y kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 PPEOUTE = 0;   // surface potential energy gone out during the interval (3T: rate sums
+                          // until the report) [m5/s2]
+inline f32 BBEOUTE = 0;   // buoyancy potential energy gone out during the interval (3T: rate sums
+                          // until the report) [m5/s2]
+inline f32 BALACC1E = 0;  // dye mass gone out during the interval [m3 x unit]
+inline f32 BALACC2E = 0;  // salt mass gone out during the interval [psu m3]
+
+// ---- Balance, odd-step set.
+inline f32 VOLBEGO = 0;  // water volume at the interval start [m3]
+inline f32 SALBEGO = 0;  // salt mass at the interval start [psu m3]
+inline f32 DYEBEGO = 0;  // dye mass at the interval start [m3 x unit]
+inline f32 UMOBEGO = 0;  // x-momentum at the interval start [m4/s]
+inline f32 VMOBEGO = 0;  // y-momentum at the interval start [m4/s]
+inline f32 AMOBEGO = 0;  // magnitude of the momentum at the interval start [m4/s]
+inline f32 UUEBEGO = 0;  // x kinetic energy at the interval start [m5/s2]
+inline f32 VVEBEGO = 0;  // y kinetic energy at the interval start [m5/s2]
+inline f32 PPEBEGO = 0;  // surface potential energy at the interval start [m5/s2]
+inline f32 BBEBEGO = 0;  // buoyancy potential energy at the interval start [m5/s2]
+inline f32 VOLOUTO =
+    0;  // water volume gone out during the interval (3T: rate sums until the report) [m3]
+inline f32 UMOOUTO =
+    0;  // x-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 VMOOUTO =
+    0;  // y-momentum gone out during the interval (3T: rate sums until the report) [m4/s]
+inline f32 UUEOUTO =
+    0;  // x kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 VVEOUTO =
+    0;  // y kinetic energy gone out during the interval (3T: rate sums until the report) [m5/s2]
+inline f32 PPEOUTO = 0;   // surface potential energy gone out during the interval (3T: rate sums
+                          // until the report) [m5/s2]
+inline f32 BBEOUTO = 0;   // buoyancy potential energy gone out during the interval (3T: rate sums
+                          // until the report) [m5/s2]
+inline f32 BALACC1O = 0;  // dye mass gone out during the interval [m3 x unit]
+inline f32 BALACC2O = 0;  // salt mass gone out during the interval [psu m3]
+
+// ---- Two-time-level volume and dye sums (water column W, bed B, both 2T).
+inline f32 VOLBEG2T = 0;    // volume of water column and bed at the interval start [m3]
+inline f32 WVOLBEG2T = 0;   // water-column volume at the interval start [m3]
+inline f32 BVOLBEG2T = 0;   // bed volume at the interval start [m3]
+inline f32 DYEBEG2T = 0;    // dye mass at the interval start, dye table [m3 x unit]
+inline f32 WVOLOUT = 0;     // water-column volume gone out, bed change included [m3]
+inline f32 BVOLOUT = 0;     // bed volume given to the water column by bed change [m3]
+inline f32 VOLMORPH2T = 0;  // volume moved from the bed to the water column [m3]
+inline f32 DYEOUT2T = 0;    // dye mass gone out, dye table [m3 x unit]
+inline f32 DYEEND2T = 0;    // dye mass at the last report [m3 x unit]
+inline f32 DYEBMO2T = 0;    // dye beginning minus out at the last report [m3 x unit]
+
+// ---- Interval states of the three-time-level sets and the budget: 1 from the stage-1 call
+// that starts an interval to its report; stage 5 counts only an open interval.
+inline i32 BAL5OPEN = 0;    // interval started and not yet reported [switch]
+inline i32 CBALEVOPEN = 0;  // interval started and not yet reported [switch]
+inline i32 CBALODOPEN = 0;  // interval started and not yet reported [switch]
+inline i32 BUD5OPEN = 0;    // interval started and not yet reported [switch]
+inline i32 BALWIDEWARN =
+    0;  // report files that have had a value too wide for its field, one bit per file [-]
+
+// ---- Budgets of the three-time-level loop.
+inline f32 VOLMBEG = 0;  // water volume at the period start [m3]
+inline f32 VOLMIN =
+    0;  // water volume added by sources: flow sum, times DT at the report [m3/s, then m3]
+inline f32 VOLMOUT = 0;  // water volume gone out through open boundaries: flow sum, times DT at the
+                         // report [m3/s, then m3]
+inline f32 VOLMEND = 0;  // water volume at the period end [m3]
+inline f32 SMASSBEG = 0;  // salt mass at the period start [psu m3]
+inline f32 SMASSIN = 0;   // salt added: flux sum, times DT at the report [psu m3/s, then psu m3]
+inline f32 SMASSOUT = 0;  // salt gone out: flux sum, times DT at the report [psu m3/s, then psu m3]
+inline f32 SMASSEND = 0;  // salt mass at the period end [psu m3]
+inline f32 BSEDBEG = 0;   // sediment mass in the bed at the period start [g]
+inline f32 SSEDBEG = 0;   // suspended sediment mass at the period start [g]
+inline f32 SEDBEG = 0;    // sediment mass at the period start, bed and suspended [g]
+inline f32 SEDIN = 0;     // sediment added: flux sum, times DT at the report [g/s, then g]
+inline f32 SEDOUT = 0;    // sediment gone out: flux sum, times DT at the report [g/s, then g]
+inline f32 BSEDEND = 0;   // sediment mass in the bed at the period end [g]
+inline f32 SSEDEND = 0;   // suspended sediment mass at the period end [g]
+inline f32 SEDEND = 0;    // sediment mass at the period end [g]
+inline f32 SEDBMO = 0;    // sediment beginning plus in minus out [g]
+inline f32 SEDERR = 0;    // sediment end minus SEDBMO [g]
+inline f32 RSDERDE = 0;   // SEDERR per SEDEND, -9999 when SEDEND is 0 [-]
+inline f32 RSDERDO = 0;   // SEDERR per SEDIN + SEDOUT, -9999 when SEDOUT is 0 [-]
+
+}  // namespace kova

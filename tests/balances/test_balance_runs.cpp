@@ -1,0 +1,323 @@
+// Whole runs of the closed basin (4 x 3 cells of 100 m, 5 m deep: 6e5 m3, two layers, salt and
+// dye transported, balance interval of 10 steps) in both time loops: at rest every balance
+// closes to round-off; fed by one source of 1 m3/s at salinity 10 the out sums hold what the
+// source brought; the report steps, the file life cycle, the thread count and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/child_process.hpp"
+
+namespace kova {
+namespace {
+
+using testing::read_file;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::split_lines;
+using testing::TempDir;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+const std::string kExample = std::string(KOVA_SOURCE_DIR) + "/examples/closed-basin";
+constexpr double kDt = 900.0;  // 96 steps a day
+
+// The closed basin with its time loop, the balance, salt and dye switched on and the interval
+// of 10 steps; optionally one source of 1 m3/s at salinity 10 in cell (2, 2).
+class BalanceBasin {
+ public:
+  BalanceBasin(int loop, bool source, int navgint = 10) {
+    for (const auto& e : fs::directory_iterator(kExample))
+      fs::copy_file(e.path(), dir_ / e.path().filename().string());
+    change("        0     0     0          -1          0",
+           "        0     0     0           " + std::to_string(loop) + "          0");
+    change("       0      0     0 0   0   0      0    0   0 0    0",
+           "       0      0     0 0   0   0      0    0   1 0    0");
+    const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+    const std::string on = "      1   0   0    0   0  0  0  0      0      0\n";
+    change(off + off + off + off, off + on + off + on);
+    change("      1     96      0    0  0    0  0  0    1       1       0",
+           "      1     96      0    0  0    0  0  0 " + pad(navgint) + "       1       0");
+    if (source) {
+      change("        0      0     0     0      0    0      0        0",
+             "        1      0     0     0      0    0      0        0");
+      change("C24  I   J  QCONST  IWIDTH  V5  NQSER  SAL  TEM  DYE  SFL  TOX  SED  SND  QFAC\n",
+             "C24  I   J  QCONST  IWIDTH  V5  NQSER  SAL  TEM  DYE  SFL  TOX  SED  SND  QFAC\n"
+             "     2   2    1.0     0     0    0     0    0    0    0    0    0    0   1.0\n");
+      change("C25  SAL   TEM   DYE   SFL\n",
+             "C25  SAL   TEM   DYE   SFL\n    10.0   0.0   0.0   0.0\n");
+      change("C26  SED  SND\n", "C26  SED  SND\n     0.0\n");
+    }
+  }
+  // Without buoyancy: the three-time-level step of 900 s does not stay stable with the salty
+  // inflow driving a density current in so shallow a basin.
+  void no_buoyancy() {
+    change("        1.0      20.0    0.0      0      0       0.      0     0     0     0",
+           "        0.0      20.0    0.0      0      0       0.      0     0     0     0");
+  }
+  static std::string pad(int v) {
+    std::string s = std::to_string(v);
+    return std::string(s.size() < 4 ? 4 - s.size() : 0, ' ') + s;
+  }
+  void change(const std::string& from, const std::string& to) {
+    std::string inp = read_file(dir_ / "KOVA.INP");
+    const std::size_t p = inp.find(from);
+    ASSERT_NE(p, std::string::npos) << from;
+    inp.replace(p, from.size(), to);
+    write_file(dir_ / "KOVA.INP", inp);
+  }
+  RunResult run(const std::string& threads = "-NT1") const {
+    RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NOP", threads};
+    o.cwd = dir_.path();
+    o.timeout = 120.0;
+    return testing::run_program(o);
+  }
+  std::string out(const std::string& name) const { return read_file(dir_ / ("#output/" + name)); }
+  bool has(const std::string& name) const { return fs::exists(dir_ / ("#output/" + name)); }
+  void put(const std::string& name, const std::string& text) const {
+    fs::create_directories(dir_ / std::string("#output"));
+    write_file(dir_ / ("#output/" + name), text);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<double> v;
+  double x;
+  while (s >> x) v.push_back(x);
+  return v;
+}
+
+// The tables of a balance report: for each heading of the summary, the values of the line two
+// below it, one vector per report.
+struct Table {
+  std::vector<std::vector<double>> beg, out, end, err;
+  std::vector<std::string> rerr_out;  // the error-against-OUT value lines as written
+  std::vector<std::string> first;     // the first line of every report
+};
+
+Table tables(const std::string& text, const std::string& first_prefix) {
+  Table t;
+  const std::vector<std::string> lines = split_lines(text);
+  for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    if (l.starts_with(first_prefix)) t.first.push_back(l);
+    if (l.starts_with(" INITIAL VOLUME")) t.beg.push_back(numbers(lines[k + 2]));
+    if (l.starts_with(" VOLUME OUT")) t.out.push_back(numbers(lines[k + 2]));
+    if (l.starts_with(" FINAL VOLUME")) t.end.push_back(numbers(lines[k + 2]));
+    if (l.starts_with(" VOLUME ERR")) t.err.push_back(numbers(lines[k + 2]));
+    if (l.starts_with(" R VOL/OUT ER")) t.rerr_out.push_back(lines[k + 2]);
+  }
+  return t;
+}
+
+std::vector<long> steps_of(const std::vector<std::string>& firsts) {
+  std::vector<long> n;
+  for (const std::string& l : firsts) n.push_back(std::stol(l.substr(l.rfind(' ') + 1)));
+  return n;
+}
+
+// The report times of BAL2T.OUT in steps: the time is printed in days, E12.4.
+std::vector<long> steps_2t(const std::vector<std::string>& firsts) {
+  std::vector<long> n;
+  for (const std::string& l : firsts)
+    n.push_back(std::lround(std::stod(l.substr(l.rfind(' ') + 1)) * 86400.0 / kDt));
+  return n;
+}
+
+TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheTwoLevelLoop) {
+  const BalanceBasin b(1, false);
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const Table t = tables(b.out("BAL2T.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  // The call after the loop closes the last interval, at the loop's last step.
+  EXPECT_EQ(steps_2t(t.first), (std::vector<long>{9, 19, 29, 39, 49, 59, 69, 79, 89, 98}));
+  ASSERT_EQ(t.err.size(), 10u);
+  for (std::size_t k = 0; k < t.err.size(); ++k) {
+    EXPECT_NEAR(t.end[k][0], 6.0e5, 1e-6 * 6e5);
+    for (int q = 0; q < 3; ++q) {
+      EXPECT_LE(std::fabs(t.err[k][q]), 1e-6 * std::max(1.0, t.end[k][q])) << k << " " << q;
+      EXPECT_EQ(t.out[k][q], 0.0);
+    }
+    // Nothing went out: the relative errors against it take the guard value.
+    EXPECT_EQ(numbers(t.rerr_out[k])[0], -9999.0);
+    EXPECT_NE(t.rerr_out[k].find("-9999.000000"), std::string::npos);
+  }
+  // The four companions: one line per report.
+  for (const char* f : {"BAL2TERSTT.OUT", "BAL2TERSTW.OUT", "BAL2TERSTB.OUT", "BAL2TERVWT.OUT"})
+    EXPECT_EQ(split_lines(b.out(f)).size(), 10u) << f;
+  EXPECT_FALSE(b.has("BUDGET.OUT"));
+}
+
+TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheThreeLevelLoop) {
+  const BalanceBasin b(0, false);
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  EXPECT_EQ(steps_of(t.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+  ASSERT_EQ(t.err.size(), 9u);
+  for (std::size_t k = 0; k < t.err.size(); ++k) {
+    for (int q = 0; q < 3; ++q)
+      EXPECT_LE(std::fabs(t.err[k][q]), 1e-6 * std::max(1.0, t.end[k][q])) << k << " " << q;
+    const std::vector<double> ro = numbers(t.rerr_out[k]);
+    ASSERT_EQ(ro.size(), 6u);
+    EXPECT_EQ(ro[0], -9999.0);
+    EXPECT_EQ(ro[4], 0.0);  // the momenta take 0 as their guard
+    EXPECT_EQ(ro[5], 0.0);
+  }
+  // The even and odd sets close after 5 of their own steps, every 10 steps.
+  const Table e = tables(b.out("BALE.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  const Table o = tables(b.out("BALO.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  EXPECT_EQ(steps_of(e.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+  EXPECT_EQ(steps_of(o.first), (std::vector<long>{9, 19, 29, 39, 49, 59, 69, 79, 89}));
+  ASSERT_FALSE(e.first.empty());
+  EXPECT_EQ(e.first[0].substr(0, 43), " VOLUME, MASS, AND ENERGY BALANCE OVER    5");
+  // A table of 80 lines per report.
+  EXPECT_EQ(split_lines(b.out("BAL.OUT")).size(), 9u * 80u);
+  EXPECT_NE(b.out("BALE.OUT").find(" UUEBEGE =  "), std::string::npos);
+  EXPECT_NE(b.out("BALO.OUT").find(" BBEENDO =  "), std::string::npos);
+}
+
+TEST(BalanceRuns, SourceBringsExactlyItsVolumeAndSaltInBothLoops) {
+  const double q = 1.0, s = 10.0;
+  {
+    const BalanceBasin b(1, true);
+    const RunResult r = b.run();
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const Table t = tables(b.out("BAL2T.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+    // Nine intervals of 9 steps, and the last one of 8 closed after the loop.
+    ASSERT_EQ(t.out.size(), 10u);
+    EXPECT_NEAR(t.out[9][0], -8.0 * q * kDt, 1e-5 * 8.0 * q * kDt);
+    for (std::size_t k = 0; k < 9; ++k) {
+      EXPECT_NEAR(t.out[k][0], -9.0 * q * kDt, 1e-5 * 9.0 * q * kDt) << k;
+      EXPECT_NEAR(t.out[k][1], -90.0 * q * kDt, 1e-5 * 90.0 * q * kDt) << k;
+      EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * std::fabs(t.out[k][0])) << k;
+      EXPECT_LE(std::fabs(t.err[k][1]), 1e-3 * std::fabs(t.out[k][1])) << k;
+    }
+  }
+  {
+    BalanceBasin b(0, true);
+    b.no_buoyancy();
+    const RunResult r = b.run();
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+    ASSERT_EQ(t.out.size(), 9u);
+    for (std::size_t k = 0; k < t.out.size(); ++k) {
+      EXPECT_NEAR(t.out[k][0], -10.0 * q * kDt, 1e-5 * 10.0 * q * kDt) << k;
+      EXPECT_NEAR(t.out[k][1], -10.0 * s * q * kDt, 1e-5 * 100.0 * q * kDt) << k;
+      EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * std::fabs(t.out[k][0])) << k;
+      EXPECT_LE(std::fabs(t.err[k][1]), 1e-3 * std::fabs(t.out[k][1])) << k;
+    }
+  }
+}
+
+// With nothing transported the loops still book the flows at the place of the transport step.
+TEST(BalanceRuns, FlowOnlyRunBooksTheSourceVolume) {
+  for (int loop : {1, 0}) {
+    BalanceBasin b(loop, true);
+    const std::string on = "      1   0   0    0   0  0  0  0      0      0\n";
+    const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+    b.change(off + on + off + on, off + off + off + off);
+    const RunResult r = b.run();
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const Table t = tables(b.out(loop == 1 ? "BAL2T.OUT" : "BAL.OUT"),
+                           " VOLUME, MASS, AND ENERGY BALANCE OVER");
+    ASSERT_GE(t.out.size(), 9u) << loop;
+    const double steps = loop == 1 ? 9.0 : 10.0;
+    for (std::size_t k = 0; k < 9; ++k) {
+      EXPECT_NEAR(t.out[k][0], -steps * kDt, 1e-5 * steps * kDt) << loop << " " << k;
+      EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * steps * kDt) << loop << " " << k;
+    }
+  }
+}
+
+// A correction pass every fifth step skips stage 1 there: the interval that would start on it
+// starts on the next step instead, so that every reported interval closes.
+TEST(BalanceRuns, IntervalStartingOnACorrectionStepStartsOnTheNextStep) {
+  BalanceBasin b(0, true, 4);
+  b.no_buoyancy();
+  b.change("      1     96      0    0  0    0  0  0    4       1       0",
+           "      1     96      0    0  0    5  0  0    4       1       0");
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  ASSERT_GE(t.out.size(), 10u);
+  EXPECT_EQ(steps_of(t.first)[0], 4);
+  EXPECT_EQ(steps_of(t.first)[1], 9);
+  for (std::size_t k = 0; k < t.out.size(); ++k) {
+    EXPECT_NEAR(t.out[k][0], -4.0 * kDt, 1e-5 * 4.0 * kDt) << k;
+    EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * 4.0 * kDt) << k;
+  }
+}
+
+TEST(BalanceRuns, FirstReportRecreatesTheFilesAndARunThatClosesNoneLeavesThem) {
+  {
+    const BalanceBasin b(1, false);
+    b.put("BAL2T.OUT", "OLD\n");
+    b.put("BAL2TERVWT.OUT", "OLD\n");
+    ASSERT_EQ(b.run().code, 0);
+    EXPECT_EQ(b.out("BAL2T.OUT").find("OLD"), std::string::npos);
+    EXPECT_EQ(b.out("BAL2TERVWT.OUT").find("OLD"), std::string::npos);
+  }
+  for (int loop : {1, 0}) {
+    const BalanceBasin b(loop, false, 200);
+    const std::string name = loop == 1 ? "BAL2T.OUT" : "BAL.OUT";
+    b.put(name, "OLD\n");
+    ASSERT_EQ(b.run().code, 0);
+    EXPECT_EQ(b.out(name), "OLD\n");
+    EXPECT_FALSE(b.has("BALE.OUT"));
+  }
+}
+
+TEST(BalanceRuns, OneAndFourThreadsWriteTheSameReports) {
+  for (int loop : {1, 0}) {
+    BalanceBasin a(loop, true), b(loop, true);
+    if (loop == 0) {
+      a.no_buoyancy();
+      b.no_buoyancy();
+    }
+    ASSERT_EQ(a.run("-NT1").code, 0);
+    ASSERT_EQ(b.run("-NT4").code, 0);
+    for (const char* f : loop == 1 ? std::vector<const char*>{"BAL2T.OUT", "BAL2TERVWT.OUT"}
+                                   : std::vector<const char*>{"BAL.OUT", "BALE.OUT", "BALO.OUT"})
+      EXPECT_EQ(a.out(f), b.out(f)) << f;
+  }
+}
+
+TEST(BalanceRuns, IntervalBelowOneStepStopsNamingTheCard) {
+  for (int loop : {1, 0}) {
+    const BalanceBasin b(loop, false, 0);
+    const RunResult r = b.run();
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("NAVGINT = 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ON CARD C7 OF KOVA.INP"), std::string::npos) << r.out;
+    EXPECT_NE(b.out("KOVALOG.OUT").find("NAVGINT = 0"), std::string::npos);
+    EXPECT_FALSE(b.has("BAL2T.OUT"));
+    EXPECT_FALSE(b.has("BAL.OUT"));
+  }
+}
+
+TEST(BalanceRuns, SettingsUnderWhichNoIntervalClosesAreWarnedOf) {
+  {
+    BalanceBasin b(0, false, 1);
+    b.change("      1     96      0    0  0    0  0  0    1       1       0",
+             "      1     96      0    0  0    1  0  0    1       1       0");
+    const RunResult r = b.run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("NAVGINT = 1 (CARD C7 VALUE 9)"), std::string::npos);
+    EXPECT_NE(r.out.find("NBALSTEPS = 1 (CARD C7 VALUE 6)"), std::string::npos);
+    EXPECT_FALSE(b.has("BAL.OUT"));
+  }
+}
+
+}  // namespace
+}  // namespace kova
