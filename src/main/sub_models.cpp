@@ -16,6 +16,7 @@
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
+#include "waves/waves.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
@@ -30,31 +31,10 @@ void balance_stage(const char* stage, const char* odd, const char* even) {
   not_built(N % 2 != 0 ? odd : even);
 }
 
-// ---- Wind waves: the wave boundary layer, the wave radiation stresses or the wind-wave
-// model with its cells.
-bool waves_on() { return ISWAVE >= 1; }
-
-void waves_start_up(const StepCall&) {
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) {
-    not_built("WINDWAVEINIT");
-    not_built("WINDWAVETUR");
-    if (C14AV2 != 0) not_built("READWAVECELLS");
-  }
-}
-
-void waves_work(Stage, StepCall&) {
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
-}
-
 // ---- The stress ratios of the bed slope the sediment step reads, once the bed stress of a
 // step is known.
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
-
 
 // ---- The linkage files to external water-quality models: they take the hand-over of the
 // transport fields after the transport step.
