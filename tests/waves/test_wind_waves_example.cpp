@@ -44,8 +44,13 @@ std::string expected_fetch() {
     }
     EXPECT_EQ(f[4], west);
     EXPECT_EQ(f[12], east);
+    // Each formatted write is a record with its line end.
     out += fmt("(2I6)", i + 1, 2);
-    for (double v : f) out += fmt("(F15.4)", v);
+    out.pop_back();
+    for (double v : f) {
+      out += fmt("(F15.4)", v);
+      out.pop_back();
+    }
     out += "\n";
   }
   return out;
@@ -56,15 +61,15 @@ TEST(WindWavesExample, FetchWavesAndThreads) {
   const ExampleRun a = one.run(1), b = four.run(4);
   testing::expect_ran(a);
   testing::expect_ran(b);
-  EXPECT_NE(a.run.out.find("COMPUTING FETCH\n"), std::string::npos);
+  // The child's console goes to its stderr.
+  EXPECT_NE(a.run.err.find("COMPUTING FETCH\n"), std::string::npos);
   const std::filesystem::path da = std::filesystem::path(one.dir().path()) / "#output";
   const std::filesystem::path db = std::filesystem::path(four.dir().path()) / "#output";
 
   const std::string fetch = read_bytes(da / "FETCH.OUT");
   EXPECT_EQ(fetch, expected_fetch());
   std::string lij;
-  for (int l = 2; l <= 21; ++l)
-    lij += fmt("(3I10,2F15.5)", l, l, 2, 50.0 + 100.0 * (l - 2), 50.0) + "\n";
+  for (int l = 2; l <= 21; ++l) lij += fmt("(3I10,2F15.5)", l, l, 2, 50.0 + 100.0 * (l - 2), 50.0);
   EXPECT_EQ(read_bytes(da / "LIJXY.OUT"), lij);
 
   // One block of 20 (LA - 1) bytes for each of the four snapshot times of the hour.
