@@ -1,8 +1,8 @@
-// Benchmark: cell-layer-steps per second of the water-column kinetics, options 0 (WQSKE0) and
-// 1 (WQSKE1), on 100 x 100 cells and 10 layers with every constituent active, lit, settling
-// and rising algae and macroalgae, on 1 and N threads; also checks that both give the same
-// fields. The driver's copy of the start values before each call is not timed.
-// Usage: bench_wqske [threads [cells steps]]
+// Benchmark: cell-layer-steps per second of the water-column kinetics, options 0 (WQSKE0),
+// 1 (WQSKE1), 2 (WQSKE2) and 4 (WQSKE4, over its own blocks), on 100 x 100 cells and 10 layers with
+// every constituent active, lit, settling and rising algae and macroalgae, on 1 and N threads; also
+// checks that both give the same fields. The driver's copy of the start values before each call is
+// not timed. Usage: bench_wqske [threads [cells steps]]
 #include <omp.h>
 
 #include <chrono>
@@ -25,6 +25,12 @@ double run(int cells, int threads, int steps, i32 option, std::vector<f32>& out)
   kova::testing::make_kinetics_box(b);
   DOMAINSIZE = 250;
   NDOMAIN = (cells + DOMAINSIZE - 1) / DOMAINSIZE;
+  WQC4V4 = static_cast<f32>(cells / DOMAINSIZE);  // option 4's blocks cover the cells when
+  WQC4V5 = static_cast<f32>(DOMAINSIZE);          // the block size divides them
+  if (cells % DOMAINSIZE != 0) {
+    WQC4V4 = 1.0f;
+    WQC4V5 = static_cast<f32>(cells);
+  }
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> u(0.2f, 1.0f);
   for (i32 n = 1; n <= NWQCONSTDIM; ++n)
@@ -38,6 +44,7 @@ double run(int cells, int threads, int steps, i32 option, std::vector<f32>& out)
   WQCELL0.fill(1.0f);
   KBP.fill(10.0f);
   RADCURR = 250.0f;
+  SOLARCELL.fill(120.0f);
   RADWT0 = 1.0f;
   RADOPTMIN = 50.0f;
   FD = 0.5f;
@@ -62,10 +69,20 @@ double run(int cells, int threads, int steps, i32 option, std::vector<f32>& out)
       for (i32 k = 1; k <= KC; ++k)
         for (i32 l = 2; l <= LA; ++l) WQCONCOLD(l, k, nw) = WQCONC(l, k, nw);
     const auto t0 = std::chrono::steady_clock::now();
-    if (option == 0)
-      WQSKE0();
-    else
-      WQSKE1();
+    switch (option) {
+      case 0:
+        WQSKE0();
+        break;
+      case 1:
+        WQSKE1();
+        break;
+      case 2:
+        WQSKE2();
+        break;
+      default:
+        WQSKE4();
+        break;
+    }
     sec += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   out.assign(WQCONC.begin(), WQCONC.end());
@@ -79,7 +96,7 @@ int main(int argc, char** argv) {
   const int cells = argc > 3 ? std::atoi(argv[2]) : 10000;
   const int steps = argc > 3 ? std::atoi(argv[3]) : 10;
   bool same = true;
-  for (const i32 option : {0, 1}) {
+  for (const i32 option : {0, 1, 2, 4}) {
     std::vector<f32> f1, fn;
     const double r1 = run(cells, 1, steps, option, f1);
     const double rn = run(cells, threads, steps, option, fn);

@@ -94,25 +94,46 @@ void TextOut::open_or_stop(const std::string& path, FileMode mode) {
     fatal_stop("CANNOT OPEN OUTPUT FILE: " + path + " (" + std::strerror(errno) + ")");
 }
 
+// Every write, flush and close is checked here, once for all text output: a full disk or a
+// lost device stops the run naming the file instead of leaving a short file behind.
+void TextOut::fail() {
+  const std::string why = errno != 0 ? std::strerror(errno) : "WRITE ERROR";
+  std::FILE* f = f_;
+  f_ = nullptr;
+  if (f != nullptr) std::fclose(f);
+  fatal_stop("CANNOT WRITE OUTPUT FILE: " + path_ + " (" + why + ")");
+}
+
 void TextOut::line(std::string_view s) {
   if (f_ == nullptr) return;
-  std::fwrite(s.data(), 1, s.size(), f_);
-  std::fputc('\n', f_);
+  text(s);
+  errno = 0;
+  if (std::fputc('\n', f_) == EOF) fail();
 }
 
 void TextOut::text(std::string_view s) {
-  if (f_ != nullptr) std::fwrite(s.data(), 1, s.size(), f_);
+  if (f_ == nullptr || s.empty()) return;
+  errno = 0;
+  if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail();
 }
 
 void TextOut::write(const Fmt& f) { text(f.str()); }
 
 void TextOut::flush() {
-  if (f_ != nullptr) std::fflush(f_);
+  if (f_ == nullptr) return;
+  errno = 0;
+  if (std::fflush(f_) != 0) fail();
 }
 
 void TextOut::close() {
-  if (f_ != nullptr) std::fclose(f_);
+  if (f_ == nullptr) return;
+  std::FILE* f = f_;
   f_ = nullptr;
+  errno = 0;
+  if (std::fclose(f) != 0) {
+    const std::string why = errno != 0 ? std::strerror(errno) : "WRITE ERROR";
+    fatal_stop("CANNOT WRITE OUTPUT FILE: " + path_ + " (" + why + ")");
+  }
 }
 
 void ReplaceFile::open(const std::string& path) {

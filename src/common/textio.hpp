@@ -28,7 +28,8 @@ void console_text(std::string_view text);
 // The records of a formatted write to the console.
 void console(const Fmt& f);
 
-// A text output file.
+// A text output file. A write, flush or close that fails stops the run with "CANNOT WRITE
+// OUTPUT FILE: <path> (<reason>)"; the file's data is never lost without a word.
 class TextOut {
  public:
   TextOut() = default;
@@ -52,6 +53,7 @@ class TextOut {
   const std::string& path() const { return path_; }
 
  private:
+  [[noreturn]] void fail();
   std::FILE* f_ = nullptr;
   std::string path_;
 };

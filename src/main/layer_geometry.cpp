@@ -30,6 +30,25 @@ void check_cards() {
                   " MUST BE AT LEAST 1 WITH THREE-DIMENSIONAL OUTPUT ON (VALUE 1 = " +
                   std::to_string(O3DSW) + ", VALUE 2 = " + std::to_string(RO3DSW) + ")",
               "C80");
+  if (!output_3d_on()) return;
+  // The levels are the centres of equal slices from value 12 up to value 11.
+  if (!(C80VAL11 > C80PAR12))
+    card_stop("VALUE 11 (THE TOP OF THE OUTPUT LEVELS) = " + std::to_string(C80VAL11) +
+                  " MUST LIE ABOVE VALUE 12 (THEIR BOTTOM) = " + std::to_string(C80PAR12),
+              "C80");
+  // The rasters of the global output grid hold coded integers only.
+  const i32* sw[9] = {&O3DSW1, &O3DSW2, &O3DSW3, &O3DSW4, &O3DSW5,
+                      &O3DSW6, &O3DSW7, &O3DSW8, &O3DSW9};
+  const i32* opt[9] = {&OUT3DN1, &OUT3DN2, &OUT3DN3, &OUT3DN4, &OUT3DN5,
+                       &OUT3DN6, &OUT3DN7, &OUT3DN8, &OUT3DN9};
+  if (O3DPAR10 == 1 && LXLYOPT != 0 && OUT3DOPT != 0)
+    for (int g = 0; g < 9; ++g)
+      if (*sw[g] > 0 && *opt[g] == 3)
+        card_stop("LINE " + std::to_string(g + 1) +
+                      ", VALUE 3 (THE OPTION) = 3 ASKS FOR REAL VALUES, WHICH THE RASTERS OF "
+                      "THE GLOBAL OUTPUT GRID (CARD C80 VALUE 10 = 1 WITH GCELLMP.INP) "
+                      "CANNOT HOLD",
+                  "C81");
 }
 
 // The level grid of the three-dimensional output: OUT3DV4 levels of equal height between

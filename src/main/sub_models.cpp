@@ -74,13 +74,9 @@ void dumps_work(Stage, StepCall& c) {
   else
     t = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
   if (!(HDMTC70V4 <= t && t <= HDMTC70V5)) return;
-  const i32 incr = two_level(c) ? NSTEP_INCR : 1;
-  if (HDMTV3 >= C70V3) {
-    not_built("DUMP");
-    HDMTV3 = two_level(c) ? C70V3 - HDMTV3 + NSTEP_INCR : 1;
+  if (interval_due(HDMTV3, C70V3, two_level(c) ? NSTEP_INCR : 1)) {
+    DUMP();
     c.written = true;
-  } else {
-    HDMTV3 += incr;
   }
 }
 
@@ -97,20 +93,9 @@ void volume_log_work(Stage, StepCall& c) {
 bool profiles_on() { return VSFPOPT == 1; }
 
 void profiles_work(Stage, StepCall&) {
-  if (HDMTV1 <= N && N <= HDMTV7) not_built("VSFP");
-}
-
-// ---- Residual and mean-mass transport: at the output of a step, or with the linkage to
-// the external water-quality model in the three-time-level loop after its even leapfrog
-// passes.
-bool residuals_on() { return MMTOPT != 2; }
-
-void residuals_work(Stage s, StepCall& c) {
-  if (s == Stage::PassEnd) {
-    if (ICM_LINK > 0) not_built("CALMMT");
-    return;
-  }
-  if (two_level(c) || ICM_LINK == 0) not_built("CALMMT");
+  // The window of the profile steps, and any step after it that a profile is still due at
+  // (a dynamic step can pass the window's last step).
+  if ((HDMTV1 <= N && N <= HDMTV7) || vsfp_pending()) VSFP();
 }
 
 // ---- Drifters, timed in the three-time-level loop.
@@ -220,7 +205,7 @@ bool bed_plots_on() { return BEDPLTSW >= 1; }
 
 void bed_plots_work(Stage, StepCall& c) {
   if (two_level(c) && N >= HDMT2TSTART && QV_BED_FLAG == 0) {
-    not_built("BEDPLTH");
+    BEDPLTH();
     HDMT2TSTART += NSTEPSPERIOD / C71AV3;
   }
 }
@@ -230,7 +215,7 @@ bool sections_on() { return C77V3 >= 1; }
 
 void sections_work(Stage, StepCall&) {
   if (N >= HDMTV6) {
-    not_built("VELPLTV");
+    VELPLTV();
     HDMTV6 += NSTEPSPERIOD / C77V2;
   }
 }
@@ -242,18 +227,42 @@ void copy_first_toxic() {
     for (i32 l = 1; l <= LC; ++l) SCRLK3(l, kk) = TOX(l, kk, 1);
 }
 
-void plots_work(Stage, StepCall& c) {
+// The per-cell, per-layer array each horizontal contour group writes from.
+const FArray<f32, 2>& contour_field(int k) {
+  switch (k) {
+    case 1:
+      return SAL;
+    case 2:
+      return TEM;
+    case 3:
+      return DYE;
+    case 4:
+      return SFL;
+    case 5:
+      return SCRLK3;
+    case 6:
+      return SEDCONC0;
+    default:
+      return SNDCONC0;
+  }
+}
+
+void plots_work(Stage s, StepCall& c) {
+  if (s == Stage::LoopEntry) {
+    check_plot_input();
+    return;
+  }
   if (!two_level(c) && KC > 0 && LC > 0) copy_first_toxic();
   for (int k = 1; k <= 7; ++k) {
     if ((IHPLOT(k) == 1 || IHPLOT(k) == 2) && N >= NHPLOTNEXT(k)) {
       if (two_level(c) && k == GRP_TOX) copy_first_toxic();
-      if (ISTRAN(k) >= 1) not_built("SALPLTH");
+      if (ISTRAN(k) >= 1) SALPLTH(k, contour_field(k));
       NHPLOTNEXT(k) += NSTEPSPERIOD / NHPLOT(k);
     }
   }
   for (int k = 1; k <= 7; ++k) {
     if (N >= NVPLOTNEXT(k) && IVPLOTSW(k) > 0) {
-      not_built("SALPLTV");
+      SALPLTV(k);
       NVPLOTNEXT(k) += NSTEPSPERIOD / NVPLOT(k);
     }
   }
@@ -264,7 +273,7 @@ bool out3d_on() { return O3DSW == 1; }
 
 void out3d_work(Stage, StepCall& c) {
   if (two_level(c) ? due_now(HDMTV2) : N >= HDMTV2) {
-    not_built("OUT3D");
+    OUT3D();
     move_past(HDMTV2, NSTEPSPERIOD / OUT3DV3);
   }
 }
@@ -278,6 +287,10 @@ constexpr std::uint32_t kSnapshot = stage_bit(kStepOut) | stage_bit(Stage::Solve
 constexpr std::uint32_t kBalances = stage_bit(Stage::StepStart) | stage_bit(Stage::TransportStart) |
                                     stage_bit(Stage::TransportBalance) |
                                     stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
+
+// The averaging sums the layer flows of the transport hand-over, so it asks for the hand-over.
+constexpr std::uint32_t kResiduals =
+    stage_bit(Stage::AfterTransport) | stage_bit(Stage::PassEnd) | stage_bit(kStepOut);
 
 // clang-format off
 constexpr std::array kTable{
@@ -295,7 +308,7 @@ constexpr std::array kTable{
   SubModel{"dumps",            dumps_on,      nullptr,        stage_bit(kStepOut),                                dumps_work},
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
-  SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
+  SubModel{"residuals",        residuals_on,  residuals_start_up, kResiduals,                                   residuals_work},
   SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},
@@ -303,7 +316,7 @@ constexpr std::array kTable{
   SubModel{"bed plots",        bed_plots_on,  nullptr,        stage_bit(kStepOut),                                bed_plots_work},
   SubModel{"velocity",         nullptr,       nullptr,        kSnapshot,                                          velocity_work},
   SubModel{"sections",         sections_on,   nullptr,        stage_bit(kStepOut),                                sections_work},
-  SubModel{"plots",            nullptr,       nullptr,        stage_bit(kStepOut),                                plots_work},
+  SubModel{"plots",            nullptr,       nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  plots_work},
   SubModel{"binary",           nullptr,       nullptr,        kSnapshot,                                          binary_work},
   SubModel{"snapshot table",   nullptr,       nullptr,        stage_bit(kStepOut),                                snapshot_table_work},
   SubModel{"out3d",            out3d_on,      nullptr,        stage_bit(kStepOut),                                out3d_work},

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "common/binio.hpp"
+#include "common/farray.hpp"
+#include "common/stages.hpp"
 #include "common/types.hpp"
 
 namespace kova {
@@ -20,6 +22,10 @@ void TMSR();
 // counter HDMTV5 counts the base steps since the last record; increment is the number of base
 // steps the current step advanced N (1 without the dynamic time step).
 bool tmsr_due(i32 increment);
+// The counting rule of the interval writers (time series, dumps): true when counter has
+// reached interval base steps (always for an interval below 1), and the counter moves on by
+// increment, the overshoot past the interval carried over.
+bool interval_due(i32& counter, i32 interval, i32 increment);
 // Stops the run on time-series cards that the writer cannot use (location count, cells,
 // window sets, interval, time unit); warns of windows that never open. Called before the
 // time loop when TSOUTOPT >= 1, after the cell map.
@@ -46,6 +52,86 @@ void VELPLTH();
 // process created, and writes one console and KOVALOG.OUT line for each layout option of
 // cards C72 and C73 outside its listed values, saying which files will not be written.
 void snapshot_startup();
+
+// ---- Mean-mass-transport averaging and the residual files.
+
+// Adds the step to the period sums; at a period end forms the period means (and, over a
+// reference period or more, the vector-potential transports) and writes RESTRAN.OUT and the
+// residual files that are switched on.
+void CALMMT();
+// Stops the run on an averaging period below one step. Called at the start of a loop that
+// averages.
+void calmmt_check_input();
+// The record of the averaging in the sub-model table: on unless MMTOPT is 2; checks the input
+// at the loop's start-up; averages at the output phase (three-level loop with the ICM
+// linkage: after its even leapfrog passes).
+bool residuals_on();
+void residuals_start_up(const StepCall& call);
+void residuals_work(Stage s, StepCall& call);
+
+// Residual writers, called at an output period end. RSALPLTH: horizontal contours of group
+// igrp (1..7) from its period-mean field (cell, layer); RSURFPLT: mean surface elevation;
+// RVELPLTH: residual horizontal vectors; RSALPLTV: vertical-section contours of group g;
+// RVELPLTV: vertical-section velocities.
+void RSALPLTH(i32 igrp, const FArray<f32, 2>& clpf);
+void RSURFPLT();
+void RVELPLTH();
+void RSALPLTV(i32 g);
+void RVELPLTV();
+
+// ---- Plot files of the constituent groups and of the vertical sections
+
+// One frame of the horizontal contour files of group k (1 salinity .. 7 non-cohesive
+// sediment; card C71): a time line and a line per water cell with the top- and bottom-layer
+// values of a, and bed values for groups 4 to 7. The first call of the group heads them.
+void SALPLTH(i32 k, const FArray<f32, 2>& a);
+// One record of the section contour files of group k ("SALCNV1.OUT" ..., card C74 to C76).
+void SALPLTV(i32 k);
+// One record of the section velocity files "VELCNV1.OUT" and "VELVCV1.OUT" ... (C77 to C79).
+void VELPLTV();
+// Stops the run on the sections and profile cells of cards C74 to C79 and C90 that the
+// writers cannot use: a cell off the grid or without water, more than nine sections in a
+// family that is on, more than 100 cells in a velocity section. Called before the time loop.
+void check_plot_input();
+
+// ---- Vertical profiles at chosen cells and steps (cards C88 to C90)
+
+// Writes every profile whose step has come and that is not yet written to VSFP1.OUT (fixed
+// depths) and VSFP2.OUT (layer centres); the first call of a run starts both files afresh.
+void VSFP();
+// A profile of a step of 1 or more is still to be written.
+bool vsfp_pending();
+
+// ---- Bed profile files (card C71A)
+
+// One time block appended to BEDSUM.OUT and, by their switches, BEDSED.OUT, BEDSND.OUT,
+// BEDVDR.OUT, BEDPOR.OUT, BEDLAY.OUT, BEDBDN.OUT and BEDARD.OUT; the first call of a run
+// creates all eight with their header lines.
+void BEDPLTH();
+
+// ---- Dumps of chosen fields (card C70)
+
+// One dump of every field selected by card C70 in the mode DUMPSW: scaled integers as text
+// (1) or framed binary records (2), reals as text (3) or framed binary records (4). The first
+// call of a run names the files and, with DUMPOPT2 = 0, deletes those of the mode.
+void DUMP();
+
+// ---- Tecplot files: a library routine that no time loop calls
+
+// Appends one zone to tecplot2d.dat (water-quality, SEDZLJ or flow set), a record to
+// massbal.dat (SEDZLJ set), to powerout.dat (device cells) and to the calibration files of
+// TECPLOTOPT 1 to 4. The files stay open between calls and are flushed at every call.
+void TECPLOT();
+
+// ---- Three-dimensional files (card C80 and C81)
+
+// The instantaneous fields at the elevations PROFZ: "SAL3Dnn.ASC" and its siblings and the
+// level mask "CMP3Dnn.ASC" in the project folder, "OUT3D.DIA" in the output folder; with
+// card C80 value 10 = 1 the group files hold level rasters over the window of card C80.
+void OUT3D();
+// The same for the period means of the averaging, at the end of each averaging period:
+// "RSAL3Dnn.ASC" ..., "RCMP3Dnn.ASC" and "ROUT3D.DIA"; the raster rewrite runs inside it.
+void ROUT3D();
 
 // ---- Shared by the writers of this folder.
 

@@ -612,20 +612,22 @@ void record(Fam fam, i32 cls, Site& s, const std::string& path) {
 
 }  // namespace
 
-bool tmsr_due(i32 increment) {
-  if (TSOUTV5 < 1) {
-    HDMTV5 = increment;
+bool interval_due(i32& counter, i32 interval, i32 increment) {
+  if (interval < 1) {
+    counter = increment;
     return true;
   }
-  if (HDMTV5 >= TSOUTV5) {
+  if (counter >= interval) {
     // The overshoot past the interval carries over, so records keep their spacing in base
     // steps under the dynamic step; with unit steps the counter restarts at 1.
-    HDMTV5 = (HDMTV5 - TSOUTV5) % TSOUTV5 + increment;
+    counter = (counter - interval) % interval + increment;
     return true;
   }
-  HDMTV5 += increment;
+  counter += increment;
   return false;
 }
+
+bool tmsr_due(i32 increment) { return interval_due(HDMTV5, TSOUTV5, increment); }
 
 void tmsr_check_input() {
   check_stops();

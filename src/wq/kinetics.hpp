@@ -14,6 +14,14 @@ namespace kova {
 void WQSKE0();
 // Kinetics option 1 over DTWQACT: every active constituent, layer by layer from the surface.
 void WQSKE1();
+// Kinetics options 2, 3 and 4 over DTWQACT: the full kinetics of every constituent, layer by
+// layer from the surface; 3 without reaeration under ice, 4 over the option's cell blocks with
+// canopy shading and each cell's own solar light.
+void WQSKE2();
+void WQSKE3();
+void WQSKE4();
+// The one implementation of options 2, 3 and 4, the option given.
+void wq_full_kinetics(i32 option);
 
 // How an option reports a wet (option 0: any) cell whose temperature lies outside the tables.
 enum class WqTempReport {
@@ -40,6 +48,37 @@ inline i32 wq_temperature_index(f32 t) {
 // outside the tables is reported as the option does. The kinetics run it once per step before
 // their cell loops, so the reports keep their order whatever the thread count.
 void wq_check_temperatures(WqTempReport how);
+
+// ---- Pieces every full kinetics option shares.
+
+// Mean over a layer of e x exp(-x) for the light falling from xt at the layer top to xb at its
+// bottom, both divided by the optimum light, tau the optical thickness of the layer
+// (extinction times thickness) [-]. Below a tau of 1e-4 the mean is its limit, the value at
+// the top: the difference quotient loses its digits there and is 0/0 with no extinction.
+f32 wq_light_factor(f32 xt, f32 xb, f32 tau, f32 e);
+
+// Surface reaeration rate of cell l in zone z before the inverse thickness and temperature
+// factor: the zone's flow formula IWQKA(z) on the surface-layer velocities and depth plus the
+// wind term, both times the zone multiplier WQKAOPT(z) [m/day]. The wind speed is capped at
+// wind_cap [m/s]; formula 0 has no wind term.
+f32 wq_reaeration_velocity(i32 l, i32 z, f32 wind_cap);
+
+// Benson-Krause oxygen saturation at temperature tc [degC] and salinity s [psu] [g/m3].
+f32 wq_oxygen_saturation(f32 tc, f32 s);
+
+// Stops the run when an algal group's net growth rate times half the kinetic step, a, is 1 or
+// more: the implicit factor 1/(1 - a) is then infinite or negative. The message names a by
+// the option's symbol for it.
+void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol = "A");
+
+// After the bottom layer: the dissolved phosphate and silica and the particulate metal of
+// every layer that the next step's limitation and sorption read, then (diagenesis on) the
+// depositional fluxes of the block's cells from the new bottom-layer values [g/m2/day].
+void wq_dissolved_and_deposition(const CellBlock& b);
+
+// The output counters of one kinetic step: the steps and the sum of their model times in
+// time-series units.
+void wq_count_kinetic_step();
 
 // The cell blocks of a kinetic step, each block running its cells through every layer; a
 // team only when the cell-layers are enough to pay for it. Without blocks set up (a state

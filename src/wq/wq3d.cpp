@@ -155,13 +155,13 @@ void kinetics() {
       WQSKE1();
       break;
     case 2:
-      not_built("WQSKE2");
+      WQSKE2();
       break;
     case 3:
-      not_built("WQSKE3");
+      WQSKE3();
       break;
     case 4:
-      not_built("WQSKE4");
+      WQSKE4();
       break;
     default:
       break;

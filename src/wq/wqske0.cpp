@@ -34,11 +34,7 @@ void layer(const CellBlock& b, i32 k) {
     WQKIN25(l) = d * (KDCALG * bt + KDC(z) + m) * WQTTAB07(i) / (KHORDO + d + kTiny);
     WQKIN15(l) = WQTTAB06(i) * d / ((KHNITDO + d) * (KHNITN + a) + kTiny);
     // Oxygen saturation, the Benson-Krause formula for fresh and saline water.
-    const f32 t = WQCELL7(l) + 273.15f;
-    const f32 s = WQCELL8(l);
-    WQCELL3(l) = std::exp(-139.3441f + 157570.1f / t - 6.642308e7f / (t * t) +
-                          1.2438e10f / (t * t * t) - 8.621949e11f / (t * t * t * t) -
-                          s * (0.017674f - 10.754f / t + 2140.7f / (t * t)));
+    WQCELL3(l) = wq_oxygen_saturation(WQCELL7(l), WQCELL8(l));
     WQCMPACC20(l, k) += WQCELL3(l) * dt * LAYERFRAC(k) * HP(l);
   }
   // Reaeration of the surface layer, its option from the zone of the surface layer.
@@ -127,11 +123,7 @@ void WQSKE0() {
   wq_kinetic_blocks([](const CellBlock& b) {
     for (i32 k = KC; k >= 1; --k) layer(b, k);
   });
-  const f32 t = DYNSTEP_FLAG == 0
-                    ? (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT
-                    : static_cast<f32>(TIME_SECONDS / static_cast<f64>(TSERTIMEUNIT));
-  NWQCOUNT += 1;
-  WQSCALCC += t;
+  wq_count_kinetic_step();
 }
 
 }  // namespace kova

@@ -137,54 +137,6 @@ void temperature_index(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) WQTEMPIDX(l) = wq_temperature_index(WQCELL7(l));
 }
 
-// After the bottom layer: the dissolved phosphate and silica and the particulate metal that
-// the next step's limitations and sorption read, then the depositional fluxes to the bed from
-// the new bottom-layer values.
-void end_of_step(const CellBlock& b) {
-  for (i32 k = 1; k <= KC; ++k) {
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 po4t = WQCONC(l, k, 10);
-      const f32 sa = WQCONC(l, k, 17);
-      if (IWQSRP == 1) {
-        const f32 dox = std::max(WQCONC(l, k, 19), 0.0f);
-        WQKINE(l) = dox;
-        const f32 tam = WQCONC(l, k, 20);
-        const f32 tamd = std::min(TAMSOLANOX * std::exp(-TAMSOLDO * dox), tam);
-        WQCELLK3(l, k) = tam - tamd;
-        WQCELLK2(l, k) = po4t / (KPO4P * WQCELLK3(l, k) + 1.0f);
-        WQCELLK1(l, k) = sa / (KSAP * WQCELLK3(l, k) + 1.0f);
-      } else if (IWQSRP == 2) {
-        WQCELLK2(l, k) = po4t / (KPO4P * WQLIGHT(l, k) + 1.0f);
-        WQCELLK1(l, k) = sa / (KSAP * WQLIGHT(l, k) + 1.0f);
-      } else {
-        WQCELLK2(l, k) = po4t;
-        WQCELLK1(l, k) = sa;
-      }
-    }
-  }
-  if (IWQBEN != 1) return;
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const i32 z = WQZONEMAP(l, 1);
-    const f32 m = WQBCMASK(l);
-    WQDEPFLX10(l) = m * WSC(z) * WQCONC(l, 1, 1);
-    WQDEPFLX9(l) = m * WSD(z) * WQCONC(l, 1, 2);
-    WQDEPFLX8(l) = m * WSG(z) * WQCONC(l, 1, 3);
-    if (MACALGIDX > 0) WQDEPFLX8(l) += WQSETLSCAL * WQCELL(l) * WQCONC(l, 1, MACALGIDX);
-    WQDEPFLX4(l) = m * WSRP(z) * WQCONC(l, 1, 4);
-    WQDEPFLX7(l) = m * WSLP(z) * WQCONC(l, 1, 5);
-    WQDEPFLX3(l) = m * WSRP(z) * WQCONC(l, 1, 11);
-    WQDEPFLX6(l) = m * WSLP(z) * WQCONC(l, 1, 12);
-    WQDEPFLX2(l) = m * WSRP(z) * WQCONC(l, 1, 7);
-    WQDEPFLX5(l) = m * WSLP(z) * WQCONC(l, 1, 8);
-    if (IWQSIL == 1) WQDEPFLX1(l) = m * WSD(z) * WQCONC(l, 1, 16);
-    if (IWQSRP == 1 || IWQSRP == 2) {
-      const f32 ws = IWQSRP == 1 ? WSS(z) : SEDCLSP4(1);
-      WQDEPFLX5(l) = ((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws + WQDEPFLX5(l)) * m;
-      if (IWQSIL == 1) WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
-    }
-  }
-}
-
 void first_call() {
   SVKFCB.allocate(KCDIM);
   for (FArray<f32, 1>* a : {&SVLAYH, &SVIOPTC, &SVIOPTD, &SVIOPTG, &SVIBOT, &SVISURF})
@@ -246,15 +198,10 @@ void WQSKE1() {
       ske1::cod_and_oxygen(b, k);
       ske1::metal_bacteria_co2(b, k);
     }
-    end_of_step(b);
+    wq_dissolved_and_deposition(b);
   });
 
-  // Output counters: the steps and the sum of their model times, in time-series units.
-  const f32 tout = DYNSTEP_FLAG != 0
-                       ? static_cast<f32>(TIME_SECONDS / static_cast<f64>(TSERTIMEUNIT))
-                       : (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT;
-  NWQCOUNT += 1;
-  WQSCALCC += tout;
+  wq_count_kinetic_step();
 }
 
 }  // namespace kova

@@ -7,21 +7,11 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "state/state.hpp"
+#include "wq/kinetics.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
 namespace {
-
-// A net growth rate times the half step of 1 or more makes the implicit factor 1/(1 - a)
-// infinite or negative: the kinetic step is too long for the rates.
-void check_half_step_rate(f32 a, const char* group, i32 l, i32 k) {
-  if (a < 1.0f) return;
-  fatal_stop(fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)",
-                 " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ", group,
-                 " TIMES HALF THE KINETIC STEP IS A =", a, " (1 OR MORE) AT I, J, K =", IL(l),
-                 JL(l), k, " IN STEP N =", N,
-                 "; 1/(1 - A) IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP DTWQ"));
-}
 
 struct Group {
   i32 n;
@@ -40,7 +30,7 @@ void macroalgae(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 c = WQCONC(l, 1, m);
     const f32 a = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
-    if (!(a < 1.0f)) check_half_step_rate(std::isnan(a) ? 1.0f : a, "MACROALGAE", l, 1);
+    if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, "MACROALGAE", l, 1);
     f32 cn = (c * a + c) * (1.0f / (1.0f - a)) * WQCELL0(l);
     cn = std::max(cn, WQZONEPAR) * WQCELL0(l);
     WQCONC(l, 1, m) = cn;
@@ -57,7 +47,7 @@ void algae(const CellBlock& b, i32 k) {
     const i32 n = g.n;
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 a = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
-      if (!(a < 1.0f)) check_half_step_rate(std::isnan(a) ? 1.0f : a, g.name, l, k);
+      if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, g.name, l, k);
       const f32 c = WQCONC(l, k, n);
       WQKIN24(l) = 1.0f / (1.0f - a);
       WQKIN03(l) = point_load(l, k, n) * WQCELL6(l) * DTWQACT + c + c * a;

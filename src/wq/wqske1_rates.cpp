@@ -6,26 +6,18 @@
 #include <cmath>
 
 #include "state/state.hpp"
+#include "wq/kinetics.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
 namespace {
 
 constexpr f32 kTiny = 1e-18f;
-// Below this optical thickness of a layer (extinction times thickness) the light factor is
-// its limit, the factor of the light at the layer top: the difference quotient of the full
-// formula loses its digits there and is 0/0 with no extinction at all.
-constexpr f32 kThinLayer = 1e-4f;
-
 // Mean over a layer of (I/Is) exp(1 - I/Is) for light falling from itop to ibot, x the
 // optical thickness of the layer. A tiny term keeps a zero optimum light finite.
 f32 light_factor(f32 itop, f32 ibot, f32 x, f32 iopt) {
   const f32 is = iopt + kTiny;
-  if (x < kThinLayer) {
-    const f32 r = itop / is;
-    return 2.7182817f * r * std::exp(-r);
-  }
-  return (std::exp(-ibot / is) - std::exp(-itop / is)) * 2.7182817f / x;
+  return wq_light_factor(itop / is, ibot / is, x, 2.7182817f);
 }
 
 // Macroalgae light: from the bed light, with the depth of the layer top measured from the
@@ -36,7 +28,7 @@ f32 macroalgae_light(i32 l, f32 kess, f32 radw) {
   const f32 h = 1.0f / WQCELL(l);
   const f32 ioptm = std::max(radw * std::exp(-kess * DOPTM(z)), RADOPTMIN);
   const f32 a = -(SVIBOT(l) / (FD + kTiny)) / (ioptm + kTiny);
-  if (kess * SVLAYH(l) < kThinLayer) {
+  if (kess * SVLAYH(l) < 1e-4f) {
     const f32 u = -a * std::exp(-kess * d);
     return 2.718f * FD * u * std::exp(-u);
   }
@@ -282,38 +274,8 @@ void oxygen_rates(const CellBlock& b, i32 k) {
       WQKIN13(l) = WQKIN20(l) = WQCO2REA(l) = WQCO2RSRC(l) = 0.0f;
       continue;
     }
-    const f32 w = std::min(WINDSPD(l), 11.0f);
-    f32 krw = 0.728f * std::sqrt(w) + (0.0372f * w - 0.317f) * w;
-    const f32 u = (UVEL(l, KC) + UVEL(l + 1, KC)) * 0.5f;
-    const f32 v = (VVEL(l, KC) + VVEL(LJPLUS(l), KC)) * 0.5f;
-    const f32 umax = std::max(UVEL(l, KC), UVEL(l + 1, KC));
-    const f32 vmax = std::max(VVEL(l, KC), VVEL(LJPLUS(l), KC));
-    const f32 h = HP(l);
-    f32 kra;
-    switch (IWQKA(z)) {
-      case 1:
-        kra = KRO(z);
-        break;
-      case 2:
-        kra = std::sqrt(std::sqrt(u * u + v * v)) * KRO(z) / std::sqrt(h);
-        break;
-      case 3:
-        kra = std::pow(std::sqrt(umax * umax + vmax * vmax), 0.67f) * KRO(z) / std::pow(h, 1.85f);
-        break;
-      case 4: {
-        const f32 he = (1.0f - h / (h + 0.1524f)) * (3.0f * h);
-        kra = std::pow(std::sqrt(umax * umax + vmax * vmax), 0.67f) * KRO(z) / std::pow(he, 1.85f);
-        break;
-      }
-      case 5:
-        kra = std::sqrt(umax * umax + vmax * vmax) * 3.7f;
-        break;
-      default:  // 0, and any value the reader would have refused: constant reaeration
-        kra = KRO(z);
-        krw = 0.0f;
-        break;
-    }
-    WQKIN13(l) = -((kra * REAC(z) + krw * REAC(z)) * WQCELL(l) * WQTDKR(t, z));
+    // Option 1 caps the wind at 11 m/s.
+    WQKIN13(l) = -(wq_reaeration_velocity(l, z, 11.0f) * WQCELL(l) * WQTDKR(t, z));
     WQKIN20(l) = -(WQCELL3(l) * WQKIN13(l));
     WQCO2REA(l) = 0.9234733f * WQKIN13(l);
     WQCO2RSRC(l) = -(WQCO2SAT(l) * WQCO2REA(l));

@@ -1,7 +1,9 @@
 // The text of messages made fit for a terminal: bytes it cannot show as themselves are
 // written as \xHH, well-formed UTF-8 characters stay.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/textio.hpp"
@@ -31,6 +33,38 @@ TEST(Printable, EscapesWhatATerminalCannotShow) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(printable(c.in), c.out);
   }
+}
+
+// Every write, flush and close of a text file is checked: a device that takes no data stops
+// the run naming the file and the reason, whichever of the three first sees the failure.
+TEST(TextOut, FailedWriteFlushOrCloseStopsTheRunNamingTheFile) {
+  const char* expect = "CANNOT WRITE OUTPUT FILE: /dev/full \\(No space left on device\\)";
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        TextOut out;
+        out.open_or_stop("/dev/full", FileMode::Append);
+        out.line("one line");
+        out.close();
+      },
+      ::testing::ExitedWithCode(1), expect);
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        TextOut out;
+        out.open_or_stop("/dev/full", FileMode::Append);
+        out.line("one line");
+        out.flush();
+      },
+      ::testing::ExitedWithCode(1), expect);
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        TextOut out;
+        out.open_or_stop("/dev/full", FileMode::Append);
+        out.text(std::string(1 << 20, 'x'));  // more than the buffer holds
+      },
+      ::testing::ExitedWithCode(1), expect);
 }
 
 }  // namespace

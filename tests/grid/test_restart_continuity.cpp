@@ -258,6 +258,12 @@ const std::set<std::string> kRounded = {
     "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
     "WVEL1"};
 
+// The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
+constexpr const char* kHandOver =
+    "the transport hand-over the averaging asks for; the three-level loop makes it after even "
+    "leapfrog passes only, so a restarted run's first step has none yet";
+constexpr const char* kAveraging = "period sum of the averaging, which a restarted run starts anew";
+
 // Arrays that differ for a reason other than rounding, and why; they are not compared.
 const std::map<std::string, const char*> kOtherwise = {
     {"SALINIT", "initial field of a group the snapshot restores: its file is not read"},
@@ -272,6 +278,47 @@ const std::map<std::string, const char*> kOtherwise = {
     {"ROUTTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
     {"UPCELLY", "upwind cells follow the signs of flows that round near zero"},
     {"UPLAYERZ", "upwind layers follow the signs of flows that round near zero"},
+    {"UVEL2", kHandOver},
+    {"VVEL2", kHandOver},
+    {"SFTAUX1", kHandOver},
+    {"SFTAUX2", kHandOver},
+    {"DEPTHAVGK", kHandOver},
+    {"SCRLK3",
+     "scratch field: here the first toxic's period mean, which a restarted run starts anew"},
+    {"HLPF", kAveraging},
+    {"QSUMLPF", kAveraging},
+    {"QSUMLKLPF", kAveraging},
+    {"RAINLPF", kAveraging},
+    {"EVPSLPF", kAveraging},
+    {"EVPGLPF", kAveraging},
+    {"RINFLPF", kAveraging},
+    {"GWLPF", kAveraging},
+    {"QXEXTLPF", kAveraging},
+    {"QYEXTLPF", kAveraging},
+    {"QXLPF", kAveraging},
+    {"QYLPF", kAveraging},
+    {"QZLPF", kAveraging},
+    {"SALLPF", kAveraging},
+    {"TEMLPF", kAveraging},
+    {"DYELPF", kAveraging},
+    {"SFLLPF", kAveraging},
+    {"VMMT", kAveraging},
+    {"UMMT", kAveraging},
+    {"WMMT", kAveraging},
+    {"ABDSALLPF", kAveraging},
+    {"TOXLPF", kAveraging},
+    {"SEDLPF", kAveraging},
+    {"SNDLPF", kAveraging},
+    {"TOXBLPF", kAveraging},
+    {"SEDBLPF", kAveraging},
+    {"SNDBLPF", kAveraging},
+    {"TOXFPLPF", kAveraging},
+    {"QSERLPFA", kAveraging},
+    {"QSERLPFB", kAveraging},
+    {"QCTLLPF", kAveraging},
+    {"CHANLPFA", kAveraging},
+    {"CHANLPFB", kAveraging},
+    {"WRFLOWLPF", kAveraging},
 };
 
 // The outflow steps of the concentration open boundaries count from the step counter, which

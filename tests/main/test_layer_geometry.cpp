@@ -107,11 +107,11 @@ TEST_F(LayerGeometry, OutputLevelsAndTheLevelOfEachBed) {
   EXPECT_FLOAT_EQ(PROFZ(4), 1.0f);
   EXPECT_EQ(OUT3DFLAG(2), 1);
   EXPECT_EQ(OUT3DFLAG(3), 2);
-  // Equal bounds, or no levels with the output off: no grid, nothing touched.
+  // Equal bounds, or no levels, with the output off: no grid, nothing touched.
   for (const auto& [levels, top] : {std::pair{4, -6.0f}, std::pair{0, 2.0f}}) {
     basin(2);
     OUT3DV4 = levels;
-    O3DSW = levels > 0 ? 1 : 0;
+    O3DSW = 0;
     C80PAR12 = -6.0f;
     C80VAL11 = top;
     OUT3DFLAG.fill(-9);
@@ -136,6 +136,26 @@ TEST_F(LayerGeometry, StopsOnCardValuesItWouldDivideBy) {
   EXPECT_EXIT(dying([] { LAYER_GEOMETRY(); }), ::testing::ExitedWithCode(1),
               literally("VALUE 4 (THE NUMBER OF OUTPUT LEVELS) = 0 MUST BE AT LEAST 1 WITH "
                         "THREE-DIMENSIONAL OUTPUT ON (VALUE 1 = 0, VALUE 2 = 1)\n ON CARD C80"));
+  // Levels need a top above their bottom.
+  OUT3DV4 = 4;
+  C80PAR12 = -6.0f;
+  C80VAL11 = -6.0f;
+  EXPECT_EXIT(dying([] { LAYER_GEOMETRY(); }), ::testing::ExitedWithCode(1),
+              literally("VALUE 11 (THE TOP OF THE OUTPUT LEVELS) = -6.000000 MUST LIE ABOVE VALUE "
+                        "12 (THEIR BOTTOM) = -6.000000\n ON CARD C80"));
+  // Real values do not fit the rasters of the global grid.
+  C80VAL11 = 2.0f;
+  O3DPAR10 = 1;
+  LXLYOPT = 1;
+  OUT3DOPT = 3;
+  O3DSW4 = 1;
+  OUT3DN4 = 3;
+  EXPECT_EXIT(dying([] { LAYER_GEOMETRY(); }), ::testing::ExitedWithCode(1),
+              literally("LINE 4, VALUE 3 (THE OPTION) = 3 ASKS FOR REAL VALUES, WHICH THE RASTERS "
+                        "OF THE GLOBAL OUTPUT GRID (CARD C80 VALUE 10 = 1 WITH GCELLMP.INP) CANNOT "
+                        "HOLD\n ON CARD C81"));
+  O3DSW4 = 0;  // a group that is off may keep any option
+  LAYER_GEOMETRY();
 }
 
 }  // namespace

@@ -638,6 +638,17 @@ TEST_F(TmsrTest, FileThatCannotBeMadeStopsTheRunNamingIt) {
   std::filesystem::remove_all("#output/SELTS01.OUT");
 }
 
+TEST_F(TmsrTest, RecordThatCannotBeWrittenStopsTheRunNamingTheFile) {
+  make({});
+  on(1, 1);
+  TMSR();
+  std::filesystem::remove("#output/SELTS01.OUT");
+  std::filesystem::create_symlink("/dev/full", "#output/SELTS01.OUT");
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(TMSR()), ::testing::ExitedWithCode(1),
+              "CANNOT WRITE OUTPUT FILE: #output/SELTS01.OUT \\(No space left on device\\)");
+  std::filesystem::remove("#output/SELTS01.OUT");
+}
+
 TEST_F(TmsrTest, WindowThatEndsBeforeItStartsIsOnlyAWarning) {
   make({});
   on(1, 1);

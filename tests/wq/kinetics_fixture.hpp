@@ -49,6 +49,7 @@ inline void make_kinetics_box(const KinBox& s) {
         a->rule.by == state::Alloc::kVarInit)
       a->allocate();
   ICECELL.allocate(Dim(LCDIM));
+  HEATSHADE.fill(1.0f);  // the model's start value: no shade
   LA = LC - 1;
   for (i32 l = 2; l <= LA; ++l) {
     IL(l) = l;
@@ -89,14 +90,108 @@ inline void make_kinetics_box(const KinBox& s) {
 }
 
 // One kinetic step as the driver makes it: the start values copied, then the option.
+// Options 2 to 4 get the driver's copy exactly: the active constituents and the macroalgae.
 inline void kinetic_step(i32 option) {
-  for (i32 n = 1; n <= NWQCONSTDIM; ++n)
+  for (i32 n = 1; n <= NWQCONSTDIM; ++n) {
+    if (option >= 2 && n <= NWQCONST && IWQACT(n) == 0) continue;
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) WQCONCOLD(l, k, n) = WQCONC(l, k, n);
-  if (option == 0)
-    WQSKE0();
-  else
-    WQSKE1();
+  }
+  switch (option) {
+    case 0:
+      WQSKE0();
+      break;
+    case 1:
+      WQSKE1();
+      break;
+    case 2:
+      WQSKE2();
+      break;
+    case 3:
+      WQSKE3();
+      break;
+    default:
+      WQSKE4();
+      break;
+  }
+}
+
+// The column of two layers: the upper zone (1) settles, the bottom zone (2) has no velocity.
+inline void closed_column(bool lit) {
+  KinBox b;
+  b.kc = 2;
+  make_kinetics_box(b);
+  for (i32 l = 2; l <= LA; ++l) {
+    WQZONEMAP(l, 1) = 2;
+    WQZONEMAP(l, 2) = 1;
+    for (i32 k = 1; k <= KC; ++k) WQLIGHTB(l, k) = 0.6f;
+  }
+  for (FArray<f32, 1>* w : {&WSC, &WSD, &WSG, &WSRP, &WSLP}) (*w)(1) = 0.4f;
+  for (i32 z = 1; z <= 2; ++z) {
+    PMC(z) = 1.8f, PMD(z) = 2.0f, PMG(z) = 2.2f;
+    BMRC(z) = 0.05f, BMRD(z) = 0.06f, BMRG(z) = 0.07f;
+    PRRC(z) = 0.03f, PRRD(z) = 0.04f, PRRG(z) = 0.02f;
+  }
+  IWQACT(22) = 0;  // no carbon dioxide limitation
+  RADCURR = lit ? 300.0f : 0.0f;
+  FD = 1.0f;  // options 2 to 4 scale the light factors by the day fraction
+  SOLARCELL.fill(lit ? 150.0f : 0.0f);  // options 2 to 4 light a cell by its solar radiation
+  RADWT0 = 1.0f;
+  RADOPTMIN = 40.0f;
+  DOPTC = DOPTD = DOPTG = 1.0f;
+  KHNC = 0.02f, KHND = 0.03f, KHNG = 0.025f;
+  KHPC = 0.002f, KHPD = 0.003f, KHPG = 0.0025f;
+  KHS = 0.05f;
+  // Carbon: predation to the pools, metabolism to DOC, labile hydrolysis; no oxidation.
+  FCRP = 0.35f, FCLP = 0.55f, FCDP = 0.1f;
+  FCDC = FCDD = FCDG = 1.0f;
+  WQRC1PAR1 = WQRC1PAR2 = WQRC1PAR3 = 0.0f;
+  KHRC = KHRD = KHRG = 0.5f;
+  KLC = 0.08f;
+  KHORDO = 0.5f;
+  // Phosphorus at a constant P:C ratio.
+  CPPRM1 = 40.0f, CPPRM2 = 10.0f, CPPRM3 = 0.0f;
+  FPRC = FPRD = FPRG = 0.1f, FPLC = FPLD = FPLG = 0.2f, FPDC = FPDD = FPDG = 0.3f;
+  FPIC = FPID = FPIG = 0.4f;
+  FPRP = 0.25f, FPLP = 0.25f, FPDP = 0.2f, FPIP = 0.3f;
+  KRP = 0.02f, KLP = 0.05f, KDP = 0.1f;
+  // Nitrogen with nitrification.
+  ANCC = 0.167f, ANCD = 0.15f, ANCG = 0.16f;
+  FNRC = FNRD = FNRG = 0.1f, FNLC = FNLD = FNLG = 0.2f, FNDC = FNDD = FNDG = 0.3f;
+  FNIC = FNID = FNIG = 0.4f;
+  FNRP = 0.25f, FNLP = 0.25f, FNDP = 0.2f, FNIP = 0.3f;
+  KRN = 0.02f, KLN = 0.05f, KDN = 0.1f;
+  WQTTAB06.fill(0.07f);
+  KHNITDO = 1.0f, KHNITN = 1.0f;
+  // Silica.
+  FSPD = 0.6f, FSID = 0.4f, FSPP = 0.7f, FSIP = 0.3f;
+  SICRATIO = 0.5f;
+  WQTTAB16.fill(0.05f);
+  const f32 start[23] = {0,    1.0f, 1.2f, 0.8f, 0.5f, 0.4f, 2.0f, 0.05f, 0.04f, 0.03f, 0.06f, 0.1f,
+                         0.1f, 0.2f, 0.1f, 0.3f, 0.5f, 0.8f, 0.2f, 8.0f,  0.0f,  0.0f,  0.5f};
+  for (i32 n = 1; n <= 22; ++n)
+    for (i32 k = 1; k <= KC; ++k) WQCONC(2, k, n) = start[n] * (k == 1 ? 0.7f : 1.3f);
+  for (i32 k = 1; k <= KC; ++k) WQCELLK2(2, k) = WQCONC(2, k, 10);
+  for (i32 k = 1; k <= KC; ++k) WQCELLK1(2, k) = WQCONC(2, k, 17);
+}
+
+struct Totals {
+  double n = 0, p = 0, si = 0, c = 0;
+};
+
+inline Totals totals() {
+  Totals t;
+  for (i32 k = 1; k <= KC; ++k) {
+    const double h = static_cast<double>(LAYERFRAC(k)) * HP(2);
+    const auto q = [&](i32 n) { return static_cast<double>(WQCONC(2, k, n)); };
+    const double alg_n = ANCC * q(1) + ANCD * q(2) + ANCG * q(3);
+    const double alg = q(1) + q(2) + q(3);
+    t.n += h * (alg_n + q(11) + q(12) + q(13) + q(14) + q(15));
+    t.p += h * (static_cast<double>(WQCELL5(2)) * alg + q(7) + q(8) + q(9) + q(10));
+    t.si += h * (q(16) + q(17) + SICRATIO * q(2));
+    t.c += h * (alg + q(4) + q(5) + q(6));
+  }
+  return t;
 }
 
 // A project folder made current for the life of the object, with #output.

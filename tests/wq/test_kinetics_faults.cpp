@@ -263,6 +263,8 @@ std::vector<f32> run_basin(int threads, i32 option) {
   make_kinetics_box(b);
   NDOMAIN = 8;
   DOMAINSIZE = 75;
+  WQC4V4 = 8;
+  WQC4V5 = 75;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(0.2f, 1.0f);
   for (i32 n = 1; n <= NWQCONSTDIM; ++n)
@@ -275,6 +277,7 @@ std::vector<f32> run_basin(int threads, i32 option) {
     }
   WQCELL0.fill(1.0f);
   RADCURR = 250.0f;
+  SOLARCELL.fill(120.0f);  // options 2 to 4 light a cell by its own solar radiation
   RADWT0 = 1.0f;
   RADOPTMIN = 50.0f;
   DOPTC = DOPTD = DOPTG = 1.0f;
@@ -300,7 +303,7 @@ std::vector<f32> run_basin(int threads, i32 option) {
 }
 
 TEST(WqKineticsThreads, OneAndFourThreadsGiveTheSameConcentrations) {
-  for (const i32 option : {0, 1})
+  for (const i32 option : {0, 1, 2, 3, 4})
     EXPECT_TRUE(run_basin(1, option) == run_basin(4, option)) << option;
 }
 

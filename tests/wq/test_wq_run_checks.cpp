@@ -71,6 +71,29 @@ TEST(WqBasinThreads, DiagenesisAndRootedPlantsGiveTheSameStateOnOneAndFourThread
   expect_threads_agree(p);
 }
 
+// The other full kinetics on the same basin over two days, option 4 over three blocks of four
+// cells, with the diurnal-oxygen and light files every half reference period (48 kinetic
+// steps of an hour, the last at step 189).
+TEST(WqBasinThreads, KineticsOptionsTwoToFourGiveTheSameConstituentsOnOneAndFourThreads) {
+  for (const char* option : {"2", "3", "4"}) {
+    SCOPED_TRACE(std::string("IWQKINOPT ") + option);
+    ExampleProject p("wq-basin");
+    const std::string wc = p.dir() / "wq3dwc.inp";
+    testing::replace_once(
+        wc, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+        std::string("  ") + option + "  21  2  2  60  2  21  0  1  0  0  3600.0  0");
+    testing::replace_once(wc, "  2  1  1  1  1  0  0  5", "  2  1  1  3  4  1  1  5");
+    ASSERT_TRUE(p.change("      1     96      0    0  0    0  0  0    1       1       0",
+                         "      2     96      0    0  0    0  0  0    1       1       0"));
+    expect_threads_agree(p);
+    const std::string diurnal = testing::read_file(p.dir() / "#output/DIURNDO.OUT");
+    const std::string light = testing::read_file(p.dir() / "#output/LIGHT.OUT");
+    EXPECT_EQ(diurnal.rfind("         1890.1969E+01\n", 0), 0u) << diurnal;
+    EXPECT_EQ(light.rfind("         1890.1969E+01\n", 0), 0u) << light;
+    EXPECT_EQ(testing::count_of(diurnal, "\n"), 13) << diurnal;
+  }
+}
+
 // 23 variables over 100 water cells of 5 layers: the header ends at record 470, a snapshot
 // takes a time record and 500 cell records, so snapshot 1 starts at 471, two end at 1472 and
 // an append to that file writes from 1473.

@@ -1,0 +1,245 @@
+// The period sums of the mean-mass-transport averaging: their clearing before a period, the
+// addition of one step and the scaling into period means. Every sum is single precision and
+// added as term + sum in the loop order below, L innermost over contiguous memory. The
+// interface sums run over the interior interfaces 1..KC-1 only: with one layer there is none
+// and they stay 0.
+#include <algorithm>
+
+#include "output/calmmt_parts.hpp"
+#include "state/state.hpp"
+
+namespace kova::mmt {
+namespace {
+
+void zero(FArray<f32, 1>& a, i32 l1, i32 l2) {
+  for (i32 l = l1; l <= l2; ++l) a(l) = 0.0f;
+}
+void zero(FArray<f32, 2>& a, i32 k1, i32 k2, i32 l1, i32 l2) {
+  for (i32 k = k1; k <= k2; ++k)
+    for (i32 l = l1; l <= l2; ++l) a(l, k) = 0.0f;
+}
+void zero(FArray<f32, 3>& a, i32 kk, i32 nn) {
+  for (i32 n = 1; n <= nn; ++n)
+    for (i32 k = 1; k <= kk; ++k)
+      for (i32 l = 1; l <= LC; ++l) a(l, k, n) = 0.0f;
+}
+void scale(FArray<f32, 1>& a, f32 f) {
+  for (i32 l = 2; l <= LA; ++l) a(l) = f * a(l);
+}
+void scale(FArray<f32, 2>& a, i32 k1, i32 k2, f32 f) {
+  for (i32 k = k1; k <= k2; ++k)
+    for (i32 l = 2; l <= LA; ++l) a(l, k) = f * a(l, k);
+}
+void scale(FArray<f32, 3>& a, i32 kk, i32 nn, f32 f) {
+  for (i32 n = 1; n <= nn; ++n)
+    for (i32 k = 1; k <= kk; ++k)
+      for (i32 l = 2; l <= LA; ++l) a(l, k, n) = f * a(l, k, n);
+}
+
+}  // namespace
+
+void clear_sums(bool long_path) {
+  const i32 ki = KC - 1;  // interior interfaces
+  for (FArray<f32, 1>* a :
+       {&HLPF, &QSUMLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF, &QXEXTLPF, &QYEXTLPF})
+    zero(*a, 1, LC);
+  zero(SEDBLPF, KB, NSED);
+  zero(SNDBLPF, KB, NSND);
+  zero(TOXBLPF, KB, NTOX);
+  HLPF(1) = HMINDEPTH;
+  HLPF(LC) = HMINDEPTH;
+  for (FArray<f32, 2>* a : {&QZLPF, &WMMT, &ABDSALLPF}) zero(*a, 1, ki, 1, LC);
+  if (long_path)
+    for (FArray<f32, 2>* a : {&ZDISPLPF, &WTMOMLPF, &VZDISPLPF, &WXDISPLPF}) zero(*a, 1, ki, 1, LC);
+  for (FArray<f32, 2>* a :
+       {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
+    zero(*a, 1, KC, 1, LC);
+  if (long_path)
+    for (FArray<f32, 2>* a : {&XDISPLPF, &ULPF, &UTMOMLPF, &YDISPLPF, &VLPF, &VTMOMLPF, &UYDISPLPF})
+      zero(*a, 1, KC, 1, LC);
+  zero(SEDLPF, KC, NSED);
+  zero(SNDLPF, KC, NSND);
+  zero(TOXLPF, KC, NTOX);
+  for (i32 nt = 1; nt <= NTOX; ++nt)
+    for (i32 ns = 1; ns <= NSED + NSND; ++ns)
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 1; l <= LC; ++l) TOXFPLPF(l, k, ns, nt) = 0.0f;
+  zero(QSERLPFA, 1, NFLOWSER, 1, KC);
+  zero(QSERLPFB, 1, NFLOWSER, 1, KC);
+  zero(QCTLLPF, 1, NSTRUCT, 1, KC);
+  for (i32 n = 1; n <= NCHANCON; ++n) {
+    CHANLPFA(n) = 0.0f;
+    CHANLPFB(n) = 0.0f;
+  }
+  zero(WRFLOWLPF, 1, NWRSER);
+}
+
+void add_step(bool long_path, f32 c) {
+  const i32 ki = KC - 1;
+  // Sources, depth and the rotated cell-centre depth-averaged velocity.
+  for (i32 l = 2; l <= LA; ++l) {
+    QSUMLPF(l) = QSUMCELL(l) + QSUMLPF(l);
+    RAINLPF(l) = CELLAREA(l) * ATMCELLA(l) + RAINLPF(l);
+  }
+  for (i32 l = 2; l <= LA; ++l) {
+    HLPF(l) = HP(l) + HLPF(l);
+    const f32 u = ((QXEXT(l + 1) + QXEXT(l)) * 0.5f) / (DYCELL(l) * HP(l));
+    const f32 v = ((QYEXT(LJPLUS(l)) + QYEXT(l)) * 0.5f) / (DXCELL(l) * HP(l));
+    QXEXTLPF(l) = (ROTUE(l) * u + ROTVE(l) * v) + QXEXTLPF(l);
+    QYEXTLPF(l) = (ROTUN(l) * u + ROTVN(l) * v) + QYEXTLPF(l);
+  }
+  if (GWEXCHOPT != 0) {
+    for (i32 l = 2; l <= LA; ++l) {
+      EVPSLPF(l) = DIVEXCELL(l) + EVPSLPF(l);
+      EVPGLPF(l) = SOLVAUXA(l) + EVPGLPF(l);
+      RINFLPF(l) = SEEPCLASS(l) + RINFLPF(l);
+      GWLPF(l) = PSURFAUX(l) + GWLPF(l);
+    }
+  } else {
+    for (i32 l = 2; l <= LA; ++l) {
+      EVPSLPF(l) = CELLAREA(l) * EVAPCELL(l) + EVPSLPF(l);
+      EVPGLPF(l) = 0.0f;
+      RINFLPF(l) = 0.0f;
+      GWLPF(l) = 0.0f;
+    }
+  }
+  // Bed masses.
+  if (KB > 0) {
+    for (i32 nt = 1; nt <= NTOX; ++nt)
+      for (i32 k = 1; k <= KB; ++k)
+        for (i32 l = 2; l <= LA; ++l) TOXBLPF(l, k, nt) = TOXB(l, k, nt) + TOXBLPF(l, k, nt);
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      for (i32 k = 1; k <= KB; ++k)
+        for (i32 l = 2; l <= LA; ++l) SEDBLPF(l, k, ns) = SEDB(l, k, ns) + SEDBLPF(l, k, ns);
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      for (i32 k = 1; k <= KB; ++k)
+        for (i32 l = 2; l <= LA; ++l) SNDBLPF(l, k, nx) = SNDB(l, k, nx) + SNDBLPF(l, k, nx);
+  }
+  // Interface mixing and vertical velocity; on the long path the vertical displacement and
+  // the time-weighted vertical velocity. The diffusivity carries the depth for the ICM linkage.
+  const bool icm = WASP_OPTION == 99 || ICM_LINK > 0;
+  const f32 tw = (c - 0.5f) * DT;  // time from the period start to the middle of the step [s]
+  for (i32 k = 1; k <= ki; ++k) {
+    for (i32 l = 2; l <= LA; ++l) {
+      WMMT(l, k) = (icm ? AB(l, k) * HP(l) : AB(l, k)) + WMMT(l, k);
+      ABDSALLPF(l, k) = (SAL(l, k + 1) - SAL(l, k)) * AB(l, k) + ABDSALLPF(l, k);
+      QZLPF(l, k) = WVEL(l, k) + QZLPF(l, k);
+    }
+    if (long_path)
+      for (i32 l = 2; l <= LA; ++l) {
+        ZDISPLPF(l, k) = DT * WVEL(l, k) + ZDISPLPF(l, k);
+        WTMOMLPF(l, k) = tw * WVEL(l, k) + WTMOMLPF(l, k);
+      }
+  }
+  // Layer fields: face diffusivities, constituents, face transports per unit width; on the
+  // long path the face velocities, their displacements and time-weighted sums.
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 l = 2; l <= LA; ++l) {
+      VMMT(l, k) = (AHCELL(l, k) + AHCELL(l - 1, k)) * 0.5f + VMMT(l, k);
+      UMMT(l, k) = (AHCELL(l, k) + AHCELL(LJMINUS(l), k)) * 0.5f + UMMT(l, k);
+    }
+    for (i32 l = 2; l <= LA; ++l) {
+      SALLPF(l, k) = SAL(l, k) + SALLPF(l, k);
+      TEMLPF(l, k) = TEM(l, k) + TEMLPF(l, k);
+      SFLLPF(l, k) = SFL(l, k) + SFLLPF(l, k);
+      DYELPF(l, k) = DYE(l, k) + DYELPF(l, k);
+      QXLPF(l, k) = UVEL2(l, k) / YLENU(l) + QXLPF(l, k);
+      QYLPF(l, k) = VVEL2(l, k) / XLENV(l) + QYLPF(l, k);
+      QSUMLKLPF(l, k) = QSUMLK(l, k) + QSUMLKLPF(l, k);
+    }
+    if (long_path)
+      for (i32 l = 2; l <= LA; ++l) {
+        XDISPLPF(l, k) = DT * UVEL(l, k) + XDISPLPF(l, k);
+        ULPF(l, k) = UVEL(l, k) + ULPF(l, k);
+        UTMOMLPF(l, k) = tw * UVEL(l, k) + UTMOMLPF(l, k);
+        YDISPLPF(l, k) = DT * VVEL(l, k) + YDISPLPF(l, k);
+        VTMOMLPF(l, k) = tw * VVEL(l, k) + VTMOMLPF(l, k);
+        VLPF(l, k) = VVEL(l, k) + VLPF(l, k);
+      }
+  }
+  // Water-column classes.
+  for (i32 nt = 1; nt <= NTOX; ++nt)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) TOXLPF(l, k, nt) = TOX(l, k, nt) + TOXLPF(l, k, nt);
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) SEDLPF(l, k, ns) = SED(l, k, ns) + SEDLPF(l, k, ns);
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) SNDLPF(l, k, nx) = SND(l, k, nx) + SNDLPF(l, k, nx);
+  // Sorbed fractions, over every cell index (the dummy cells too).
+  for (i32 nt = 1; nt <= NTOX; ++nt)
+    for (i32 ns = 1; ns <= NSED + NSND; ++ns)
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 1; l <= LC; ++l)
+          TOXFPLPF(l, k, ns, nt) = TOXFPW(l, k, ns, nt) + TOXFPLPF(l, k, ns, nt);
+  // Series, structures, channel links and withdrawal/return series.
+  for (i32 ns = 1; ns <= NFLOWSER; ++ns)
+    for (i32 k = 1; k <= KC; ++k) {
+      QSERLPFA(k, ns) = std::max(QSERLK(k, ns), 0.0f) + QSERLPFA(k, ns);
+      QSERLPFB(k, ns) = std::min(QSERLK(k, ns), 0.0f) + QSERLPFB(k, ns);
+    }
+  for (i32 ns = 1; ns <= NSTRUCT; ++ns)
+    for (i32 k = 1; k <= KC; ++k) QCTLLPF(k, ns) = QCTLLK(k, ns) + QCTLLPF(k, ns);
+  for (i32 n = 1; n <= NCHANCON; ++n) {
+    CHANLPFA(n) = CHANFLOWA(n) + CHANLPFA(n);
+    CHANLPFB(n) = CHANFLOWB(n) + CHANLPFB(n);
+  }
+  // WRFLOW is kept per series: its period mean is too (entry 0, no series, stays 0).
+  for (i32 ns = 1; ns <= NWRSER; ++ns) WRFLOWLPF(ns) = WRFLOW(ns) + WRFLOWLPF(ns);
+  if (!long_path) return;
+  // Displacement-velocity products, with the displacements of this call already added.
+  for (i32 k = 1; k <= ki; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      VZDISPLPF(l, k) =
+          0.25f * (VVEL(l, k + 1) + VVEL(l, k)) * (ZDISPLPF(l, k) + ZDISPLPF(LJMINUS(l), k)) +
+          VZDISPLPF(l, k);
+      WXDISPLPF(l, k) =
+          0.25f * (WVEL(l, k) + WVEL(l - 1, k)) * (XDISPLPF(l, k + 1) + XDISPLPF(l, k)) +
+          WXDISPLPF(l, k);
+    }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l)
+      UYDISPLPF(l, k) =
+          0.25f * (UVEL(l, k) + UVEL(LJMINUS(l), k)) * (YDISPLPF(l, k) + YDISPLPF(l - 1, k)) +
+          UYDISPLPF(l, k);
+}
+
+void scale_sums(bool long_path, f32 f) {
+  const i32 ki = KC - 1;
+  for (FArray<f32, 1>* a :
+       {&HLPF, &QSUMLPF, &QXEXTLPF, &QYEXTLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF})
+    scale(*a, f);
+  scale(SEDBLPF, KB, NSED, f);
+  scale(SNDBLPF, KB, NSND, f);
+  scale(TOXBLPF, KB, NTOX, f);
+  for (FArray<f32, 2>* a : {&WMMT, &ABDSALLPF, &QZLPF}) scale(*a, 1, ki, f);
+  if (long_path)
+    for (FArray<f32, 2>* a : {&WXDISPLPF, &VZDISPLPF, &WTMOMLPF}) scale(*a, 1, ki, f);
+  for (FArray<f32, 2>* a :
+       {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
+    scale(*a, 1, KC, f);
+  if (long_path)
+    for (FArray<f32, 2>* a : {&ULPF, &VLPF, &UTMOMLPF, &VTMOMLPF, &UYDISPLPF}) scale(*a, 1, KC, f);
+  scale(SEDLPF, KC, NSED, f);
+  scale(SNDLPF, KC, NSND, f);
+  scale(TOXLPF, KC, NTOX, f);
+  for (i32 nt = 1; nt <= NTOX; ++nt)
+    for (i32 ns = 1; ns <= NSED + NSND; ++ns)
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 1; l <= LC; ++l) TOXFPLPF(l, k, ns, nt) = f * TOXFPLPF(l, k, ns, nt);
+  for (i32 ns = 1; ns <= NFLOWSER; ++ns)
+    for (i32 k = 1; k <= KC; ++k) {
+      QSERLPFA(k, ns) = f * QSERLPFA(k, ns);
+      QSERLPFB(k, ns) = f * QSERLPFB(k, ns);
+    }
+  for (i32 ns = 1; ns <= NSTRUCT; ++ns)
+    for (i32 k = 1; k <= KC; ++k) QCTLLPF(k, ns) = f * QCTLLPF(k, ns);
+  for (i32 n = 1; n <= NCHANCON; ++n) {
+    CHANLPFA(n) = f * CHANLPFA(n);
+    CHANLPFB(n) = f * CHANLPFB(n);
+  }
+  for (i32 ns = 1; ns <= NWRSER; ++ns) WRFLOWLPF(ns) = f * WRFLOWLPF(ns);
+}
+
+}  // namespace kova::mmt

@@ -1,0 +1,133 @@
+// Pieces shared by the full water-column kinetics options: the layer-mean light factor, the
+// surface reaeration rate [m/day], the oxygen saturation [g/m3], the half-step growth check,
+// the dissolved fractions and depositional fluxes at the end of a step, and the output
+// counters of a step.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "common/format.hpp"
+#include "state/state.hpp"
+#include "wq/kinetics.hpp"
+
+namespace kova {
+namespace {
+
+constexpr f32 kThinLayer = 1e-4f;
+
+}  // namespace
+
+f32 wq_light_factor(f32 xt, f32 xb, f32 tau, f32 e) {
+  if (tau < kThinLayer) return e * xt * std::exp(-xt);
+  return (std::exp(-xb) - std::exp(-xt)) * e / tau;
+}
+
+f32 wq_reaeration_velocity(i32 l, i32 z, f32 wind_cap) {
+  const f32 w = std::min(WINDSPD(l), wind_cap);
+  f32 krw = 0.728f * std::sqrt(w) + (0.0372f * w - 0.317f) * w;
+  const f32 u = (UVEL(l, KC) + UVEL(l + 1, KC)) * 0.5f;
+  const f32 v = (VVEL(l, KC) + VVEL(LJPLUS(l), KC)) * 0.5f;
+  // The Owens-Gibbs formulas take the larger signed face value in each direction.
+  const f32 umax = std::max(UVEL(l, KC), UVEL(l + 1, KC));
+  const f32 vmax = std::max(VVEL(l, KC), VVEL(LJPLUS(l), KC));
+  const f32 h = HP(l);
+  f32 kra;
+  switch (IWQKA(z)) {
+    case 1:
+      kra = KRO(z);
+      break;
+    case 2:
+      kra = std::sqrt(std::sqrt(u * u + v * v)) * KRO(z) / std::sqrt(h);
+      break;
+    case 3:
+      kra = std::pow(std::sqrt(umax * umax + vmax * vmax), 0.67f) * KRO(z) / std::pow(h, 1.85f);
+      break;
+    case 4: {
+      const f32 he = (1.0f - h / (h + 0.1524f)) * (3.0f * h);
+      kra = std::pow(std::sqrt(umax * umax + vmax * vmax), 0.67f) * KRO(z) / std::pow(he, 1.85f);
+      break;
+    }
+    case 5:
+      kra = std::sqrt(umax * umax + vmax * vmax) * 3.7f;
+      break;
+    default:  // 0, and any value the reader would have refused: constant reaeration
+      kra = KRO(z);
+      krw = 0.0f;
+      break;
+  }
+  return kra * WQKAOPT(z) + krw * WQKAOPT(z);
+}
+
+f32 wq_oxygen_saturation(f32 tc, f32 s) {
+  const f32 t = tc + 273.15f;
+  return std::exp(-139.3441f + 157570.1f / t - 6.642308e7f / (t * t) + 1.2438e10f / (t * t * t) -
+                  8.621949e11f / (t * t * t * t) -
+                  s * (0.017674f - 10.754f / t + 2140.7f / (t * t)));
+}
+
+void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol) {
+  if (a < 1.0f) return;
+  const std::string x(symbol);
+  fatal_stop(
+      fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
+          group, " TIMES HALF THE KINETIC STEP IS " + x + " =", a,
+          " (1 OR MORE) AT I, J, K =", IL(l), JL(l), k, " IN STEP N =", N,
+          "; 1/(1 - " + x + ") IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP DTWQ"));
+}
+
+void wq_dissolved_and_deposition(const CellBlock& b) {
+  for (i32 k = 1; k <= KC; ++k) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 po4t = WQCONC(l, k, 10);
+      const f32 sa = WQCONC(l, k, 17);
+      if (IWQSRP == 1) {
+        const f32 dox = std::max(WQCONC(l, k, 19), 0.0f);
+        const f32 tam = WQCONC(l, k, 20);
+        const f32 tamd = std::min(TAMSOLANOX * std::exp(-TAMSOLDO * dox), tam);
+        WQCELLK3(l, k) = tam - tamd;
+        WQCELLK2(l, k) = po4t / (KPO4P * WQCELLK3(l, k) + 1.0f);
+        WQCELLK1(l, k) = sa / (KSAP * WQCELLK3(l, k) + 1.0f);
+      } else if (IWQSRP == 2) {
+        WQCELLK2(l, k) = po4t / (KPO4P * WQLIGHT(l, k) + 1.0f);
+        WQCELLK1(l, k) = sa / (KSAP * WQLIGHT(l, k) + 1.0f);
+      } else {
+        WQCELLK2(l, k) = po4t;
+        WQCELLK1(l, k) = sa;
+      }
+    }
+  }
+  if (IWQBEN != 1) return;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const i32 z = WQZONEMAP(l, 1);
+    const f32 m = WQBCMASK(l);
+    WQDEPFLX10(l) = m * WSC(z) * WQCONC(l, 1, 1);
+    WQDEPFLX9(l) = m * WSD(z) * WQCONC(l, 1, 2);
+    WQDEPFLX8(l) = m * WSG(z) * WQCONC(l, 1, 3);
+    // The macroalgae part carries no mask.
+    if (MACALGIDX > 0) WQDEPFLX8(l) += WQSETLSCAL * WQCELL(l) * WQCONC(l, 1, MACALGIDX);
+    WQDEPFLX4(l) = m * WSRP(z) * WQCONC(l, 1, 4);
+    WQDEPFLX7(l) = m * WSLP(z) * WQCONC(l, 1, 5);
+    WQDEPFLX3(l) = m * WSRP(z) * WQCONC(l, 1, 11);
+    WQDEPFLX6(l) = m * WSLP(z) * WQCONC(l, 1, 12);
+    WQDEPFLX2(l) = m * WSRP(z) * WQCONC(l, 1, 7);
+    WQDEPFLX5(l) = m * WSLP(z) * WQCONC(l, 1, 8);
+    if (IWQSIL == 1) WQDEPFLX1(l) = m * WSD(z) * WQCONC(l, 1, 16);
+    // Sorbed phosphate and silica settle with their sorbent.
+    if (IWQSRP == 1 || IWQSRP == 2) {
+      const f32 ws = IWQSRP == 1 ? WSS(z) : SEDCLSP4(1);
+      WQDEPFLX5(l) = ((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws + WQDEPFLX5(l)) * m;
+      if (IWQSIL == 1) WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
+    }
+  }
+}
+
+void wq_count_kinetic_step() {
+  const f32 t = DYNSTEP_FLAG != 0
+                    ? static_cast<f32>(TIME_SECONDS / static_cast<f64>(TSERTIMEUNIT))
+                    : (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TSERTIMEUNIT;
+  NWQCOUNT += 1;
+  WQSCALCC += t;
+}
+
+}  // namespace kova

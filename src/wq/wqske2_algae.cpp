@@ -1,0 +1,62 @@
+// Kinetics options 2 to 4, algal carbon [g C/m3]: cyanobacteria, diatoms and green algae grow,
+// respire, are grazed and settle through the layers; the macroalgae of the bottom layer grow,
+// respire, are grazed and settle onto the bed, never below their floor in a mapped cell.
+#include <algorithm>
+#include <cmath>
+
+#include "state/state.hpp"
+#include "wq/kinetics.hpp"
+#include "wq/wqske2_parts.hpp"
+
+namespace kova::ske2 {
+namespace {
+
+// A half-step net growth rate D of 1 or more makes the implicit factor 1/(1 - D) infinite or
+// negative: the run stops and asks for a shorter step.
+void check(f32 d, const char* group, i32 l, i32 k) {
+  if (!(d < 1.0f)) wq_check_half_step_rate(std::isnan(d) ? 1.0f : d, group, l, k, "D");
+}
+
+struct Group {
+  i32 n;
+  const char* name;
+  FArray<f32, 1>& grow;
+  FArray<f32, 1>& met;
+  FArray<f32, 1>& pred;
+  FArray<f32, 2>& settle;
+};
+
+}  // namespace
+
+void macroalgae(const CellBlock& b) {
+  const i32 m = MACALGIDX;
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const f32 c = WQCONCOLD(l, 1, m);
+    const f32 d = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
+    check(d, "MACROALGAE", l, 1);
+    const f32 cn = std::max((c * d + c) * (1.0f / (1.0f - d)) * WQCELL0(l), WQZONEPAR) * WQCELL0(l);
+    WQCONC(l, 1, m) = cn;
+    WQCONCOLD(l, 1, m) = c + cn;
+  }
+}
+
+void algae(const CellBlock& b, i32 k) {
+  const Group groups[] = {{1, "CYANOBACTERIA", WQCELLA4, WQRATE4, WQKIN08, WQCELL2D3},
+                          {2, "DIATOMS", WQCELLA3, WQRATE3, WQKIN07, WQCELL2D2},
+                          {3, "GREEN ALGAE", WQCELLA2, WQRATE2, WQKIN06, WQCELL2D1}};
+  for (const Group& g : groups) {
+    if (IWQACT(g.n) != 1) {
+      hold(b, k, g.n);
+      continue;
+    }
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 d = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
+      check(d, g.name, l, k);
+    }
+    advance(
+        b, k, g.n, [&](i32 l) { return g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1); },
+        no_input, [&](i32 l) { return g.settle(l, 2); }, true, nullptr);
+  }
+}
+
+}  // namespace kova::ske2
