@@ -89,7 +89,10 @@ void start_up_fields() {
       UVWORK4(l, k) = 0.0f;
     }
   face_interpolation_startup();
-  start_up_sub_models(step_call());
+  {
+    const ScopedTimer timer(TTBSHEAR);
+    start_up_sub_models(step_call());
+  }
   NTIMELEVEL = 3;
   TWOLEVEL_ARG = 0;
   CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
@@ -120,7 +123,10 @@ void pass() {
     if (IGRPOPT(0) == 0) CALAVBOLD(NTIMELEVEL);
     if (IGRPOPT(0) > 0) CALAVB(NTIMELEVEL);
   }
-  if (three_level()) run_stage(Stage::BeforeExplicit, call);
+  if (three_level()) {
+    const ScopedTimer timer(TTBSHEAR);
+    run_stage(Stage::BeforeExplicit, call);
+  }
   {
     const ScopedTimer timer(TEXPLICIT);
     CALEXP(NTIMELEVEL);

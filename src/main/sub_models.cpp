@@ -19,32 +19,13 @@
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 #include "transport/transport.hpp"
+#include "waves/waves.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
 namespace {
 
 bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
-
-// ---- Wind waves: the wave boundary layer, the wave radiation stresses or the wind-wave
-// model with its cells.
-bool waves_on() { return ISWAVE >= 1; }
-
-void waves_start_up(const StepCall&) {
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) {
-    not_built("WINDWAVEINIT");
-    not_built("WINDWAVETUR");
-    if (C14AV2 != 0) not_built("READWAVECELLS");
-  }
-}
-
-void waves_work(Stage, StepCall&) {
-  if (ISWAVE == 1) not_built("WAVEBL");
-  if (ISWAVE == 2) not_built("WAVESXY");
-  if (ISWAVE >= 3 && NWINDSER >= 1) not_built("WINDWAVETUR");
-}
 
 // ---- The stress ratios of the bed slope the sediment step reads, once the bed stress of a
 // step is known.

@@ -304,6 +304,11 @@ TEST(ExampleChild, StepsTheProject) {
                hash_of(BELV) + "\n";
   if ((ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) && NTOX >= 1)
     records += "H TOXB " + hash_of(TOXB) + "\nH TOXBFPART " + hash_of(TOXBFPART) + "\n";
+  if (ISWAVE >= 3)
+    records += "H ZLJWAVE2 " + hash_of(ZLJWAVE2) + "\nH WVCELLC " + hash_of(WVCELLC) +
+               "\nH WAVEPER " + hash_of(WAVEPER) + "\nH TAUWE " + hash_of(TAUWE) + "\nH WVSXY " +
+               hash_of(WVSXY) + "\nH WVSISO " + hash_of(WVSISO) + "\nH WAVERADA " +
+               hash_of(WAVERADA) + "\nH WAVERADB " + hash_of(WAVERADB) + "\n";
   if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
     const std::string name = check;
     const auto it = testing::example_checks().find(name);

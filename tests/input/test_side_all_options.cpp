@@ -105,8 +105,8 @@ TEST_F(AllOptions, EveryFileReadsInItsOrderWithItsValues) {
   const std::string out = run();
   EXPECT_EQ(folder_listing(), before);
   expect_in_order(out, reading({"CELL.INP",      "CELLLT.INP",
-                                "MAPPGNS.INP",   "AREA_CENTRD IS NOT BUILT YET: SKIPPED",
-                                "DXDY.INP",      "MODDXDY.INP",
+                                "MAPPGNS.INP",   "DXDY.INP",
+                                "MODDXDY.INP",
                                 "MODCHAN.INP",   "GWATER.INP",
                                 "FBODY.INP",     "SEDBLBC.INP",
                                 "SEDROUGH.INP",  "DOCW.INP",
@@ -148,6 +148,9 @@ TEST_F(AllOptions, EveryFileReadsInItsOrderWithItsValues) {
   EXPECT_EQ(LJPLUS(cell(4, 5)), cell(3, 2));
   EXPECT_EQ(GLOBALJ(2), cell(5, 5));  // gcellmp.inp
   EXPECT_EQ(NGCELL, 10);
+  // CORNERS.INP, read for the wind waves (card C14 value 6 = 4).
+  EXPECT_DOUBLE_EQ(CORNAREA(cell(3, 4)), 1e4);
+  EXPECT_DOUBLE_EQ(CORNX(cell(3, 4), 5), 250.0);
 
   // DXDY.INP, the device cell and the cell corrections.
   EXPECT_FLOAT_EQ(HCELLINIT(cell(2, 2)), 0.05f);  // depth 0.01 below HMINDEPTH 0.05
