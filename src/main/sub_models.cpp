@@ -7,6 +7,7 @@
 
 #include "common/common.hpp"
 #include "common/stages.hpp"
+#include "drifters/drifters.hpp"
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
 #include "main/main.hpp"
@@ -130,18 +131,6 @@ void residuals_work(Stage s, StepCall& c) {
     return;
   }
   if (two_level(c) || ICM_LINK == 0) not_built("CALMMT");
-}
-
-// ---- Drifters, timed in the three-time-level loop.
-bool drifters_on() { return ISDRIFT >= 2; }
-
-void drifters_work(Stage, StepCall& c) {
-  if (two_level(c)) {
-    not_built("DRIFTERC");
-    return;
-  }
-  const ScopedTimer timer(TPARTTRK);
-  not_built("DRIFTERC");
 }
 
 // ---- Mass balances and budgets: stages through the step, the output and the end of run.
@@ -338,7 +327,7 @@ constexpr std::array kTable{
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
   SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
-  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
+  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   nullptr,        stage_bit(kStepOut) | stage_bit(Stage::AfterLoop),  analyses_work},
   SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},

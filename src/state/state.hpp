@@ -38,6 +38,7 @@
 #include "state/var_toxics.hpp"
 #include "state/var_wqdrv.hpp"
 #include "state/var_diagenesis.hpp"
+#include "state/var_drifters.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {
