@@ -4,6 +4,7 @@
 // control-file reader INPUT with the parsers of side-file header lines.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "common/common.hpp"
@@ -17,6 +18,25 @@ namespace kova {
 // cell LC. A count other than LC - 1 stops the run. Called once, by the control-file
 // reader, after the cell-type files and before every file that names cells.
 void CELLMAP();
+
+// ---- Corner geometry of the water cells, the ground of the wave fetch and the drifters.
+
+// Skips the comment lines of an open input file: lines whose first non-blank character is
+// "*". The next read starts at the first other line (a blank line ends the skip).
+void READSTR(InputFile& in);
+// Reads corners.inp (comment lines, then one record per water cell: I, J and the four
+// corners x1, y1 ... x4, y4 in order around the cell) into CORNX and CORNY, columns 1 to 4,
+// with the centroid in column 5, and the polygon area CORNAREA. Stops naming the record on a
+// record that does not read, a position without a water cell, a cell listed twice or
+// corners without area, and on a water cell without a record. Needs the cell map.
+void AREA_CENTRD();
+// True when the point (x, y) [m] lies in the corner polygon of cell l (2 to LA) or on its
+// boundary, to 1e-6 m2 in area; false for a cell without corners (CORNAREA 0). Reads the
+// corner geometry only: safe on several threads at once. Exact for convex cells.
+bool INSIDECELL(i32 l, f64 x, f64 y);
+// Area of the polygon with the vertices (xs, ys) [m2]: a fan of triangles from the first
+// vertex, each taken unsigned; 0 below three vertices.
+void AREACAL(std::span<const f64> xs, std::span<const f64> ys, f64& area);
 
 // Run timer. Mode 0: processor time (user + system) / THREADCOUNT; 1: wall-clock
 // seconds since the first call; 2: user + system seconds / THREADCOUNT; 3: user

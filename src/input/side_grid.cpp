@@ -197,9 +197,9 @@ void read_side_grid() {
   read_cell_types("CELLLT.INP", IJCTLT);
   if (MAPPGOPT > 0) read_mapped_connections();
   CELLMAP();
-  // The drifter geometry and drifters are a subsystem of its own that this build does not
-  // hold yet: behind their switches each is skipped with one console line.
-  if (ISWAVE >= 3 || ISDRIFT >= 2) not_built("AREA_CENTRD");
+  // The corner geometry of the cells, for the fetch of the wind waves and the drifters. The
+  // drifters are a subsystem this build does not hold yet: skipped with one console line.
+  if (ISWAVE >= 3 || ISDRIFT >= 2) AREA_CENTRD();
   if (ISDRIFT >= 2) not_built("DRIFTERINP");
   set_default_cell_sizes();
   read_cell_geometry();

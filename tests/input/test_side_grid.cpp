@@ -349,19 +349,25 @@ TEST_F(GridFiles, MissingCellTypeFileStopsAndCreatesNothing) {
 TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
   write("CELL.INP", row_file(kBasin));
   write("CELLLT.INP", row_file(kBasin));
+  // Unit squares for the water cells of the basin: the drifters read the corners first.
+  std::string corners = "* corners\n";
+  for (const auto& [i, j] : {std::pair{2, 4}, {3, 4}, {4, 4}, {2, 3}, {3, 3}, {4, 3}, {3, 2}}) {
+    for (const int v : {i, j, i, j, i + 1, j, i + 1, j + 1, i, j + 1})
+      corners += " " + std::to_string(v);
+    corners += "\n";
+  }
+  write("CORNERS.INP", corners);
   testing::size_grid_state(5, 5, 9);
   not_built_reset();
   ISDRIFT = 2;
   const std::string out = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(out, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
   EXPECT_EQ(count_in(out, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
+  EXPECT_EQ(count_in(out, "SKIPPED"), 1);
+  EXPECT_EQ(CORNAREA(LIJ(3, 2)), 1.0);
   // Another run announces its own skips once again.
   not_built_reset();
-  ISDRIFT = 0;
-  ISWAVE = 3;
-  const std::string wave = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(wave, "AREA_CENTRD IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(count_in(wave, "SKIPPED"), 1);
+  const std::string again = quietly([] { read_side_grid(); });
+  EXPECT_EQ(count_in(again, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
 }
 
 // The sub-models that read files of their own do so inside the grid files, once the cell map
