@@ -91,7 +91,8 @@ TEST(DrifterChannelExample, DriftersRideTheCurrentAndLeaveAtTheOpenEnd) {
   testing::copy_example(four, "drifter-channel");
   const RunResult r1 = run_example(one, 1);
   ASSERT_TRUE(r1.exited && r1.code == 0) << r1.out << r1.err;
-  EXPECT_EQ(r1.out.find("NOT BUILT YET: SKIPPED"), std::string::npos) << r1.out;
+  for (const char* skip : {"DRIFTERINP IS NOT BUILT", "DRIFTERC IS NOT BUILT", "AREA_CENTRD IS NOT"})
+    EXPECT_EQ(r1.out.find(skip), std::string::npos) << r1.out;
   const std::string b = testing::read_file(one / "#output/QV_DRIFTER.OUT");
   ASSERT_GE(b.size(), 172u);
 
@@ -136,12 +137,13 @@ TEST(DrifterChannelExample, DriftersRideTheCurrentAndLeaveAtTheOpenEnd) {
   EXPECT_TRUE(released);
   EXPECT_EQ(gone, out);
 
-  // Drifter 6 (x = 700 m from 1728 s) rides the current at about 0.5 m/s.
+  // Drifter 6 (x = 700 m from 1728 s, 1.5 m deep) rides the current, 0.5 m/s in the depth
+  // mean and a little slower in the bottom layer.
   for (const Record& r : recs)
     for (const Entry& e : r.e)
       if (e.ni == 6 && r.t > 0.04f) {
         const double t = r.t * 86400.0 - 1728.0;
-        EXPECT_NEAR((e.x - 700.0) / t, 0.5, 0.05) << "day " << r.t;
+        EXPECT_NEAR((e.x - 700.0) / t, 0.47, 0.05) << "day " << r.t;
       }
 
   const RunResult r4 = run_example(four, 4);
