@@ -121,7 +121,9 @@ void face_test(i32 ni, i32 l0, i32 lc, i32 n, f64 x0, f64 y0, f64 z0, bool& relo
   }
   const bool w = FACEU(l0) < 0.5f, e = FACEU(l0 + 1) < 0.5f;
   const bool s = FACEV(l0) < 0.5f, nn = FACEV(LJPLUS(l0)) < 0.5f;
-  auto is = [n](std::initializer_list<i32> set) { return std::find(set.begin(), set.end(), n) != set.end(); };
+  auto is = [n](std::initializer_list<i32> set) {
+    return std::find(set.begin(), set.end(), n) != set.end();
+  };
   const bool left = is({1, 4, 7}), right = is({3, 6, 9}), up = is({1, 2, 3}), down = is({7, 8, 9});
   const bool blocked_i = (right && FACEU(lc) < 0.5f) || (left && FACEU(lc + 1) < 0.5f);
   const bool blocked_j = (up && FACEV(lc) < 0.5f) || (down && FACEV(LJPLUS(lc)) < 0.5f);
@@ -234,8 +236,8 @@ void CONTAINER(i32 ni, f64 x0, f64 y0, f64 z0, bool& relocated) {
   if (DRL(ni) > 1) DRIFTERLAYER(DRL(ni), ni);
 }
 
-void EDGEMOVE(i32 l, i32 ni, i32 i, i32 j, i32 code, f64 factor, bool& relocated, f64 x0,
-              f64 y0, f64 z0) {
+void EDGEMOVE(i32 l, i32 ni, i32 i, i32 j, i32 code, f64 factor, bool& relocated, f64 x0, f64 y0,
+              f64 z0) {
   const i32 k = std::clamp(DRK(ni), 1, KC);
   const f64 u = 0.5 * CELLFLAGB(l) *
                 (BCWGTE(l) * static_cast<f64>(UVEL1(l + 1, k)) + BCWGTW(l) * UVEL1(l, k));

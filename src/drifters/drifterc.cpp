@@ -147,9 +147,9 @@ void walk(i32 ni, i32 seed0) {
 }
 
 void print_notes() {
-  static constexpr const char* kNote[] = {"", "OPEN BOUNDARY, DRIFTER IS OUTSIDE:",
-                                          "WITHDAWAL CELL, DRIFTER IS OUTSIDE:",
-                                          "HYDRAULIC STRUCTURE, DRIFTER IS OUTSIDE:"};
+  static constexpr const char* kNote[] = {
+      "", "OPEN BOUNDARY, DRIFTER IS OUTSIDE:", "WITHDAWAL CELL, DRIFTER IS OUTSIDE:",
+      "HYDRAULIC STRUCTURE, DRIFTER IS OUTSIDE:"};
   for (i32 ni = 1; ni <= DRIFTERV2; ++ni)
     if (DRNOTE(ni) >= 1 && DRNOTE(ni) <= 3) console(Fmt("(1X,A,I8)") << kNote[DRNOTE(ni)] << ni);
 }
@@ -203,8 +203,8 @@ DrifterVelocity DRIFVELCAL(i32 l, i32 k, i32 ni) {
     const f64 dx = DRX(ni) - CORNX(c, 5), dy = DRY(ni) - CORNY(c, 5);
     const f64 w = 1.0 / std::max(dx * dx + dy * dy, 1e-8);
     const f64 re = ROTUE(c), rve = ROTVE(c), run = ROTUN(c), rvn = ROTVN(c);
-    auto level = [&](const FArray<f32, 2>& uf, const FArray<f32, 2>& vf,
-                     const FArray<f32, 2>& wf, f64& east, f64& north, f64& up) {
+    auto level = [&](const FArray<f32, 2>& uf, const FArray<f32, 2>& vf, const FArray<f32, 2>& wf,
+                     f64& east, f64& north, f64& up) {
       const f64 u1 = centre_u(uf, c, k1), u2 = centre_u(uf, c, k2);
       const f64 v1 = centre_v(vf, c, k1), v2 = centre_v(vf, c, k2);
       const f64 ui = u1 + (u2 - u1) * fz, vi = v1 + (v2 - v1) * fz;
@@ -240,8 +240,7 @@ void RANDCAL(i32 l, i32 k, i32 ni, i32& seed) {
   }
   if (IDRRAND > 1 && IDRVERT == 1) {
     // AV is stored divided by the depth: times the depth it is the diffusivity.
-    const f64 kv =
-        IDRCONSTK != 0 ? DRVDIFF : static_cast<f64>(AV(l, k)) * static_cast<f64>(HP(l));
+    const f64 kv = IDRCONSTK != 0 ? DRVDIFF : static_cast<f64>(AV(l, k)) * static_cast<f64>(HP(l));
     DRZ(ni) += (2.0 * drifter_draw(seed) - 1.0) * std::sqrt(6.0 * kv * DRDT);
   }
 }

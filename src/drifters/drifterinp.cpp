@@ -16,8 +16,8 @@ namespace {
 std::string n_of(i32 n, i32 count) { return std::to_string(n) + " OF " + std::to_string(count); }
 
 void allocate_drifter_arrays(i32 n) {
-  for (FArray<f64, 1>* a : {&DRX, &DRY, &DRZ, &DRDEP, &DRHP, &DRBELV, &DRT1, &DRT2, &DRX0, &DRY0,
-                            &DRZ0})
+  for (FArray<f64, 1>* a :
+       {&DRX, &DRY, &DRZ, &DRDEP, &DRHP, &DRBELV, &DRT1, &DRT2, &DRX0, &DRY0, &DRZ0})
     a->allocate(n);
   for (FArray<i32, 1>* a : {&DRL, &DRK, &DRGRP, &DRNEW, &DRLWALK, &DRKWALK, &DRDRAWS, &DRNOTE})
     a->allocate(n);
@@ -55,13 +55,13 @@ void DRIFTERINP() {
   i32 count = 0;
   f.read_expecting("BLOCK 3: NUMBER OF DRIFTERS, NUMBER OF GROUPS", count, NDRGRP);
   if (count < 0)
-    fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 3: NUMBER OF DRIFTERS = " +
-               std::to_string(count) + " IS NEGATIVE");
+    fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() +
+               "\n BLOCK 3: NUMBER OF DRIFTERS = " + std::to_string(count) + " IS NEGATIVE");
   // Every drifter belongs to a group, so drifters need at least one.
   if (count > 0 && NDRGRP < 1)
-    fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 3: NUMBER OF GROUPS = " +
-               std::to_string(NDRGRP) + " WITH " + std::to_string(count) +
-               " DRIFTERS: AT LEAST 1 IS NEEDED");
+    fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() +
+               "\n BLOCK 3: NUMBER OF GROUPS = " + std::to_string(NDRGRP) + " WITH " +
+               std::to_string(count) + " DRIFTERS: AT LEAST 1 IS NEEDED");
   NDRGRP = std::max(NDRGRP, 0);
   DRIFTERV2 = count;
   allocate_drifter_arrays(count);
@@ -70,8 +70,8 @@ void DRIFTERINP() {
   for (i32 n = 1; n <= NDRGRP; ++n) {
     i32 group = 0;
     f32 wset = 0;
-    f.read_expecting("BLOCK 4, GROUP LINE " + n_of(n, NDRGRP) + ": GROUP, SETTLING VELOCITY",
-                     group, wset);
+    f.read_expecting("BLOCK 4, GROUP LINE " + n_of(n, NDRGRP) + ": GROUP, SETTLING VELOCITY", group,
+                     wset);
     if (group < 1 || group > NDRGRP)
       fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 4, GROUP LINE " +
                  n_of(n, NDRGRP) + ": GROUP " + std::to_string(group) + " IS NOT IN 1.." +

@@ -50,8 +50,8 @@ void CONTAINER(i32 ni, f64 x0, f64 y0, f64 z0, bool& relocated);
 // The bounce of drifter ni off the edges of cell l at grid position (i, j): code 1 a closed
 // face in I, 2 in J, 5 to 8 the closed NE, NW, SW, SE corner; any other code, or a bounce
 // that finds no cell, puts the drifter back at the step-start position in cell l.
-void EDGEMOVE(i32 l, i32 ni, i32 i, i32 j, i32 code, f64 factor, bool& relocated, f64 x0,
-              f64 y0, f64 z0);
+void EDGEMOVE(i32 l, i32 ni, i32 i, i32 j, i32 code, f64 factor, bool& relocated, f64 x0, f64 y0,
+              f64 z0);
 // Bottom elevation and water depth at the position of drifter ni in cell l.
 void DRIFTERWDEP(i32 l, i32 ni);
 // Clamps DRZ(ni) into the water column of cell l and sets the layer DRK(ni).

@@ -7,12 +7,14 @@
 namespace kova {
 
 // ---- drifter.inp, block 1.
-inline i32 IDRVERT = 0;    // 1 tracks in three dimensions, else every drifter keeps its depth [switch]
+inline i32 IDRVERT =
+    0;  // 1 tracks in three dimensions, else every drifter keeps its depth [switch]
 inline i32 IDRRAND = 0;    // random walk: 1 or 3 horizontal, > 1 with IDRVERT 1 vertical [code]
 inline i32 IDRCONSTK = 0;  // not 0: constant DRHDIFF, DRVDIFF and no gradient drift [switch]
 inline f64 DRHDIFF = 0;    // constant horizontal diffusivity of the random walk [m2/s]
 inline f64 DRVDIFF = 0;    // constant vertical diffusivity of the random walk [m2/s]
-inline f64 DRDEPOPT = 0;   // exactly 1.0: a drifter line gives the depth, else the elevation [switch]
+inline f64 DRDEPOPT =
+    0;  // exactly 1.0: a drifter line gives the depth, else the elevation [switch]
 
 // ---- drifter.inp, blocks 2 and 3.
 inline f64 DRIFTT1 = 0;  // model day from which the time loops run the drifter step [day]

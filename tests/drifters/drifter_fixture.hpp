@@ -28,8 +28,8 @@ class DrifterTest : public GridProject {
   // layers, every face between two water cells open and every other closed.
   void make_grid(const std::vector<std::string>& rows, i32 kc = 2, f32 depth = 4.0f) {
     // Room for one open-boundary cell of each side, one source, one pair and one structure.
-    for (i32* d : {&NOBC1DIM, &NOBC2DIM, &NOBC3DIM, &NOBC4DIM, &NQSIJDIM, &NWRCELLDIM,
-                   &NWRSERDIM, &NSTRUCTDIM})
+    for (i32* d : {&NOBC1DIM, &NOBC2DIM, &NOBC3DIM, &NOBC4DIM, &NQSIJDIM, &NWRCELLDIM, &NWRSERDIM,
+                   &NSTRUCTDIM})
       *d = 2;
     map_grid(rows, kc);
     auto water = [](i32 i, i32 j) {
@@ -81,7 +81,9 @@ class DrifterTest : public GridProject {
                      const std::vector<f32>& wset, const std::vector<DrifterStart>& d) {
     std::ostringstream s;
     s.precision(17);
-    s << "* options\n" << block1 << "\n* window\n" << block2 << "\n* counts\n"
+    s << "* options\n"
+      << block1 << "\n* window\n"
+      << block2 << "\n* counts\n"
       << d.size() << " " << wset.size() << "\n* groups\n";
     for (std::size_t g = 0; g < wset.size(); ++g) s << g + 1 << " " << wset[g] << "\n";
     s << "* drifters\n";

@@ -66,16 +66,15 @@ TEST_F(Container, BouncesOffClosedFacesAndCorners) {
           {"own cell, all faces closed",
            [] { close_u(2, 2), close_u(3, 2), close_v(2, 2), close_v(2, 3); }, 150, 150, -1, 160,
            170, 2, 2, 160, 170, -1, false, 0},
-          {"open face: the next cell", [] {}, 190, 150, -1, 205, 150, 3, 2, 205, 150, -1, false,
-           0},
-          {"code 1: east face closed, bounced west into the north cell", [] { close_u(3, 2); },
-           190, 196, -1, 205, 199, 2, 3, 185, 201, -1, true, 0},
+          {"open face: the next cell", [] {}, 190, 150, -1, 205, 150, 3, 2, 205, 150, -1, false, 0},
+          {"code 1: east face closed, bounced west into the north cell", [] { close_u(3, 2); }, 190,
+           196, -1, 205, 199, 2, 3, 185, 201, -1, true, 0},
           {"code 1 unresolved: back to the step start", [] { close_u(3, 2); }, 190, 150, -1, 205,
            150, 2, 2, 190, 150, -1, false, 0},
           {"code 2: north face closed, bounced south into the east cell", [] { close_v(2, 3); },
            196, 190, -1, 199, 205, 3, 2, 201, 185, -1, true, 0},
-          {"code 5: NE corner", [] { close_u(3, 2), close_v(2, 3); }, 190, 190, -1, 205, 205, 2,
-           2, 185, 185, -1, true, 0},
+          {"code 5: NE corner", [] { close_u(3, 2), close_v(2, 3); }, 190, 190, -1, 205, 205, 2, 2,
+           185, 185, -1, true, 0},
           {"code 6: NW corner", [] { close_u(2, 2), close_v(2, 3); }, 110, 190, -1, 95, 205, 2, 2,
            115, 185, -1, true, 0},
           {"code 7: SW corner", [] { close_u(2, 2), close_v(2, 2); }, 110, 110, -1, 95, 95, 2, 2,
@@ -89,71 +88,70 @@ TEST_F(Container, BouncesOffClosedFacesAndCorners) {
 // cell, and the cell the drifter is back in decides.
 TEST_F(Container, LeavesOrIsCarriedAtBoundariesSinksPairsAndStructures) {
   auto east = [] { return LIJ(3, 2); };
-  run_cases(
-      {"555", "555", "555"},
-      {
-          {"no boundary: back at the step start", [] {}, 290, 150, -3, 320, 150, 3, 2, 290, 150,
-           -3, false, 0},
-          {"open boundary",
-           [&] {
-             NOBCE = 1;
-             OBCL3(1) = east();
-           },
-           290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 1},
-          {"sink in the drifter's layer",
-           [&] {
-             NQSIJ = 1;
-             QSIJL(1) = east();
-             QSUMLK(east(), 1) = -1.0f;
-           },
-           290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 2},
-          {"source in the drifter's layer: stays",
-           [&] {
-             NQSIJ = 1;
-             QSIJL(1) = east();
-             QSUMLK(east(), 1) = 1.0f;
-           },
-           290, 150, -3, 320, 150, 3, 2, 290, 150, -3, false, 0},
-          {"pair flowing normally: to the return cell's centre, layer 2",
-           [] {
-             NWRCELL = 1;
-             WR_IU(1) = 3, WRIUP(1) = 2, WRJUP(1) = 1;
-             WR_ID(1) = 1, WRIDN(1) = 1, WRJDN(1) = 2;
-             WRSERID(1) = 1;
-             WRFLOW(1) = 2.0f;
-           },
-           290, 150, -3, 320, 150, 1, 1, 50, 50, -1, true, 0},
-          {"pair flowing reversed: the withdrawal cell keeps the drifter",
-           [] {
-             NWRCELL = 1;
-             WR_IU(1) = 3, WRIUP(1) = 2, WRJUP(1) = 1;
-             WR_ID(1) = 1, WRIDN(1) = 1, WRJDN(1) = 2;
-             WRSERID(1) = 1;
-             WRFLOW(1) = -2.0f;
-           },
-           290, 150, -3, 320, 150, 3, 2, 290, 150, -3, false, 0},
-          {"pair flowing reversed: from the return cell to the withdrawal layer 1",
-           [] {
-             NWRCELL = 1;
-             WR_IU(1) = 1, WRIUP(1) = 1, WRJUP(1) = 1;
-             WR_ID(1) = 3, WRIDN(1) = 2, WRJDN(1) = 1;
-             WRSERID(1) = 1;
-             WRFLOW(1) = -2.0f;
-           },
-           290, 150, -3, 320, 150, 1, 1, 50, 50, -3, true, 0},
-          {"structure with a downstream cell: there at mid-depth",
-           [] {
-             NSTRUCT = 1;
-             STRUCT_IU(1) = 3, STRV1(1) = 2, STRUCT_ID(1) = 1, STRV3(1) = 3;
-           },
-           290, 150, -3, 320, 150, 1, 3, 50, 250, -2, true, 0},
-          {"structure out of the domain",
-           [] {
-             NSTRUCT = 1;
-             STRUCT_IU(1) = 3, STRV1(1) = 2, STRUCT_ID(1) = 0, STRV3(1) = 0;
-           },
-           290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 3},
-      });
+  run_cases({"555", "555", "555"},
+            {
+                {"no boundary: back at the step start", [] {}, 290, 150, -3, 320, 150, 3, 2, 290,
+                 150, -3, false, 0},
+                {"open boundary",
+                 [&] {
+                   NOBCE = 1;
+                   OBCL3(1) = east();
+                 },
+                 290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 1},
+                {"sink in the drifter's layer",
+                 [&] {
+                   NQSIJ = 1;
+                   QSIJL(1) = east();
+                   QSUMLK(east(), 1) = -1.0f;
+                 },
+                 290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 2},
+                {"source in the drifter's layer: stays",
+                 [&] {
+                   NQSIJ = 1;
+                   QSIJL(1) = east();
+                   QSUMLK(east(), 1) = 1.0f;
+                 },
+                 290, 150, -3, 320, 150, 3, 2, 290, 150, -3, false, 0},
+                {"pair flowing normally: to the return cell's centre, layer 2",
+                 [] {
+                   NWRCELL = 1;
+                   WR_IU(1) = 3, WRIUP(1) = 2, WRJUP(1) = 1;
+                   WR_ID(1) = 1, WRIDN(1) = 1, WRJDN(1) = 2;
+                   WRSERID(1) = 1;
+                   WRFLOW(1) = 2.0f;
+                 },
+                 290, 150, -3, 320, 150, 1, 1, 50, 50, -1, true, 0},
+                {"pair flowing reversed: the withdrawal cell keeps the drifter",
+                 [] {
+                   NWRCELL = 1;
+                   WR_IU(1) = 3, WRIUP(1) = 2, WRJUP(1) = 1;
+                   WR_ID(1) = 1, WRIDN(1) = 1, WRJDN(1) = 2;
+                   WRSERID(1) = 1;
+                   WRFLOW(1) = -2.0f;
+                 },
+                 290, 150, -3, 320, 150, 3, 2, 290, 150, -3, false, 0},
+                {"pair flowing reversed: from the return cell to the withdrawal layer 1",
+                 [] {
+                   NWRCELL = 1;
+                   WR_IU(1) = 1, WRIUP(1) = 1, WRJUP(1) = 1;
+                   WR_ID(1) = 3, WRIDN(1) = 2, WRJDN(1) = 1;
+                   WRSERID(1) = 1;
+                   WRFLOW(1) = -2.0f;
+                 },
+                 290, 150, -3, 320, 150, 1, 1, 50, 50, -3, true, 0},
+                {"structure with a downstream cell: there at mid-depth",
+                 [] {
+                   NSTRUCT = 1;
+                   STRUCT_IU(1) = 3, STRV1(1) = 2, STRUCT_ID(1) = 1, STRV3(1) = 3;
+                 },
+                 290, 150, -3, 320, 150, 1, 3, 50, 250, -2, true, 0},
+                {"structure out of the domain",
+                 [] {
+                   NSTRUCT = 1;
+                   STRUCT_IU(1) = 3, STRV1(1) = 2, STRUCT_ID(1) = 0, STRV3(1) = 0;
+                 },
+                 290, 150, -3, 320, 150, 0, 0, 290, 150, -3, false, 3},
+            });
 }
 
 // 4x4 with a mapped connection from the top cell (2, 4) to the bottom cell (3, 1): a drifter
@@ -171,8 +169,8 @@ TEST_F(Container, JumpsAcrossAMappedConnectionWithTheCurrent) {
   };
   run_cases({"5555", "5555", "5555", "5555"},
             {
-                {"current towards the mapped cell", connect, 150, 395, -1, 150, 405, 3, 1, 250,
-                 50, -1, false, 0},
+                {"current towards the mapped cell", connect, 150, 395, -1, 150, 405, 3, 1, 250, 50,
+                 -1, false, 0},
                 {"current away from it",
                  [&] {
                    connect();
@@ -211,8 +209,11 @@ TEST_F(Container, LayerOfADrifterAboveBelowAndInADryColumn) {
     f64 z, hp;
     i32 k;
     f64 ez;
-  } cases[] = {{1.0, 4.0, 4, 0.0}, {-9.0, 4.0, 1, -4.0}, {-2.5, 4.0, 2, -2.5},
-               {-1.0, 0.0, 1, -4.0}, {-1.0, -0.5, 1, -4.0}};
+  } cases[] = {{1.0, 4.0, 4, 0.0},
+               {-9.0, 4.0, 1, -4.0},
+               {-2.5, 4.0, 2, -2.5},
+               {-1.0, 0.0, 1, -4.0},
+               {-1.0, -0.5, 1, -4.0}};
   for (const auto& c : cases) {
     DRZ(1) = c.z;
     DRHP(1) = c.hp;

@@ -91,15 +91,16 @@ TEST(DrifterChannelExample, DriftersRideTheCurrentAndLeaveAtTheOpenEnd) {
   testing::copy_example(four, "drifter-channel");
   const RunResult r1 = run_example(one, 1);
   ASSERT_TRUE(r1.exited && r1.code == 0) << r1.out << r1.err;
-  for (const char* skip : {"DRIFTERINP IS NOT BUILT", "DRIFTERC IS NOT BUILT", "AREA_CENTRD IS NOT"})
+  for (const char* skip :
+       {"DRIFTERINP IS NOT BUILT", "DRIFTERC IS NOT BUILT", "AREA_CENTRD IS NOT"})
     EXPECT_EQ(r1.out.find(skip), std::string::npos) << r1.out;
   const std::string b = testing::read_file(one / "#output/QV_DRIFTER.OUT");
   ASSERT_GE(b.size(), 172u);
 
   std::size_t p = 0;
   EXPECT_EQ(take<int>(b, p), 102);
-  EXPECT_EQ(b.substr(4, 80), std::string("PREDICTION OF TRAJECTORIES OF DRIFTERS") +
-                                 std::string(80 - 38, ' '));
+  EXPECT_EQ(b.substr(4, 80),
+            std::string("PREDICTION OF TRAJECTORIES OF DRIFTERS") + std::string(80 - 38, ' '));
   EXPECT_EQ(b.substr(84, 80), std::string("METHOD: RUNGE-KUTTA 4") + std::string(80 - 21, ' '));
   p = 164;
   EXPECT_EQ(take<int>(b, p), 10);
