@@ -289,7 +289,8 @@ class Parser {
           x.op = Op::ES;
           width_decimals(x, 0, true);
         } else {
-          width_decimals(x, 1, true);
+          // Ew.0 is allowed: see edit_e.
+          width_decimals(x, 0, true);
         }
         break;
       case 'G':
@@ -493,11 +494,14 @@ constexpr int kBadScale = -2;
 
 // Ew.d / Ew.dEe with scale factor k, or ESw.d / ESw.dEe (es). The E form writes
 // 0.d1...dd (k = 0), with |k| zeros after the point (k < 0), or k digits before the
-// point (k > 0); the 0 before the point only when it fits. An exponent above 99
+// point (k > 0); the 0 before the point only when it fits. Ew.0 writes d1.Enn. An exponent above 99
 // without Ee takes the place of the letter: 0.1235+100.
 int edit_e(char* b, double x, int w, int d, int e, int k, bool es) {
   if (!std::isfinite(x)) return -1;
   int nsig, before;
+  // Ew.0 without a scale factor would keep no significant digit: it writes the one digit
+  // before the point, as 1PEw.0 does (21600 gives 2.E+04).
+  if (!es && d == 0 && k == 0) k = 1;
   if (es) {
     nsig = d + 1, before = 1, k = 1;
   } else if (k <= 0) {

@@ -5,6 +5,7 @@
 // is built brings its record from its own folder and takes its line here.
 #include <array>
 
+#include "analyses/analyses.hpp"
 #include "common/common.hpp"
 #include "common/stages.hpp"
 #include "drifters/drifters.hpp"
@@ -201,29 +202,6 @@ void balances_end(const StepCall& c) {
   if (two_level(c) && BALANCESWITCH >= 1) not_built("BAL2T5");
 }
 
-// ---- Analyses: the harmonic tidal analysis, the dispersion analysis over the last period
-// and the least-squares harmonic analysis, every hour (NSTEPSPERIOD / 24 steps) and once
-// more after the loop.
-bool analyses_on() { return HTASW == 1 || ISDISP == 2 || ISDISP == 3 || HARMSW == 1; }
-
-void analyses_work(Stage s, StepCall& c) {
-  if (s == Stage::AfterLoop) {
-    if (HARMSW == 1) not_built("LSQHARM");
-    return;
-  }
-  if (two_level(c) && HTASW == 1) not_built("CALHTA");
-  if (N >= NLASTPERSTART && NBALCOUNT == 1) {
-    if (ISDISP == 2) not_built("CALDISP2");
-    if (ISDISP == 3) not_built("CALDISP3");
-  }
-  // The three-time-level loop analyses at the first step at or past its due step, so a due
-  // step that lies behind is not lost for the rest of the run.
-  if (HARMSW == 1 && (two_level(c) ? due_now(HDMTV4) : N >= HDMTV4)) {
-    not_built("LSQHARM");
-    move_past(HDMTV4, NSTEPSPERIOD / 24);
-  }
-}
-
 // ---- Snapshots of the surface, the velocities and the binary fields at the times of the
 // snapshot table; all three also write the state the pressure solver failed on.
 void surface_work(Stage s, StepCall&) {
@@ -329,7 +307,7 @@ constexpr std::array kTable{
   SubModel{"residuals",        residuals_on,  nullptr,        stage_bit(Stage::PassEnd) | stage_bit(kStepOut),    residuals_work},
   SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
-  SubModel{"analyses",         analyses_on,   nullptr,        stage_bit(kStepOut) | stage_bit(Stage::AfterLoop),  analyses_work},
+  SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},
   SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},
   SubModel{"bed plots",        bed_plots_on,  nullptr,        stage_bit(kStepOut),                                bed_plots_work},
   SubModel{"velocity",         nullptr,       nullptr,        kSnapshot,                                          velocity_work},

@@ -39,6 +39,7 @@
 #include "state/var_wqdrv.hpp"
 #include "state/var_diagenesis.hpp"
 #include "state/var_drifters.hpp"
+#include "state/var_analyses.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {
