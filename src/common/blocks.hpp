@@ -134,6 +134,14 @@ inline void items_dynamic(int n, F&& body) {
   team_barrier();
 }
 
+// Static hand-out of items 1..n in contiguous runs, one per thread (drifters): which thread
+// takes an item never changes a result.
+template <class F>
+inline void items_static(int n, F&& body) {
+#pragma omp for schedule(static)
+  for (int i = 1; i <= n; ++i) body(i);
+}
+
 // As items_dynamic, chunk items per hand-out and without the closing barrier: the threads
 // that finish go on to the next worksharing loop of the region at once.
 template <class F>

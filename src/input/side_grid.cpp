@@ -197,13 +197,13 @@ void read_side_grid() {
   read_cell_types("CELLLT.INP", IJCTLT);
   if (MAPPGOPT > 0) read_mapped_connections();
   CELLMAP();
-  // The corner geometry of the cells, for the fetch of the wind waves and the drifters. The
-  // drifters are a subsystem this build does not hold yet: skipped with one console line.
+  // The corner geometry of the cells, for the fetch of the wind waves and the drifters (whose
+  // drifter.inp the sub-models' input below reads).
   if (ISWAVE >= 3 || ISDRIFT >= 2) AREA_CENTRD();
-  if (ISDRIFT >= 2) not_built("DRIFTERINP");
   set_default_cell_sizes();
   read_cell_geometry();
-  // The sub-models that read input files of their own (the multi-class bed model's cores).
+  // The sub-models that read input files of their own (the multi-class bed model's cores,
+  // the drifters).
   read_input_sub_models();
   open_sedcheck_and_ensight();
   read_cell_corrections();

@@ -9,6 +9,7 @@
 #include "balances/balances.hpp"
 #include "common/common.hpp"
 #include "common/stages.hpp"
+#include "drifters/drifters.hpp"
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
 #include "jetplume/jetplume.hpp"
@@ -91,18 +92,6 @@ void profiles_work(Stage, StepCall&) {
   // The window of the profile steps, and any step after it that a profile is still due at
   // (a dynamic step can pass the window's last step).
   if ((HDMTV1 <= N && N <= HDMTV7) || vsfp_pending()) VSFP();
-}
-
-// ---- Drifters, timed in the three-time-level loop.
-bool drifters_on() { return ISDRIFT >= 2; }
-
-void drifters_work(Stage, StepCall& c) {
-  if (two_level(c)) {
-    not_built("DRIFTERC");
-    return;
-  }
-  const ScopedTimer timer(TPARTTRK);
-  not_built("DRIFTERC");
 }
 
 // ---- Snapshots of the surface, the velocities and the binary fields at the times of the
@@ -237,7 +226,7 @@ constexpr std::array kTable{
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
   SubModel{"residuals",        residuals_on,  residuals_start_up, kResiduals,                                   residuals_work},
-  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work},
+  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},
   SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},

@@ -41,6 +41,7 @@
 #include "state/var_wqdrv.hpp"
 #include "state/var_diagenesis.hpp"
 #include "state/var_balances.hpp"
+#include "state/var_drifters.hpp"
 #include "state/var_analyses.hpp"
 #include "state/var_jetplume.hpp"
 #include "state/run_work.hpp"

@@ -153,6 +153,7 @@ TEST_F(Corners, GridFilesReadTheCornersForWavesAndDrifters) {
   write("CELLLT.INP",
         "C\nC\nC\nC\n    3" + kPair[0] + "\n    2" + kPair[1] + "\n    1" + kPair[2] + "\n");
   write("corners.inp", unit_squares());
+  write("drifter.inp", "0 0 1 0 0 0\n0 1 60\n0 0\n");  // the drifters' own file, no drifters
   struct Case {
     i32 iswave, isdrift;
     bool read;

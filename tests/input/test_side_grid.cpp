@@ -346,7 +346,7 @@ TEST_F(GridFiles, MissingCellTypeFileStopsAndCreatesNothing) {
   EXPECT_EQ(folder_listing(), before);
 }
 
-TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
+TEST_F(GridFiles, DriftersReadTheirFileAfterTheCorners) {
   write("CELL.INP", row_file(kBasin));
   write("CELLLT.INP", row_file(kBasin));
   // Unit squares for the water cells of the basin: the drifters read the corners first.
@@ -357,17 +357,15 @@ TEST_F(GridFiles, SubsystemsNotYetBuiltAreSkippedWithOneLineEach) {
     corners += "\n";
   }
   write("CORNERS.INP", corners);
+  write("drifter.inp", "0 0 1 0 0 0\n0 1 60\n1 1\n1 0\n3.5 2.5 0 0 1 1\n");
   testing::size_grid_state(5, 5, 9);
   not_built_reset();
   ISDRIFT = 2;
   const std::string out = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(out, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
-  EXPECT_EQ(count_in(out, "SKIPPED"), 1);
+  EXPECT_EQ(count_in(out, "SKIPPED"), 0) << out;
   EXPECT_EQ(CORNAREA(LIJ(3, 2)), 1.0);
-  // Another run announces its own skips once again.
-  not_built_reset();
-  const std::string again = quietly([] { read_side_grid(); });
-  EXPECT_EQ(count_in(again, "DRIFTERINP IS NOT BUILT YET: SKIPPED\n"), 1);
+  EXPECT_EQ(DRIFTERV2, 1);
+  EXPECT_EQ(DRX(1), 3.5);
 }
 
 // The sub-models that read files of their own do so inside the grid files, once the cell map
