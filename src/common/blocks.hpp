@@ -14,13 +14,12 @@
 namespace kova {
 
 // The barrier every block helper below closes with, shared by the threads of the current
-// team. A waiting thread spins for a while (the next pass usually starts within
-// microseconds), then sleeps until the last thread arrives. How long it spins adapts, per
-// thread: a wait that ended within the spin lengthens the next spin, a wait that had to sleep
-// halves it. On an idle machine the waits are short and the threads keep spinning; on a busy
-// one, where a team thread loses its core for milliseconds, the spins fail and the waiting
-// threads soon sleep at once and leave their cores to the other runs. The OpenMP runtime's
-// barrier has one fixed spin for the whole run.
+// team. A waiting thread spins while the machine has a core for every runnable thread (the
+// next pass usually starts within microseconds, and a thread woken from sleep takes tens of
+// microseconds to run again), and sleeps at once while it has not: then the cores go to the
+// threads that work, this run's or another's. Whether the machine is busy is looked at every
+// few milliseconds, by a waiting thread, off the path of the last arrival. The OpenMP
+// runtime's own barrier has one fixed spin for the whole run.
 class TeamBarrier {
  public:
   // Called by every thread of a team of the given size; returns when all have arrived.
@@ -34,42 +33,47 @@ class TeamBarrier {
       if (sleepers_.load(std::memory_order_seq_cst) > 0) generation_.notify_all();
       return;
     }
-    thread_local std::int64_t budget = start_spin_;  // spin of the next wait [ns]
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    if (now - looked_.load(std::memory_order_relaxed) >= kLookEvery) look_at_machine(now);
+    const std::int64_t spin = busy_.load(std::memory_order_relaxed) ? min_spin_ : max_spin_;
     for (;;) {
       for (int i = 0; i < 32; ++i) {
-        if (generation_.load(std::memory_order_acquire) != gen) {
-          budget = std::min(max_spin_, budget + budget / 4 + 1000);
-          return;
-        }
+        if (generation_.load(std::memory_order_acquire) != gen) return;
         __builtin_ia32_pause();
       }
-      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() >=
-          budget)
+      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                  .count() -
+              now >=
+          spin)
         break;
     }
-    budget = std::max(min_spin_, budget / 2);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
     while (generation_.load(std::memory_order_seq_cst) == gen) generation_.wait(gen);
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
     (void)generation_.load(std::memory_order_acquire);
   }
 
-  // The limits of the spin [ns]: set once, before any team forms. Equal limits fix it.
-  void set_spin(std::int64_t least, std::int64_t first, std::int64_t most) {
-    min_spin_ = least;
-    start_spin_ = first;
-    max_spin_ = most;
+  // The spin [ns] while the machine is busy and while it is not: set once, before any team
+  // forms. Equal values fix the spin whatever the machine does.
+  void set_spin(std::int64_t busy, std::int64_t idle) {
+    min_spin_ = busy;
+    max_spin_ = idle;
   }
 
  private:
-  std::int64_t min_spin_ = 1'000;
-  std::int64_t start_spin_ = 20'000;
-  std::int64_t max_spin_ = 200'000;
+  static constexpr std::int64_t kLookEvery = 4'000'000;  // between looks at the machine [ns]
+  // Counts the machine's runnable threads against the cores this process may use.
+  void look_at_machine(std::int64_t now);
+  std::int64_t min_spin_ = 2'000;
+  std::int64_t max_spin_ = 1'000'000;
   alignas(64) std::atomic<int> arrived_{0};
   alignas(64) std::atomic<unsigned> generation_{0};
   alignas(64) std::atomic<int> sleepers_{0};
+  alignas(64) std::atomic<std::int64_t> looked_{0};  // time of the last look [ns]
+  std::atomic<bool> busy_{false};
 };
 
 // One barrier serves every team: teams do not nest, so only one is ever waiting at it.

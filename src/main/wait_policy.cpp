@@ -4,10 +4,10 @@
 // its cores with others (the runs of a calibration batch) would otherwise have its idle
 // threads spin for milliseconds on cores that the working threads of the other runs need.
 // Set once at the program start, before anything else.
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <strings.h>
 
 #include "common/blocks.hpp"
 #include "main/main.hpp"
@@ -18,9 +18,9 @@ void set_wait_policy(char** argv) {
   // The user's own choice stands, and the block barrier follows it: a passive policy sleeps at
   // once, an active one spins until the work is there.
   const char* policy = std::getenv("OMP_WAIT_POLICY");
-  if (policy != nullptr && strcasecmp(policy, "PASSIVE") == 0) g_team_barrier.set_spin(0, 0, 0);
+  if (policy != nullptr && strcasecmp(policy, "PASSIVE") == 0) g_team_barrier.set_spin(0, 0);
   if (policy != nullptr && strcasecmp(policy, "ACTIVE") == 0)
-    g_team_barrier.set_spin(kSpinForever, kSpinForever, kSpinForever);
+    g_team_barrier.set_spin(kSpinForever, kSpinForever);
   if (policy != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
   // The OpenMP runtime reads these settings when it is loaded, before main, so the program
   // sets them and starts itself anew, with the same arguments; the new start finds them set

@@ -213,9 +213,8 @@ void add_step(bool long_path, f32 c) {
       add_sorbed(b.first, b.last);
     });
     if (long_path)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
-        add_products(b.first, b.last);
-      });
+      blocks_static(NDOMAIN, DOMAINSIZE, LA,
+                    [](const CellBlock& b) { add_products(b.first, b.last); });
   });
   add_sorbed(1, 1);
   add_sorbed(LA + 1, LC);

@@ -217,21 +217,20 @@ TEST(CellBlocks, ThreadSlabIsThreadNumberPlusOneAndOneForSerialCallers) {
   EXPECT_EQ(thread_slab(), 1);
 }
 
-
 // Every thread adds to a shared count, then waits at the block barrier: after it, all of them
 // must see every addition of that round, and none may run ahead into the next round. Run with
-// the adaptive spin, with sleeping at once and with a long spin (5 ms), each for
-// hundreds of rounds, so a lost wake-up or a thread let through early shows.
+// the spin that follows the machine's load, with sleeping at once and with a long spin (5 ms), each
+// for hundreds of rounds, so a lost wake-up or a thread let through early shows.
 TEST(CellBlocks, BarrierHoldsEveryThreadUntilAllHaveArrived) {
   Team team;
   const int threads = 4, rounds = 200;
   team.threads(threads);
   struct Spin {
-    std::int64_t least, first, most;
+    std::int64_t busy, idle;
   };
-  const Spin spins[] = {{1'000, 20'000, 200'000}, {0, 0, 0}, {5'000'000, 5'000'000, 5'000'000}};
+  const Spin spins[] = {{2'000, 1'000'000}, {0, 0}, {5'000'000, 5'000'000}};
   for (const Spin& spin : spins) {
-    g_team_barrier.set_spin(spin.least, spin.first, spin.most);
+    g_team_barrier.set_spin(spin.busy, spin.idle);
     std::atomic<int> count{0};
     std::atomic<int> wrong{0};
     std::vector<int> written(threads * rounds, 0);
@@ -247,10 +246,10 @@ TEST(CellBlocks, BarrierHoldsEveryThreadUntilAllHaveArrived) {
         barrier();
       }
     });
-    EXPECT_EQ(wrong, 0) << "spin " << spin.most << " ns";
+    EXPECT_EQ(wrong, 0) << "spin " << spin.idle << " ns";
     EXPECT_EQ(count, threads * rounds);
   }
-  g_team_barrier.set_spin(1'000, 20'000, 200'000);
+  g_team_barrier.set_spin(2'000, 1'000'000);
 }
 
 }  // namespace
