@@ -172,24 +172,6 @@ void interval_totals(Totals& t) {
     t.volblout += SBLOUT2T(n) * (1.0f / (1.0e6f * SEDCLASSP1(NSED + n)));
 }
 
-const char* const kHeads[7] = {
-    " INITIAL VOLUME    INITIAL SALT    INITIAL DYE     "
-    "INITIAL ENER    INITIAL UMO     INITIAL VMO     "
-    "INITIAL AMO",
-    " VOLUME OUT        SALT OUT        DYE OUT         "
-    "ENERGY OUT      UMO OUT         VMO OUT",
-    " INITIAL-OUT VOL   INIT-OUT SALT   INIT-OUT DYE    "
-    "INIT-OUT ENER   INIT-OUT UMO    INIT-OUT VMO",
-    " FINAL VOLUME      FINAL SALT      FINAL DYE       "
-    "FINAL ENERGY    FINAL UMO       FINAL VMO       "
-    "FINAL AMO",
-    " VOLUME ERR        SALT ERR        DYE ERR         "
-    "ENERGY ERR      UMO ERR         VMO ERR",
-    " R VOL/END ER      R SAL/END ER    R DYE/END ER    "
-    "R ENE/END ER    R UMO/END ER    R VMO/END ER",
-    " R VOL/OUT ER      R SAL/OUT ER    R DYE/OUT ER    "
-    "R ENE/OUT ER    R UMO/OUT ER    R VMO/OUT ER"};
-
 const char* const kClassHeads[3] = {
     "  NSED SEDBEG2T(NS)     SEDOUT2T(NS)      SEDBMO2T(NS)  "
     "  SEDEND2T(NS)     SEDERR2T(NS)     RSEDERE2T(NS)"
@@ -229,7 +211,7 @@ void summary_blocks(BalanceReport& r, const Totals& t) {
   const char* const what[7] = {"VOL", "SAL", "DYE", "ENE", "UMO", "VMO", "AMO"};
   for (int g = 0; g < 7; ++g) {
     if (g > 0) r.empty(3);
-    r.line(kHeads[g]);
+    r.line(kBalanceHeads[g]);
     r.empty(1);
     Fmt f("(1X,7(F14.6,2X))");
     const int n = (g == 0 || g == 3) ? 7 : 6;

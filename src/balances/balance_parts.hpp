@@ -91,4 +91,24 @@ class BalanceReport {
   int wide_bit_;
 };
 
+// The headings of the seven rows of a balance table, shared by the two-time-level report and
+// the three-time-level sets.
+inline constexpr const char* kBalanceHeads[7] = {
+    " INITIAL VOLUME    INITIAL SALT    INITIAL DYE     "
+    "INITIAL ENER    INITIAL UMO     INITIAL VMO     "
+    "INITIAL AMO",
+    " VOLUME OUT        SALT OUT        DYE OUT         "
+    "ENERGY OUT      UMO OUT         VMO OUT",
+    " INITIAL-OUT VOL   INIT-OUT SALT   INIT-OUT DYE    "
+    "INIT-OUT ENER   INIT-OUT UMO    INIT-OUT VMO",
+    " FINAL VOLUME      FINAL SALT      FINAL DYE       "
+    "FINAL ENERGY    FINAL UMO       FINAL VMO       "
+    "FINAL AMO",
+    " VOLUME ERR        SALT ERR        DYE ERR         "
+    "ENERGY ERR      UMO ERR         VMO ERR",
+    " R VOL/END ER      R SAL/END ER    R DYE/END ER    "
+    "R ENE/END ER    R UMO/END ER    R VMO/END ER",
+    " R VOL/OUT ER      R SAL/OUT ER    R DYE/OUT ER    "
+    "R ENE/OUT ER    R UMO/OUT ER    R VMO/OUT ER"};
+
 }  // namespace kova

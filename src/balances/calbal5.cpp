@@ -10,24 +10,6 @@ namespace {
 // A quotient whose divisor is exactly zero takes the guard value.
 f32 ratio(f32 num, f32 div, f32 guard) { return div == 0.0f ? guard : num / div; }
 
-const char* const kHeads[7] = {
-    " INITIAL VOLUME    INITIAL SALT    INITIAL DYE     "
-    "INITIAL ENER    INITIAL UMO     INITIAL VMO     "
-    "INITIAL AMO",
-    " VOLUME OUT        SALT OUT        DYE OUT         "
-    "ENERGY OUT      UMO OUT         VMO OUT",
-    " INITIAL-OUT VOL   INIT-OUT SALT   INIT-OUT DYE    "
-    "INIT-OUT ENER   INIT-OUT UMO    INIT-OUT VMO",
-    " FINAL VOLUME      FINAL SALT      FINAL DYE       "
-    "FINAL ENERGY    FINAL UMO       FINAL VMO       "
-    "FINAL AMO",
-    " VOLUME ERR        SALT ERR        DYE ERR         "
-    "ENERGY ERR      UMO ERR         VMO ERR",
-    " R VOL/END ER      R SAL/END ER    R DYE/END ER    "
-    "R ENE/END ER    R UMO/END ER    R VMO/END ER",
-    " R VOL/OUT ER      R SAL/OUT ER    R DYE/OUT ER    "
-    "R ENE/OUT ER    R UMO/OUT ER    R VMO/OUT ER"};
-
 void stage5(const BalanceSet& b) {
   if (*b.open == 0) return;  // no interval started yet: the next stage 1 starts one
   if (*b.count != b.length) {
@@ -76,7 +58,7 @@ void stage5(const BalanceSet& b) {
           << b.length << N);
   for (int g = 0; g < 7; ++g) {
     if (g > 0) r.empty(3);
-    r.line(kHeads[g]);
+    r.line(kBalanceHeads[g]);
     r.empty(1);
     Fmt f("(1X,7(F14.6,2X))");
     const int n = (g == 0 || g == 3) ? 7 : 6;
