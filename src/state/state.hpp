@@ -35,6 +35,7 @@
 #include "state/var_bed_update.hpp"
 #include "state/var_wq.hpp"
 #include "state/var_waves.hpp"
+#include "state/var_wavebl.hpp"
 #include "state/var_wqske2.hpp"
 #include "state/var_sedzlj.hpp"
 #include "state/var_toxics.hpp"

@@ -63,4 +63,16 @@ void wave_dispersion_table();
 // interval holds stops the run.
 f32 VALKH(const f32& x);
 
+// ---- Prescribed waves with a wave boundary layer (ISWAVE 1).
+
+// The vegetation rule of the wave heights WVCELLC: no waves in a cell whose vegetation class
+// is not WAVEFLAG2, half the height next to such a cell (the grid neighbours east, west,
+// south and north, the dummy cell LC where there is none). The wind waves use it too.
+void wave_vegetation_rule(i32 l);
+// The prescribed-wave boundary layer: the first call reads wavebl.inp and, unless deferred,
+// wv001.inp; then every NWVINT-th call reads the next numbered wave file. After each read the
+// height as read passes the depth and vegetation rules, and the orbital velocity, friction
+// factor and wave bed stress of every cell follow. Other calls change nothing.
+void WAVEBL();
+
 }  // namespace kova

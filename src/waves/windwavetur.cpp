@@ -71,20 +71,6 @@ void grow_waves(i32 l, f64 havg) {
                            ROTVN(l) * WINDWAVEY(l) - ROTVE(l) * WINDWAVEX(l));
 }
 
-// The vegetation rule: no waves in a class other than the one waves persist in, half the
-// height next to such a class.
-void damp_by_vegetation(i32 l) {
-  if (VEGCLASS(l) != WAVEFLAG2) {
-    WVCELLC(l) = 0.0f;
-    return;
-  }
-  for (const i32 n : {row_neighbour(l, -1), row_neighbour(l, 1), LJMINUS(l), LJPLUS(l)})
-    if (VEGCLASS(n) != WAVEFLAG2) {
-      WVCELLC(l) *= 0.5f;
-      return;
-    }
-}
-
 void bed_stress(i32 l) {
   WVCELLA(l) =
       ISTRAN(7) < 1 ? static_cast<f32>(WAVEC14A1) : 2.5f * std::max(BEDLAYA(l, KBT(l)), 1e-6f);
@@ -122,6 +108,20 @@ void append_tauw_block() {
 
 }  // namespace
 
+// The vegetation rule: no waves in a class other than the one waves persist in, half the
+// height next to such a class.
+void wave_vegetation_rule(i32 l) {
+  if (VEGCLASS(l) != WAVEFLAG2) {
+    WVCELLC(l) = 0.0f;
+    return;
+  }
+  for (const i32 n : {row_neighbour(l, -1), row_neighbour(l, 1), LJMINUS(l), LJPLUS(l)})
+    if (VEGCLASS(n) != WAVEFLAG2) {
+      WVCELLC(l) *= 0.5f;
+      return;
+    }
+}
+
 f64 wave_celerity(f64 omega, f64 depth) {
   const f64 y = omega * omega * depth / 9.8;
   return std::sqrt(9.81 * depth /
@@ -156,7 +156,7 @@ void WINDWAVETUR() {
     if (VEGOPTION > 0)
       blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
         for (i32 l = b.first; l <= b.last; ++l)
-          if (WAVEMASK(l)) damp_by_vegetation(l);
+          if (WAVEMASK(l)) wave_vegetation_rule(l);
       });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l)
