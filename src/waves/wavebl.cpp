@@ -28,6 +28,13 @@ std::string line_of(const std::string& record) {
   return s;
 }
 
+// A value for a message: G12.4 without its padding.
+std::string value_text(f32 v) {
+  const std::string s = line_of(fmt("(G12.4)", v));
+  const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? s : s.substr(a, b - a + 1);
+}
+
 // The wave arrays shared with the other wave routines at their start values, and this
 // routine's own.
 void start_values() {
@@ -64,6 +71,10 @@ void read_control() {
   r >> defer;
   if (r.status() == ReadStatus::OK) IWVDEFER = defer;
   f.close();
+  if (IWVDEFER != 0 && NWVINT <= 0)
+    log_warning("WAVEBL.INP: THE FIRST WAVE FILE IS DEFERRED (IWVDEFER = " +
+                std::to_string(IWVDEFER) + "), BUT NWVINT = " + std::to_string(NWVINT) +
+                " ASKS FOR NO UPDATE: NO WAVE FILE IS READ IN THIS RUN");
 }
 
 // The wave file FNWAVE: one record per cell, I, J, height, direction (degrees anticlockwise
@@ -112,10 +123,9 @@ void read_wave_file() {
     // kh divides by the wavelength and the frequency by the period.
     if (!(period > 0.0f) || !(length > 0.0f))
       fatal_stop(f.name() + ": RECORD " + std::to_string(n) + ": I,J = " + std::to_string(i) + " " +
-                 std::to_string(j) + ": A WAVE OF HEIGHT " + line_of(fmt("(G12.4)", h)) +
-                 " M NEEDS A PERIOD AND A WAVELENGTH ABOVE 0; PERIOD = " +
-                 line_of(fmt("(G12.4)", period)) +
-                 ", WAVELENGTH = " + line_of(fmt("(G12.4)", length)) + "\n" + f.in().detail());
+                 std::to_string(j) + ": A WAVE OF HEIGHT " + value_text(h) +
+                 " M NEEDS A PERIOD AND A WAVELENGTH ABOVE 0; PERIOD = " + value_text(period) +
+                 ", WAVELENGTH = " + value_text(length) + "\n" + f.in().detail());
     WVHREAD(l) = h;
     WVCELLC(l) = h;
     WVLENBL(l) = length;

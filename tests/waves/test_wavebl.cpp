@@ -329,7 +329,10 @@ TEST_F(PrescribedWaves, BadInputStopsNamingTheFileAndLine) {
        "  READ ERROR ON FILE WAVE.INP , 2ND DATA, NWV =     3\n LINE 3 OF WV001.INP: 3 2 0.5 "
        "east 4 20"},
       {"1.0 0 1 0 0\n", "2 2 0.5 0 4 20\n3 2 0.5 0\n", "UNEXPECTED END OF INPUT FILE: WV001.INP"},
-      {"1.0 0 1 0 0\n", "2 2 0.5 0 0 20\n", "WV001.INP: RECORD 1: I,J = 2 2: A WAVE OF HEIGHT"},
+      {"1.0 0 1 0 0\n", "2 2 0.5 0 0 20\n",
+       "WV001.INP: RECORD 1: I,J = 2 2: A WAVE OF HEIGHT 0.5000 M NEEDS A PERIOD AND A "
+       "WAVELENGTH ABOVE 0; PERIOD = 0.000, WAVELENGTH = 20.00\n LINE 1 OF WV001.INP: 2 2 0.5 0 "
+       "0 20"},
       {"1.0 0 1 0 0\n", "2 2 0.5 0 4 20\n3 2 0.5 0 4 -1\n",
        "WV001.INP: RECORD 2: I,J = 3 2: A WAVE OF HEIGHT"},
   };
@@ -365,11 +368,19 @@ TEST_F(PrescribedWaves, BadInputStopsNamingTheFileAndLine) {
   quietly([] { WAVEBL(); });
   EXPECT_EQ(IWVDEFER, 0);
   EXPECT_EQ(NWVREC, 1);
-
   // The file after wv999.inp has no name.
   NWVREC = 999;
   EXPECT_EXIT(dying([] { WAVEBL(); }), ::testing::ExitedWithCode(1),
               literally("WAVEBL: WAVE FILE NUMBER 1000 IS DUE AT STEP N = 0"));
+  // A deferred first file that no update will read.
+  new_run();
+  kovalog().create();
+  channel(2);
+  control("1.0 0 0 0 0\n1\n");
+  quietly([] { WAVEBL(); });
+  EXPECT_EQ(NWVREC, 0);
+  EXPECT_NE(log_text().find("NWVINT = 0 ASKS FOR NO UPDATE: NO WAVE FILE IS READ IN THIS RUN"),
+            std::string::npos);
 }
 
 TEST_F(PrescribedWaves, OneAndFourThreadsAgreeBitForBit) {
