@@ -58,12 +58,12 @@ void read_control() {
     r >> WVHSCALE >> WAVEFLAG >> NWVINT >> WAVECOUNT >> IWVDIAG;
     const ReadStatus st = r.status();
     if (st == ReadStatus::ERROR) f.read_error("WVHSCALE, WAVEFLAG, NWVINT, WAVECOUNT, IWVDIAG");
-    // A short header is allowed: the values it lacks stay 0. The log says so, since a
-    // missing height factor means no waves at all.
+    // A short header is allowed: the values it lacks keep their start values (0). The log
+    // says so, since a missing height factor means no waves at all.
     if (st == ReadStatus::END)
       log_warning("WAVEBL.INP: THE HEADER RECORD HOLDS " + std::to_string(r.taken()) +
                   " OF ITS 5 VALUES (WVHSCALE, WAVEFLAG, NWVINT, WAVECOUNT, IWVDIAG); THE OTHERS "
-                  "ARE 0");
+                  "KEEP THEIR START VALUES");
   }
   IWVDEFER = 0;
   i32 defer = 0;
