@@ -41,6 +41,11 @@ class WaspTest : public HydroTest {
  protected:
   void make_wasp(const WaspSetup& s = {}) {
     setup_ = s;
+    // A test that starts a second state in one body has the run log of its folder again.
+    if (!kovalog().created()) {
+      kovalog().create();
+      kovalog().release();
+    }
     WASP_OPTION = s.wasp_option;  // before the arrays are made: the linkage tables are full size
     BasinSetup b;
     b.ni = s.ni;
