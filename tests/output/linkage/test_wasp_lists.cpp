@@ -130,6 +130,15 @@ TEST_F(WaspListsTest, PeriodWindowKeepsItsRampsLateInTheYear) {
   EXPECT_EQ(
       fmt("(4F10.5)", 364.0f - 0.00001f, 364.0f + 0.00001f, 365.0f - 0.00001f, 365.0f + 0.00001f),
       " 364.00000 364.00000 365.00000 365.00000\n");
+  // Under the dynamic time step the period ends at the model time, except in the EPA variant,
+  // which always counts steps.
+  DYNSTEP_FLAG = 1;
+  TIME_SECONDS = 10.5 * 86400.0;
+  EXPECT_EQ(wasp_period_window(v)[3], 10.5 - 0.00001);
+  if (const WaspVersion* epa = find_wasp_version(17)) {
+    EXPECT_EQ(wasp_period_window(*epa)[3], 365.0 - 0.00001);
+  }
+  DYNSTEP_FLAG = 0;
   // The same figures in the flow file.
   WDOUTSW = 1;
   wasp_flows(v);
@@ -301,7 +310,9 @@ TEST_F(WaspListsTest, VersionFiveWritesTheBedFieldAtTheLastPeriodEnd) {
   for (int p = 1; p <= 2; ++p) {
     set_period(p);
     wasp_exchange_file(v);
-    if (p == 1) EXPECT_EQ(lines("WASPB.OUT").size(), 2u + 11);
+    if (p == 1) {
+      EXPECT_EQ(lines("WASPB.OUT").size(), 2u + 11);
+    }
     LINKFIRST = 0;
   }
   const auto t = lines("WASPB.OUT");
