@@ -367,5 +367,22 @@ TEST_F(WaspListsTest, ExchangeAndFlowFilesMatchTheirLayouts) {
   EXPECT_GE(checked, 4);
 }
 
+// An exchange or flow file that cannot be opened stops the run naming the file and the
+// system's reason.
+TEST_F(WaspListsTest, AnOutputThatCannotBeOpenedStopsNamingIt) {
+  for (const char* name : {"WASPB.OUT", "WASPD.OUT"}) {
+    make_wasp();
+    set_period(1);
+    const std::string path = std::string("#output/") + name;
+    std::filesystem::create_directories(path + "/kept");
+    EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR({
+                  wasp_exchange_file(wasp_version(6));
+                  wasp_flows(wasp_version(6));
+                }),
+                ::testing::ExitedWithCode(1), std::string(name) + ".*Is a directory");
+    std::filesystem::remove_all(path);
+  }
+}
+
 }  // namespace
 }  // namespace kova::testing
