@@ -384,5 +384,31 @@ TEST_F(WaspListsTest, AnOutputThatCannotBeOpenedStopsNamingIt) {
   }
 }
 
+// One layer: no vertical entries or paths; every version still writes complete files (the
+// bed field with its window and closing line where the version writes one at the first call).
+TEST_F(WaspListsTest, OneLayerFilesAreComplete) {
+  struct Case {
+    int option;
+    std::size_t waspb_lines;
+  };
+  for (const Case c : {Case{4, 8}, Case{5, 8}, Case{6, 17}, Case{7, 17}, Case{17, 17}}) {
+    const WaspVersion* v = find_wasp_version(c.option);
+    if (v == nullptr) continue;
+    make_wasp(row(c.option, 3, 1));
+    set_period(1);
+    wasp_entry();
+    wasp_exchange_file(*v);
+    wasp_flows(*v);
+    const auto b = lines("WASPB.OUT");
+    ASSERT_EQ(b.size(), c.waspb_lines) << c.option;
+    EXPECT_EQ(exchange_pairs(b, 2), (Pairs{{1, 2}, {2, 3}})) << c.option;
+    if (c.waspb_lines > 8) {
+      EXPECT_EQ(exchange_pairs(b, 9), (Pairs{{1, 4}, {2, 5}, {3, 6}})) << c.option;
+    }
+    EXPECT_EQ(flow_pairs(), (Pairs{{1, 2}, {2, 3}})) << c.option;
+    EXPECT_EQ(lines("WASPD.OUT").size(), 7u) << c.option;
+  }
+}
+
 }  // namespace
 }  // namespace kova::testing
