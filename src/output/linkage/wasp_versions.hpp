@@ -70,6 +70,9 @@ struct WaspVersion {
   const char* mrm_pore;         // record 2
   const char* mrm_sediment[3];  // records 3, 8, 13
   const char* mrm_entries;      // records 5, 10, 15
+  // Horizontal flow paths and exchanges chosen by the set-up switches FACESW2/FACESW3, a
+  // network fixed for the run (else by FACEU/FACEV as they stand at the call).
+  bool setup_face_switches = true;
 
   // ---- Hydrodynamic files.
   WaspHydroFiles hydro_files;
