@@ -159,6 +159,40 @@ TEST_F(Wasp7, UnformattedRecordsHaveTheirLengths) {
   }
 }
 
+TEST_F(Wasp7, HydrodynamicPathsAreThePathsOfTheFlowList) {
+  // Boundary positions west and east of the row, a face dried at the call: the hydrodynamic
+  // file lists the flow list's paths in its order, with its segments and its flows.
+  WaspSetup s;
+  s.link_type = [](int i, int j) {
+    if (j != 2 || i < 2 || i > 5) return 9;
+    return i == 2 || i == 5 ? 8 : 5;
+  };
+  make_wasp(s);
+  set_period(1);
+  FACEU(LIJ(4, 2)) = 0.0f;
+  const WaspVersion& v = wasp_version(7);
+  wasp_entry();
+  wasp_face_flows();
+  wasp_build_flow_list(v);
+  wasp7_hydro_files(v);
+  const std::vector<std::string> f = lines_of(out("kovahyd.hyd"));
+  ASSERT_GT(NQPATH, 0);
+  const std::size_t flows = 1 + NQPATH + 2 * (NLINKCELL - 1);
+  ASSERT_EQ(f.size(), flows + NQPATH + 2 * (NLINKCELL - 1));
+  for (i32 n = 1; n <= NQPATH; ++n) {
+    SCOPED_TRACE(n);
+    std::istringstream path(f[n]);
+    int from = -1, to = -1;
+    path >> from >> to;
+    EXPECT_EQ(from, FLOWFROM(n));
+    EXPECT_EQ(to, FLOWTO(n));
+    std::istringstream flow(f[flows + n - 1]);
+    double q = 0;
+    flow >> q;
+    EXPECT_EQ(static_cast<f32>(q), FLOWQ(n));
+  }
+}
+
 TEST_F(Wasp7, ListingSwitchAndFlowOptionChooseTheFilesWritten) {
   // WDHDSW 0: the listing keeps its header line alone. WFLOWOPT 5: no hydrodynamic file at all
   // (not even an empty one) and one line in the run log.

@@ -44,6 +44,10 @@ class WaspChannel {
     return read_file(fs::path(dir_.path()) / "#output" / name);
   }
   bool in_project(const std::string& name) const { return fs::exists(dir_ / name); }
+  std::string project_file(const std::string& name) const { return read_file(dir_ / name); }
+  void set_output_file(const std::string& name, const std::string& text) const {
+    write_file(fs::path(dir_.path()) / "#output" / name, text);
+  }
   std::vector<std::string> lines(const std::string& name) const { return split_lines(bytes(name)); }
 
  private:
@@ -150,6 +154,24 @@ TEST(WaspChannelExample, CountLinesMatchTheirEntries) {
   EXPECT_EQ(hyd[7], "    0    7    !    3    2    1   U 0");
   // The project folder holds no hydrodynamic file: it lies in the output folder.
   EXPECT_FALSE(ex.in_project("CHANNEL.HYD"));
+}
+
+TEST(WaspChannelExample, AHydrodynamicFileNameOutsideTheOutputFolderStopsAtStartUp) {
+  WaspChannel ex;
+  std::string wsp = ex.bytes("KOVA.WSP");
+  const std::size_t at = wsp.find("'CHANNEL.HYD'");
+  ASSERT_NE(at, std::string::npos);
+  wsp.replace(at, 13, "'../KOVA.INP'");
+  ex.set_output_file("KOVA.WSP", wsp);
+  const std::string inp = ex.project_file("KOVA.INP");
+  const RunResult r = ex.run("1");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(ex.bytes("KOVALOG.OUT").find("KOVA.WSP: RECORD 3, VALUE 5 (WHYDNAME)"),
+            std::string::npos)
+      << ex.bytes("KOVALOG.OUT");
+  EXPECT_EQ(ex.project_file("KOVA.INP"), inp);
+  EXPECT_TRUE(ex.bytes("WASPC.OUT").empty());
 }
 
 TEST(WaspChannelExample, OneAndFourThreadsWriteTheSameFiles) {
