@@ -4,6 +4,7 @@
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
 #include "output/linkage/wasp7.hpp"
+#include "output/linkage/wasp_hydro.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
 
@@ -17,9 +18,9 @@ bool horizontal(i32 g) { return IRESPLOT(g) == 1 && ISTRAN(g) > 0; }
 void dispatch() {
   if (RESIDOPT3 == 1) write_restran();
 
-  if (WASP_OPTION == 4) not_built("WASP4");
-  if (WASP_OPTION == 5) not_built("WASP5");
-  if (WASP_OPTION == 6) not_built("WASP6");
+  if (WASP_OPTION == 4) WASP4();
+  if (WASP_OPTION == 5) WASP5();
+  if (WASP_OPTION == 6) WASP6();
   if (WASP_OPTION == 7) WASP7();
   if (WASP_OPTION == 17) WASP7EPA();
   if (RCA_LINK > 0) not_built("RCAHQ");
