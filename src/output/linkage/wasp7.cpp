@@ -10,201 +10,102 @@
 
 #include "common/common.hpp"
 #include "output/linkage/wasp.hpp"
+#include "output/linkage/wasp_hydro.hpp"
 #include "output/linkage/wasp_lists.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace {
 
-enum class PathKind { West, East, South, North, Vertical };
+using Kind = WaspPathKind;
 
-// One flow path: the linkage cell LT whose pass lists it (at I, J, model cell L), the cell C
-// whose face carries it, its layer K (the interface k for a vertical path) and its segments.
-struct Path {
-  PathKind kind;
-  i32 lt, i, j, l, c, k;
-  i32 from, to;
-};
-
-const char* label(PathKind p) {
+const char* label(Kind p) {
   switch (p) {
-    case PathKind::West:
+    case Kind::West:
       return "U 0";
-    case PathKind::East:
+    case Kind::East:
       return "U+1";
-    case PathKind::South:
+    case Kind::South:
       return "V 0";
-    case PathKind::North:
+    case Kind::North:
       return "V+1";
-    case PathKind::Vertical:
+    case Kind::Vertical:
       return "W 0";
   }
   return "";
 }
 
-i32 kind_code(PathKind p) {
-  if (p == PathKind::West || p == PathKind::East) return 1;
-  if (p == PathKind::South || p == PathKind::North) return 2;
+i32 kind_code(Kind p) {
+  if (p == Kind::West || p == Kind::East) return 1;
+  if (p == Kind::South || p == Kind::North) return 2;
   return 3;
 }
 
 bool open_switch(f32 s) { return s == 1.0f; }
 
-// The horizontal paths of model layer K in list order: per linkage cell its west path and
-// extra east path (U pass), then per cell its south path and extra north path (V pass). The
-// set is fixed by the set-up face switches, so every call lists the same paths. Partners are
-// looked up on the map; a face with no linkage cell across it leads to segment 0.
-template <class F>
-void horizontal_paths(const WaspVersion& v, i32 k, F&& f) {
-  for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
-    const i32 i = ILLT(lt), j = JLLT(lt), l = wasp_cell(lt);
-    const i32 s = wasp_seg_k(lt, k);
-    if (open_switch(FACESW2(l)))
-      f(Path{PathKind::West, lt, i, j, l, l, k, wasp_west_partner(v, lt, k), s});
-    const i32 le = wasp_extra_east_cell(v, lt);
-    if (le > 0) f(Path{PathKind::East, lt, i, j, l, le, k, s, 0});
-  }
-  for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
-    const i32 i = ILLT(lt), j = JLLT(lt), l = wasp_cell(lt);
-    const i32 s = wasp_seg_k(lt, k);
-    if (open_switch(FACESW3(l)))
-      f(Path{PathKind::South, lt, i, j, l, l, k, wasp_south_partner(v, lt, k), s});
-    const i32 ln = wasp_extra_north_cell(v, lt);
-    if (ln > 0) f(Path{PathKind::North, lt, i, j, l, ln, k, s, 0});
-  }
-}
-
-// The vertical paths of interface k (between model layers k and k + 1), in cell order: from
-// the upper segment to the lower one, at the cells that are not open-boundary cells.
-template <class F>
-void vertical_paths(i32 k, F&& f) {
-  for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
-    const i32 l = wasp_cell(lt);
-    if (open_switch(FACESW1(l)))
-      f(Path{PathKind::Vertical, lt, ILLT(lt), JLLT(lt), l, l, k, wasp_seg_k(lt, k + 1),
-             wasp_seg_k(lt, k)});
-  }
-}
-
-// Every path in list order: the horizontal paths of all layers from the surface down, then
-// (between them, the EPA variant's source and structure paths) the vertical paths of the
-// interfaces from the top down.
-template <class F>
-void all_paths(const WaspVersion& v, F&& f) {
-  for (i32 k = KC; k >= 1; --k) horizontal_paths(v, k, f);
-}
-template <class F>
-void all_vertical_paths(F&& f) {
-  if (KC <= 1) return;
-  for (i32 k = KS; k >= 1; --k) vertical_paths(k, f);
-}
-
 // A quotient whose divisor may be 0 (a dry or empty cell): 0 there.
 f32 ratio(f32 a, f32 b) { return b != 0.0f ? a / b : 0.0f; }
 
-// Period-mean flow of a path [m3/s], positive from its from-segment to its to-segment.
-f32 path_flow(const Path& p) {
-  switch (p.kind) {
-    case PathKind::West:
-    case PathKind::East:
-      return QFU(p.c, p.k);
-    case PathKind::South:
-    case PathKind::North:
-      return QFV(p.c, p.k);
-    case PathKind::Vertical:
-      return -QFW(p.l, p.k);
-  }
-  return 0.0f;
-}
-
 // Flow rate per unit length [1/s]: the face-mean velocity over the distance between the
 // centres the face joins; the vertical rate keeps the sign of the upward flow.
-f32 path_rate(const Path& p) {
+f32 path_rate(const WaspPath& p) {
   const f32 pf = PERIODFAC;
-  const i32 c = p.c, k = p.k;
+  const i32 c = p.face, k = p.k;
   switch (p.kind) {
-    case PathKind::West:
-    case PathKind::East:
+    case Kind::West:
+    case Kind::East:
       return ratio(2.0f * (pf * VVELLPF(c, k) + QXLPF(c, k)) * XLENVINV(c), HLPF(c) + HLPF(c - 1));
-    case PathKind::South:
+    case Kind::South:
       return ratio(2.0f * (pf * UVELLPF(c, k) + QYLPF(c, k)) * YLENVINV(c),
                    HLPF(c) + HLPF(LJMINUS(c)));
-    case PathKind::North:
+    case Kind::North:
       return ratio(2.0f * (pf * UVELLPF(c, k) + QYLPF(c, k)) * YLENVINV(c), HLPF(c) + HLPF(p.l));
-    case PathKind::Vertical:
-      return ratio((pf * UVWAVG(c, k) + QZLPF(c, k)) * DZINTFB(k), HLPF(c));
+    case Kind::Vertical:
+      break;
   }
-  return 0.0f;
-}
-
-// Exchange coefficient of the face the path crosses [m3/s], 0 where that face is closed now
-// (drying) or the cell takes no vertical exchange.
-f32 path_exchange(const Path& p) {
-  switch (p.kind) {
-    case PathKind::West:
-    case PathKind::East:
-      return open_switch(FACEU(p.c)) ? wasp_excoef_west(p.c, p.k) : 0.0f;
-    case PathKind::South:
-    case PathKind::North:
-      return open_switch(FACEV(p.c)) ? wasp_excoef_south(p.c, p.k) : 0.0f;
-    case PathKind::Vertical:
-      return open_switch(CELLSWITCH(p.l)) ? wasp_excoef_vertical(p.l, p.k) : 0.0f;
-  }
-  return 0.0f;
-}
-
-// Length and width of a path for the listing [m].
-void path_geometry(const Path& p, f32& length, f32& width) {
-  switch (p.kind) {
-    case PathKind::West:
-    case PathKind::East:
-      length = XLENU(p.c);
-      width = YLENU(p.c);
-      return;
-    case PathKind::South:
-    case PathKind::North:
-      length = YLENV(p.c);
-      width = XLENV(p.c);
-      return;
-    case PathKind::Vertical:
-      length = HLPF(p.l) * DZVARA(p.k);
-      width = std::sqrt(CELLAREA(p.l));
-      return;
-  }
+  return ratio((pf * UVWAVG(c, k) + QZLPF(c, k)) * DZINTFB(k), HLPF(c));
 }
 
 // The four grid indices of a path in the listing.
-void path_indices(const Path& p, i32 (&g)[4]) {
+void path_indices(const WaspPath& p, i32 (&g)[4]) {
+  const i32 i = ILLT(p.lt), j = JLLT(p.lt);
   switch (p.kind) {
-    case PathKind::West:
-      g[0] = p.i - 1, g[1] = p.i, g[2] = p.j, g[3] = p.k;
+    case Kind::West:
+      g[0] = i - 1, g[1] = i, g[2] = j, g[3] = p.k;
       return;
-    case PathKind::East:
-      g[0] = p.i, g[1] = p.i + 1, g[2] = p.j, g[3] = p.k;
+    case Kind::East:
+      g[0] = i, g[1] = i + 1, g[2] = j, g[3] = p.k;
       return;
-    case PathKind::South:
-      g[0] = p.i, g[1] = p.j - 1, g[2] = p.j, g[3] = p.k;
+    case Kind::South:
+      g[0] = i, g[1] = j - 1, g[2] = j, g[3] = p.k;
       return;
-    case PathKind::North:
-      g[0] = p.i, g[1] = p.j, g[2] = p.j + 1, g[3] = p.k;
+    case Kind::North:
+      g[0] = i, g[1] = j, g[2] = j + 1, g[3] = p.k;
       return;
-    case PathKind::Vertical:
-      g[0] = p.i, g[1] = p.j, g[2] = p.k, g[3] = p.k + 1;
+    case Kind::Vertical:
+      g[0] = i, g[1] = j, g[2] = p.k, g[3] = p.k + 1;
       return;
   }
 }
 
-// Counts of the network: horizontal paths of one layer, and vertical paths (bed cells).
-struct Counts {
-  i32 nhface = 0;
-  i32 nzface = 0;
-};
-Counts count_paths(const WaspVersion& v) {
-  Counts n;
-  horizontal_paths(v, KC, [&](const Path&) { ++n.nhface; });
-  for (i32 lt = 2; lt <= NLINKCELL; ++lt)
-    if (open_switch(FACESW1(wasp_cell(lt)))) ++n.nzface;
-  return n;
+// Walks the paths in the order of the hydrodynamic file: the shared network, with between its
+// horizontal and its vertical paths the EPA variant's source and structure paths (between(),
+// called once whether or not there are vertical paths), and before the vertical paths of each
+// interface k the work of that interface (interface(k), for every interface from the top down).
+template <class P, class B, class I>
+void walk(const WaspVersion& v, P&& path, B&& between, I&& interface) {
+  bool done = false;
+  i32 next = KC > 1 ? KS : 0;  // the next interface whose work is due
+  wasp_walk_paths(v, [&](const WaspPath& p) {
+    if (p.kind == Kind::Vertical) {
+      if (!done) between();
+      done = true;
+      for (; next >= p.k; --next) interface(next);
+    }
+    path(p);
+  });
+  if (!done) between();
+  for (; next >= 1; --next) interface(next);
 }
 
 bool long_period() { return NAVGINT >= NSTEPSPERIOD; }
@@ -212,29 +113,10 @@ bool long_period() { return NAVGINT >= NSTEPSPERIOD; }
 // Water segments in segment order: WASP layer m = 1 (the surface, model layer KC) down, cells
 // inner.
 template <class F>
-void segments(F&& f) {
+void wasp7_segments(F&& f) {
   i32 s = 0;
   for (i32 k = KC; k >= 1; --k)
     for (i32 lt = 2; lt <= NLINKCELL; ++lt) f(++s, lt, wasp_cell(lt), k);
-}
-
-// Speed of the water of segment (L, K) over the period [m/s]: the horizontal components from
-// the face transports of its four faces over the cell's whole depth, the vertical one from the
-// interfaces below and above the layer.
-f32 segment_speed(i32 lt, i32 l, i32 k) {
-  if (HLPF(l) == 0.0f) return 0.0f;
-  const f32 pf = PERIODFAC;
-  // The east and north faces are those of the cells at (I + 1, J) and (I, J + 1): a closed
-  // face carries nothing, and where there is no cell there is no face.
-  const i32 le = wasp_cell_at(ILLT(lt) + 1, JLLT(lt)), ln = wasp_cell_at(ILLT(lt), JLLT(lt) + 1);
-  f32 su = pf * VVELLPF(l, k) + QXLPF(l, k);
-  if (le > 0) su = su + QXLPF(le, k) + pf * VVELLPF(le, k);
-  f32 sv = pf * UVELLPF(l, k) + QYLPF(l, k);
-  if (ln > 0) sv = sv + QYLPF(ln, k) + pf * UVELLPF(ln, k);
-  const f32 u = 0.5f * su / HLPF(l);
-  const f32 v = 0.5f * sv / HLPF(l);
-  const f32 w = 0.5f * (pf * UVWAVG(l, k - 1) + QZLPF(l, k - 1) + QZLPF(l, k) + pf * UVWAVG(l, k));
-  return std::sqrt(u * u + v * v + w * w);
 }
 
 f32 start_time(const WaspVersion& v) {
@@ -257,7 +139,7 @@ void first_call(const WaspVersion& v) {
             << WNEXCH << "DATA GROUP B: EXCHANGE COEFFICIENTS");
   mrm.write(Fmt("(I5,2F10.4)") << 1 << WEXSCAL << WEXCONV);
 
-  const Counts n = count_paths(v);
+  const WaspPathCounts n = wasp_path_counts(v);
   const i32 extra = v.segment_map ? wasp7epa_paths_per_layer() : 0;
   const i32 nwseg = wasp_nwseg();
   const i32 nmrm = KC * n.nhface + (KC - 1) * n.nzface;
@@ -280,25 +162,28 @@ void first_call(const WaspVersion& v) {
   mrm.write(Fmt("(I5)") << nmrm);
 
   i32 number = 0;
-  auto path_record = [&](const Path& p) {
-    if (WDHDSW == 1) {
-      f32 length = 0.0f, width = 0.0f;
-      path_geometry(p, length, width);
-      dhd.write(Fmt("(I5,2X,3F20.8,3I5)") << ++number << length << width << 0.0f << p.from << p.to);
-    } else if (WDHDSW == 2 && p.kind != PathKind::Vertical) {
-      dhd.write(Fmt("(2I5)") << p.from << p.to);
-    }
-    if (hyd.formatted()) {
-      hyd.write(Fmt(v.hyd_path) << p.from << p.to << p.i << p.j << p.k << label(p.kind));
-    } else if (hyd.unformatted()) {
-      hyd.rec(p.from, p.to);
-    }
-    mrm.write(Fmt(v.mrm_path) << 1.0f << 1.0f << p.from << p.to << 1.0f << p.i << p.j << p.k
-                              << label(p.kind));
-  };
-  all_paths(v, path_record);
-  if (v.segment_map) wasp7epa_path_records(hyd);
-  all_vertical_paths(path_record);
+  walk(
+      v,
+      [&](const WaspPath& p) {
+        const i32 i = ILLT(p.lt), j = JLLT(p.lt);
+        if (WDHDSW == 1) {
+          dhd.write(Fmt("(I5,2X,3F20.8,3I5)") << ++number << wasp_path_length(p)
+                                              << wasp_path_width(p) << 0.0f << p.from << p.to);
+        } else if (WDHDSW == 2 && p.kind != Kind::Vertical) {
+          dhd.write(Fmt("(2I5)") << p.from << p.to);
+        }
+        if (hyd.formatted()) {
+          hyd.write(Fmt(v.hyd_path) << p.from << p.to << i << j << p.k << label(p.kind));
+        } else if (hyd.unformatted()) {
+          hyd.rec(p.from, p.to);
+        }
+        mrm.write(Fmt(v.mrm_path) << 1.0f << 1.0f << p.from << p.to << 1.0f << i << j << p.k
+                                  << label(p.kind));
+      },
+      [&] {
+        if (v.segment_map) wasp7epa_path_records(hyd);
+      },
+      [](i32) {});
 
   // The bed field, in every layering: with one layer too the external model needs its time
   // function and its water-to-bed contacts.
@@ -323,7 +208,7 @@ void first_call(const WaspVersion& v) {
 
   // Initial segments; the EPA variant with a start delay writes its starting state later.
   if (!(v.reads_delay && WDELAYPER > 0)) {
-    segments([&](i32 s, i32 lt, i32 l, i32 k) {
+    wasp7_segments([&](i32 s, i32 lt, i32 l, i32 k) {
       const f32 d0 = (long_period() ? HLPF(l) : HCELLINIT(l)) * LAYERFRAC(k);
       const f32 v0 = CELLAREA(l) * d0;
       if (WDHDSW == 1) dhd.write(Fmt("(I5,2X,F20.8,10I5)") << s << v0 << ILLT(lt) << JLLT(lt));
@@ -346,38 +231,42 @@ void period_records(const WaspVersion& v, bool with_flows) {
 
   if (with_flows) {
     i32 number = 0;
-    auto flow_record = [&](const Path& p) {
-      const f32 q = path_flow(p), rate = path_rate(p), e = path_exchange(p);
-      if (WDHDSW == 1) {
-        i32 g[4] = {0, 0, 0, 0};
-        path_indices(p, g);
-        dhd.write(Fmt("(I5,2X,F20.8,10I5)") << ++number << q << g[0] << g[1] << g[2] << g[3]);
-      }
-      if (hyd.formatted()) {
-        hyd.write(Fmt(v.hyd_flow) << q << rate << e << kind_code(p.kind));
-      } else if (hyd.unformatted()) {
-        hyd.rec(q, rate, e, kind_code(p.kind));
-      }
-    };
-    all_paths(v, flow_record);
-    if (v.segment_map) wasp7epa_flow_records(hyd);
-    if (KC > 1) {
-      for (i32 k = KS; k >= 1; --k) {
-        if (WDHDSW == 2)
+    walk(
+        v,
+        [&](const WaspPath& p) {
+          const f32 q = wasp_path_flow(p), rate = path_rate(p), e = wasp_path_excoef(p);
+          if (WDHDSW == 1) {
+            i32 g[4] = {0, 0, 0, 0};
+            path_indices(p, g);
+            dhd.write(Fmt("(I5,2X,F20.8,10I5)") << ++number << q << g[0] << g[1] << g[2] << g[3]);
+          }
+          if (hyd.formatted()) {
+            hyd.write(Fmt(v.hyd_flow) << q << rate << e << kind_code(p.kind));
+          } else if (hyd.unformatted()) {
+            hyd.rec(q, rate, e, kind_code(p.kind));
+          }
+        },
+        [&] {
+          if (v.segment_map) wasp7epa_flow_records(hyd);
+        },
+        [&](i32 k) {
+          // The vertical mixing of every cell that takes part in it, with a vertical path or
+          // not.
+          if (WDHDSW != 2) return;
           for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
             const i32 l = wasp_cell(lt);
             if (open_switch(CELLSWITCH(l)))
               dhd.write(Fmt("(4I5,E13.4)") << ILLT(lt) << JLLT(lt) << k << l << WMMT(l, k));
           }
-        vertical_paths(k, flow_record);
-      }
-    }
+        });
   }
 
-  segments([&](i32 s, i32 lt, i32 l, i32 k) {
-    const f32 vol = CELLAREA(l) * (long_period() ? HLPF(l) : HP(l)) * LAYERFRAC(k);
-    const f32 dep = HLPF(l) * LAYERFRAC(k);
-    const f32 vel = segment_speed(lt, l, k);
+  wasp7_segments([&](i32 s, i32 lt, i32 l, i32 k) {
+    const WaspSegmentValues w = wasp_segment_values(lt, k);
+    // Over a period shorter than a reference period the depth at the call stands for the mean.
+    const f32 vol = long_period() ? w.volume : CELLAREA(l) * HP(l) * LAYERFRAC(k);
+    const f32 dep = w.depth;
+    const f32 vel = w.speed;
     VOLSEG(s) = vol;
     DEPSEG(s) = dep;
     VELSEG(s) = vel;
