@@ -137,6 +137,68 @@ TEST_F(Wasp7, TwoPeriodsMatchTheHandMadeLayouts) {
   }
 }
 
+TEST_F(Wasp7, TheWholeWriterWritesTheSameFilesWithOrWithoutTheFlowFile) {
+  // WASP7 and WASP7EPA as the period end calls them, segment, exchange, flow and settling
+  // files included: the hydrodynamic files do not depend on WASPD.OUT being written.
+  for (int option : {7, 17})
+    for (int doutsw : {0, 1}) {
+      SCOPED_TRACE(std::to_string(option) + " WDOUTSW " + std::to_string(doutsw));
+      WaspSetup s;
+      s.wasp_option = option;
+      make_wasp_with_sources(s);
+      if (option == 17) add_source_and_structure();
+      WDOUTSW = doutsw;
+      fs::remove("#output/WASPD.OUT");  // from the case before
+      for (int p = 1; p <= 2; ++p) {
+        set_period(p);
+        if (option == 7)
+          WASP7();
+        else
+          WASP7EPA();
+        EXPECT_EQ(LINKFIRST, 0);
+      }
+      const std::string tag = std::to_string(option);
+      EXPECT_EQ(out("kovahyd.hyd"), golden("kovahyd.hyd." + tag));
+      EXPECT_EQ(out("WASPDHD.OUT"), golden("WASPDHD.OUT." + tag));
+      EXPECT_EQ(out("WASPB.MRM"), golden("WASPB.MRM." + tag));
+      EXPECT_EQ(fs::exists("#output/WASPD.OUT"), doutsw == 1);
+      EXPECT_TRUE(fs::exists("#output/WASPD.MRM"));
+    }
+}
+
+TEST_F(Wasp7, EpaSourceAndStructurePathsTakePeriodMeans) {
+  // A source with a flow series adds the series' period-mean inflow and outflow to its constant
+  // part; a structure without a downstream cell leads to segment 0 and takes both depths and
+  // its rate from its upstream cell.
+  WaspSetup s;
+  s.wasp_option = 17;
+  make_wasp_with_sources(s);
+  add_source_and_structure();
+  QSV4(1) = 1;
+  QSERLPFA(2, 1) = 0.25f;
+  QSERLPFB(2, 1) = -0.125f;
+  STRUCT_ID(1) = 0;
+  STRV3(1) = 0;
+  call(wasp_version(17), 1);
+  const std::vector<std::string> f = lines_of(out("kovahyd.hyd"));
+  // Paths: 6 west, source in layers 2 and 1, structure in layers 2 and 1, 3 vertical.
+  ASSERT_EQ(f.size(), 1u + 13 + 6 + 13 + 6);
+  EXPECT_EQ(f[9], "    3    0    !    0    0    2   ust");
+  const std::size_t flows = 1 + 13 + 6;
+  double q = 0, rate = 0, e = 0;
+  std::istringstream source(f[flows + 6]);
+  source >> q >> rate >> e;
+  EXPECT_EQ(static_cast<f32>(q), 0.625f + 0.25f - 0.125f);
+  std::istringstream structure(f[flows + 8]);
+  structure >> q >> rate >> e;
+  const i32 lu = LIJ(5, 2);
+  EXPECT_EQ(static_cast<f32>(q), 2.5f);
+  EXPECT_EQ(static_cast<f32>(rate),
+            2.5f / DXCELL(lu) / DYCELL(lu) / (LAYERFRAC(2) * HCELLINIT(lu)));
+  EXPECT_EQ(static_cast<f32>(e),
+            YLENU(lu) * VMMT(lu, 2) * LAYERFRAC(2) * (0.5f * (HLPF(lu) + HLPF(lu))) * XLENVINV(lu));
+}
+
 TEST_F(Wasp7, UnformattedRecordsHaveTheirLengths) {
   for (int option : {7, 17}) {
     SCOPED_TRACE(option);
