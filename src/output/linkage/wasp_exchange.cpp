@@ -10,7 +10,7 @@
 
 namespace kova {
 
-bool wasp_setup_switches(const WaspVersion& v) { return !v.horizontal_always; }
+bool wasp_setup_switches(const WaspVersion& v) { return v.setup_face_switches; }
 
 f32 wasp_excoef_west(i32 l, i32 k) {
   return YLENU(l) * VMMT(l, k) * LAYERFRAC(k) * 0.5f * (HLPF(l) + HLPF(l - 1)) * XLENVINV(l);

@@ -130,6 +130,15 @@ TEST_F(WaspListsTest, PeriodWindowKeepsItsRampsLateInTheYear) {
   EXPECT_EQ(
       fmt("(4F10.5)", 364.0f - 0.00001f, 364.0f + 0.00001f, 365.0f - 0.00001f, 365.0f + 0.00001f),
       " 364.00000 364.00000 365.00000 365.00000\n");
+  // Under the dynamic time step the period ends at the model time, except in the EPA variant,
+  // which always counts steps.
+  DYNSTEP_FLAG = 1;
+  TIME_SECONDS = 10.5 * 86400.0;
+  EXPECT_EQ(wasp_period_window(v)[3], 10.5 - 0.00001);
+  if (const WaspVersion* epa = find_wasp_version(17)) {
+    EXPECT_EQ(wasp_period_window(*epa)[3], 365.0 - 0.00001);
+  }
+  DYNSTEP_FLAG = 0;
   // The same figures in the flow file.
   WDOUTSW = 1;
   wasp_flows(v);
@@ -301,7 +310,9 @@ TEST_F(WaspListsTest, VersionFiveWritesTheBedFieldAtTheLastPeriodEnd) {
   for (int p = 1; p <= 2; ++p) {
     set_period(p);
     wasp_exchange_file(v);
-    if (p == 1) EXPECT_EQ(lines("WASPB.OUT").size(), 2u + 11);
+    if (p == 1) {
+      EXPECT_EQ(lines("WASPB.OUT").size(), 2u + 11);
+    }
     LINKFIRST = 0;
   }
   const auto t = lines("WASPB.OUT");
@@ -354,6 +365,49 @@ TEST_F(WaspListsTest, ExchangeAndFlowFilesMatchTheirLayouts) {
     ++checked;
   }
   EXPECT_GE(checked, 4);
+}
+
+// An exchange or flow file that cannot be opened stops the run naming the file and the
+// system's reason.
+TEST_F(WaspListsTest, AnOutputThatCannotBeOpenedStopsNamingIt) {
+  for (const char* name : {"WASPB.OUT", "WASPD.OUT"}) {
+    make_wasp();
+    set_period(1);
+    const std::string path = std::string("#output/") + name;
+    std::filesystem::create_directories(path + "/kept");
+    EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR({
+                  wasp_exchange_file(wasp_version(6));
+                  wasp_flows(wasp_version(6));
+                }),
+                ::testing::ExitedWithCode(1), std::string(name) + ".*Is a directory");
+    std::filesystem::remove_all(path);
+  }
+}
+
+// One layer: no vertical entries or paths; every version still writes complete files (the
+// bed field with its window and closing line where the version writes one at the first call).
+TEST_F(WaspListsTest, OneLayerFilesAreComplete) {
+  struct Case {
+    int option;
+    std::size_t waspb_lines;
+  };
+  for (const Case c : {Case{4, 8}, Case{5, 8}, Case{6, 17}, Case{7, 17}, Case{17, 17}}) {
+    const WaspVersion* v = find_wasp_version(c.option);
+    if (v == nullptr) continue;
+    make_wasp(row(c.option, 3, 1));
+    set_period(1);
+    wasp_entry();
+    wasp_exchange_file(*v);
+    wasp_flows(*v);
+    const auto b = lines("WASPB.OUT");
+    ASSERT_EQ(b.size(), c.waspb_lines) << c.option;
+    EXPECT_EQ(exchange_pairs(b, 2), (Pairs{{1, 2}, {2, 3}})) << c.option;
+    if (c.waspb_lines > 8) {
+      EXPECT_EQ(exchange_pairs(b, 9), (Pairs{{1, 4}, {2, 5}, {3, 6}})) << c.option;
+    }
+    EXPECT_EQ(flow_pairs(), (Pairs{{1, 2}, {2, 3}})) << c.option;
+    EXPECT_EQ(lines("WASPD.OUT").size(), 7u) << c.option;
+  }
 }
 
 }  // namespace
