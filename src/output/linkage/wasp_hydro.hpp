@@ -31,10 +31,11 @@ struct WaspPath {
 // are chosen by the set-up face switches FACESW1 to FACESW3, so the network is the same at
 // every call of a run. Partners across a face are looked up on the linkage map; with no
 // linkage cell there (or a type-8 position, in the versions that know boundary paths) the
-// partner is segment 0. Version 4 lists all west paths of all layers, then all south paths;
-// the others per layer a west pass (west, then extra east path of each cell) and a south pass
-// (south, then extra north path). Vertical paths follow, interfaces from the top down.
-// Model cell north of linkage cell lt (LJPLUS of its cell); 0 where there is none.
+// partner is segment 0 (the partners and extra paths of the flow list). Version 4 lists all west
+// paths of all layers, then all south paths; the others per layer a west pass (west, then extra
+// east path of each cell) and a south pass (south, then extra north path). Vertical paths follow,
+// interfaces from the top down. Model cell north of linkage cell lt (LJPLUS of its cell); 0 where
+// there is none.
 inline i32 wasp_north_of(i32 lt) {
   const i32 ln = LJPLUS(wasp_cell(lt));
   return ln >= 2 && ln <= LA ? ln : 0;
@@ -47,31 +48,21 @@ void wasp_walk_paths(const WaspVersion& v, F&& visit) {
   auto west_pass = [&](i32 k) {
     for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
       const i32 l = wasp_cell(lt);
-      const i32 i = ILLT(lt), j = JLLT(lt);
       const i32 s = wasp_seg_k(lt, k);
-      if (FACESW2(l) == 1.0f) {
-        const bool outside = v.boundary_paths && wasp_boundary_at(i - 1, j);
-        const i32 from = outside ? 0 : wasp_seg_or_outside(wasp_west_lt(lt), k);
-        visit(WaspPath{WaspPathKind::West, lt, l, l, k, from, s});
-      }
-      if (!v.boundary_paths || !wasp_boundary_at(i + 1, j)) continue;
-      const i32 le = wasp_east_of(lt);
-      if (le > 0 && FACESW2(le) == 1.0f) visit(WaspPath{WaspPathKind::East, lt, l, le, k, s, 0});
+      if (FACESW2(l) == 1.0f)
+        visit(WaspPath{WaspPathKind::West, lt, l, l, k, wasp_west_partner(v, lt, k), s});
+      if (const i32 le = wasp_extra_east_cell(v, lt))
+        visit(WaspPath{WaspPathKind::East, lt, l, le, k, s, 0});
     }
   };
   auto south_pass = [&](i32 k) {
     for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
       const i32 l = wasp_cell(lt);
-      const i32 i = ILLT(lt), j = JLLT(lt);
       const i32 s = wasp_seg_k(lt, k);
-      if (FACESW3(l) == 1.0f) {
-        const bool outside = v.boundary_paths && wasp_boundary_at(i, j - 1);
-        const i32 from = outside ? 0 : wasp_seg_or_outside(wasp_south_lt(lt), k);
-        visit(WaspPath{WaspPathKind::South, lt, l, l, k, from, s});
-      }
-      if (!v.boundary_paths || !wasp_boundary_at(i, j + 1)) continue;
-      const i32 ln = wasp_north_of(lt);
-      if (ln > 0 && FACESW3(ln) == 1.0f) visit(WaspPath{WaspPathKind::North, lt, l, ln, k, s, 0});
+      if (FACESW3(l) == 1.0f)
+        visit(WaspPath{WaspPathKind::South, lt, l, l, k, wasp_south_partner(v, lt, k), s});
+      if (const i32 ln = wasp_extra_north_cell(v, lt))
+        visit(WaspPath{WaspPathKind::North, lt, l, ln, k, s, 0});
     }
   };
   if (v.layer_by_layer) {
