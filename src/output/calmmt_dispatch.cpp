@@ -3,6 +3,7 @@
 // totals of the sediment groups and the residual writers, each behind its switch.
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
+#include "output/linkage/wasp7.hpp"
 #include "output/linkage/wasp_hydro.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
@@ -20,8 +21,8 @@ void dispatch() {
   if (WASP_OPTION == 4) WASP4();
   if (WASP_OPTION == 5) WASP5();
   if (WASP_OPTION == 6) WASP6();
-  if (WASP_OPTION == 7) not_built("WASP7");
-  if (WASP_OPTION == 17) not_built("WASP7EPA");
+  if (WASP_OPTION == 7) WASP7();
+  if (WASP_OPTION == 17) WASP7EPA();
   if (RCA_LINK > 0) not_built("RCAHQ");
   if (ICM_LINK > 0) not_built("CEQICM");
 

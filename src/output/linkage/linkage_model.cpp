@@ -3,6 +3,7 @@
 // first step; its reset forgets what the writers keep between calls.
 #include "output/linkage/linkage.hpp"
 #include "output/linkage/wasp.hpp"
+#include "output/linkage/wasp7.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -12,6 +13,7 @@ bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
 void linkage_read_input() {
   if (wasp_selected()) {
     wasp_read_control();
+    wasp7_check_hydname();
     wasp_check_cells();
   }
 }
