@@ -3,6 +3,7 @@
 // totals of the sediment groups and the residual writers, each behind its switch.
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
+#include "output/linkage/ceqicm.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
 
@@ -22,7 +23,7 @@ void dispatch() {
   if (WASP_OPTION == 7) not_built("WASP7");
   if (WASP_OPTION == 17) not_built("WASP7EPA");
   if (RCA_LINK > 0) not_built("RCAHQ");
-  if (ICM_LINK > 0) not_built("CEQICM");
+  if (ICM_LINK > 0) CEQICM();
 
   if (horizontal(1)) RSALPLTH(1, SALLPF);
   if (horizontal(2)) RSALPLTH(2, TEMLPF);
