@@ -15,8 +15,10 @@ inline i32 ISSTICM = 0;  // 1: salicm.inp and temicm.inp (kova.icm value 3) [swi
 inline i32 NCICM = 0;    // data rows of kova_c_icm.inp (kova.icm value 6) [count]
 inline i32 NFICM =
     0;  // horizontal flow faces over all layers, rows of kova_f_icm.inp (kova.icm value 7) [count]
-inline i32 ICMREAD = 0;  // 1 once kova.icm and its maps have been read and checked [switch]
-inline f32 TIMEICM = 0;  // model time at the call: end of the averaging period [days]
-inline f32 TPFACT = 0;   // 1 when the averaging period covers a reference period, else 0 [-]
+inline i32 ICMREAD = 0;   // 1 once kova.icm and its maps have been read and checked [switch]
+inline f32 TIMEICM = 0;   // model time at the call: end of the averaging period [days]
+inline f32 TPFACT = 0;    // 1 when the averaging period covers a reference period, else 0 [-]
+inline i32 NICMLAST = 0;  // step N of the writer's previous call [-]
+inline f64 TICMLAST = 0;  // model time of the writer's previous call [s]
 
 }  // namespace kova

@@ -48,6 +48,7 @@ void first_call() {
   log.write(Fmt("(/,' INITIAL DEPTH AVERGE CELL VOLUMES: LICM, VOL, LKOVA',/)"));
   log.close();
 
+  icm::mark_call();
   LINKFIRST = 0;
 }
 
@@ -72,6 +73,7 @@ void period_end() {
   icm::write_period_hydrodynamics();
   if (ISSTICM == 1) icm::write_salinity_temperature();
   if (ISHYDICM == 1) linkage::append_hydrology(TIMEICM, ascii);
+  icm::mark_call();
 }
 
 }  // namespace
@@ -81,6 +83,16 @@ namespace icm {
 f32 time_stamp() {
   if (DYNSTEP_FLAG == 0) return (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / 86400.0f;
   return static_cast<f32>(TIME_SECONDS / 86400.0);
+}
+
+f32 period_seconds() {
+  if (DYNSTEP_FLAG != 0) return static_cast<f32>(TIME_SECONDS - TICMLAST);
+  return static_cast<f32>(N - NICMLAST) * DT;
+}
+
+void mark_call() {
+  NICMLAST = N;
+  TICMLAST = TIME_SECONDS;
 }
 
 }  // namespace icm

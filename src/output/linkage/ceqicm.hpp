@@ -21,6 +21,12 @@ namespace icm {
 
 // The time stamp of the call: model time [days].
 f32 time_stamp();
+// The time since the writer's previous call, the length of the averaging period that ends
+// now [s]: NAVGINT steps when the three-time-level loop averages every other step, half of it
+// in the two-time-level loop, which averages every step while the count advances by two.
+f32 period_seconds();
+// Notes the step and time of this call for the next period length.
+void mark_call();
 // The geometry records at the head of kovahyd.inp (and KOVAHYD.ASC), and the tracked depth.
 void write_geometry();
 // One period of kovahyd.inp, kovaflw.inp and kovarme.inp (and their twins): volumes and

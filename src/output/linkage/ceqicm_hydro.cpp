@@ -87,11 +87,13 @@ void write_period_hydrodynamics() {
       QZICM(l, k) = QZICM(l, k) - QZVCHG(l, k);
     }
 
-  // Volumes at the end of the period: the start volume plus the net inflow over NAVGINT
-  // base steps; the tracked depth carries them to the next period.
+  // Volumes at the end of the period: the start volume plus the net inflow over the period
+  // since the last call; the tracked depth carries them to the next period.
+  const f32 steps = static_cast<f32>(N - NICMLAST);
   b.clear();
   for (i32 l = 2; l <= LA; ++l) {
-    SCRL5(l) = SCRL5(l) * static_cast<f32>(NAVGINT) * DT + CELLAREA(l) * HICMTRACK(l);
+    SCRL5(l) = DYNSTEP_FLAG == 0 ? SCRL5(l) * steps * DT : SCRL5(l) * period_seconds();
+    SCRL5(l) = SCRL5(l) + CELLAREA(l) * HICMTRACK(l);
     HICMTRACK(l) = SCRL5(l) * CELLAREAINV(l);
     b.put(SCRL5(l));
   }
