@@ -3,6 +3,7 @@
 // twins SALICM.ASC and TEMICM.ASC.
 #include "common/common.hpp"
 #include "output/linkage/ceqicm.hpp"
+#include "output/linkage/intflow.hpp"
 #include "state/state.hpp"
 
 namespace kova::icm {
@@ -43,11 +44,11 @@ void write_salinity_temperature() {
 }
 
 void reset_salinity_temperature() {
-  remove_if_exists(out_path("salicm.inp"));
-  remove_if_exists(out_path("temicm.inp"));
+  linkage::reset_file("salicm.inp");
+  linkage::reset_file("temicm.inp");
   if (ISASCICM != 1) return;
-  remove_if_exists(out_path("SALICM.ASC"));
-  remove_if_exists(out_path("TEMICM.ASC"));
+  linkage::reset_file("SALICM.ASC");
+  linkage::reset_file("TEMICM.ASC");
 }
 
 }  // namespace kova::icm

@@ -5,6 +5,9 @@
 #include "output/linkage/intflow.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/common.hpp"
@@ -74,7 +77,13 @@ void write_inflow_locations(std::string_view name) {
   out.close();
 }
 
-void reset_file(std::string_view name) { remove_if_exists(out_path(name)); }
+void reset_file(std::string_view name) {
+  // A file that stays would carry an earlier run's periods in front of this run's.
+  const std::string path = out_path(name);
+  errno = 0;
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+    fatal_stop("CANNOT DELETE OUTPUT FILE: " + path + " (" + std::strerror(errno) + ")");
+}
 
 void reset_period_files(i32 hydrology_switch, bool ascii) {
   if (hydrology_switch <= 0) return;

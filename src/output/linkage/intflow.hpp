@@ -39,7 +39,8 @@ void write_flow_map(i32 idump, i32 jdump);
 // INFLWIJ.DAT for RCA): two header lines, then source number, I and J of every source.
 void write_inflow_locations(std::string_view name);
 
-// Removes one linkage file of the output folder, so that the next append starts it anew.
+// Removes one linkage file of the output folder, so that the next append starts it anew; a
+// file that is there and cannot be removed stops the run naming it and the reason.
 void reset_file(std::string_view name);
 
 // The per-period files of the shared operations that the CE-QUAL-ICM writer appends to

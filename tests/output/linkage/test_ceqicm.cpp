@@ -148,6 +148,32 @@ TEST_F(Ceqicm, ContinuityClosesTheWaterBalance) {
   EXPECT_FLOAT_EQ(HICMTRACK(2), (16384.0f + 14400.0f) / 4096.0f);
 }
 
+// The two-time-level loop averages every step while the count of the averaging goes by two:
+// its periods last NAVGINT / 2 steps, and the volumes take the time that has passed, not
+// NAVGINT steps. So do the periods of a dynamic step.
+TEST_F(Ceqicm, VolumesTakeTheTimeSinceTheLastCall) {
+  IcmSetup s;
+  s.layers = {0.5f, 0.5f};
+  for (int dynamic = 0; dynamic <= 1; ++dynamic) {
+    make_icm(s);
+    ceqicm_read_control();
+    N = 4;
+    TIME_SECONDS = 240.0;
+    CEQICM();
+    set_period(1);
+    for (i32 l = 1; l <= LC; ++l)
+      for (i32 k = 1; k <= KC; ++k) QXLPF(l, k) = QYLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
+    QSUMLKLPF(3, 1) = 2.0f;  // 2 m3/s into cell 3
+    N = 34;                  // 30 steps of 60 s, half of NAVGINT
+    DYNSTEP_FLAG = dynamic;
+    TIME_SECONDS = dynamic == 1 ? 240.0 + 1000.0 : 34.0 * 60.0;
+    CEQICM();
+    const f32 gain = records("kovahyd.inp")[7][1] - 16384.0f;
+    EXPECT_FLOAT_EQ(gain, dynamic == 1 ? 2000.0f : 3600.0f) << dynamic;
+    EXPECT_EQ(NICMLAST, 34);
+  }
+}
+
 TEST_F(Ceqicm, PeriodShorterThanAReferencePeriodDropsTheLongPeriodTerms) {
   make_icm();
   ceqicm_read_control();

@@ -170,5 +170,13 @@ TEST_F(Intflow, HydrologyRecordsAndTwinRows) {
             "  0.000000E+00");
 }
 
+TEST_F(Intflow, AFileThatCannotBeResetStopsTheRun) {
+  make_icm();
+  linkage::reset_file("INFLOW.DAT");  // none there: nothing to do
+  std::filesystem::create_directories("#output/INFLOW.DAT/held");
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(linkage::reset_file("INFLOW.DAT")),
+              ::testing::ExitedWithCode(1), "CANNOT DELETE OUTPUT FILE: #output/INFLOW.DAT");
+}
+
 }  // namespace
 }  // namespace kova::testing
