@@ -127,14 +127,14 @@ TEST_F(Ceqicm, ContinuityClosesTheWaterBalance) {
   for (i32 l = 1; l <= LC; ++l)
     for (i32 k = 1; k <= KC; ++k) QXLPF(l, k) = QYLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
   for (i32 l = 1; l <= LC; ++l) RAINLPF(l) = EVPSLPF(l) = 0.0f;
-  // Into cell 2 through its south face: 64 x q x 0.5 = 3 and 1 m3/s; through cell 3 from west
-  // to east the same in and out.
+  // Into cell 2 through its south face: 64 x q x 0.5 = 3 and 1 m3/s; into cell 4 through its
+  // south face and out again through its west face the same.
   QYLPF(2, 1) = 3.0f / 32.0f;
   QYLPF(2, 2) = 1.0f / 32.0f;
-  QXLPF(4, 1) = 0.25f;
-  QXLPF(4, 2) = 0.125f;
-  QXLPF(5, 1) = 0.25f;
-  QXLPF(5, 2) = 0.125f;
+  QYLPF(4, 1) = 0.25f;
+  QYLPF(4, 2) = 0.125f;
+  QXLPF(4, 1) = -0.25f;
+  QXLPF(4, 2) = -0.125f;
   CEQICM();
   EXPECT_FLOAT_EQ(QZICM(2, 1), 1.0f);
   EXPECT_FLOAT_EQ(QZVCHG(2, 1), 2.0f);

@@ -31,7 +31,7 @@ TEST_F(Intflow, FlowMapListsEveryBlockInOrderWithTheDumpCell) {
   linkage::write_flow_map(7, 8);
   EXPECT_EQ(out("flwmap.inp"),
             "         7         8         2         1\n"    // source from the dump cell
-            "         2         1         7         8\n"    // structure to the dump cell
+            "         3         1         7         8\n"    // structure to the dump cell
             "         1         1         3         1\n"    // pair
             "         2         1         1         1\n"    // link 2, second cell (block 4)
             "         3         1         1         1\n"    // link 1, third cell (block 5)
@@ -172,7 +172,7 @@ TEST_F(Intflow, HydrologyRecordsAndTwinRows) {
 
 TEST_F(Intflow, AFileThatCannotBeResetStopsTheRun) {
   make_icm();
-  linkage::reset_file("INFLOW.DAT");  // none there: nothing to do
+  linkage::reset_file("intflw.inp");  // none there: nothing to do
   std::filesystem::create_directories("#output/INFLOW.DAT/held");
   EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(linkage::reset_file("INFLOW.DAT")),
               ::testing::ExitedWithCode(1), "CANNOT DELETE OUTPUT FILE: #output/INFLOW.DAT");
