@@ -2,8 +2,7 @@
 // switches, the dump cell and the two row counts) and the cell and face maps in the project
 // folder. Read once at start-up, after the cell map, and checked there, so that a bad file
 // stops the run before the first step and before any linkage file exists.
-#include <dirent.h>
-
+#include <optional>
 #include <string>
 
 #include "common/common.hpp"
@@ -14,42 +13,17 @@
 namespace kova {
 namespace {
 
-// The file of the output folder whose name equals name ignoring letter case; the exact name
-// first. Empty when there is none.
-std::string find_in_output(std::string_view name) {
-  const std::string exact = out_path(name);
-  if (FILE* f = std::fopen(exact.c_str(), "r")) {
-    std::fclose(f);
-    return exact;
-  }
-  const std::string want = upper(name);
-  std::string hit;
-  std::string folder(OUTFOLDER);
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (upper(e->d_name) != want) continue;
-      if (!hit.empty()) {
-        ::closedir(d);
-        fatal_stop("INPUT FILE NAMED MORE THAN ONCE: " + want + " IN THE OUTPUT FOLDER " + folder);
-      }
-      hit = folder + e->d_name;
-    }
-    ::closedir(d);
-  }
-  return hit;
-}
-
 std::string row_text(i64 n, i64 count, std::string_view what) {
   return "ROW " + std::to_string(n) + " OF " + std::to_string(count) + ": " + std::string(what);
 }
 
 void read_control() {
-  const std::string path = find_in_output("kova.icm");
-  if (path.empty())
+  const std::optional<std::string> path = find_in_output("kova.icm");
+  if (!path)
     fatal_stop(not_found_message("kova.icm") + " IN THE OUTPUT FOLDER " + std::string(OUTFOLDER) +
                " (THE CE-QUAL-ICM LINKAGE CONTROL FILE BELONGS THERE)");
   SideFile f("kova.icm", SideFile::Need::NotRead);
-  f.in().open(path, "KOVA.ICM");
+  f.in().open(*path, "KOVA.ICM");
   f.skip(9);
   f.read_expecting("SEVEN INTEGERS: ISASCICM, ISHYDICM, ISSTICM, IDUMP, JDUMP, NCICM, NFICM",
                    ISASCICM, ISHYDICM, ISSTICM, IDUMP, JDUMP, NCICM, NFICM);
