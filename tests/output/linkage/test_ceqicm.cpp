@@ -402,6 +402,11 @@ class IcmLinkProject {
     replace_once(dir_ / "KOVA.INP", "       0     -1     0 0", "       1     -1     0 0");
   }
   std::string file(const std::string& name) const { return read_file(dir_ / ("#output/" + name)); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  void remove(const std::string& name) const { std::filesystem::remove(dir_ / name); }
+  void edit(const std::string& name, const std::string& from, const std::string& to) const {
+    replace_once(dir_ / name, from, to);
+  }
   std::vector<std::vector<f32>> records(const std::string& name) const {
     RecordIn in;
     std::vector<std::vector<f32>> v;
@@ -453,6 +458,35 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
   const auto inflow = split_lines(one.file("INFLOW.DAT"));
   ASSERT_EQ(inflow.size(), 2u);
   EXPECT_EQ(inflow[1].substr(12), "      2.0000      0.5000");
+}
+
+// The program reads the control file and the maps at start-up: a bad one stops the run before
+// the first step, with the fatal stop's exit status, and leaves no linkage file.
+TEST(IcmLinkExample, BadControlOrMapStopsTheRunBeforeTheFirstStep) {
+  struct Case {
+    const char* what;
+    std::function<void(const IcmLinkProject&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"no kova.icm", [](const IcmLinkProject& p) { p.remove("#output/kova.icm"); },
+       "INPUT FILE NOT FOUND: KOVA.ICM IN THE OUTPUT FOLDER"},
+      {"a face past the last cell",
+       [](const IcmLinkProject& p) {
+         p.edit("kova_f_icm.inp", "      1     2     3     3     1     1",
+                "      1     2    26     3     1     1");
+       },
+       "KOVA_F_ICM.INP: ROW 1 OF 111: CELL L = 26, LAYER K = 3 LIES OUTSIDE THE GRID"},
+  };
+  for (const Case& c : cases) {
+    IcmLinkProject p;
+    c.spoil(p);
+    const RunResult r = p.run("1");
+    ASSERT_TRUE(r.exited) << c.what;
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.what << r.out << r.err;
+    for (const std::string& name : kExampleFiles) EXPECT_FALSE(p.exists("#output/" + name)) << name;
+    EXPECT_FALSE(p.exists("0run")) << c.what;
+  }
 }
 
 TEST(IcmLinkExample, RestartedRunRecreatesEveryFile) {
