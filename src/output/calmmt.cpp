@@ -5,6 +5,7 @@
 // linkage writers and the residual writers. Runs serially in the output phase of a step.
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
+#include "output/linkage/ceqicm.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
 
@@ -21,7 +22,7 @@ state::RunWork<Kept> kept{"CALMMT"};
 }  // namespace
 
 void CALMMT() {
-  if (ICM_LINK > 0 && LINKFIRST == 1) not_built("CEQICM");
+  if (ICM_LINK > 0 && LINKFIRST == 1) CEQICM();
   const i32 icm = ICM_LINK;
   const bool long_path = NAVGINT >= NSTEPSPERIOD;
 

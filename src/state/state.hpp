@@ -46,6 +46,8 @@
 #include "state/var_analyses.hpp"
 #include "state/var_jetplume.hpp"
 #include "state/var_wasp.hpp"
+#include "state/var_intflow.hpp"
+#include "state/var_icm.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {

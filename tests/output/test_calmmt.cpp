@@ -45,6 +45,9 @@ TEST_F(CalmmtTest, PeriodsCloseOnTheirCountAndAverageTheCallsTheySummed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("NAVGINT " + std::to_string(c.navgint) + " ICM " + std::to_string(c.icm));
+    // The linkage option of a run with ICM_LINK sizes the CE-QUAL-ICM writer's tables, which
+    // the period ends call.
+    WASP_OPTION = c.icm > 0 ? 99 : 0;
     make_residual({}, c.navgint, 100);
     ICM_LINK = c.icm;
     const std::vector<f32> m = depth_means(c.ends.back());

@@ -1,6 +1,7 @@
 // The linkage sub-model record: on with a linkage option; at start-up it reads and checks the
 // control file of the selected external model, so that a bad file stops the run before the
 // first step; its reset forgets what the writers keep between calls.
+#include "output/linkage/ceqicm.hpp"
 #include "output/linkage/linkage.hpp"
 #include "output/linkage/wasp.hpp"
 #include "output/linkage/wasp7.hpp"
@@ -16,6 +17,7 @@ void linkage_read_input() {
     wasp7_check_hydname();
     wasp_check_cells();
   }
+  if (ICM_LINK > 0) ceqicm_read_control();
 }
 
 void linkage_new_run() { wasp_files_reset(); }
