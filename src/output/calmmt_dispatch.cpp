@@ -3,6 +3,7 @@
 // totals of the sediment groups and the residual writers, each behind its switch.
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
+#include "output/linkage/rcahq.hpp"
 #include "output/output.hpp"
 #include "state/state.hpp"
 
@@ -21,7 +22,7 @@ void dispatch() {
   if (WASP_OPTION == 6) not_built("WASP6");
   if (WASP_OPTION == 7) not_built("WASP7");
   if (WASP_OPTION == 17) not_built("WASP7EPA");
-  if (RCA_LINK > 0) not_built("RCAHQ");
+  if (RCA_LINK > 0) RCAHQ();
   if (ICM_LINK > 0) not_built("CEQICM");
 
   if (horizontal(1)) RSALPLTH(1, SALLPF);
