@@ -49,6 +49,26 @@ std::optional<std::string> find_input(std::string_view name) {
   return hits.front();
 }
 
+std::optional<std::string> find_in_output(std::string_view name) {
+  const std::string exact = out_path(name);
+  if (::access(exact.c_str(), F_OK) == 0) return exact;
+  const std::string want = upper(name);
+  std::vector<std::string> hits;
+  const std::string folder(OUTFOLDER);
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (upper(e->d_name) == want) hits.emplace_back(e->d_name);
+    ::closedir(d);
+  }
+  if (hits.empty()) return std::nullopt;
+  if (hits.size() > 1) {
+    std::string msg = "INPUT FILE NAMED MORE THAN ONCE: " + folder + want + " (";
+    for (std::size_t k = 0; k < hits.size(); ++k) msg += (k ? ", " : "") + hits[k];
+    fatal_stop(msg + ")");
+  }
+  return folder + hits.front();
+}
+
 std::string require_input(std::string_view name) {
   auto p = find_input(name);
   if (!p) fatal_stop(not_found_message(name));

@@ -26,6 +26,12 @@ std::optional<std::string> find_input(std::string_view name);
 // (the name in upper case).
 std::string require_input(std::string_view name);
 
+// Finds an input file that lies in the output folder (the linkage control files): OUTFOLDER
+// followed by the exact name first, else the one entry of the folder whose name equals it
+// ignoring letter case; two or more such entries stop the run naming them. Nothing when there
+// is none.
+std::optional<std::string> find_in_output(std::string_view name);
+
 // The message of a missing input file, the same wording for every file.
 std::string not_found_message(std::string_view name);
 

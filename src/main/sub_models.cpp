@@ -14,6 +14,7 @@
 #include "input/input.hpp"
 #include "jetplume/jetplume.hpp"
 #include "main/main.hpp"
+#include "output/linkage/linkage.hpp"
 #include "output/output.hpp"
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
@@ -32,10 +33,6 @@ bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
 // step is known.
 bool slope_stress_on() { return SEDSTEPOPT >= 1; }
 void slope_stress_work(Stage, StepCall&) { slope_stress_ratios(); }
-
-// ---- The linkage files to external water-quality models: they take the hand-over of the
-// transport fields after the transport step.
-bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
 
 // ---- Shellfish larvae, carried by the hand-over fields.
 bool larvae_on() { return ISTRAN(GRP_SFL) > 0; }
@@ -217,7 +214,8 @@ constexpr std::array kTable{
   SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
   SubModel{"bed model SEDZLJ", sedzlj_on,     nullptr,        0,                                                  nullptr,             nullptr,    nullptr,     nullptr,       SEDIC},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
-  SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport)},
+  // The linkage files take the hand-over of the transport fields after the transport step.
+  SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport),                   nullptr,             nullptr,    nullptr,     linkage_new_run, linkage_read_input},
   SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
   SubModel{"larvae",           larvae_on,     nullptr,        stage_bit(Stage::AfterTransport),                   larvae_work},
   SubModel{"jet/plume",        jetplume_on,   nullptr,        stage_bit(Stage::VolumeSources),                    jetplume_work},

@@ -1,0 +1,21 @@
+// The linkage sub-model record: on with a linkage option; at start-up it reads and checks the
+// control file of the selected external model, so that a bad file stops the run before the
+// first step; its reset forgets what the writers keep between calls.
+#include "output/linkage/linkage.hpp"
+#include "output/linkage/wasp.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+bool linkage_on() { return WASP_OPTION > 0 || ICM_LINK > 0; }
+
+void linkage_read_input() {
+  if (wasp_selected()) {
+    wasp_read_control();
+    wasp_check_cells();
+  }
+}
+
+void linkage_new_run() { wasp_files_reset(); }
+
+}  // namespace kova
