@@ -2,6 +2,7 @@
 // control file of the selected external model, so that a bad file stops the run before the
 // first step; its reset forgets what the writers keep between calls.
 #include "output/linkage/linkage.hpp"
+#include "output/linkage/rcahq.hpp"
 #include "output/linkage/wasp.hpp"
 #include "state/state.hpp"
 
@@ -14,6 +15,7 @@ void linkage_read_input() {
     wasp_read_control();
     wasp_check_cells();
   }
+  if (RCA_LINK > 0) rcahq_read_control();
 }
 
 void linkage_new_run() { wasp_files_reset(); }

@@ -2,13 +2,10 @@
 // then three integers (the text-twin switch and the row and column of the dump cell). Read
 // and checked at start-up, so that a bad file stops the run before its first step and before
 // any linkage file is made; the writer's first call uses what was read here.
-#include <dirent.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/common.hpp"
 #include "output/linkage/rcahq.hpp"
@@ -20,31 +17,13 @@ namespace {
 constexpr std::string_view kName = "KOVA.RCA";
 constexpr int kHeadings = 4;
 
-// The entry of the output folder whose name is KOVA.RCA in any letter case.
-std::optional<std::string> find_in_output_folder() {
-  const std::string folder(OUTFOLDER);
-  std::vector<std::string> hits;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (upper(e->d_name) == kName) hits.emplace_back(e->d_name);
-    ::closedir(d);
-  }
-  if (hits.empty()) return std::nullopt;
-  if (hits.size() > 1) {
-    std::string msg =
-        "INPUT FILE NAMED MORE THAN ONCE: " + std::string(kName) + " IN " + folder + " (";
-    for (std::size_t k = 0; k < hits.size(); ++k) msg += (k ? ", " : "") + hits[k];
-    fatal_stop(msg + ")");
-  }
-  return folder + hits.front();
-}
-
 }  // namespace
 
 void rcahq_read_control() {
-  const std::optional<std::string> path = find_in_output_folder();
+  const std::optional<std::string> path = find_in_output(kName);
   if (!path)
-    fatal_stop(not_found_message(kName) + " (IN THE FOLDER " + std::string(OUTFOLDER) + ")");
+    fatal_stop(not_found_message(kName) + "\n " + std::string(kName) +
+               " BELONGS IN THE OUTPUT FOLDER: " + out_path(kName));
   InputFile in;
   if (!in.open(*path, kName))
     fatal_stop("CANNOT OPEN INPUT FILE: " + *path + " (" + std::strerror(errno) + ")");
