@@ -81,6 +81,36 @@ void copy_control_file(InputFile& in) {
   while (in.next_line(line)) kova_out().write(Fmt("(1X,A80)") << Text<80>(line));
 }
 
+namespace {
+
+// The three-time-level loop without its two-level correction passes (card C7 value 6 below 1)
+// is a bare leapfrog: nothing damps its computational mode. A depth-averaged run may keep
+// that choice, with a warning. With layers and a density that varies, the two time levels
+// drift apart through the buoyancy and the field breaks into cell-to-cell noise (a lock
+// exchange ends with salinity 9.2, 10.0, 8.4, 8.8 in neighbouring cells and its bed front at a
+// fifth of its speed); the sediment step, which runs once per correction period, would never
+// run at all. Those runs stop once every card is read, so that the cards' own checks come first.
+void check_leapfrog_correction(const InputFile& in) {
+  if (TIMELOOPOPT != 0 || NBALSTEPS >= 1) return;
+  const auto stop = [&](const std::string& what) {
+    fatal_stop(what + "\n ON CARD C7 OF " + in.name(), true);
+  };
+  const std::string head = "NBALSTEPS = " + std::to_string(NBALSTEPS) +
+                           " (CARD C7 VALUE 6): THE THREE-TIME-LEVEL LOOP GETS NO CORRECTION PASS";
+  if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1)
+    stop(head +
+         ", AND THE SEDIMENT STEP, WHICH RUNS ONCE PER CORRECTION PERIOD, WOULD "
+         "NEVER RUN: GIVE NBALSTEPS 1 OR MORE");
+  const bool density = ISTRAN(GRP_SAL) > 0 || ISTRAN(GRP_TEM) > 0;
+  if (KC > 1 && density && BUOYSCALE != 0.0f)
+    stop(head +
+         ": WITH LAYERS AND BUOYANCY ITS TWO TIME LEVELS DRIFT APART INTO "
+         "CELL-TO-CELL NOISE: GIVE NBALSTEPS 1 OR MORE (8 IS USUAL)");
+  log_warning(" WARNING: " + head + ": NOTHING DAMPS THE SPLITTING OF ITS TWO TIME LEVELS", true);
+}
+
+}  // namespace
+
 void INPUT(Text<80>& title) {
   // Work tables of the side files and of the boundary cards, for this call only. The
   // third-point table is cleared too: no card fills it, and with zeros the quadratic
@@ -112,6 +142,7 @@ void INPUT(Text<80>& title) {
   read_cards_c66a_c70(in);
   read_cards_c71_c81(in);
   read_cards_c82_c90(in);
+  check_leapfrog_correction(in);
   copy_control_file(in);
   in.close();
 

@@ -56,13 +56,15 @@ void morphology_block(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) SEDMORPHA(l) = DTSTEPINV * CELLAREA(l) * (HP(l) - H1P(l));
 
   // A depth of exactly 0 is as unusable as a negative one. Cells that were nearly dry become a
-  // small dry depth; their 1 / HP follows that depth.
+  // small dry depth (0.9 HDRYMIN); their 1 / HP follows that depth.
   for (i32 l = b.first; l <= b.last; ++l) {
     MORPHLOG(l) = 0;
     if (HP(l) <= 0.0f) {
       const f32 old = std::fabs(H1P(l));
       if (old > HWETMIN) MORPHLOG(l) |= kLogTolerance;
-      if (old >= SEDPAR1) {
+      // With a dry depth of 0 (HDRYMIN 0) the cell would keep no water at all and every
+      // concentration would be divided by 0: such a cell stops the run like a deep one.
+      if (old >= SEDPAR1 || !(HDRYMIN > 0.0f)) {
         MORPHLOG(l) |= kLogStop;
       } else {
         HP(l) = 0.9f * HDRYMIN;

@@ -71,6 +71,10 @@ f32 wq_oxygen_saturation(f32 tc, f32 s);
 // the option's symbol for it.
 void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol = "A");
 
+// Settling velocity of the suspended solids on which phosphate and silica sorb (IWQSRP 2)
+// [m/day]: that of sediment class 1, which the control file gives in m/s.
+inline f32 wq_sorbent_settling() { return 86400.0f * SEDCLSP4(1); }
+
 // After the bottom layer: the dissolved phosphate and silica and the particulate metal of
 // every layer that the next step's limitation and sorption read, then (diagenesis on) the
 // depositional fluxes of the block's cells from the new bottom-layer values [g/m2/day].

@@ -484,6 +484,16 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.set_card("C20");
   f.sep();
   f.read(Vals()(KRP)(KLP)(KDP)(KRPALG)(KLPALG)(KDPALG)(CPPRM1)(CPPRM2)(CPPRM3));
+  // The algal carbon-to-phosphorus ratio is CPPRM1 + CPPRM2 exp(-CPPRM3 PO4); its reciprocal
+  // is the P:C ratio of every algal flux, so the ratio must stay positive for any phosphate:
+  // CPPRM1 is its floor, and only without the phosphate term may CPPRM2 stand alone.
+  const bool ratio_ok = CPPRM1 >= 0.0f && CPPRM2 >= 0.0f && CPPRM3 >= 0.0f &&
+                        (CPPRM1 > 0.0f || (CPPRM3 == 0.0f && CPPRM2 > 0.0f));
+  if (!ratio_ok)
+    f.stop("(CPPRM1,CPPRM2,CPPRM3) =" + list_text(CPPRM1) + list_text(CPPRM2) +
+           list_text(CPPRM3) +
+           " GIVE NO POSITIVE CARBON-TO-PHOSPHORUS RATIO FOR EVERY PHOSPHATE: NONE MAY BE "
+           "NEGATIVE, AND CPPRM1 MUST BE ABOVE 0 UNLESS CPPRM3 IS 0 AND CPPRM2 ABOVE 0");
   f.a50("* MINIMUM HYDROLYSIS RATE (/DAY) OF ORGANIC P     ");
   f.a27(" : (KRP, KLP, KDP)       = ", {KRP, KLP, KDP});
   f.a50("* CONSTANT RELATING HYDROLYSIS RATE TO ALGAE      ");

@@ -115,7 +115,7 @@ void wq_dissolved_and_deposition(const CellBlock& b) {
     if (IWQSIL == 1) WQDEPFLX1(l) = m * WSD(z) * WQCONC(l, 1, 16);
     // Sorbed phosphate and silica settle with their sorbent.
     if (IWQSRP == 1 || IWQSRP == 2) {
-      const f32 ws = IWQSRP == 1 ? WSS(z) : SEDCLSP4(1);
+      const f32 ws = IWQSRP == 1 ? WSS(z) : wq_sorbent_settling();
       WQDEPFLX5(l) = ((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws + WQDEPFLX5(l)) * m;
       if (IWQSIL == 1) WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
     }

@@ -207,10 +207,10 @@ void matter_rates(const CellBlock& b, i32 k) {
           gain(l) = WQSETL2(l, 2) * (kp * WQCELLK3(l, k + 1) / (1.0f + kp * WQCELLK3(l, k + 1)));
       } else if (IWQSRP == 2) {
         const f32 gk = kp * WQLIGHT(l, k) / (1.0f + kp * WQLIGHT(l, k));
-        loss(l) = -(SEDCLSP4(1) * gk * WQCELL(l));
+        loss(l) = -(wq_sorbent_settling() * gk * WQCELL(l));
         if (k < KC)
           gain(l) =
-              SEDCLSP4(1) * (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) * WQCELL(l);
+              wq_sorbent_settling() * (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) * WQCELL(l);
       } else {
         loss(l) = 0.0f;
         gain(l) = 0.0f;

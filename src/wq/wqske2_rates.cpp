@@ -204,7 +204,7 @@ void matter_rates(const CellBlock& b, i32 k, const Step& s) {
           gain(l) = WQSETL2(l, 2) * g / (g + 1.0f);
         }
       } else if (IWQSRP == 2) {
-        const f32 w = SEDCLSP4(1);
+        const f32 w = wq_sorbent_settling();
         const f32 f = kp * WQLIGHT(l, k);
         loss(l) = -(w * f * WQCELL(l) / (f + 1.0f));
         if (k < KC) {

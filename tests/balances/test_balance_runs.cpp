@@ -42,6 +42,9 @@ class BalanceBasin {
     change(off + off + off + off, off + on + off + on);
     change("      1     96      0    0  0    0  0  0    1       1       0",
            "      1     96      0    0  0    0  0  0 " + pad(navgint) + "       1       0");
+    // The three-time-level basin has no correction pass (card C7 value 6 is 0), which a
+    // layered run may have only without buoyancy.
+    if (loop == 0) no_buoyancy();
     if (source) {
       change("        0      0     0     0      0    0      0        0",
              "        1      0     0     0      0    0      0        0");
@@ -53,8 +56,9 @@ class BalanceBasin {
       change("C26  SED  SND\n", "C26  SED  SND\n     0.0\n");
     }
   }
-  // Without buoyancy: the three-time-level step of 900 s does not stay stable with the salty
-  // inflow driving a density current in so shallow a basin.
+  // Without buoyancy. (With it, the three-time-level step of 900 s would not stay stable with
+  // the salty inflow driving a density current in so shallow a basin either: its internal
+  // waves cross a cell in less than a leapfrog step.)
   void no_buoyancy() {
     change("        1.0      20.0    0.0      0      0       0.      0     0     0     0",
            "        0.0      20.0    0.0      0      0       0.      0     0     0     0");
@@ -206,7 +210,6 @@ TEST(BalanceRuns, SourceBringsExactlyItsVolumeAndSaltInBothLoops) {
   }
   {
     BalanceBasin b(0, true);
-    b.no_buoyancy();
     const RunResult r = b.run();
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
@@ -244,7 +247,6 @@ TEST(BalanceRuns, FlowOnlyRunBooksTheSourceVolume) {
 // starts on the next step instead, so that every reported interval closes.
 TEST(BalanceRuns, IntervalStartingOnACorrectionStepStartsOnTheNextStep) {
   BalanceBasin b(0, true, 4);
-  b.no_buoyancy();
   b.change("      1     96      0    0  0    0  0  0    4       1       0",
            "      1     96      0    0  0    5  0  0    4       1       0");
   const RunResult r = b.run();
@@ -281,10 +283,6 @@ TEST(BalanceRuns, FirstReportRecreatesTheFilesAndARunThatClosesNoneLeavesThem) {
 TEST(BalanceRuns, OneAndFourThreadsWriteTheSameReports) {
   for (int loop : {1, 0}) {
     BalanceBasin a(loop, true), b(loop, true);
-    if (loop == 0) {
-      a.no_buoyancy();
-      b.no_buoyancy();
-    }
     ASSERT_EQ(a.run("-NT1").code, 0);
     ASSERT_EQ(b.run("-NT4").code, 0);
     for (const char* f : loop == 1 ? std::vector<const char*>{"BAL2T.OUT", "BAL2TERVWT.OUT"}

@@ -57,13 +57,20 @@ std::string lock_faults() {
 
 const testing::ExampleCheckName kLockFaults{"lock-exchange", lock_faults};
 
-// Both momentum steps carry the fronts. The semi-implicit one once doubled the shear between
-// layers every step where the viscosity is small, and the run stopped at step 13.
+constexpr const char* kStepsRow = "      1    240      0    0  0    0  0  0    1       1       0";
+
+// Both momentum steps carry the fronts, and so does the three-time-level loop (0) with its
+// correction pass every 8 steps. The semi-implicit step once doubled the shear between layers
+// every step where the viscosity is small, and the run stopped at step 13.
 using LockExchangeExample = testing::TimeScheme;
 
 TEST_P(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
   testing::ExampleProject p("lock-exchange");
   use_scheme(p);
+  if (GetParam() == 0) {
+    ASSERT_TRUE(
+        p.change(kStepsRow, "      1    240      0    0  0    8  0  0    1       1       0"));
+  }
   const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
   const testing::ExampleRun four = p.run(4, {}, {{"KOVA_EXAMPLE_CHECK", "lock-exchange"}});
   testing::expect_ran(one);
@@ -75,7 +82,26 @@ TEST_P(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
     GTEST_SKIP() << "salinity transport (CALCONC) is not built yet: the fronts are not checked";
 }
 
-INSTANTIATE_TEST_SUITE_P(ExplicitAndSemiImplicit, LockExchangeExample, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(EveryTimeScheme, LockExchangeExample, ::testing::Values(0, 1, 2));
+
+// Without its correction passes the three-time-level loop lets its two time levels drift apart
+// through the buoyancy: the run ended with salinity 9.2, 10.0, 8.4, 8.8 in neighbouring cells
+// and its bed front at 0.08 m/s against 0.43 m/s. Such a layered run with buoyancy stops at the
+// start; the same channel without salinity transport runs with a warning.
+TEST(LockExchangeExample, ThreeTimeLevelLoopWithoutCorrectionStopsWhenLayersCarryBuoyancy) {
+  testing::ExampleProject p("lock-exchange");
+  ASSERT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           0          0"));
+  const testing::ExampleRun stopped = p.run(1);
+  const std::string said = stopped.run.out + stopped.run.err;
+  EXPECT_NE(said.find("NBALSTEPS = 0 (CARD C7 VALUE 6): THE THREE-TIME-LEVEL LOOP GETS NO "
+                      "CORRECTION PASS: WITH LAYERS AND BUOYANCY"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(" ON CARD C7 OF KOVA.INP"), std::string::npos) << said;
+  EXPECT_TRUE(stopped.run.exited);
+  EXPECT_NE(stopped.run.code, 0);
+}
 
 }  // namespace
 }  // namespace kova

@@ -126,6 +126,19 @@ TEST_F(Morphology, NearlyDryCellsBecomeASmallDryDepth) {
             "-0.20000E+01-0.19400E+01 0.10000E+03\n");
 }
 
+// Without a dry depth (HDRYMIN 0) a nearly dry cell cannot go on either: it stops the run
+// before any concentration is divided by its depth.
+TEST_F(Morphology, NearlyDryCellWithoutADryDepthStopsTheRun) {
+  bed();
+  HDRYMIN = 0.0f;
+  kovalog().create();
+  kovalog().release();
+  HP(2) = 0.05f;  // loses 0.06 m of bed: -0.01 m
+  HBED(2, 2) = 0.26f;
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(sediment_morphology()), ::testing::ExitedWithCode(1),
+              "CELLS WITH A NEGATIVE DEPTH: 1");
+}
+
 // Two deep cells go below 0 (one to exactly 0); the run stops after their lines in cell order,
 // a layer list of more than twelve continued on a second line, the crash restart and, with the
 // debug switch and a negative DRYLOSSOPT, the dry-loss listing.

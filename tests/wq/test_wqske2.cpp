@@ -431,7 +431,7 @@ TEST(WqKinetics24, ChlorophyllAndDepositionalFluxes) {
       CCHLC = 0.02f, CCHLD = 0.03f, CCHLG = 0.04f;
       WSC(1) = 0.1f, WSD(1) = 0.2f, WSG(1) = 0.3f, WSRP(1) = 0.4f, WSLP(1) = 0.5f, WSS(1) = 0.6f;
       WQSETLSCAL = 0.05f;
-      SEDCLSP4(1) = 0.7f;
+      SEDCLSP4(1) = 0.7f / 86400.0f;  // m/s: 0.7 m/day
       KPO4P = 2.0f;
       TAMSOLANOX = 0.1f;
       WQBCMASK(3) = 0.0f;
@@ -444,7 +444,7 @@ TEST(WqKinetics24, ChlorophyllAndDepositionalFluxes) {
       for (i32 k = 1; k <= KC; ++k)
         EXPECT_FLOAT_EQ(LIGHTEXT(2, k), WQCONC(2, k, 1) * 0.02f + WQCONC(2, k, 2) * 0.03f +
                                             WQCONC(2, k, 3) * 0.04f);
-      const f32 ws = srp == 1 ? 0.6f : 0.7f;
+      const f32 ws = srp == 1 ? 0.6f : 86400.0f * (0.7f / 86400.0f);
       const f32 sorbed = WQCONC(2, 1, 10) - WQCELLK2(2, 1);
       EXPECT_GT(sorbed, 0.0f);
       EXPECT_FLOAT_EQ(WQDEPFLX5(2), 0.5f * WQCONC(2, 1, 8) + ws * sorbed);
