@@ -1,9 +1,11 @@
-// Benchmark: cell-steps per second of the wind-wave step (WINDWAVETUR, growth and bed stress)
-// and of the radiation stresses (W_WAVESXY) on a square lake of 100 x 100 cells of 100 m and
-// ten layers under a steady wind, on 1 and N threads; also checks that both give the same
-// wave field and forcing. The fetch is computed once, untimed. Only the two routines are timed.
+// Benchmark: cell-steps per second of the wind-wave step (WINDWAVETUR, growth and bed stress),
+// of its radiation stresses (W_WAVESXY) and of a pass of the prescribed wave field (WAVESXY,
+// every call a pass) on a square lake of 100 x 100 cells of 100 m and ten layers, on 1 and N
+// threads; also checks that both give the same wave field and forcing. The fetch and the
+// reading of wave.inp are done once, untimed. Only the three routines are timed.
 // Usage: bench_waves [threads [n steps]]
 #include <omp.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/common.hpp"
@@ -88,8 +92,22 @@ void make_lake(int n, int kc, int threads) {
 }
 
 struct Rates {
-  double tur = 0, sxy = 0;
+  double tur = 0, sxy = 0, prescribed = 0;
 };
+
+// wave.inp of the lake: every cell with waves, their energy, stresses and direction varying
+// over the lake; a pass on every call.
+void write_wave_inp() {
+  std::ofstream f("wave.inp");
+  f << "* the lake's waves\n " << LA - 1 << " 0 1 1 1 0 1.0 0 0 0 0 0\n";
+  for (i32 l = 2; l <= LA; ++l) {
+    const double x = static_cast<double>(IL(l)) / IC, y = static_cast<double>(JL(l)) / JC;
+    const double e = 0.05 + 0.2 * x * y;
+    f << ' ' << IL(l) << ' ' << JL(l) << ' ' << e << ' ' << 1500 * e << ' ' << 500 * e << ' '
+      << 200 * e * (x - y) << ' ' << 0.05 * e << ' ' << 30 + 40 * y << ' ' << 4 + 2 * x << ' '
+      << 25 + 30 * x << '\n';
+  }
+}
 
 Rates run(int n, int threads, int steps, std::vector<f32>& out) {
   make_lake(n, 10, threads);
@@ -112,8 +130,29 @@ Rates run(int n, int threads, int steps, std::vector<f32>& out) {
   out.insert(out.end(), WAVEPER.begin(), WAVEPER.end());
   out.insert(out.end(), WAVERADA.begin(), WAVERADA.end());
   out.insert(out.end(), WAVERADB.begin(), WAVERADB.end());
+
+  // The prescribed field: the file read at the first call, then a pass at every call.
+  ISWAVE = 2;
+  WAVEFIRST = 0;
+  ISTRAN.fill(0);
+  WAVEBLOPT = 0;
+  QQCONST23 = 6.5f;
+  write_wave_inp();
+  WAVESXY();
+  double t_pre = 0;
+  for (int s = 0; s < steps; ++s) {
+    for (i32 l = 2; l <= LA; ++l) HP(l) = HCELLINIT(l) + 0.01f * static_cast<f32>(s % 7);
+    const auto t0 = clk::now();
+    WAVESXY();
+    t_pre += std::chrono::duration<double>(clk::now() - t0).count();
+  }
+  out.insert(out.end(), WAVEPER.begin(), WAVEPER.end());
+  out.insert(out.end(), WAVEHGT.begin(), WAVEHGT.end());
+  out.insert(out.end(), WVSISO.begin(), WVSISO.end());
+  out.insert(out.end(), WAVERADA.begin(), WAVERADA.end());
+  out.insert(out.end(), WAVERADB.begin(), WAVERADB.end());
   const double cs = static_cast<double>(LA - 1) * steps;
-  return Rates{cs / t_tur, cs / t_sxy};
+  return Rates{cs / t_tur, cs / t_sxy, cs / t_pre};
 }
 
 }  // namespace
@@ -123,7 +162,12 @@ int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : std::min(4, nmax);
   const int n = argc > 2 ? std::atoi(argv[2]) : 100;
   const int steps = argc > 3 ? std::atoi(argv[3]) : 50;
-  // The start-up writes its cell files into the output folder of the working folder.
+  // The start-up writes its cell files into the output folder, and the prescribed field is
+  // read from wave.inp: both in a folder of its own.
+  std::string dir = (std::filesystem::temp_directory_path() / "kova-bench-waves-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) return 2;
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
   std::filesystem::create_directories("#output");
   std::vector<f32> o1, on;
   const Rates r1 = run(n, 1, steps, o1);
@@ -132,7 +176,10 @@ int main(int argc, char** argv) {
   std::printf("  cell-steps per second     1 thread   %d threads\n", threads);
   std::printf("  WINDWAVETUR          %12.0f %12.0f\n", r1.tur, rn.tur);
   std::printf("  W_WAVESXY            %12.0f %12.0f\n", r1.sxy, rn.sxy);
+  std::printf("  WAVESXY (ISWAVE 2)   %12.0f %12.0f\n", r1.prescribed, rn.prescribed);
   std::printf("  wave state of 1 and %d threads %s\n", threads,
               o1 == on ? "bit-identical" : "DIFFER");
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
   return o1 == on ? 0 : 1;
 }

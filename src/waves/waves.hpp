@@ -4,6 +4,8 @@
 // reach them.
 #pragma once
 
+#include <string_view>
+
 #include "common/stages.hpp"
 #include "common/types.hpp"
 
@@ -62,5 +64,34 @@ void wave_dispersion_table();
 // Interpolates x tanh x in the table: x² at or below 0.02, x from 10 on. An argument that no
 // interval holds stops the run.
 f32 VALKH(const f32& x);
+
+// ---- The prescribed wave field with radiation stresses (ISWAVE 2), and the pieces it shares
+// with the radiation stresses of the wind waves.
+
+// The prescribed wave model: at its first call the wave field of wave.inp ("WAVE: READING
+// WAVE.INP"; its header replaces the values of card C14B) and the face depths, fixed for the
+// run; then at every NWVINT-th call (every call for NWVINT 1 or less) a pass with the current
+// depths: kh, the layer shares of the stresses, the wave bed stresses and the face forcing. The
+// first pass of a restarted run takes the bed stresses of wvqwcp.inp.
+void WAVESXY();
+// Which model the face forcing serves: the wind waves force their wave cells and take kh at
+// the faces from their own wavelength; the prescribed field forces every cell, and a cell
+// without waves keeps its face kh.
+enum class WaveForcing { WindWaves, Prescribed };
+// kh at the faces, the face factors and vertical profile terms, and the forcing of every layer
+// on the U faces (WAVERADB) and V faces (WAVERADA) [m4/s2] from the layer shares of the
+// stresses and of their isotropic part and from the depths HWVCELL. Both cells of a mapped
+// connection get none.
+void wave_face_forcing(WaveForcing model);
+// Area-weighted depths HWVU, HWVV [m] of the west and south faces of cell l from HWVCELL.
+void wave_face_depths(i32 l);
+// A denominator kept at least 1e-8 away from 0, its sign kept (+ for 0).
+f32 wave_guarded(f32 d);
+// The interface weights WVPROFA, WVPROFB of the wave energy flux from WAVEC14B3.
+void wave_profile_weights();
+// The wave bed stresses a restart snapshot saved: wvqwcp.inp, one record per cell in cell
+// order (I, J, then WAVEPER, WAVEHGT, WAVEVARA, WAVEVARC, WAVEVARB), after the progress line
+// on the console. Records short of LA - 1 or naming another cell stop the run.
+void read_wave_restart(std::string_view progress);
 
 }  // namespace kova

@@ -82,22 +82,7 @@ void WINDWAVEINIT() {
   tauw.close();
 
   ZEROWAVE();
-  const f32 c = WAVEC14B3;
-  if (KC == 2) {
-    WVPROFA(1) = c;
-    WVPROFB(1) = c;
-  } else if (KC == 3) {
-    WVPROFA(1) = c / 2;
-    WVPROFB(1) = c;
-    WVPROFA(2) = c;
-    WVPROFB(2) = c / 2;
-  } else if (KC > 3) {
-    for (i32 k = 2; k <= KS - 1; ++k) WVPROFA(k) = WVPROFB(k) = c / 2;
-    WVPROFA(1) = c / 2;
-    WVPROFB(1) = c;
-    WVPROFA(KS) = c;
-    WVPROFB(KS) = c / 2;
-  }
+  wave_profile_weights();
   for (i32 l = 1; l <= LC; ++l) WVCELLA(l) = static_cast<f32>(WAVEC14A1);
 }
 
