@@ -4,6 +4,7 @@
 #include "common/common.hpp"
 #include "output/calmmt_parts.hpp"
 #include "output/linkage/ceqicm.hpp"
+#include "output/linkage/rcahq.hpp"
 #include "output/linkage/wasp7.hpp"
 #include "output/linkage/wasp_hydro.hpp"
 #include "output/output.hpp"
@@ -24,7 +25,7 @@ void dispatch() {
   if (WASP_OPTION == 6) WASP6();
   if (WASP_OPTION == 7) WASP7();
   if (WASP_OPTION == 17) WASP7EPA();
-  if (RCA_LINK > 0) not_built("RCAHQ");
+  if (RCA_LINK > 0) RCAHQ();
   if (ICM_LINK > 0) CEQICM();
 
   if (horizontal(1)) RSALPLTH(1, SALLPF);

@@ -48,6 +48,7 @@
 #include "state/var_wasp.hpp"
 #include "state/var_intflow.hpp"
 #include "state/var_icm.hpp"
+#include "state/var_rca.hpp"
 #include "state/run_work.hpp"
 
 namespace kova {

@@ -3,6 +3,7 @@
 // first step; its reset forgets what the writers keep between calls.
 #include "output/linkage/ceqicm.hpp"
 #include "output/linkage/linkage.hpp"
+#include "output/linkage/rcahq.hpp"
 #include "output/linkage/wasp.hpp"
 #include "output/linkage/wasp7.hpp"
 #include "state/state.hpp"
@@ -18,6 +19,7 @@ void linkage_read_input() {
     wasp_check_cells();
   }
   if (ICM_LINK > 0) ceqicm_read_control();
+  if (RCA_LINK > 0) rcahq_read_control();
 }
 
 void linkage_new_run() { wasp_files_reset(); }
