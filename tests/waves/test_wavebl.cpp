@@ -30,7 +30,7 @@ struct Wave {
   f64 height, dir, period, length;
 };
 
-class PrescribedWaves : public testing::WaveGrid {
+class WaveBoundaryLayer : public testing::WaveGrid {
  protected:
   // A channel of n cells, depth h, prescribed waves, no vegetation, no sediment.
   void channel(i32 n, f32 h = 5.0f) {
@@ -56,7 +56,7 @@ class PrescribedWaves : public testing::WaveGrid {
   }
 };
 
-TEST_F(PrescribedWaves, CallGatesReadTheFilesOnTheirCalls) {
+TEST_F(WaveBoundaryLayer, CallGatesReadTheFilesOnTheirCalls) {
   struct Case {
     const char* control;
     // The wave file read at each call, 0 for none.
@@ -108,7 +108,7 @@ TEST_F(PrescribedWaves, CallGatesReadTheFilesOnTheirCalls) {
   }
 }
 
-TEST_F(PrescribedWaves, BoundaryLayerOfEachFrictionRegime) {
+TEST_F(WaveBoundaryLayer, BoundaryLayerOfEachFrictionRegime) {
   channel(6, 4.0f);
   control("2.0 2 1 10 0\n");
   // Sand sets each cell's roughness ks = 2.5 times its grain size.
@@ -176,7 +176,7 @@ TEST_F(PrescribedWaves, BoundaryLayerOfEachFrictionRegime) {
   }
 }
 
-TEST_F(PrescribedWaves, TheGridTurnsTheDirectionAndSandSetsTheRoughness) {
+TEST_F(WaveBoundaryLayer, TheGridTurnsTheDirectionAndSandSetsTheRoughness) {
   make_grid(channel_rows(2), 100.0, 100.0, 30.0, 1, 5.0f);
   ISWAVE = 1;
   wave_dispersion_table();
@@ -194,7 +194,7 @@ TEST_F(PrescribedWaves, TheGridTurnsTheDirectionAndSandSetsTheRoughness) {
   EXPECT_FLOAT_EQ(WVCELLA(3), 2.5e-6f);
 }
 
-TEST_F(PrescribedWaves, ShallowStartingDepthsHaveNoWaves) {
+TEST_F(WaveBoundaryLayer, ShallowStartingDepthsHaveNoWaves) {
   channel(3);
   HCELLINIT(2) = 0.5f;
   HCELLINIT(3) = 0.55f;
@@ -210,7 +210,7 @@ TEST_F(PrescribedWaves, ShallowStartingDepthsHaveNoWaves) {
   EXPECT_EQ(WVCELLC(4), 0.0f);
 }
 
-TEST_F(PrescribedWaves, VegetationActsOnceWhateverTheNumberOfPasses) {
+TEST_F(WaveBoundaryLayer, VegetationActsOnceWhateverTheNumberOfPasses) {
   // Cells 2 to 4 along a row, then a land gap, then cell 5.
   make_grid({"9999999", "9555959", "9999999"}, 100.0, 100.0, 0.0, 1, 5.0f);
   ISWAVE = 1;
@@ -247,7 +247,7 @@ TEST_F(PrescribedWaves, VegetationActsOnceWhateverTheNumberOfPasses) {
   EXPECT_FLOAT_EQ(WVCELLC(5), 0.4f);
 }
 
-TEST_F(PrescribedWaves, DiagnosticFilesOfAWorkingCall) {
+TEST_F(WaveBoundaryLayer, DiagnosticFilesOfAWorkingCall) {
   channel(3);
   ROUGHCELL.fill(0.02f);
   control("1.0 0 1 0 1\n");
@@ -283,7 +283,7 @@ TEST_F(PrescribedWaves, DiagnosticFilesOfAWorkingCall) {
   EXPECT_FALSE(std::filesystem::exists("#output/WAVEBL.DIA"));
 }
 
-TEST_F(PrescribedWaves, RecordsOfNoWaterCellAreSkippedAndCounted) {
+TEST_F(WaveBoundaryLayer, RecordsOfNoWaterCellAreSkippedAndCounted) {
   // Water at I = 2, 4, 5 and 6: LA - 1 = 4 records are read.
   make_grid({"99999999", "95955599", "99999999"}, 100.0, 100.0, 0.0, 1, 5.0f);
   ISWAVE = 1;
@@ -314,7 +314,7 @@ TEST_F(PrescribedWaves, RecordsOfNoWaterCellAreSkippedAndCounted) {
   EXPECT_EQ(count_in(log_text(), "NO WATER CELL"), 1);
 }
 
-TEST_F(PrescribedWaves, BadInputStopsNamingTheFileAndLine) {
+TEST_F(WaveBoundaryLayer, BadInputStopsNamingTheFileAndLine) {
   struct Case {
     const char* control;  // nullptr: no wavebl.inp
     const char* wave;     // nullptr: no wv001.inp
@@ -383,7 +383,7 @@ TEST_F(PrescribedWaves, BadInputStopsNamingTheFileAndLine) {
             std::string::npos);
 }
 
-TEST_F(PrescribedWaves, OneAndFourThreadsAgreeBitForBit) {
+TEST_F(WaveBoundaryLayer, OneAndFourThreadsAgreeBitForBit) {
   const int threads_before = omp_get_max_threads();
   std::vector<std::vector<f32>> runs;
   for (const int threads : {1, 4}) {
@@ -418,7 +418,7 @@ TEST_F(PrescribedWaves, OneAndFourThreadsAgreeBitForBit) {
 
 // The wind-wave channel run with prescribed waves instead: a new wave file every third call,
 // its bed stress in the bottom-stress and turbulence steps, on 1 and 4 threads.
-TEST(PrescribedWavesExample, WaveFilesOnTheirCallsAndThreads) {
+TEST(WaveBoundaryLayerExample, WaveFilesOnTheirCallsAndThreads) {
   const auto project = [] {
     auto p = std::make_unique<testing::ExampleProject>("wind-waves");
     EXPECT_TRUE(p->change("0     1     0  0    0    4 0", "0     1     0  0    0    1 0"));
