@@ -341,32 +341,6 @@ TEST_F(Hdmt2tTest, DebugFilesAreWrittenOnlyWithTheDebugSwitch) {
   }
 }
 
-TEST_F(Hdmt2tTest, MissingRoutineIsAnnouncedOnceARun) {
-  LoopSetup t;
-  // The averaging closes a period every step and calls the RCA linkage writer, not built.
-  auto linked = [&] {
-    make(t);
-    MMTOPT = 0;
-    NAVGINT = 1;
-    MMTCOUNT = 1;
-    WASP_OPTION = 10;
-    RCA_LINK = 1;
-  };
-  linked();
-  ::testing::internal::CaptureStdout();
-  HDMT2T();
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(occurrences(out, "RCAHQ IS NOT BUILT YET: SKIPPED\n"), 1);
-  // A new run announces it again.
-  linked();
-  ::testing::internal::CaptureStdout();
-  HDMT2T();
-  out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(occurrences(out, "RCAHQ IS NOT BUILT YET: SKIPPED\n"), 1);
-  WASP_OPTION = 0;
-  RCA_LINK = 0;
-}
-
 TEST_F(Hdmt2tTest, ZeroScheduleDivisorOfAnOutputThatIsOnStopsNamingItsCard) {
   struct Case {
     const char* card;

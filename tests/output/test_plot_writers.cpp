@@ -150,7 +150,9 @@ TEST_F(VelocitySection, UniformFlowAlongIAtAnglesZeroAndNinety) {
     ASSERT_EQ(t.size(), 3u + 1 + 3);
     EXPECT_EQ(n[0], "INSTANTANEOUS NORMAL VELOCITY CONTOURS    ROW                 ");
     EXPECT_EQ(t[0], "INSTANTANEOUS TANGENTIAL VELOCITY VECTOR  ROW                 ");
-    if (c.angle == 0.0f) EXPECT_EQ(n[5], c.vn);
+    if (c.angle == 0.0f) {
+      EXPECT_EQ(n[5], c.vn);
+    }
     EXPECT_EQ(t[5], c.vt);
     EXPECT_EQ(t[6], "      0.0000      0.0000");  // a flat steady field has no W
     // The surface lies at its initial level: SURF 0, and the initial depth.
