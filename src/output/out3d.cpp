@@ -103,17 +103,7 @@ void level_weights(Work& w, i32 l, i32 nb, i32 nt) {
       continue;
     }
     i32 a, b;
-    if (s >= ZCEN(KC)) {
-      a = KC - 1;
-      b = KC;
-    } else if (s <= ZCEN(1)) {
-      a = 1;
-      b = 2;
-    } else {
-      a = 1;
-      while (a < KC - 1 && !(ZCEN(a) < s && s <= ZCEN(a + 1))) ++a;
-      b = a + 1;
-    }
+    bracketing_layers(s, a, b);
     const f32 d = ZCEN(b) - ZCEN(a);
     w.ka[n] = a;
     w.kb[n] = b;

@@ -154,4 +154,9 @@ f32 snapshot_time_in_units();
 // DTSTEP := DTDYN with the dynamic step, else DT.
 void set_snapshot_step();
 
+// The layers a (lower) and b = a + 1 whose centres ZCEN bracket the depth fraction s above
+// the bed, for a linear profile between layer values (KC of 2 or more): below the lowest
+// centre the two bottom layers, above the highest the two top ones.
+void bracketing_layers(f32 s, i32& a, i32& b);
+
 }  // namespace kova

@@ -10,6 +10,19 @@
 #include "state/state.hpp"
 
 namespace kova {
+
+void bracketing_layers(f32 s, i32& a, i32& b) {
+  if (s >= ZCEN(KC)) {
+    a = KC - 1;
+  } else if (s <= ZCEN(1)) {
+    a = 1;
+  } else {
+    a = 1;
+    while (a < KC - 1 && !(ZCEN(a) < s && s <= ZCEN(a + 1))) ++a;
+  }
+  b = a + 1;
+}
+
 namespace {
 
 struct Work {
@@ -103,17 +116,7 @@ void VSFP() {
         continue;
       }
       i32 a, b;
-      if (s >= ZCEN(KC)) {
-        a = KC - 1;
-        b = KC;
-      } else if (s <= ZCEN(1)) {
-        a = 1;
-        b = 2;
-      } else {
-        a = 1;
-        while (a < KC - 1 && !(ZCEN(a) < s && s <= ZCEN(a + 1))) ++a;
-        b = a + 1;
-      }
+      bracketing_layers(s, a, b);
       const f32 wb = (s - ZCEN(a)) / (ZCEN(b) - ZCEN(a));
       const f32 wa = (ZCEN(b) - s) / (ZCEN(b) - ZCEN(a));
       for (std::size_t q = 0; q < nv; ++q) rows[m][q] = wb * layers[b][q] + wa * layers[a][q];
