@@ -47,6 +47,20 @@ void DRIFTERINP() {
   READSTR(in);
   f.read_expecting("BLOCK 1: IDRVERT, IDRRAND, IDRCONSTK, DRHDIFF, DRVDIFF, DRDEPOPT", IDRVERT,
                    IDRRAND, IDRCONSTK, DRHDIFF, DRVDIFF, DRDEPOPT);
+  // The random walk takes the square root of the diffusivity: a negative one would leave
+  // every drifter where it is, in silence.
+  const struct {
+    f64 v;
+    const char* name;
+  } diffusivities[] = {{DRHDIFF, "HORIZONTAL DIFFUSIVITY DRHDIFF"},
+                       {DRVDIFF, "VERTICAL DIFFUSIVITY DRVDIFF"}};
+  for (const auto& d : diffusivities)
+    if (!(d.v >= 0.0)) {
+      std::string value = (ListOut() << d.v).str();
+      value.pop_back();
+      fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 1: THE " + d.name +
+                 " =" + value + " M2/S IS NEGATIVE");
+    }
   READSTR(in);
   f.read_expecting("BLOCK 2: WINDOW START (DAYS), WINDOW END (DAYS), OUTPUT INTERVAL (MINUTES)",
                    DRIFTT1, DRIFTT2, DRDTOUT);

@@ -129,6 +129,16 @@ std::vector<i32> transported_constituents() {
   return list;
 }
 
+// The constituents whose series a jet/plume source reads: the jet carries every group to
+// its discharge, transported or not.
+std::vector<i32> jet_constituents() {
+  std::vector<i32> list = {1, 2, 3, 4};
+  for (i32 t = 1; t <= NTOX; ++t) list.push_back(TOXCONIDX(t));
+  for (i32 s = 1; s <= NSED; ++s) list.push_back(SEDCONIDX(s));
+  for (i32 s = 1; s <= NSND; ++s) list.push_back(SNDCONIDX(s));
+  return list;
+}
+
 void check_concentration_series(const char* card, i32 row, i32 nc, i32 ns) {
   check_series_number(card, row, "THE CONCENTRATION", ns, CSERCOUNT(nc),
                       "CSERCOUNT(" + str(nc) + ")");
@@ -175,7 +185,8 @@ void check_sources() {
       check_layer("C28", n, "THE WITHDRAWAL", JETB11(n));
       check_series_number("C29", n, "THE WITHDRAWAL/RETURN", JETC3(n), NWRSER, "NWRSER");
     }
-    for (i32 nc : transported) check_concentration_series("C29", n, nc, JETCSER(n, nc));
+    for (i32 nc : type == 1 ? jet_constituents() : transported)
+      check_concentration_series("C29", n, nc, JETCSER(n, nc));
   }
 
   for (i32 n = 1; n <= NSTRUCT; ++n) {

@@ -60,6 +60,14 @@ void read_tau_crit_coh() {
   }
 }
 
+// The submerged weight of a grain, (specific gravity - 1) g, drives its settling, its
+// critical stress and the bed's density: a grain no heavier than water has none.
+void check_specific_gravity(const Card& card, i32 row, i32 n) {
+  if (!(SEDCLASSP1(n) > 1.0f))
+    card.stop("ROW " + std::to_string(row) + ": SPECIFIC GRAVITY (VALUE 4) =" +
+              list_text(SEDCLASSP1(n)) + " IS NOT ABOVE 1");
+}
+
 // A computed grain value needs a grain: diameter above 0 and specific gravity above 1.
 bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f; }
 
@@ -84,6 +92,7 @@ void read_cohesive_classes(InputFile& in) {
     r.done();
     SEDCLASPC(n) = 0.0f;
     SEDPAR1 = SEDCLASSV6(1);
+    if (ISTRAN(GRP_SED) > 0) check_specific_gravity(c39, n, n);
   }
   SEDPAR1 = std::max(HWETMIN, SEDPAR1);
 
@@ -113,6 +122,7 @@ void read_sand_classes(InputFile& in) {
     if (asked && sound) SEDCLSP4(n) = SETSTVEL(SEDCLASPC(n), SEDCLASSP1(n));
     r.done();
     if (asked && !sound) grain_stop(c41, ns, n, "SETTLING VELOCITY");
+    if (ISTRAN(GRP_SND) > 0) check_specific_gravity(c41, ns, n);
   }
 
   Card c42(in, "42");

@@ -83,6 +83,13 @@ void number_link_cells() {
     for (i32 i = 1; i <= IC; ++i) {
       const i32 t = IJCTLT(i, j);
       if (t <= 0 || t >= top) continue;
+      // The linkage and residual writers go from a cell of this numbering to the model's
+      // own cell through LIJ: a position the main map holds as land has none.
+      const i32 main_type = IJCT(i, j);
+      if (main_type <= 0 || main_type >= 9)
+        fatal_stop("CELLLT.INP: I,J = " + std::to_string(i) + " " + std::to_string(j) +
+                   " OF THE SECOND NUMBERING (TYPE " + std::to_string(t) +
+                   ") IS NOT A WATER CELL OF CELL.INP");
       ILLT(l2) = i;
       JLLT(l2) = j;
       LIJLT(i, j) = l2;

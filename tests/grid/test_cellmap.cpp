@@ -174,6 +174,9 @@ TEST_F(CellMap, BadPositionsAndOversizedSecondNumberingStop) {
          IJCTLT(1, 2) = 1;
        },
        "CELLLT.INP: 5 CELLS OF THE SECOND NUMBERING EXCEED LC - 1 = 4"},
+      {"second numbering on land of the main map",
+       [] { IJCTLT(1, 2) = 5; },
+       "CELLLT.INP: I,J = 1 2 OF THE SECOND NUMBERING (TYPE 5) IS NOT A WATER CELL OF CELL.INP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -112,6 +112,9 @@ TEST_F(InputCheck, EachFaultStopsNamingFileOrCardRowAndSeries) {
       {"jet withdrawal layer", [] { JETB11(2) = 0; },
        "ROW 2: THE WITHDRAWAL LAYER 0 IS OUTSIDE 1 TO KC = 2\n ON CARD C28"},
       {"jet flow series", [] { JETC2(1) = 5; }, "ROW 1: THE FLOW SERIES 5 .*\n ON CARD C29"},
+      {"jet series of a group that is not transported", [] { JETCSER(1, 4) = 2; },
+       "ROW 1: THE CONCENTRATION SERIES 2 IS NOT 0 \\(NONE\\) OR ONE OF THE CSERCOUNT\\(4\\) = 0 "
+       "SERIES\n ON CARD C29"},
       {"jet type above 2", [] { JP_I(2) = 3; },
        "ROW 2: THE JET/PLUME SOURCE TYPE 3 IS NOT 1 .*\n ON CARD C27"},
       {"jet port diameter", [] { JETA11(1) = 0.0f; },

@@ -291,3 +291,54 @@ TEST_F(SedimentClassCards, EquilibriumOptionOutsideOneToFiveStopsWithSandOn) {
 
 }  // namespace
 }  // namespace kova::testing
+
+namespace kova::testing {
+namespace {
+
+// A grain no heavier than water has no submerged weight: with its group transported the
+// reader stops, naming the card and the row; without it the rows are only stored.
+TEST_F(SedimentClassCards, SpecificGravityNotAboveOneStopsWithTheGroupOn) {
+  const char* good42 = " 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.\n 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.";
+  struct Case {
+    bool sand;
+    const char* gravity;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, "-2.65", "ROW 2: SPECIFIC GRAVITY (VALUE 4) = -2.65 IS NOT ABOVE 1\n ON CARD C39"},
+      {false, "1.0", "ROW 2: SPECIFIC GRAVITY (VALUE 4) = 1.0 IS NOT ABOVE 1\n ON CARD C39"},
+      {true, "-2.65", "ROW 2: SPECIFIC GRAVITY (VALUE 4) = -2.65 IS NOT ABOVE 1\n ON CARD C41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sand ? "sand " : "cohesive ") + c.gravity);
+    Dims d;
+    d.nsed = c.sand ? 0 : 2, d.nsnd = c.sand ? 2 : 0;
+    size_with_classes(d);
+    const std::string text =
+        c.sand ? sand((std::string(" 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0\n 5. 0. 3.77E-7 ") +
+                       c.gravity + " 2E-4 0.02 0. 0. 0. 0")
+                          .c_str(),
+                      good42)
+               : card_text("39", std::string(" 10. 100. 3.77E-7 2.65 1.0E-5 0.05 0. 1.0E-4 6 1\n"
+                                             " 20. 200. 3.77E-7 ") +
+                                     c.gravity + " 2.0E-5 0.9 0. 2.0E-4 7 2") +
+                     card_text("40",
+                               " 1 3 0.001 2.0E-4 4.0E-4 1. 1.0E-4 0.5\n 2 4 0.002 3.0E-4 "
+                               "5.0E-4 2. 2.0E-4 0.6");
+    const i32 group = c.sand ? GRP_SND : GRP_SED;
+    {
+      ISTRAN(group) = 0;
+      InputFile in;
+      open_control(in, text);
+      read_cards_c39_c42a(in);
+    }
+    ISTRAN(group) = 1;
+    InputFile in;
+    open_control(in, text);
+    EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1),
+                literally(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace kova::testing

@@ -237,9 +237,30 @@ const FolderCase kFolders[] = {
      false, true, nullptr},
 };
 
+// Whether the unprivileged user can start the program at all: a build under a private home
+// folder is out of its reach, and a case run as that user would then test nothing.
+bool unprivileged_user_can_start() {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = dir.path();
+  o.uid = 65534;
+  const RunResult r = testing::run_program(o);
+  return !r.timed_out && r.exited && r.code != 126 && r.code != 127;
+}
+
 TEST(KovaStart, OutputFolderTable) {
+  const bool as_root = ::geteuid() == 0;
+  const bool can_drop = !as_root || unprivileged_user_can_start();
+  std::string skipped;
   for (const FolderCase& c : kFolders) {
     SCOPED_TRACE(c.what);
+    if (c.needs_non_root && !can_drop) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + c.what;
+      continue;
+    }
     TempDir dir;
     c.prepare(dir);
     const std::set<std::string> before = tree(dir.path());
@@ -248,7 +269,7 @@ TEST(KovaStart, OutputFolderTable) {
     o.args = {"-NOP"};
     o.cwd = dir.path();
     o.remove_cwd = c.remove_cwd;
-    if (c.needs_non_root && ::geteuid() == 0) o.uid = 65534;
+    if (c.needs_non_root && as_root) o.uid = 65534;
     const RunResult r = testing::run_program(o);
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited);
@@ -265,6 +286,9 @@ TEST(KovaStart, OutputFolderTable) {
       EXPECT_EQ(tree(dir.path()), before) << "nothing is created";
     }
   }
+  if (!skipped.empty())
+    GTEST_SKIP() << "not run (" << skipped << "): the user nobody cannot start " << KOVA_EXE
+                 << ", whose folder it cannot reach; permissions do not hold for root";
 }
 
 // A read-only file system mounted on the project folder, in a mount namespace of the
