@@ -113,7 +113,7 @@ TEST_F(DrifterInput, BadFilesStopNamingTheLineAndBlock) {
       {"drifter group above the groups", "1 0 1 0 0 0\n0 1 60\n1 1\n1 0\n1 2 3 0 1 2\n",
        "BLOCK 5, DRIFTER 1 OF 1: GROUP 2 IS ABOVE 1 GROUPS"},
       {"negative horizontal diffusivity", "1 1 1 -1 0 0\n",
-       "BLOCK 1: THE HORIZONTAL DIFFUSIVITY DRHDIFF = -1 M2/S IS NEGATIVE"},
+       "BLOCK 1: THE HORIZONTAL DIFFUSIVITY DRHDIFF = -1.0 M2/S IS NEGATIVE"},
       {"negative vertical diffusivity", "1 3 1 0 -0.5 0\n",
        "BLOCK 1: THE VERTICAL DIFFUSIVITY DRVDIFF = -0.5 M2/S IS NEGATIVE"},
       {"negative count", "1 0 1 0 0 0\n0 1 60\n-1 1\n", "NUMBER OF DRIFTERS = -1 IS NEGATIVE"},
