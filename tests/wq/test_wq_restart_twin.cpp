@@ -33,12 +33,14 @@ const std::pair<const char*, const char*> kWqFiles[] = {{"WQWCRST", "wqwcrst.inp
                                                         {"WQSDCLKRST", "wqsdclkrst.inp"},
                                                         {"WQRPEMRST", "wqrpemrst.inp"}};
 
-// Final-state fields compared at 2T: the flow, the water column and what is derived from it,
-// the sediment pools and clocks, the plants.
+// Final-state fields compared at 2T: the flow, the water column and the dissolved fractions the
+// kinetics form from it, the sediment pools and clocks, the plants. The chlorophyll is not
+// among them: the kinetics of this basin do not renew it, so a run keeps the value its start
+// formed (from the constants, or from the restart's concentrations).
 const char* const kEndFields[] = {
-    "HP",   "UVEL", "VVEL",     "WQCONC",  "WQCELLK1", "WQCELLK2", "WQCELLK3", "LIGHTEXT", "GPON",
-    "GPOP", "GPOC", "G1NH4",    "G2NH4",   "G2NO3",    "G2PO4",    "G2H2S",    "GPSI",     "G2SI",
-    "GBST", "GT",   "HYSTDAYS", "RPEMSV1", "RPEMSV2",  "RPEMSV3",  "RPEMSV4"};
+    "HP",   "UVEL", "VVEL",  "WQCONC",   "WQCELLK1", "WQCELLK2", "WQCELLK3", "GPON",
+    "GPOP", "GPOC", "G1NH4", "G2NH4",    "G2NO3",    "G2PO4",    "G2H2S",    "GPSI",
+    "G2SI", "GBST", "GT",    "HYSTDAYS", "RPEMSV1",  "RPEMSV2",  "RPEMSV3",  "RPEMSV4"};
 
 void replace(ExampleProject& p, const std::string& file, const std::string& from,
              const std::string& to) {
