@@ -25,8 +25,10 @@ struct Entry {
   Value v;
 };
 
-// The driver's clock, in file order. Every value is written with the digits that give it back
-// bit for bit, so a restart neither moves a kinetic step nor rounds the time gathered.
+// The driver's clock, in file order: what decides the next kinetic step, the light history
+// the kinetics read, and the schedules of the time series and of the binary snapshots. Every
+// value is written with the digits that give it back bit for bit, so a restart neither moves
+// a kinetic step nor rounds the time gathered.
 std::vector<Entry> driver_clock() {
   return {{"ITNWQ", &ITNWQ},           {"WQTIMEACC", &WQTIMEACC},
           {"WQTSACC", &WQTSACC},       {"DTWQACT", &DTWQACT},
@@ -37,7 +39,8 @@ std::vector<Entry> driver_clock() {
           {"SUNWINCUR", &SUNWINCUR},   {"SUNWINNEXT", &SUNWINNEXT},
           {"SUNMEANCUR", &SUNMEANCUR}, {"SUNMEANNEXT", &SUNMEANNEXT},
           {"SUNFRACCUR", &SUNFRACCUR}, {"SUNFRACNEXT", &SUNFRACNEXT},
-          {"ATMPTR1", &ATMPTR1}};
+          {"ATMPTR1", &ATMPTR1},       {"WQBINLAST", &WQBINLAST},
+          {"WQDIULAST", &WQDIULAST}};
 }
 
 // The diagenesis scalars kept between its steps: the counts of the binary series' sums.
