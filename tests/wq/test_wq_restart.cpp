@@ -307,5 +307,44 @@ TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
   }
 }
 
+// A restart of the water column whose sediment starts from the sets of wqsdici.inp: the first
+// set applies at the first call, though the restored clock counts on from the run that wrote
+// the restart.
+TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
+  std::string column, clock;
+  {
+    WqDriver d(DriverSetup{});
+    for (int c = 1; c <= 6; ++c) driver_call(d);
+    WWQRST();
+    WWQCLKRST();
+    column = read_file("#output/WQWCRST.OUT");
+    clock = read_file("#output/WQWCCLKRST.OUT");
+  }
+  DriverSetup s;
+  s.start_day = 6.0f * 900.0f / 86400.0f;
+  s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart},
+                WqEdit{"wq3dwc.inp", "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+                       "  1  21  2  2  60  2  21  3  1  0  1  3600.0  0"},
+                WqEdit{"wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"},
+                WqEdit{"wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
+                       " BENTHIC FLUXES                             NONE"},
+                WqEdit{"wq3dsd.inp", "  1  0  1  1  0", "  1  1  1  1  0"}};
+  WqDriver d(s);
+  ASSERT_EQ(ISMICOPT, 1);
+  std::string set = "T1\nT2\nT3\nSKIPPED\nHEADER OF THE SET\n";
+  for (i32 l = 2; l <= LA; ++l) {
+    set += std::to_string(IL(l)) + " " + std::to_string(JL(l));
+    for (int v = 0; v < 18; ++v) set += " " + std::to_string(100 + l);
+    set += "\n";
+  }
+  write_file("wqsdici.inp", set + "      0 END\n");
+  write_file("wqwcrst.inp", column);
+  write_file("wqwcclkrst.inp", clock);
+  driver_call(d);
+  EXPECT_EQ(ITNWQ, 7);
+  EXPECT_EQ(ISMICOPT, 0);  // the set with the end marker was read
+  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(GPON(l, 1), static_cast<f32>(100 + l)) << l;
+}
+
 }  // namespace
 }  // namespace kova

@@ -27,11 +27,11 @@ namespace {
 constexpr int kT = 48;  // steps of the restart interval
 
 // The restart files the water quality writes, and the names a restarted run reads them by.
-const std::pair<const char*, const char*> kWqFiles[] = {{"WQWCRST", "wqwcrst.inp"},
-                                                        {"WQWCCLKRST", "wqwcclkrst.inp"},
-                                                        {"WQSDRST", "wqsdrst.inp"},
-                                                        {"WQSDCLKRST", "wqsdclkrst.inp"},
-                                                        {"WQRPEMRST", "wqrpemrst.inp"}};
+const std::pair<const char*, const char*> kWqRestarts[] = {{"WQWCRST", "wqwcrst.inp"},
+                                                           {"WQWCCLKRST", "wqwcclkrst.inp"},
+                                                           {"WQSDRST", "wqsdrst.inp"},
+                                                           {"WQSDCLKRST", "wqsdclkrst.inp"},
+                                                           {"WQRPEMRST", "wqrpemrst.inp"}};
 
 // Final-state fields compared at 2T: the flow, the water column and the dissolved fractions the
 // kinetics form from it, the sediment pools and clocks, the plants. The chlorophyll is not
@@ -106,7 +106,7 @@ class WqRestartTwin : public ::testing::TestWithParam<Loop> {
     shape(p, 1, "0.5", true);
     const std::string t = "." + std::to_string(kT);
     p.file("RESTART.INP", edit(read_file(from.dir() / ("RESTART" + t))));
-    for (const auto& [kept, name] : kWqFiles)
+    for (const auto& [kept, name] : kWqRestarts)
       p.file(name, edit(read_file(from.dir() / (std::string(kept) + t))));
     return p.run(1, {}, {{"KOVA_EXAMPLE_DUMP_END", "1"}});
   }
@@ -120,7 +120,7 @@ TEST_P(WqRestartTwin, RestartedRunContinuesTheContinuousOne) {
   const ExampleRun w = whole.run(
       1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
   expect_ran(w);
-  for (const auto& [kept, name] : kWqFiles)
+  for (const auto& [kept, name] : kWqRestarts)
     ASSERT_TRUE(
         std::filesystem::exists(whole.dir() / (std::string(kept) + "." + std::to_string(kT))))
         << kept << " was not written at the restart";
@@ -153,7 +153,7 @@ TEST_P(WqRestartTwin, RestartedRunContinuesTheContinuousOne) {
 
   // Every column of every restart file written at 2T.
   std::vector<std::string> files = {"RESTART"};
-  for (const auto& [kept, name] : kWqFiles) files.push_back(kept);
+  for (const auto& [kept, name] : kWqRestarts) files.push_back(kept);
   for (const std::string& f : files) {
     const std::string out = "#output/" + f + ".OUT";
     const Columns wc = columns(read_file(whole.dir() / out));
