@@ -57,7 +57,7 @@ void WSMTSBIN();  // a block of interval means to WQSDTS.BIN
 void INIT_RPEMVARS();  // clears the RPEM state and work arrays
 void RPEMINP();        // reads wqrpem.inp and the initial state
 void CAL_RPEM();       // one RPEM step in every RPEM cell
-void WRPEMRST();       // WQRPEMRST.OUT
+void WRPEMRST();       // WQRPEMRST.OUT, with every hydrodynamic restart
 
 // Model time of the run's time unit scaled to `unit` seconds (fixed or dynamic step) [unit].
 f32 sm_time(f32 unit);

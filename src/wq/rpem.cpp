@@ -443,7 +443,6 @@ void CAL_RPEM() {
         "0.1 (FIRST AT ITNWQ = " +
         std::to_string(ITNWQ) + ")");
   }
-  if (NSTEPSPERIOD > 0 && N % NSTEPSPERIOD == 0) WRPEMRST();
 }
 
 void WRPEMRST() {

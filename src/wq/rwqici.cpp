@@ -13,6 +13,28 @@
 
 namespace kova {
 
+void wq_derived_fields() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      LIGHTEXT(l, k) = WQCONC(l, k, 1) * CCHLC + WQCONC(l, k, 2) * CCHLD + WQCONC(l, k, 3) * CCHLG;
+      if (IWQSRP == 1) {
+        const f32 x = std::max(WQCONC(l, k, 19), 0.0f);
+        const f32 d = std::min(TAMSOLANOX * std::exp(-TAMSOLDO * x), WQCONC(l, k, 20));
+        const f32 p = WQCONC(l, k, 20) - d;
+        WQCELLK3(l, k) = p;
+        WQCELLK2(l, k) = WQCONC(l, k, 10) / (KPO4P * p + 1.0f);
+        WQCELLK1(l, k) = WQCONC(l, k, 17) / (KSAP * p + 1.0f);
+      } else if (IWQSRP == 2) {
+        const f32 s = WQLIGHT(l, k);
+        WQCELLK2(l, k) = WQCONC(l, k, 10) / (KPO4P * s + 1.0f);
+        WQCELLK1(l, k) = WQCONC(l, k, 17) / (KSAP * s + 1.0f);
+      } else {
+        WQCELLK2(l, k) = WQCONC(l, k, 10);
+        WQCELLK1(l, k) = WQCONC(l, k, 17);
+      }
+    }
+}
+
 void RWQICI() {
   TextOut out;
   out.open_or_stop(out_path("WQ3D.OUT"), FileMode::Append);
@@ -50,25 +72,7 @@ void RWQICI() {
     out.write(e);
   }
 
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      LIGHTEXT(l, k) = WQCONC(l, k, 1) * CCHLC + WQCONC(l, k, 2) * CCHLD + WQCONC(l, k, 3) * CCHLG;
-      if (IWQSRP == 1) {
-        const f32 x = std::max(WQCONC(l, k, 19), 0.0f);
-        const f32 d = std::min(TAMSOLANOX * std::exp(-TAMSOLDO * x), WQCONC(l, k, 20));
-        const f32 p = WQCONC(l, k, 20) - d;
-        WQCELLK3(l, k) = p;
-        WQCELLK2(l, k) = WQCONC(l, k, 10) / (KPO4P * p + 1.0f);
-        WQCELLK1(l, k) = WQCONC(l, k, 17) / (KSAP * p + 1.0f);
-      } else if (IWQSRP == 2) {
-        const f32 s = WQLIGHT(l, k);
-        WQCELLK2(l, k) = WQCONC(l, k, 10) / (KPO4P * s + 1.0f);
-        WQCELLK1(l, k) = WQCONC(l, k, 17) / (KSAP * s + 1.0f);
-      } else {
-        WQCELLK2(l, k) = WQCONC(l, k, 10);
-        WQCELLK1(l, k) = WQCONC(l, k, 17);
-      }
-    }
+  wq_derived_fields();
   IWQICI = 0;
 }
 

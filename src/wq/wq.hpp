@@ -34,6 +34,17 @@ void wq_check_before_loop();
 // wqwcrst.inp.
 void WWQRST();
 void RWQRST();
+// The driver's clock: written to #output/WQWCCLKRST.OUT beside WQWCRST.OUT, and with the
+// diagenesis clocks to #output/WQSDCLKRST.OUT beside WQSDRST.OUT. At the first call of a
+// restarted run wq_restart_clock reads it back from wqwcclkrst.inp (or wqsdclkrst.inp), adding
+// the time of that call to the time gathered; a run without the file starts the clock anew
+// and says so on the console.
+void WWQCLKRST();
+void WSMCLKRST();
+void wq_restart_clock();
+// The fields the kinetics form from the concentrations before their first step: chlorophyll,
+// and the dissolved phosphate and silica and the particulate metal of the sorption option.
+void wq_derived_fields();
 // Per-cell initial conditions from the file ICIFN.
 void RWQICI();
 // Time-series records of the locations and the negative-concentration log.

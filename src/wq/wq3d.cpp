@@ -230,6 +230,9 @@ void WQ3D(const i32& istl, const i32& is2tl) {
     if (IWQICI == 2) RWQRST();
     if (IWQAGR == 1) RWQAGR(AGRDAYNEXT);
     if (IWQSTL == 1) RWQSTL(STLDAYNEXT);
+    // A restarted run takes up the clock of the run that wrote its restart, so this call
+    // need not be a kinetic step.
+    wq_restart_clock();
   } else {
     // The zone files hold blocks by day: each is read when the model reaches its day.
     const f64 day = static_cast<f64>(wq_model_day());
@@ -244,7 +247,9 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (IWQPSOPT == 1) RWQPSL();
   if (IWQPSOPT == 2) CALCSER(istl);
   RWQATM();
-  if (IWQBEN == 1 && ISMICOPT == 1 && ITNWQ == SMICINEXT) RSMICI(SMICINEXT);
+  // The first set of diagenesis initial states applies at the first call, also when a
+  // restart has set the call count on; the later ones at the call count they name.
+  if (IWQBEN == 1 && ISMICOPT == 1 && (SMICILINE == 0 || ITNWQ == SMICINEXT)) RSMICI(SMICINEXT);
 
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);

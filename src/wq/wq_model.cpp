@@ -1,6 +1,6 @@
 // The water-quality sub-model record: the checks before the loop, the driver at the hand-over
-// of the transport fields, and the water-column and diagenesis restarts beside every
-// hydrodynamic restart.
+// of the transport fields, and the water-column, diagenesis and rooted-plant restarts with
+// their clocks beside every hydrodynamic restart.
 #include "common/common.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
@@ -15,8 +15,15 @@ void wq_start_up(const StepCall&) { wq_check_before_loop(); }
 void wq_work(Stage, StepCall&) { WQ3D(NTIMELEVEL, TWOLEVEL_ARG); }
 
 void wq_restart() {
-  if (IWQORST == 1) WWQRST();
-  if (IWQBEN == 1 && ISMORST == 1) WSMRST();
+  if (IWQORST == 1) {
+    WWQRST();
+    WWQCLKRST();
+  }
+  if (IWQBEN == 1 && ISMORST == 1) {
+    WSMRST();
+    WSMCLKRST();
+  }
+  if (IRPEM == 1) WRPEMRST();
 }
 
 }  // namespace kova

@@ -1,7 +1,8 @@
 // The water-column restart: WWQRST writes every constituent of every water cell and layer to
 // #output/WQWCRST.OUT (replaced whole, so a crash while writing keeps the previous restart);
 // RWQRST reads it back at the start of a run from wqwcrst.bin when that file exists, else from
-// wqwcrst.inp (the text layout WWQRST writes), in any order of its records.
+// wqwcrst.inp (the text layout WWQRST writes), in any order of its records, and forms the
+// fields derived from the concentrations.
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ void RWQRST() {
   if (MACALGIDX > 0 && KC > 1)
     for (i32 k = 2; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) WQCONC(l, k, MACALGIDX) = 0.0f;
+  // The fields derived from the concentrations follow them, as after the initial conditions.
+  wq_derived_fields();
 }
 
 }  // namespace kova

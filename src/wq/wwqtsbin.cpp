@@ -640,7 +640,12 @@ void WWQTSBIN() {
     INITBIN();
     INITBIN2();
     WQBINSTARTED = true;
-    WQBINLAST = WQDIULAST = model_seconds();
+    // The snapshot clocks start at this call, unless a restart has given those of the run
+    // that wrote it (a model time after that run's first call, so above 0 when it started
+    // at time 0 or later).
+    const f64 now = model_seconds();
+    if (!(WQBINLAST > 0.0)) WQBINLAST = now;
+    if (!(WQDIULAST > 0.0)) WQDIULAST = now;
   }
   const f32 t = wq_output_time();
   const i32 nc = NWQCONST;

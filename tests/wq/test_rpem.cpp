@@ -5,12 +5,14 @@
 #include <omp.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "main/child_process.hpp"
 #include "wq/sm_fixture.hpp"
+#include "wq/wq.hpp"
 
 namespace kova {
 namespace {
@@ -269,11 +271,17 @@ TEST_F(Rpem, ADivisorNearZeroIsHeldAndLoggedOnce) {
   EXPECT_TRUE(std::isfinite(RPEMSV1(2)));
 }
 
-TEST_F(Rpem, RestartFileReadsBackAsTheInitialState) {
+TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
   read_rpem(rpem_cards());
-  for (int k = 0; k < 3; ++k) CAL_RPEM();
-  N = 2000;
+  // A plant step writes no restart of its own, whatever its step; the restart part of the
+  // water quality writes it with every hydrodynamic restart.
+  N = NSTEPSPERIOD;
   CAL_RPEM();
+  EXPECT_FALSE(std::filesystem::exists("#output/WQRPEMRST.OUT"));
+  for (int k = 0; k < 2; ++k) CAL_RPEM();
+  N = 2000;
+  IRPEM = 1;
+  wq_restart();
   const std::string text = testing::slurp("#output/WQRPEMRST.OUT");
   EXPECT_EQ(text.substr(0, 13), "      8.3333\n");
   EXPECT_EQ(testing::split_lines(text).size(), 4u);

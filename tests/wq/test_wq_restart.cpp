@@ -1,11 +1,13 @@
 // The water-column restart: written and read back to the precision of its text in any record
-// order, the binary file preferred when present, macroalgae kept in the bottom layer only, and
-// the stops of records that do not fit the grid.
+// order, the binary file preferred when present, macroalgae kept in the bottom layer only, the
+// fields derived from the concentrations formed anew, the stops of records that do not fit the
+// grid; the driver's clock carried across a restart in both loops, and its bad files.
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "input/cards_fixture.hpp"
 #include "wq/wq_driver_fixture.hpp"
 
 namespace kova {
@@ -16,6 +18,7 @@ using testing::expect_wq_stop;
 using testing::read_file;
 using testing::split_lines;
 using testing::WqDriver;
+using testing::WqEdit;
 using testing::write_file;
 
 i32 count() { return MACALGIDX > 0 ? NWQCONST + 1 : NWQCONST; }
@@ -149,6 +152,198 @@ TEST(WqRestart, RecordsThatDoNotFitTheGridStop) {
   bin[bin.size() - 1] = 9;  // the closing length marker of the last record
   write_file("wqwcrst.bin", bin);
   expect_wq_stop([] { RWQRST(); }, "BAD RECORD LENGTH MARKER AT RECORD");
+}
+
+TEST(WqRestart, DerivedFieldsFollowTheRestoredConcentrations) {
+  WqDriver d(DriverSetup{});
+  fill();
+  WWQRST();
+  write_file("wqwcrst.inp", read_file("#output/WQWCRST.OUT"));
+  clear();
+  // What the constant initial values of the control file gave before the read.
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) WQCELLK2(l, k) = WQCELLK1(l, k) = LIGHTEXT(l, k) = 0.04f;
+  for (const i32 srp : {0, 1}) {
+    SCOPED_TRACE(srp);
+    IWQSRP = srp;
+    KPO4P = KSAP = 0.5f;
+    RWQRST();
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const f32 c1 = WQCONC(l, k, 1), c2 = WQCONC(l, k, 2), c3 = WQCONC(l, k, 3);
+        EXPECT_EQ(LIGHTEXT(l, k), c1 * CCHLC + c2 * CCHLD + c3 * CCHLG);
+        // Without sorption the dissolved phosphate and silica are the totals; with it, the
+        // particulate metal binds a share of them.
+        const f32 p = srp == 0 ? 0.0f : WQCELLK3(l, k);
+        if (srp == 1) {
+          EXPECT_GT(p, 0.0f);
+          EXPECT_LE(p, WQCONC(l, k, 20));
+        }
+        EXPECT_FLOAT_EQ(WQCELLK2(l, k), WQCONC(l, k, 10) / (KPO4P * p + 1.0f));
+        EXPECT_FLOAT_EQ(WQCELLK1(l, k), WQCONC(l, k, 17) / (KSAP * p + 1.0f));
+      }
+  }
+}
+
+const char* const kC05 = "  0  0  0  0  0  0  0  1.0  1";
+const char* const kC05Restart = "  2  0  0  0  0  0  0  1.0  1";
+
+// One driver call at the loop's next step; true when it ran the kinetics.
+bool driver_call(WqDriver& d) {
+  d.next_step();
+  const i32 istl = NTIMELEVEL, is2tl = TWOLEVEL_ARG;
+  WQ3D(istl, is2tl);
+  return WQTIMEACC == 0.0f;
+}
+
+// A run of 16 driver calls against one restarted after 6, between two kinetic steps (every
+// fourth step): with the clock file the restarted driver runs its kinetics at the same calls
+// and gathers the same time bit for bit; a restart file of an older run, without it, starts
+// the clock anew (its first call a kinetic step) and says so once.
+TEST(WqRestart, ClockCarriesTheKineticScheduleAcrossARestart) {
+  constexpr int kBefore = 6, kAfter = 10;
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "three-level loop" : "two-level loop");
+    std::vector<bool> kinetic;
+    std::vector<f32> gathered;
+    std::string column, clock;
+    f32 restart_day = 0.0f;
+    i32 calls = 0;
+    {
+      DriverSetup s;
+      s.three_level = three;
+      WqDriver d(s);
+      for (int c = 1; c <= kBefore + kAfter; ++c) {
+        const bool k = driver_call(d);
+        if (c == kBefore) {
+          ASSERT_FALSE(k);
+          WWQRST();
+          WWQCLKRST();
+          column = read_file("#output/WQWCRST.OUT");
+          clock = read_file("#output/WQWCCLKRST.OUT");
+          restart_day = static_cast<f32>(d.elapsed());
+        }
+        if (c > kBefore) {
+          kinetic.push_back(k);
+          gathered.push_back(WQTIMEACC);
+        }
+      }
+      calls = ITNWQ;
+    }
+    ASSERT_NE(std::count(kinetic.begin(), kinetic.end(), true), 0);
+    for (const bool with_clock : {true, false}) {
+      SCOPED_TRACE(with_clock ? "with the clock" : "without the clock");
+      DriverSetup s;
+      s.three_level = three;
+      s.start_day = restart_day;
+      s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart}};
+      WqDriver d(s);
+      write_file("wqwcrst.inp", column);
+      if (with_clock) write_file("wqwcclkrst.inp", clock);
+      ::testing::internal::CaptureStdout();
+      std::vector<bool> k;
+      std::vector<f32> g;
+      for (int c = 1; c <= kAfter; ++c) {
+        k.push_back(driver_call(d));
+        g.push_back(WQTIMEACC);
+      }
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      const std::string line = "WQ: NO WQWCCLKRST.INP: THE KINETIC CLOCK STARTS AT THIS STEP";
+      if (with_clock) {
+        EXPECT_EQ(k, kinetic);
+        EXPECT_EQ(g, gathered);
+        EXPECT_EQ(ITNWQ, calls);
+        EXPECT_EQ(out.find(line), std::string::npos) << out;
+      } else {
+        EXPECT_TRUE(k[0]);
+        EXPECT_EQ(ITNWQ, kAfter);
+        EXPECT_EQ(testing::count_in(out, line), 1) << out;
+      }
+    }
+  }
+}
+
+TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
+  std::string clock;
+  {
+    WqDriver d(DriverSetup{});
+    WWQCLKRST();
+    clock = read_file("#output/WQWCCLKRST.OUT");
+  }
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = clock;
+    const std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const auto cut = [&](int lines) {
+    const std::vector<std::string> l = split_lines(clock);
+    std::string t;
+    for (std::size_t i = 0; i + static_cast<std::size_t>(lines) < l.size(); ++i) t += l[i] + "\n";
+    return t;
+  };
+  struct Bad {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<Bad> cases = {
+      {"unknown name", replaced("WQTSACC", "WQTSACX"), "\"WQTSACX\" IS NOT A CLOCK VALUE"},
+      {"twice", replaced("WQTSACC", "WQTIMEACC"),
+       "\"WQTIMEACC\" IS NOT A CLOCK VALUE, OR IS GIVEN TWICE"},
+      {"bad value", replaced("ITNWQ  ", "ITNWQ x"), "READ ERROR IN THE VALUE OF ITNWQ"},
+      {"short", cut(2), "UNEXPECTED END OF FILE: 2 CLOCK VALUES ARE MISSING"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverSetup s;
+    s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart}};
+    WqDriver d(s);
+    fill();
+    WWQRST();
+    write_file("wqwcrst.inp", read_file("#output/WQWCRST.OUT"));
+    write_file("wqwcclkrst.inp", c.text);
+    expect_wq_stop([&] { driver_call(d); }, c.message);
+  }
+}
+
+// A restart of the water column whose sediment starts from the sets of wqsdici.inp: the first
+// set applies at the first call, though the restored clock counts on from the run that wrote
+// the restart.
+TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
+  std::string column, clock;
+  {
+    WqDriver d(DriverSetup{});
+    for (int c = 1; c <= 6; ++c) driver_call(d);
+    WWQRST();
+    WWQCLKRST();
+    column = read_file("#output/WQWCRST.OUT");
+    clock = read_file("#output/WQWCCLKRST.OUT");
+  }
+  DriverSetup s;
+  s.start_day = 6.0f * 900.0f / 86400.0f;
+  s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart},
+                WqEdit{"wq3dwc.inp", "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+                       "  1  21  2  2  60  2  21  3  1  0  1  3600.0  0"},
+                WqEdit{"wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"},
+                WqEdit{"wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
+                       " BENTHIC FLUXES                             NONE"},
+                WqEdit{"wq3dsd.inp", "  1  0  1  1  0", "  1  1  1  1  0"}};
+  WqDriver d(s);
+  ASSERT_EQ(ISMICOPT, 1);
+  std::string set = "T1\nT2\nT3\nSKIPPED\nHEADER OF THE SET\n";
+  for (i32 l = 2; l <= LA; ++l) {
+    set += std::to_string(IL(l)) + " " + std::to_string(JL(l));
+    for (int v = 0; v < 18; ++v) set += " " + std::to_string(100 + l);
+    set += "\n";
+  }
+  write_file("wqsdici.inp", set + "      0 END\n");
+  write_file("wqwcrst.inp", column);
+  write_file("wqwcclkrst.inp", clock);
+  driver_call(d);
+  EXPECT_EQ(ITNWQ, 7);
+  EXPECT_EQ(ISMICOPT, 0);  // the set with the end marker was read
+  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(GPON(l, 1), static_cast<f32>(100 + l)) << l;
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// The clocks of the water-quality driver and of the sediment diagenesis across a restart. The
+// driver's clock (calls so far, the time gathered toward the next kinetic step and toward the
+// next time-series record, the light history) goes to #output/WQWCCLKRST.OUT beside the
+// water-column restart and, again, to #output/WQSDCLKRST.OUT beside the diagenesis restart,
+// which also holds the hysteresis clocks of every cell and the sums of the binary series since
+// its last block. Read back as wqwcclkrst.inp and wqsdclkrst.inp, a restarted run takes its
+// kinetic steps and its records at the model times of the run that wrote them.
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/common.hpp"
+#include "state/state.hpp"
+#include "wq/diagenesis.hpp"
+#include "wq/wq.hpp"
+
+namespace kova {
+namespace {
+
+using Value = std::variant<i32*, f32*, f64*>;
+
+struct Entry {
+  const char* name;
+  Value v;
+};
+
+// The driver's clock, in file order: what decides the next kinetic step, the light history
+// the kinetics read, and the schedules of the time series and of the binary snapshots. Every
+// value is written with the digits that give it back bit for bit, so a restart neither moves
+// a kinetic step nor rounds the time gathered.
+std::vector<Entry> driver_clock() {
+  return {{"ITNWQ", &ITNWQ},           {"WQTIMEACC", &WQTIMEACC},
+          {"WQTSACC", &WQTSACC},       {"DTWQACT", &DTWQACT},
+          {"DTWQHALF", &DTWQHALF},     {"WQDAYNEXT", &WQDAYNEXT},
+          {"RADCURR", &RADCURR},       {"FD", &FD},
+          {"RADOPTDAY", &RADOPTDAY},   {"RADPREV1", &RADPREV1},
+          {"RADPREV2", &RADPREV2},     {"RADPREV3", &RADPREV3},
+          {"SUNWINCUR", &SUNWINCUR},   {"SUNWINNEXT", &SUNWINNEXT},
+          {"SUNMEANCUR", &SUNMEANCUR}, {"SUNMEANNEXT", &SUNMEANNEXT},
+          {"SUNFRACCUR", &SUNFRACCUR}, {"SUNFRACNEXT", &SUNFRACNEXT},
+          {"ATMPTR1", &ATMPTR1},       {"WQBINLAST", &WQBINLAST},
+          {"WQDIULAST", &WQDIULAST}};
+}
+
+// The diagenesis scalars kept between its steps: the counts of the binary series' sums.
+std::vector<Entry> diagenesis_scalars() { return {{"SMSUMN", &SMSUMN}, {"SMSUMTIME", &SMSUMTIME}}; }
+
+// The per-cell values of the diagenesis clock file, in column order after L.
+constexpr int kCellValues = 10;
+const char* const kCellTitle =
+    "    L  HYST    HYSTDAYS        SMSUMSOD        SMSUMNH4        SMSUMNO3        SMSUMPO4   "
+    "     SMSUMSAD        SMSUMCOD        SMSUMT          SMSUMBST";
+
+void write_entries(ReplaceFile& o, const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    if (auto* i = std::get_if<i32*>(&e.v))
+      o.write(Fmt("(A12,I16)") << e.name << **i);
+    else if (auto* f = std::get_if<f32*>(&e.v))
+      o.write(Fmt("(A12,1P,E16.8)") << e.name << **f);
+    else
+      o.write(Fmt("(A12,1P,E25.16)") << e.name << *std::get<f64*>(e.v));
+  }
+}
+
+void header(ReplaceFile& o, const char* what) {
+  o.write(Fmt("(A,I10,F13.5)") << what << N << sm_time(TIMEUNITSEC));
+}
+
+// Reads the named values of entries, one "NAME VALUE" record each, in any order; every name
+// must be given once and no other.
+void read_entries(InputFile& in, const std::string& file, const std::vector<Entry>& entries) {
+  std::map<std::string, Value> want;
+  for (const Entry& e : entries) want.emplace(e.name, e.v);
+  const auto stop = [&](const std::string& what) {
+    fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
+  };
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    std::string name;
+    ListRead r = in.read();
+    r >> name;
+    const auto it = want.find(name);
+    if (it != want.end()) std::visit([&](auto* p) { r >> *p; }, it->second);
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::END)
+      stop("UNEXPECTED END OF FILE: " + std::to_string(entries.size() - n) +
+           " CLOCK VALUES ARE MISSING");
+    if (it == want.end()) stop("\"" + name + "\" IS NOT A CLOCK VALUE, OR IS GIVEN TWICE");
+    if (s == ReadStatus::ERROR || r.taken() != 2) stop("READ ERROR IN THE VALUE OF " + name);
+    want.erase(it);
+  }
+}
+
+void read_header(InputFile& in, const std::string& file) {
+  std::string line;
+  if (!in.next_line(line))
+    fatal_stop("UNEXPECTED END OF FILE IN THE HEADING LINE\n IN FILE " + file);
+}
+
+}  // namespace
+
+void WWQCLKRST() {
+  ReplaceFile o(out_path("WQWCCLKRST.OUT"));
+  header(o, "CC  WQ CLOCK RESTART FILE TIME STEP, TIME = ");
+  write_entries(o, driver_clock());
+  o.commit();
+}
+
+void WSMCLKRST() {
+  ReplaceFile o(out_path("WQSDCLKRST.OUT"));
+  header(o, "CC  SM CLOCK RESTART FILE TIME STEP, TIME = ");
+  write_entries(o, driver_clock());
+  write_entries(o, diagenesis_scalars());
+  o.line(kCellTitle);
+  for (i32 l = 2; l <= LA; ++l)
+    o.write(Fmt("(I5,I6,1P,9E16.8)")
+            << l << (SMHYSTF(l) ? 1 : 0) << HYSTDAYS(l) << SMSUMSOD(l) << SMSUMNH4(l) << SMSUMNO3(l)
+            << SMSUMPO4(l) << SMSUMSAD(l) << SMSUMCOD(l) << SMSUMT(l) << SMSUMBST(l));
+  o.commit();
+}
+
+namespace {
+
+bool read_water_column_clock(f32 gathered) {
+  const std::optional<std::string> path = find_input("wqwcclkrst.inp");
+  if (!path) return false;
+  InputFile in;
+  if (!in.open(*path, "WQWCCLKRST.INP")) fatal_stop("CANNOT OPEN WQWCCLKRST.INP");
+  read_header(in, "WQWCCLKRST.INP");
+  read_entries(in, "WQWCCLKRST.INP", driver_clock());
+  // The restart was written at the end of a step; this call's step is gathered on top.
+  WQTIMEACC = WQTIMEACC + gathered;
+  console(Fmt("(A,I10)") << " WQ: RESTART: WQWCCLKRST.INP, DRIVER CALLS = " << ITNWQ);
+  return true;
+}
+
+bool read_diagenesis_clock(bool driver, f32 gathered) {
+  const std::optional<std::string> path = find_input("wqsdclkrst.inp");
+  if (!path) return false;
+  const std::string file = "WQSDCLKRST.INP";
+  InputFile in;
+  if (!in.open(*path, file)) fatal_stop("CANNOT OPEN " + file);
+  read_header(in, file);
+  if (driver) {
+    read_entries(in, file, driver_clock());
+    WQTIMEACC = WQTIMEACC + gathered;
+  } else {
+    // The driver's clock came with the water column; these lines are passed over.
+    std::string skipped;
+    for (std::size_t n = 0; n < driver_clock().size(); ++n)
+      if (!in.next_line(skipped))
+        fatal_stop("UNEXPECTED END OF FILE IN THE CLOCK OF THE DRIVER\n IN FILE " + file);
+  }
+  read_entries(in, file, diagenesis_scalars());
+  std::string line;
+  if (!in.next_line(line))
+    fatal_stop("UNEXPECTED END OF FILE BEFORE THE CELL RECORDS\n IN FILE " + file);
+  std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
+  for (i32 k = 1; k <= LA - 1; ++k) {
+    i32 l = 0, hyst = 0;
+    f32 v[kCellValues - 1] = {};
+    ListRead r = in.read();
+    r >> l >> hyst;
+    r.items(v, kCellValues - 1);
+    const ReadStatus s = r.status();
+    const auto stop = [&](const std::string& what) {
+      fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
+    };
+    if (s == ReadStatus::END)
+      stop("UNEXPECTED END OF FILE: CELL RECORD " + std::to_string(k) + " OF " +
+           std::to_string(LA - 1));
+    if (s == ReadStatus::ERROR || r.taken() != kCellValues + 1)
+      stop("READ ERROR IN CELL RECORD " + std::to_string(k) + " (L AND " +
+           std::to_string(kCellValues) + " VALUES)");
+    if (l < 2 || l > LA || seen[static_cast<std::size_t>(l)])
+      stop("CELL L = " + std::to_string(l) + " IS NOT A WATER CELL (2 TO " + std::to_string(LA) +
+           ") OR IS GIVEN TWICE");
+    seen[static_cast<std::size_t>(l)] = 1;
+    SMHYSTF(l) = b32(hyst != 0);
+    HYSTDAYS(l) = v[0];
+    f32* const to[] = {&SMSUMSOD(l), &SMSUMNH4(l), &SMSUMNO3(l), &SMSUMPO4(l),
+                       &SMSUMSAD(l), &SMSUMCOD(l), &SMSUMT(l),   &SMSUMBST(l)};
+    for (int q = 0; q < 8; ++q) *to[q] = v[q + 1];
+  }
+  console(Fmt("(A,I10)") << " WQ: RESTART: WQSDCLKRST.INP, DRIVER CALLS = " << ITNWQ);
+  return true;
+}
+
+}  // namespace
+
+void wq_restart_clock() {
+  const bool column = IWQICI == 2, sediment = IWQBEN == 1 && ISMICOPT == 2;
+  if (!column && !sediment) return;
+  // This call has gathered its own step already.
+  const f32 gathered = WQTIMEACC;
+  bool driver = column && read_water_column_clock(gathered);
+  if (sediment && !read_diagenesis_clock(!driver, gathered))
+    console(" WQ: NO WQSDCLKRST.INP: THE HYSTERESIS CLOCKS AND THE BINARY-SERIES SUMS START AT 0");
+  else if (sediment && !driver)
+    driver = true;
+  if (!driver)
+    console(" WQ: NO " + std::string(column ? "WQWCCLKRST.INP" : "WQSDCLKRST.INP") +
+            ": THE KINETIC CLOCK STARTS AT THIS STEP, AS IN A NEW RUN");
+}
+
+}  // namespace kova
