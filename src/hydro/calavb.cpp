@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "hydro/closure_limits.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -28,7 +29,7 @@ constexpr StabilitySet kSets[3] = {
 // What the steps of one call share.
 struct Call {
   StabilitySet s;
-  f32 rimin;       // lowest Richardson number: 1 + A R stays at least 0.001
+  f32 rimin;       // lowest Richardson number
   bool cap;        // ITURBOPT2 > 0: R also at most QQPAR9
   i32 ks;          // interior interfaces
   int fresh_form;  // 0 fresh, 1 arithmetic mean, 2 geometric mean, -1 none
@@ -111,7 +112,7 @@ void CALAVB(const i32& /*ntimelevel*/) {
                true);
   Call c;
   c.s = kSets[IGRPOPT(GRP_FLOW) - 1];
-  c.rimin = -(0.999f / c.s.a);
+  c.rimin = kStabilityNumberMin;
   c.cap = ITURBOPT2 > 0;
   c.ks = KC - 1;
   if (AVBOPT4 == 0 || N == 1)

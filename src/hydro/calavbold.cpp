@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "hydro/closure_limits.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -37,7 +38,7 @@ void CALAVBOLD(const i32& /*ntimelevel*/) {
         if (!CELLWET(l)) continue;
         f32 r = -GBUOY * HP(l) * QQLOWER(l, k) * QQLOWER(l, k) * DZINTFB(k) *
                 (BUOY(l, k + 1) - BUOY(l, k)) / TURBQ2(l, k);
-        r = std::max(r, -0.028809184f);
+        r = std::max(r, kStabilityNumberMin);
         if (ITURBOPT2 > 0) r = std::min(r, QQPAR9);
         f32 sm, sh;
         avbold_stability(r, sm, sh);

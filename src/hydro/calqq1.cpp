@@ -164,31 +164,41 @@ void qq1_step(const i32& ntimelevel, bool older) {
       }
   }
 
-  // Vertical solve per column, block by block.
+  // Vertical solve per column, block by block, for the change of each quantity from its present
+  // level, with the residual of the present level as right-hand side: the differences across
+  // the interfaces make that residual exactly zero where diffusion alone acts on a uniform
+  // column, which then comes back bit for bit.
   auto cl = [&](i32 l, i32 k) { return -(dt * LAYERW1(k) * QQWORK3(l, k) * HPAUX(l)); };
   auto cu = [&](i32 l, i32 k) { return -(dt * LAYERW7(k) * QQWORK3(l, k + 1) * HPAUX(l)); };
   auto r = [&](i32 l, i32 k) { return TURBQ(l, k) / (QQWORK2(l, k) * QQLOWER(l, k) * HP(l)); };
   auto wall = [&](i32 l, i32 k) {
     return r(l, k) * dt * (1.0f + QQPAR7 * QQLOWER(l, k) * QQLOWER(l, k) * LAYERTURB(k));
   };
+  // The present H q^2 and H^2 q^2 l (H q^2 l in the older form), 0 at the bed and the surface
+  // for the length-scale quantity.
+  auto xn = [&](i32 l, i32 k) { return HP(l) * TURBQ2(l, k); };
+  auto yn = [&](i32 l, i32 k) {
+    return k == 0 || k == KC ? 0.0f : HP(l) * (older ? 1.0f : HP(l)) * TURBQ2L(l, k);
+  };
+  for (i32 k = 1; k <= KS; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 c = cl(l, k), u = cu(l, k), x = xn(l, k), y = yn(l, k);
+      QQADVX(l, k) = QQADVX(l, k) - x - c * (xn(l, k - 1) - x) - u * (xn(l, k + 1) - x) -
+                     2.0f * dt * r(l, k) * x;
+      QQADVY(l, k) = QQADVY(l, k) - y - fl * c * (yn(l, k - 1) - y) - fl * u * (yn(l, k + 1) - y) -
+                     wall(l, k) * y;
+    }
   for (i32 nd = 1; nd <= NDOMAIN; ++nd) {
     const i32 lf = 2 + (nd - 1) * DOMAINSIZE, ll = std::min(LA, 1 + nd * DOMAINSIZE);
     for (i32 l = lf; l <= ll; ++l) {
       const f32 c = cl(l, 1), u = cu(l, 1);
       const f32 p = 1.0f / (1.0f - c - u + 2.0f * dt * r(l, 1));
       const f32 pl = 1.0f / (1.0f - fl * c - fl * u + wall(l, 1));
-      if (KC == 2) {
-        QQADVX(l, 1) = (QQADVX(l, 1) - c * HP(l) * TURBQ2(l, 0) - u * HP(l) * TURBQ2(l, 2)) * p;
-        QQADVY(l, 1) = QQADVY(l, 1) * pl;
-        continue;
-      }
       QQWORK1(l, 1) = u * p;
-      QQADVX(l, 1) = (QQADVX(l, 1) - c * HP(l) * TURBQ2(l, 0)) * p;
+      QQADVX(l, 1) = QQADVX(l, 1) * p;
       QQWORK4(l, 1) = fl * u * pl;
       QQADVY(l, 1) = QQADVY(l, 1) * pl;
-      QQADVX(l, KS) = QQADVX(l, KS) - cu(l, KS) * HP(l) * TURBQ2(l, KC);
     }
-    if (KC == 2) continue;
     for (i32 k = 2; k <= KS; ++k)
       for (i32 l = lf; l <= ll; ++l) {
         const f32 c = cl(l, k), u = cu(l, k);
@@ -203,6 +213,11 @@ void qq1_step(const i32& ntimelevel, bool older) {
       for (i32 l = lf; l <= ll; ++l) {
         QQADVX(l, k) = QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1);
         QQADVY(l, k) = QQADVY(l, k) - QQWORK4(l, k) * QQADVY(l, k + 1);
+      }
+    for (i32 k = 1; k <= KS; ++k)
+      for (i32 l = lf; l <= ll; ++l) {
+        QQADVX(l, k) = xn(l, k) + QQADVX(l, k);
+        QQADVY(l, k) = yn(l, k) + QQADVY(l, k);
       }
   }
 

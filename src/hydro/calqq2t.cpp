@@ -215,6 +215,7 @@ void right_hand_sides(const Call& c, const Work& w, const CellBlock& b) {
 // One row of the two vertical systems of cell l at interface k.
 struct Row {
   f32 cl, cu;  // couplings to the interfaces below and above (zero or negative)
+  f32 sq, sl;  // the diagonals' sinks beyond 1 - couplings: dissipation, vegetation, devices
   f32 d, e;    // diagonals of the q^2 and of the length-scale system
 };
 
@@ -225,32 +226,55 @@ inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
   r.cu = -ts * LAYERW7(k) * QQWORK3(l, k + 1) * hi;
   // Dissipation, linearised about the old q and l.
   const f32 g = ts * TURBLEN(l, k) / (QQWORK2(l, k) * lq * HP(l));
-  r.d = 1.0f - r.cl - r.cu + 2.0f * g;
-  r.e = 1.0f - c.ldiff * r.cl - c.ldiff * r.cu + g * (1.0f + QQPAR7 * (lq * lq) * LAYERTURB(k));
+  r.sq = 2.0f * g;
+  r.sl = g * (1.0f + QQPAR7 * (lq * lq) * LAYERTURB(k));
   if (c.vegetation) {
-    r.d = r.d + ts * hi * (w.QQVEGSNK(l, k) + w.QQMHKSNK1(l, k) + w.QQMHKSNK2(l, k));
-    r.e = r.e +
-          ts * hi *
-              (0.9f * w.QQVEGSNK(l, k) + QQ2TPAR3 * w.QQMHKSNK1(l, k) + 0.9f * w.QQMHKSNK2(l, k));
+    r.sq = r.sq + ts * hi * (w.QQVEGSNK(l, k) + w.QQMHKSNK1(l, k) + w.QQMHKSNK2(l, k));
+    r.sl = r.sl +
+           ts * hi *
+               (0.9f * w.QQVEGSNK(l, k) + QQ2TPAR3 * w.QQMHKSNK1(l, k) + 0.9f * w.QQMHKSNK2(l, k));
   }
+  r.d = 1.0f - r.cl - r.cu + r.sq;
+  r.e = 1.0f - c.ldiff * r.cl - c.ldiff * r.cu + r.sl;
   return r;
+}
+
+// The present H q^2 and H^2 q^2 l of interface k (0..KC) of cell l: the level the two systems
+// are solved about. The length-scale quantity is 0 at the bed and at the surface.
+inline f32 x_now(i32 l, i32 k) { return HP(l) * TURBQ2(l, k); }
+inline f32 y_now(i32 l, i32 k) {
+  return k == 0 || k == KC ? 0.0f : (HP(l) * HP(l)) * TURBQ2L(l, k);
 }
 
 // 9. The two tridiagonal systems of every wet cell, by elimination without pivoting, row by row
 // over the cells of the block. The bed and surface values of q^2 are known; those of the
-// length-scale quantity are 0.
+// length-scale quantity are 0. Each system is solved for the change of its quantity from the
+// present level, with the residual of the present level as right-hand side: the differences
+// across the interfaces make that residual exactly zero where diffusion alone acts on a uniform
+// column, so such a column comes back bit for bit instead of moving by a few units in the last
+// place every step.
 void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
   const f32 f = c.ldiff;
   const i32 ks = c.ks;
+  // The residuals of the present level, in place of the right-hand sides.
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      const Row r = row(c, w, l, k);
+      const f32 x = x_now(l, k), y = y_now(l, k);
+      QQADVX(l, k) =
+          QQADVX(l, k) - x - r.cl * (x_now(l, k - 1) - x) - r.cu * (x_now(l, k + 1) - x) - r.sq * x;
+      QQADVY(l, k) = QQADVY(l, k) - y - f * r.cl * (y_now(l, k - 1) - y) -
+                     f * r.cu * (y_now(l, k + 1) - y) - r.sl * y;
+    }
   if (ks == 1) {
     for (i32 l = b.first; l <= b.last; ++l) {
       if (dry(c, l)) continue;
       const Row r = row(c, w, l, 1);
       QQWORK1(l, 1) = r.cu / r.d;
       QQLWORK1(l, 1) = f * r.cu / r.e;
-      QQADVX(l, 1) =
-          (QQADVX(l, 1) - r.cl * (HP(l) * TURBQ2(l, 0)) - r.cu * (HP(l) * TURBQ2(l, KC))) / r.d;
-      QQADVY(l, 1) = QQADVY(l, 1) / r.e;
+      QQADVX(l, 1) = x_now(l, 1) + QQADVX(l, 1) / r.d;
+      QQADVY(l, 1) = y_now(l, 1) + QQADVY(l, 1) / r.e;
     }
     return;
   }
@@ -260,10 +284,8 @@ void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
     const f32 p = 1.0f / r.d, pl = 1.0f / r.e;
     QQWORK1(l, 1) = r.cu * p;
     QQLWORK1(l, 1) = f * r.cu * pl;
-    QQADVX(l, 1) = (QQADVX(l, 1) - r.cl * (HP(l) * TURBQ2(l, 0))) * p;
+    QQADVX(l, 1) = QQADVX(l, 1) * p;
     QQADVY(l, 1) = QQADVY(l, 1) * pl;
-    const f32 cutop = -c.ts * LAYERW7(ks) * QQWORK3(l, KC) * HPAUX(l);
-    QQADVX(l, ks) = QQADVX(l, ks) - cutop * (HP(l) * TURBQ2(l, KC));
   }
   for (i32 k = 2; k <= ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
@@ -281,6 +303,13 @@ void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
       if (dry(c, l)) continue;
       QQADVX(l, k) = QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1);
       QQADVY(l, k) = QQADVY(l, k) - QQLWORK1(l, k) * QQADVY(l, k + 1);
+    }
+  // The new levels: the present ones plus their changes.
+  for (i32 k = 1; k <= ks; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (dry(c, l)) continue;
+      QQADVX(l, k) = x_now(l, k) + QQADVX(l, k);
+      QQADVY(l, k) = y_now(l, k) + QQADVY(l, k);
     }
 }
 

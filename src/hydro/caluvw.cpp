@@ -277,7 +277,11 @@ void transport_fields(const CellBlock& b, i32 ntl) {
         QYTRAN(l, k) = 0.5f * (QYLAY(l, k) + QYTRAN(l, k));
         QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + QXLAYFACE(l, k));
         QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + QYLAYFACE(l, k));
-        QZTRAN(l, k) = 0.5f * (WVEL(l, k) + QZTRAN(l, k));
+        // As on two-level steps, WVEL already balances every layer against the mean of the
+        // new and the older level's flows that QXTRAN and QYTRAN now carry; averaging it with
+        // the previous step's WVEL gave a vertical flow that did not match them, so a uniform
+        // salinity left its value by 0.5 % in the first leapfrog step.
+        QZTRAN(l, k) = WVEL(l, k);
       }
   }
   if (WAVESXYOPT > 0) {

@@ -67,17 +67,27 @@ TEST(Calavb, NeutralColumnTakesTheNumeratorsOfTheStabilityFunctions) {
 
 TEST(Calavb, StratificationLimitsOfTheRichardsonNumber) {
   const f32 a[3] = {34.67644f, 30.192f, 24.3883f};
+  const f32 b[3] = {7.76005f, 8.67979f, 14.5091f};
+  const f32 c[3] = {6.1272f, 6.1272f, 3.2364f};
   const f32 d[3] = {0.493928f, 0.493928f, 0.490025f};
   for (i32 set = 1; set <= 3; ++set) {
     SCOPED_TRACE(set);
-    // Strongly unstable: held where 1 + A R = 0.001, so SH = 1000 D and no division by zero.
+    // Strongly unstable: held at R = -0.0233, where the functions are still those of the
+    // closure (SH below 2.6, SM below 2.0). Held where 1 + A R = 0.001 instead, SH was 1000 D,
+    // and a column a hair unstable flipped between a diffusivity of 0.04 and one of 46 m2/s.
     make_column(3);
     IGRPOPT(0) = set;
     stratify(-0.5f);
     CALAVB(kTime);
+    const f32 ru = -0.0233f, aa = a[set - 1];
+    const f32 smu =
+        0.39201f * (1.0f + b[set - 1] * ru) / ((1.0f + aa * ru) * (1.0f + c[set - 1] * ru));
     for (i32 k = 1; k <= 2; ++k) {
-      EXPECT_NEAR((AB(2, k) * HP(2) - VDIFF0) / lhq(2, k), 1000.0f * d[set - 1], 0.5f * d[set - 1]);
-      EXPECT_TRUE(std::isfinite(AV(2, k)));
+      const f32 sh = (AB(2, k) * HP(2) - VDIFF0) / lhq(2, k);
+      EXPECT_NEAR(sh, d[set - 1] / (1.0f + aa * ru), 1e-5f);
+      EXPECT_LT(sh, 2.6f);
+      EXPECT_NEAR((AV(2, k) * HP(2) - VVISC0) / lhq(2, k), smu, 1e-5f);
+      EXPECT_LT(smu, 2.0f);
     }
     // Strongly stable without the cap: both tend to their backgrounds.
     make_column(3);
@@ -91,7 +101,7 @@ TEST(Calavb, StratificationLimitsOfTheRichardsonNumber) {
     // With the cap the number stops at QQPAR9.
     ITURBOPT2 = 1;
     CALAVB(kTime);
-    const f32 r = QQPAR9, aa = a[set - 1];
+    const f32 r = QQPAR9;
     const f32 sh = d[set - 1] / (1.0f + aa * r);
     for (i32 k = 1; k <= 2; ++k) EXPECT_NEAR((AB(2, k) * HP(2) - VDIFF0) / lhq(2, k), sh, 1e-5f);
   }

@@ -45,7 +45,7 @@ TEST_F(CalavboldTest, StabilityFunctionsAtNeutralFloorAndStablePoints) {
     f32 r, sm, sh, tol;
   };
   const Case cases[] = {{0.0f, 0.39201f, 0.493928f, 1e-6f},
-                        {-0.028809184f, 369.6f, 493.9f, 0.5f},
+                        {-0.0233f, 1.9507f, 2.5720f, 1e-3f},
                         {1.0f, 0.0135f, 0.0138f, 1e-4f}};
   for (const Case& c : cases) {
     f32 sm, sh;

@@ -82,6 +82,29 @@ TEST_F(Calqq1Test, ColumnWithoutDiffusionDecaysByItsDissipation) {
   EXPECT_EQ(TURBQ2(LIJ(2, 2), 1), QQMIN);
 }
 
+// A column of uniform q^2 at every level, bed and surface included, without flow, shear,
+// buoyancy or dissipation: under strong vertical diffusion both passes of the three-level
+// closure hand the field back unchanged, bit for bit.
+TEST_F(Calqq1Test, UniformQ2ColumnComesBackExactlyUnderStrongDiffusion) {
+  for (const int kc : {3, 8, 16})
+    for (const i32 level : {3, 2}) {
+      SCOPED_TRACE(::testing::Message() << kc << " layers, time level " << level);
+      make(kc, 1.0f);
+      const f32 q0 = 3.7e-3f;
+      for (i32 l = 1; l <= LC; ++l) {
+        H2P(l) = H1P(l) = HP(l);
+        for (i32 k = 0; k <= KC; ++k) TURBQ2(l, k) = TURBQ2P(l, k) = TURBQ2B(l, k) = q0;
+        for (i32 k = 1; k <= KC; ++k) QQWORK2(l, k) = 1e30f;  // no dissipation
+      }
+      const i32 l = LIJ(2, 2);
+      for (int n = 0; n < 10; ++n) {
+        CALQQ1(level);
+        for (i32 k = 1; k < KC; ++k)
+          ASSERT_EQ(TURBQ2(l, k), q0) << "step " << n << " interface " << k;
+      }
+    }
+}
+
 TEST_F(Calqq1Test, LengthScaleDiffusionFactorScalesOnlyTheLengthScaleSystem) {
   make(4, 0.5f);
   IGRPOPT(0) = 1;

@@ -203,6 +203,36 @@ TEST(Calqq2t, UnforcedDecayFollowsTheDissipationLawDownToTheFloor) {
   }
 }
 
+// A column of uniform q^2, bed and surface values included, without flow, shear, buoyancy or
+// dissipation, under vertical diffusion strong enough to couple every interface (dt K / dz^2
+// from 0.1 to 1e3): the implicit solve hands the field back unchanged, bit for bit, step after
+// step; a solve whose rows sum to one only in exact arithmetic moves it by units in the last
+// place every step, always the same way.
+TEST(Calqq2t, UniformQ2ColumnComesBackExactlyUnderStrongDiffusion) {
+  for (const int kc : {2, 3, 8, 16})
+    for (const f32 kv : {1e-4f, 1e-2f, 1.0f}) {
+      SCOPED_TRACE(::testing::Message() << kc << " layers, K " << kv << " m2/s");
+      make_columns(kc);
+      const f32 q0 = 3.7e-3f;
+      for (i32 k = 0; k <= KC; ++k) {
+        TURBQ2(2, k) = q0;
+        TURBLEN(2, k) = std::sqrt(q0);
+        QQLOWER(2, k) = 0.1f;
+        TURBQ2L(2, k) = 0.1f * q0;
+      }
+      for (i32 k = 1; k <= KC; ++k) {
+        UVEL(2, k) = VVEL(2, k) = BUOY(2, k) = 0.0f;
+        QQWORK2(2, k) = 1e30f;  // no dissipation
+        QQWORK3(2, k) = kv * HPAUX(2);
+      }
+      for (int n = 0; n < 20; ++n) {
+        CALQQ2T(kTime);
+        for (i32 k = 1; k < KC; ++k)
+          ASSERT_EQ(TURBQ2(2, k), q0) << "step " << n << " interface " << k;
+      }
+    }
+}
+
 TEST(Calqq2t, BuoyancyDestructionEndsAtTheFloors) {
   make_columns(3);
   for (i32 k = 1; k <= KC; ++k) {
