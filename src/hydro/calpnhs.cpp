@@ -261,9 +261,8 @@ void pnhs_restart() {
   Work& w = work();
   prepare(w);
   const bool called = w.last_n != std::numeric_limits<i32>::min();
-  i32 flags[7] = {flag(called),         flag(w.leap1),
-                  flag(w.leap2),          flag(w.leap_call),
-                  flag(w.leapfrog_run),   called ? w.last_n - N : 0,
+  i32 flags[7] = {flag(called),      flag(w.leap1),        flag(w.leap2),
+                  flag(w.leap_call), flag(w.leapfrog_run), called ? w.last_n - N : 0,
                   N % 2 == 0 ? 0 : 1};
   restart::FieldsOut f("PNHYDRST.OUT", kRestartTitle);
   f.field("FLAGS", flags, 7);

@@ -187,7 +187,8 @@ TEST(DrifterChannelExample, ARestartedRunSaysItsDriftersStartAgain) {
   EXPECT_EQ(count_of(r0.out, note), 0u);
   EXPECT_EQ(count_of(testing::read_file(cold / "#output/KOVALOG.OUT"), note), 0u);
 
-  testing::replace_once(again / "KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+  testing::replace_once(again / "KOVA.INP",
+                        "       0      0     0 0   0   0      0    0   0 0    0",
                         "       1      0     0 0   0   0      0    0   0 0    0");
   testing::write_file(again / "RESTART.INP", testing::read_file(cold / "#output/RESTART.OUT"));
   const RunResult r1 = run_example(again, 1);

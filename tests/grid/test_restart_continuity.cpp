@@ -165,12 +165,11 @@ double max_diff(const DumpedArray& a, const DumpedArray& b) {
 // bed the restart files hold. The bed step forms many more fields from these (stresses, layer
 // work, the initial bed kept for the diagnostics), which a restart forms anew from its own
 // start or which follow the rounded state more closely than the state itself.
-const char* const kBedEndFields[] = {"HP",   "H1P",    "UVEL",  "VVEL",   "WVEL",  "SAL",
-                                     "TEM",  "DYE",    "TOX",   "TOX1",   "TOXB",  "TOXB1",
-                                     "SED",  "SED1",   "SND",   "SND1",   "SEDB",  "SEDB1",
-                                     "SNDB", "SNDB1",  "HBED",  "HBED1",  "VRDBED", "PORBED",
-                                     "HBEDT", "ZBEDB", "BELV",  "ZLJBEDA",
-                                     "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
+const char* const kBedEndFields[] = {
+    "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",      "SAL",      "TEM",        "DYE",
+    "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",       "SED1",     "SND",        "SND1",
+    "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",      "HBED1",    "VRDBED",     "PORBED",
+    "HBEDT", "ZBEDB", "BELV", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
 
 // ---- Restart files of named fields.
 
@@ -607,13 +606,42 @@ const Project kProjects[] = {
     {"tidal_channel", "tidal-channel", 20, 60.0, {}},
     {"seiche_3tl", "seiche-3tl", 20, 10.0, {}},
     {"tidal_flat", "tidal-flat", 20, 2.0, {}},
-    {"sediment_toxic", "sediment-channel", 20, 30.0, {{"C6", 5, 0, "1"}}, nullptr, false, {},
-     true},
-    {"sedzlj_channel", "sedzlj-channel", 20, 30.0, {}, nullptr, false, {"SEDZLJRST."}, true,
-     {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS", "ZLJBLDEVX"}, {"ZLJDTHICK", "ZLJBLDEVY"}},
-    {"standing_wave", "standing-wave", 20, 0.005, {}, nullptr, true, {"PNHYDRST."}},
-    {"standing_wave_3tl", "standing-wave", 20, 0.005, {{"C1A", 0, 3, "0"}}, nullptr, false,
-     {"PNHYDRST."}},
+    {.label = "sediment_toxic",
+     .name = "sediment-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {{"C6", 5, 0, "1"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {},
+     .bed = true},
+    {.label = "sedzlj_channel",
+     .name = "sedzlj-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"SEDZLJRST."},
+     .bed = true,
+     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS", "ZLJBLDEVX"},
+     .unbounded = {"ZLJDTHICK", "ZLJBLDEVY"}},
+    {.label = "standing_wave",
+     .name = "standing-wave",
+     .steps = 20,
+     .dt = 0.005,
+     .edits = {},
+     .series_cell = nullptr,
+     .one_step_bound = true,
+     .kept = {"PNHYDRST."}},
+    {.label = "standing_wave_3tl",
+     .name = "standing-wave",
+     .steps = 20,
+     .dt = 0.005,
+     .edits = {{"C1A", 0, 3, "0"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"PNHYDRST."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Projects, RestartContinuity, ::testing::ValuesIn(kProjects),

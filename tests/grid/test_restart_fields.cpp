@@ -19,7 +19,9 @@ using testing::literally;
 
 class RestartFields : public testing::ProjectFolder {
  protected:
-  static std::string out(const char* name) { return testing::slurp(std::string("#output/") + name); }
+  static std::string out(const char* name) {
+    return testing::slurp(std::string("#output/") + name);
+  }
 };
 
 const std::vector<f64> kDoubles = {0.0,
@@ -29,11 +31,16 @@ const std::vector<f64> kDoubles = {0.0,
                                    std::numeric_limits<f64>::min(),
                                    std::numeric_limits<f64>::denorm_min(),
                                    123456789.123456789};
-const std::vector<f32> kFloats = {1.0f / 3.0f, -std::numeric_limits<f32>::max(),
-                                  std::numeric_limits<f32>::min(), 7.0e-40f, 0.0f,
-                                  0.1f, 2.5e10f};
-const std::vector<i32> kInts = {0, -1, std::numeric_limits<i32>::max(),
-                                std::numeric_limits<i32>::min(), 12, 13, 14, 15, 16, 17, 18};
+const std::vector<f32> kFloats = {1.0f / 3.0f,
+                                  -std::numeric_limits<f32>::max(),
+                                  std::numeric_limits<f32>::min(),
+                                  7.0e-40f,
+                                  0.0f,
+                                  0.1f,
+                                  2.5e10f};
+const std::vector<i32> kInts = {
+    0,  -1, std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min(), 12, 13, 14, 15, 16,
+    17, 18};
 
 void write_all(const char* name) {
   restart::FieldsOut f(name, "TEST FIELDS");

@@ -182,7 +182,8 @@ TEST_F(Sedic, ARestartReadsTheBedTheRunLeftInPlaceOfTheCores) {
   ::testing::internal::CaptureStdout();
   sedzlj_start_up(StepCall{});
   const std::string out = ::testing::internal::GetCapturedStdout();
-  const std::string note = "SEDZLJ: NO SEDZLJRST.INP: THE BED IS REBUILT FROM THE CORES, NOT RESTARTED";
+  const std::string note =
+      "SEDZLJ: NO SEDZLJRST.INP: THE BED IS REBUILT FROM THE CORES, NOT RESTARTED";
   EXPECT_NE(out.find(note), std::string::npos) << out;
   EXPECT_NE(log_text().find(note), std::string::npos);
 
@@ -191,7 +192,8 @@ TEST_F(Sedic, ARestartReadsTheBedTheRunLeftInPlaceOfTheCores) {
   const std::size_t at = other.find("ZLJBEDA R8 ");
   other.replace(at, other.find('\n', at) - at, "ZLJBEDA R8 16");
   write("sedzljrst.inp", other);
-  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(sedzlj_start_up(StepCall{})), ::testing::ExitedWithCode(1), literal("SEDZLJRST.INP: EXPECTED THE FIELD \"ZLJBEDA R8 "));
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(sedzlj_start_up(StepCall{})), ::testing::ExitedWithCode(1),
+              literal("SEDZLJRST.INP: EXPECTED THE FIELD \"ZLJBEDA R8 "));
   RESTARTINMODE = 0;
 }
 
