@@ -17,4 +17,10 @@ void drifters_work(Stage, StepCall&) {
 
 void drifters_read_input() { DRIFTERINP(); }
 
+// A restarted run does not carry its drifters over: they start again from drifter.inp.
+void drifters_start_up(const StepCall&) {
+  if (RESTARTINMODE != 0)
+    log_warning("DRIFTERS: A RESTART RELEASES THE DRIFTERS AGAIN FROM DRIFTER.INP", true);
+}
+
 }  // namespace kova

@@ -63,5 +63,7 @@ i32 SIGNV(f64 x);
 bool drifters_on();
 void drifters_work(Stage s, StepCall& c);
 void drifters_read_input();
+// Loop start-up: a restarted run says that its drifters start again from drifter.inp.
+void drifters_start_up(const StepCall& c);
 
 }  // namespace kova

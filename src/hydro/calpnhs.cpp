@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -47,6 +50,9 @@ struct Work {
   bool leap1 = false, leap2 = false, leap_call = false;
   bool leapfrog_run = false;  // a leapfrog pass has run: the three-time-level loop
   i32 last_n = std::numeric_limits<i32>::min();  // N of the previous call
+  // The kept levels came from a restart file: the run goes on from them, it does not start
+  // from rest at its first step.
+  bool restored = false;
 };
 
 state::RunWork<Work> kept{"CALPNHS"};
@@ -87,7 +93,7 @@ Reference reference_level(Work& w) {
   const bool leapfrog = NTIMELEVEL == 3;
   const bool first = w.last_n == std::numeric_limits<i32>::min();
   const bool same_step = !first && N == w.last_n && !leapfrog && w.leap_call;
-  if (!same_step && (first || N == 1)) {
+  if (!same_step && (first || (N == 1 && !w.restored))) {
     for (i32 k = 0; k <= KC; ++k)
       for (i32 l = 1; l <= LC; ++l) {
         w.WLEVEL1(l, k) = N == 1 ? 0.0f : WPHYS1(l, k);
@@ -95,7 +101,7 @@ Reference reference_level(Work& w) {
       }
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 1; l <= LC; ++l) w.QEVEN(l, k) = w.QODD(l, k) = EXPLKC(l, k);
-    for (i32 l = 1; l <= LC; ++l) w.PCALL1(l) = P1(l);
+    for (i32 l = 2; l <= LA; ++l) w.PCALL1(l) = P1(l);
     w.leap1 = w.leap2 = leapfrog;
     w.leapfrog_run = false;
   } else if (!same_step) {
@@ -139,7 +145,7 @@ void keep_levels(Work& w) {
         EXPLKC(l, k) = next(l, k);
       }
   }
-  for (i32 l = 1; l <= LC; ++l) w.PCALL1(l) = P1(l);
+  for (i32 l = 2; l <= LA; ++l) w.PCALL1(l) = P1(l);
   w.leap_call = leapfrog;
   w.last_n = N;
 }
@@ -238,7 +244,76 @@ void write_diagnostics() {
   f.close();
 }
 
+constexpr const char* kRestartTitle = "NON-HYDROSTATIC PRESSURE RESTART";
+
+// The flags of the kept work as integers of the restart file.
+i32 flag(bool b) { return b ? 1 : 0; }
+
 }  // namespace
+
+bool nonhydrostatic_on() { return KC >= 2 && NONHYDOPT > 0; }
+
+// PNHYDRST.OUT: the pressure and the vertical velocity of the last call, the kept levels of
+// the passes and their flags. The step of the last call is kept relative to the step count
+// of the write, as a restarted run counts its steps from 0 again, and of that count only
+// whether it is odd.
+void pnhs_restart() {
+  Work& w = work();
+  prepare(w);
+  const bool called = w.last_n != std::numeric_limits<i32>::min();
+  i32 flags[7] = {flag(called),      flag(w.leap1),        flag(w.leap2),
+                  flag(w.leap_call), flag(w.leapfrog_run), called ? w.last_n - N : 0,
+                  N % 2 == 0 ? 0 : 1};
+  restart::FieldsOut f("PNHYDRST.OUT", kRestartTitle);
+  f.field("FLAGS", flags, 7);
+  f.array("EXPLKC", EXPLKC);
+  f.array("WPHYS1", WPHYS1);
+  f.array("WLEVEL1", w.WLEVEL1);
+  f.array("WLEVEL2", w.WLEVEL2);
+  f.array("PCALL1", w.PCALL1);
+  f.array("QEVEN", w.QEVEN);
+  f.array("QODD", w.QODD);
+  f.commit();
+}
+
+// A restarted run reads pnhydrst.inp back before its first step; without that file the
+// pressure starts from rest, as in a new run, and the run says so.
+void pnhs_start_up(const StepCall&) {
+  if (RESTARTINMODE == 0) return;
+  restart::FieldsIn f;
+  if (!f.open("pnhydrst.inp")) {
+    log_warning(
+        "NO PNHYDRST.INP: THE NON-HYDROSTATIC PRESSURE STARTS FROM REST, NOT FROM THE RESTART",
+        true);
+    return;
+  }
+  console("READING RESTART FILE: PNHYDRST.INP");
+  if (f.title() != kRestartTitle)
+    f.stop("THE FIRST LINE IS NOT \"" + std::string(kRestartTitle) + "\"");
+  Work& w = work();
+  prepare(w);
+  i32 flags[7] = {};
+  f.field("FLAGS", flags, 7);
+  f.array("EXPLKC", EXPLKC);
+  f.array("WPHYS1", WPHYS1);
+  f.array("WLEVEL1", w.WLEVEL1);
+  f.array("WLEVEL2", w.WLEVEL2);
+  f.array("PCALL1", w.PCALL1);
+  f.array("QEVEN", w.QEVEN);
+  f.array("QODD", w.QODD);
+  f.expect_end();
+  if (flags[0] == 0) return;  // written before the first call: a start from rest
+  w.leap1 = flags[1] != 0;
+  w.leap2 = flags[2] != 0;
+  w.leap_call = flags[3] != 0;
+  w.leapfrog_run = flags[4] != 0;
+  w.last_n = flags[5];  // the restarted run's steps count from 0 at the write
+  w.restored = true;
+  // The leapfrog chains go by the parity of the step: after an odd step count the restarted
+  // run's even steps are the writer's odd ones.
+  if (flags[6] % 2 != 0)
+    for (i64 i = 0; i < w.QEVEN.size(); ++i) std::swap(w.QEVEN.data()[i], w.QODD.data()[i]);
+}
 
 void CALPNHS() {
   Work& w = work();
@@ -248,7 +323,7 @@ void CALPNHS() {
   const i32 ks = KC - 1;
   const Reference r = reference_level(w);
 
-  if (N == 1)
+  if (N == 1 && !w.restored)
     for (i32 k = 0; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) WPHYS1(l, k) = 0.0f;
 

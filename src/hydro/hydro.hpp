@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/farray.hpp"
+#include "common/stages.hpp"
 #include "common/types.hpp"
 
 namespace kova {
@@ -240,6 +241,13 @@ void CALQQ2T(const i32& ntimelevel);
 // velocity WPHYS, from the final layer velocities and flows of the internal mode; with the debug
 // switch on, PNHYDS.DIA at step 2. For KC >= 2 and NONHYDOPT > 0.
 void CALPNHS();
+// The non-hydrostatic pressure in the restart (the sub-model record of the pressure, on for
+// KC >= 2 and NONHYDOPT > 0): PNHYDRST.OUT at every restart write, read back from
+// pnhydrst.inp at a restarted run's loop start-up, so that the run goes on with the pressure
+// and the levels CALPNHS keeps from its last steps.
+bool nonhydrostatic_on();
+void pnhs_restart();
+void pnhs_start_up(const StepCall& call);
 
 // ---- Three-time-level scheme: time loop, field updates, external step.
 

@@ -212,7 +212,8 @@ constexpr std::array kTable{
   SubModel{"waves",            waves_on,      waves_start_up, stage_bit(Stage::BeforeExplicit),                   waves_work},
   SubModel{"sediment",         sediment_on,   nullptr,        stage_bit(Stage::SedimentStep),                     sediment_work},
   SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
-  SubModel{"bed model SEDZLJ", sedzlj_on,     nullptr,        0,                                                  nullptr,             nullptr,    nullptr,     nullptr,       SEDIC},
+  SubModel{"bed model SEDZLJ", sedzlj_on,     sedzlj_start_up, 0,                                                 nullptr,             sedzlj_restart, nullptr, nullptr,       SEDIC},
+  SubModel{"non-hydrostatic pressure", nonhydrostatic_on, pnhs_start_up, 0,                                       nullptr,             pnhs_restart},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   // The linkage files take the hand-over of the transport fields after the transport step.
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport),                   nullptr,             nullptr,    nullptr,     linkage_new_run, linkage_read_input},
@@ -224,7 +225,7 @@ constexpr std::array kTable{
   SubModel{"volume log",       volume_log_on, nullptr,        stage_bit(kStepOut),                                volume_log_work},
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
   SubModel{"residuals",        residuals_on,  residuals_start_up, kResiduals,                                   residuals_work},
-  SubModel{"drifters",         drifters_on,   nullptr,        stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
+  SubModel{"drifters",         drifters_on,   drifters_start_up, stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
   SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},
   SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},

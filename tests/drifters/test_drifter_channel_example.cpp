@@ -2,7 +2,8 @@
 // record per output interval from the first drifter day + DRDTOUT on, the drifters ride the
 // 0.5 m/s current, those that reach the open east end are reported and gone from later
 // records, and one and four threads write the same file byte for byte, random walk and all.
-// The three-time-level loop runs the drifters too.
+// The three-time-level loop runs the drifters too. A restarted run releases the drifters again
+// from drifter.inp and says so once, on the console and in KOVALOG.OUT.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +166,39 @@ TEST(DrifterChannelExample, ThreeTimeLevelLoopRunsTheDriftersToo) {
   const std::string b = testing::read_file(dir / "#output/QV_DRIFTER.OUT");
   ASSERT_TRUE(records(b, recs));
   EXPECT_GE(recs.size(), 20u);
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(DrifterChannelExample, ARestartedRunSaysItsDriftersStartAgain) {
+  const std::string note = "DRIFTERS: A RESTART RELEASES THE DRIFTERS AGAIN FROM DRIFTER.INP";
+  TempDir cold, again;
+  testing::copy_example(cold, "drifter-channel");
+  testing::copy_example(again, "drifter-channel");
+  // The cold run writes its restart at its end (card C2 value 2 = -1).
+  testing::replace_once(cold / "KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+                        "       0     -1     0 0   0   0      0    0   0 0    0");
+  const RunResult r0 = run_example(cold, 1);
+  ASSERT_TRUE(r0.exited && r0.code == 0) << r0.out << r0.err;
+  EXPECT_EQ(count_of(r0.out, note), 0u);
+  EXPECT_EQ(count_of(testing::read_file(cold / "#output/KOVALOG.OUT"), note), 0u);
+
+  testing::replace_once(again / "KOVA.INP",
+                        "       0      0     0 0   0   0      0    0   0 0    0",
+                        "       1      0     0 0   0   0      0    0   0 0    0");
+  testing::write_file(again / "RESTART.INP", testing::read_file(cold / "#output/RESTART.OUT"));
+  const RunResult r1 = run_example(again, 1);
+  ASSERT_TRUE(r1.exited && r1.code == 0) << r1.out << r1.err;
+  EXPECT_EQ(count_of(r1.out, note), 1u) << r1.out;
+  EXPECT_EQ(count_of(testing::read_file(again / "#output/KOVALOG.OUT"), note), 1u);
+  // The drifters are there again, from their release in drifter.inp.
+  std::vector<Record> recs;
+  ASSERT_TRUE(records(testing::read_file(again / "#output/QV_DRIFTER.OUT"), recs));
+  ASSERT_FALSE(recs.empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // A run restarted from its own snapshot continues the run that wrote it. Each project runs 2T
-// without a stop, keeping the snapshot written at T; a second copy restarts from that file
-// (card C2 value 1 = 1, start time T) and runs to 2T; a third restarts from a twin of the file
-// whose every real has its last printed digit moved by one, which shows how far the file's
-// eight digits alone move the answer. The restarted run must then match the continuous one
-// at 2T within five times the twin's distance, and one step after the restart every registry
-// array either matches bit for bit or is one of the fields that carry the file's rounding.
+// without a stop, keeping the restart files written at T; a second copy restarts from those
+// files (card C2 value 1 = 1, start time T) and runs to 2T; a third restarts from twins of the
+// files whose every real has its last printed digit moved by one, which shows how far the
+// files' digits alone move the answer. The restarted run must then match the continuous one
+// at 2T within five times the twin's distance: every real of the model state (which holds
+// every field the restart files are written from) and every field of the restart files of
+// named fields, which also hold work that lies outside the model state. One step after the
+// restart every registry array either matches bit for bit or is one of the fields that carry
+// the file's rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +30,85 @@ namespace {
 
 // The water cells of the runs compared.
 Cells g_cells;
+
+double max_abs(const DumpedArray& a) { return kova::testing::max_abs(g_cells, a); }
+double max_diff(const DumpedArray& a, const DumpedArray& b) {
+  return kova::testing::max_diff(g_cells, a, b);
+}
+
+
+// The fields compared at 2T in a run over a sediment bed: the flow, the concentrations and the
+// bed the restart files hold. The bed step forms many more fields from these (stresses, layer
+// work, the initial bed kept for the diagnostics), which a restart forms anew from its own
+// start or which follow the rounded state more closely than the state itself.
+const char* const kBedEndFields[] = {
+    "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",      "SAL",      "TEM",        "DYE",
+    "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",       "SED1",     "SND",        "SND1",
+    "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",      "HBED1",    "VRDBED",     "PORBED",
+    "HBEDT", "ZBEDB", "BELV", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
+
+// ---- Restart files of named fields.
+
+// The fields of such a file by name: every value of a field's lines after its "NAME KIND
+// COUNT" line.
+std::map<std::string, std::vector<double>> named_fields(const std::string& text) {
+  std::map<std::string, std::vector<double>> out;
+  std::vector<double>* at = nullptr;
+  bool title = true;
+  for (const std::string& line : split_lines(text)) {
+    if (title) {
+      title = false;
+      continue;
+    }
+    std::istringstream s(line);
+    std::string first;
+    if (!(s >> first)) continue;
+    if (std::isalpha(static_cast<unsigned char>(first[0]))) {
+      at = &out[first];
+      continue;
+    }
+    if (at == nullptr) continue;
+    at->push_back(std::atof(first.c_str()));
+    for (std::string w; s >> w;) at->push_back(std::atof(w.c_str()));
+  }
+  return out;
+}
+
+// The restart files of named fields the three runs wrote at 2T: each field of the restarted
+// run within five times the twin's distance plus 1e-6 of its largest value of the continuous
+// one. files gets the names of the files compared.
+void expect_same_named_files(const ExampleProject& whole, const ExampleProject& again,
+                             const ExampleProject& twin, const std::set<std::string>& loose,
+                             const std::set<std::string>& unbounded,
+                             std::vector<std::string>& files) {
+  for (const char* name : {"SEDZLJRST.OUT", "PNHYDRST.OUT"}) {
+    const std::string at = std::string("#output/") + name;
+    const std::filesystem::path w = whole.dir() / at;
+    if (!std::filesystem::exists(w)) continue;
+    files.push_back(name);
+    const auto wf = named_fields(read_file(w));
+    const auto rf = named_fields(read_file(again.dir() / at));
+    const auto tf = named_fields(read_file(twin.dir() / at));
+    EXPECT_FALSE(wf.empty()) << name;
+    for (const auto& [field, a] : wf) {
+      if (unbounded.count(field) != 0) continue;
+      ASSERT_EQ(rf.count(field), 1u) << name << " " << field;
+      ASSERT_EQ(tf.count(field), 1u) << name << " " << field;
+      const std::vector<double>& b = rf.at(field);
+      const std::vector<double>& t = tf.at(field);
+      ASSERT_EQ(a.size(), b.size()) << name << " " << field;
+      ASSERT_EQ(t.size(), b.size()) << name << " " << field;
+      double gap = 0.0, big = 0.0, diff = 0.0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        gap = std::max(gap, std::fabs(t[i] - b[i]));
+        big = std::max(big, std::fabs(a[i]));
+        diff = std::max(diff, std::fabs(a[i] - b[i]));
+      }
+      const double share = loose.count(field) != 0 ? 1e-5 : 1e-6;
+      EXPECT_LE(diff, 5.0 * gap + share * big) << name << " " << field << " at 2T";
+    }
+  }
+}
 
 // ---- Time series.
 
@@ -95,10 +177,6 @@ void expect_same_series(const ExampleProject& whole, const ExampleProject& again
   EXPECT_GT(files, 0) << "no time-series files";
 }
 
-// The fields the issue's bound applies to at 2T: depths, layer velocities, concentrations.
-const char* const kEndFields[] = {"HP",  "H1P", "UVEL", "VVEL", "WVEL", "SAL",
-                                  "TEM", "DYE", "SFL",  "TOX",  "SED",  "SND"};
-
 // Arrays one step after a restart that carry the rounding of the file's eight digits: the
 // flow, turbulence and constituent state and what the step forms from it (coefficients,
 // fluxes, solver work, the half-step buoyancy from the previous level). Each may differ from the
@@ -126,7 +204,7 @@ const std::set<std::string> kRounded = {
     "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
     "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFLOW",
     "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
-    "WVEL1"};
+    "WVEL1",     "EXPLKC",    "WPHYS",     "WPHYS1",    "TURBCOEFE", "TURBCOEFF"};
 
 // The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
 constexpr const char* kHandOver =
@@ -212,6 +290,16 @@ struct Project {
   const char* series_cell = nullptr;  // "I J" of a time-series location, every step
   // One step after the restart the rounded arrays meet the twin's bound (see kProjects).
   bool one_step_bound = true;
+  // Restart files of named fields the project writes beside RESTART.OUT, by the stem they
+  // are kept under ("SEDZLJRST.").
+  std::vector<const char*> kept = {};
+  // A run over a sediment bed (see kProjects): at 2T the fields of kBedEndFields, one step
+  // after the restart no check.
+  bool bed = false;
+  // Fields of the restart files of named fields bounded by 1e-5 of their largest value in
+  // place of 1e-6, and fields not bounded on their own (see kProjects).
+  std::set<std::string> loose = {};
+  std::set<std::string> unbounded = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const Project& p) { return os << p.label; }
@@ -251,17 +339,21 @@ class RestartContinuity : public ::testing::TestWithParam<Project> {
       }
     p.file("KOVA.INP", ctl.text());
   }
-  // The restarted copy reads restart as its snapshot and the side files kept with it.
-  ExampleRun restarted(ExampleProject& p, const std::string& restart,
-                       const ExampleProject& from) const {
+  // The restarted copy reads the restart files from kept at T, or their twins, and writes its
+  // own at its end (2T).
+  ExampleRun restarted(ExampleProject& p, const ExampleProject& from, bool twin) const {
     const Project& c = GetParam();
-    shape(p, 1, c.steps * c.dt, 1, 0);
-    p.file("RESTART.INP", restart);
+    shape(p, 1, c.steps * c.dt, 1, 1);
     const std::string t = std::to_string(c.steps);
-    if (std::filesystem::exists(from.dir() / ("TEMP." + t)))
-      p.file("temp.rst", read_file(from.dir() / ("TEMP." + t)));
-    if (std::filesystem::exists(from.dir() / ("RSTWD." + t)))
-      p.file("rstwd.inp", read_file(from.dir() / ("RSTWD." + t)));
+    for (const auto& [kept, as] :
+         {std::pair{"RESTART.", "RESTART.INP"}, std::pair{"TEMP.", "temp.rst"},
+          std::pair{"RSTWD.", "rstwd.inp"}, std::pair{"SEDZLJRST.", "sedzljrst.inp"},
+          std::pair{"PNHYDRST.", "pnhydrst.inp"}}) {
+      const std::filesystem::path f = from.dir() / (kept + t);
+      if (!std::filesystem::exists(f)) continue;
+      const std::string text = read_file(f);
+      p.file(as, twin ? twin_of(text) : text);
+    }
     return p.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "0 1"}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
   }
 };
@@ -277,11 +369,12 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
                  {"KOVA_EXAMPLE_DUMP_STEPS", t + " " + std::to_string(c.steps + 1)},
                  {"KOVA_EXAMPLE_DUMP_END", "1"}});
   expect_ran(w);
-  const std::string snapshot = read_file(whole.dir() / ("RESTART." + t));
-  ASSERT_FALSE(snapshot.empty());
-  const ExampleRun r = restarted(again, snapshot, whole);
+  ASSERT_FALSE(read_file(whole.dir() / ("RESTART." + t)).empty());
+  for (const char* kept : c.kept)
+    ASSERT_TRUE(std::filesystem::exists(whole.dir() / (kept + t))) << kept << t;
+  const ExampleRun r = restarted(again, whole, false);
   expect_ran(r);
-  const ExampleRun tw = restarted(twin, twin_of(snapshot), whole);
+  const ExampleRun tw = restarted(twin, whole, true);
   expect_ran(tw);
 
   // KOVA_KEEP_DIRS=<folder>: the three project folders are kept there to look into.
@@ -293,9 +386,9 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
       std::filesystem::copy(d->dir().path(), to, std::filesystem::copy_options::recursive);
     }
   }
-  // The same model time at the end.
+  // The same model time at the end, to the 32-bit start time of card C8.
   ASSERT_FALSE(w.steps.empty());
-  EXPECT_NEAR(r.steps.back().t, w.steps.back().t, 1e-9 * std::fabs(w.steps.back().t));
+  EXPECT_NEAR(r.steps.back().t, w.steps.back().t, 1e-7 * std::fabs(w.steps.back().t));
 
   // At 2T: every depth, velocity and concentration within 5 x the twin's distance.
   const StateDump we = read_state_dump(whole.dir() / "state-end.bin");
@@ -305,14 +398,23 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
   ASSERT_FALSE(re.empty());
   ASSERT_FALSE(te.empty());
   g_cells = Cells{we.at("HP").ub1, we.at("#LA").at<i32>(0)};
-  for (const char* f : kEndFields) {
-    const DumpedArray& a = we.at(f);
-    const double bound = 5.0 * max_diff(g_cells, te.at(f), re.at(f)) + 1e-6 * max_abs(g_cells, a);
-    EXPECT_LE(max_diff(g_cells, re.at(f), a), bound) << f << " at 2T";
+  const std::set<std::string> bed_fields(std::begin(kBedEndFields), std::end(kBedEndFields));
+  for (const auto& [f, a] : we) {
+    if (f[0] == '#' || !is_real(a) || kOtherwise.count(f) != 0) continue;
+    if (c.bed && bed_fields.count(f) == 0) continue;
+    ASSERT_EQ(a.bytes.size(), re.at(f).bytes.size()) << f;
+    const double bound = 5.0 * max_diff(te.at(f), re.at(f)) + 1e-6 * max_abs(a);
+    EXPECT_LE(max_diff(re.at(f), a), bound) << f << " at 2T";
   }
+  std::vector<std::string> named;
+  expect_same_named_files(whole, again, twin, c.loose, c.unbounded, named);
+  for (const char* kept : c.kept)
+    EXPECT_NE(std::find(named.begin(), named.end(), std::string(kept) + "OUT"), named.end())
+        << kept << "OUT at 2T";
 
   if (c.series_cell != nullptr) expect_same_series(whole, again, twin);
 
+  if (c.bed) return;
   // One step after the restart: the full state.
   const StateDump w1 =
       read_state_dump(whole.dir() / ("state-" + std::to_string(c.steps + 1) + ".bin"));
@@ -343,8 +445,7 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
       continue;
     }
     if (c.one_step_bound) {
-      EXPECT_LE(max_diff(g_cells, a, b),
-                5.0 * max_diff(g_cells, t1.at(name), b) + 1e-6 * max_abs(g_cells, a))
+      EXPECT_LE(max_diff(a, b), 5.0 * max_diff(t1.at(name), b) + 1e-6 * max_abs(a))
           << name << " one step after the restart";
     }
   }
@@ -361,6 +462,19 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // alone drives, are up to 4e-4 of their largest value apart while the twin file moves them
 // not at all. There the rounded arrays are not bounded one step after the restart (every
 // other array still matches bit for bit); at 2T the fields meet the bound all the same.
+//
+// The same channel runs over a sediment bed with a toxic (sediment-channel with its toxic on)
+// and over the multi-class bed (sedzlj-channel, whose bed state SEDZLJRST.OUT carries). The
+// surface potential's offset moves the bed step's stresses one step after the restart, and the
+// bed step forms dozens of work fields from them, so these runs compare at 2T the flow,
+// concentrations and bed the restart files hold; the class fractions and the stress, bed-load
+// and roughness values of the multi-class bed follow the stresses closely and meet the bound
+// with 1e-5 of their largest value; the bed change of the last step (ZLJDTHICK) is bounded
+// through the bed thickness it adds to (HBED, HBEDT), and the cross-channel deviation of the
+// bed load (ZLJBLDEVY), near zero in a straight channel, takes its size from the slopes the
+// depths' last digits make. The standing wave restarts its non-hydrostatic pressure
+// from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
+// moves are apart beyond the twin's distance one step after the restart.
 const Project kProjects[] = {
     {"lock_exchange", "lock-exchange", 20, 5.0, {}, "40 2"},
     {"lock_exchange_ramps", "lock-exchange", 20, 5.0, {{"C7", 0, 3, "2"}, {"C7", 0, 7, "2"}}},
@@ -368,6 +482,42 @@ const Project kProjects[] = {
     {"tidal_channel", "tidal-channel", 20, 60.0, {}},
     {"seiche_3tl", "seiche-3tl", 20, 10.0, {}},
     {"tidal_flat", "tidal-flat", 20, 2.0, {}},
+    {.label = "sediment_toxic",
+     .name = "sediment-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {{"C6", 5, 0, "1"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {},
+     .bed = true},
+    {.label = "sedzlj_channel",
+     .name = "sedzlj-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"SEDZLJRST."},
+     .bed = true,
+     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS", "ZLJBLDEVX"},
+     .unbounded = {"ZLJDTHICK", "ZLJBLDEVY"}},
+    {.label = "standing_wave",
+     .name = "standing-wave",
+     .steps = 20,
+     .dt = 0.005,
+     .edits = {},
+     .series_cell = nullptr,
+     .one_step_bound = true,
+     .kept = {"PNHYDRST."}},
+    {.label = "standing_wave_3tl",
+     .name = "standing-wave",
+     .steps = 20,
+     .dt = 0.005,
+     .edits = {{"C1A", 0, 3, "0"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"PNHYDRST."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Projects, RestartContinuity, ::testing::ValuesIn(kProjects),

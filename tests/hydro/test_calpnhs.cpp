@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hydro_test.hpp"
+#include "state/run_work.hpp"
 #include "turb_fixture.hpp"
 
 namespace kova {
@@ -260,6 +261,92 @@ TEST_F(CalpnhsFile, MoreThanTenLayersContinueOnLinesOfTen) {
     expect += line + "\n";
   }
   EXPECT_EQ(diagnostic_file(12, 2, true), expect);
+}
+
+// The restart of the pressure: a run of six steps, and the same run written to PNHYDRST.OUT
+// after step 3, its kept work dropped and read back from pnhydrst.inp by a restarted run that
+// counts its steps from 0 again, give the same pressure and vertical velocity bit for bit, on
+// the two-level loop and on the leapfrog (whose chains go by the parity of the step, here odd
+// at the write). Without the file the pressure starts from rest and the run says so.
+class CalpnhsRestart : public testing::HydroTest {
+ protected:
+  // The surface and the layer flows of step s of the run.
+  static void forcing(i32 s) {
+    for (i32 l = 2; l <= LA; ++l) {
+      const f32 a = static_cast<f32>(s), b = static_cast<f32>(l);
+      P1(l) = GRAV * 0.01f * std::sin(a - 1.0f + b);
+      P(l) = GRAV * 0.01f * std::sin(a + b);
+      for (i32 k = 1; k < KC; ++k) WVEL(l, k) = 1e-4f * static_cast<f32>(k) * std::cos(a * b);
+    }
+  }
+  static void start(i32 ntimelevel) {
+    make_basin_at_rest(3, 4, 2);
+    DTTWICE = 2.0f * DT;
+    NTIMELEVEL = ntimelevel;
+  }
+  // Steps first..last of the run, the step counter running from first - offset.
+  static void steps(i32 first, i32 last, i32 offset) {
+    for (i32 s = first; s <= last; ++s) {
+      forcing(s);
+      N = s - offset;
+      CALPNHS();
+    }
+  }
+  static std::vector<f32> state() {
+    std::vector<f32> v(EXPLKC.begin(), EXPLKC.end());
+    v.insert(v.end(), WPHYS.begin(), WPHYS.end());
+    return v;
+  }
+};
+
+TEST_F(CalpnhsRestart, ARestartedRunGoesOnAsTheRunThatWroteIt) {
+  for (i32 ntimelevel : {2, 3}) {
+    SCOPED_TRACE(ntimelevel);
+    start(ntimelevel);
+    steps(1, 6, 0);
+    const std::vector<f32> whole = state();
+
+    start(ntimelevel);
+    steps(1, 3, 0);
+    pnhs_restart();
+    std::filesystem::copy_file("#output/PNHYDRST.OUT", "pnhydrst.inp",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The restarted run: nothing kept, the pressure and the vertical velocity gone, step 0.
+    state::reset_run_work("CALPNHS");
+    EXPLKC.fill(0.0f);
+    WPHYS1.fill(0.0f);
+    N = 0;
+    RESTARTINMODE = 1;
+    ::testing::internal::CaptureStdout();
+    pnhs_start_up(StepCall{});
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("READING RESTART FILE: PNHYDRST.INP"),
+              std::string::npos);
+    steps(4, 6, 3);
+    RESTARTINMODE = 0;
+    const std::vector<f32> again = state();
+    ASSERT_EQ(whole.size(), again.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(whole[i], again[i]) << "entry " << i;
+    std::filesystem::remove("pnhydrst.inp");
+  }
+  NTIMELEVEL = 0;
+}
+
+TEST_F(CalpnhsRestart, WithoutTheFileThePressureStartsFromRestAndTheRunSaysSo) {
+  start(2);
+  RESTARTINMODE = 1;
+  ::testing::internal::CaptureStdout();
+  pnhs_start_up(StepCall{});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  RESTARTINMODE = 0;
+  const std::string note =
+      "NO PNHYDRST.INP: THE NON-HYDROSTATIC PRESSURE STARTS FROM REST, NOT FROM THE RESTART";
+  EXPECT_NE(out.find(note), std::string::npos) << out;
+  kovalog().flush();
+  std::ifstream log("#output/KOVALOG.OUT");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find(note), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("pnhydrst.inp"));
 }
 
 }  // namespace

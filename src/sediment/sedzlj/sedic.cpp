@@ -305,9 +305,6 @@ void summary_block(const char* heading, const FArray<f64, 1>& v, i32 n, bool las
 void SEDIC() {
   if (NSEDDIM > kMaxClasses)
     fatal_stop("MORE THAN " + std::to_string(kMaxClasses) + " SEDZLJ SIZE CLASSES");
-  if (RESTARTINMODE != 0)
-    log_warning("SEDZLJ: THE BED IS REBUILT FROM THE CORES; THE RESTART FILES DO NOT HOLD IT",
-                true);
   ZljFile bed("bed.sdf");
   ZljFile er("erate.sdf");
   const i32 nc = NSEDDIM;

@@ -4,6 +4,7 @@
 // its step driver and the routines the driver calls, each testable on its own.
 #pragma once
 
+#include "common/stages.hpp"
 #include "common/types.hpp"
 
 namespace kova {
@@ -14,6 +15,12 @@ bool sedzlj_on();
 // Start-up: reads bed.sdf, erate.sdf, core_field.sdf (core-map layout only) and the wave file,
 // builds the bed of every cell and its mirror in the default bed, prints the summary.
 void SEDIC();
+
+// The bed in the restart: SEDZLJRST.OUT at every restart write (the sub-model record's restart
+// part), read back from sedzljrst.inp in a restarted run's loop start-up in place of the bed
+// SEDIC built from the cores.
+void sedzlj_restart();
+void sedzlj_start_up(const StepCall& call);
 
 // One sediment step of the model (both variants), in place of the cohesive step.
 void SEDZLJ_MAIN();

@@ -121,7 +121,7 @@ TEST_F(Sedic, ClassValuesAndTheMirroredDefaultBed) {
   EXPECT_FALSE(fs::exists("core_field.sdf"));  // the single-core layout never makes it
 }
 
-TEST_F(Sedic, ARestartSaysTheBedIsRebuiltAndTheSecondVariantClearsTheToxics) {
+TEST_F(Sedic, TheSecondVariantClearsTheToxicsAlsoInARestart) {
   Project p;
   p.put();
   RESTARTINMODE = 1;
@@ -133,13 +133,68 @@ TEST_F(Sedic, ARestartSaysTheBedIsRebuiltAndTheSecondVariantClearsTheToxics) {
   for (i32 l = 2; l <= LA; ++l) TOX(l, 1, 1) = TOX1(l, 1, 1) = 3.0f;
   ::testing::internal::CaptureStdout();
   SEDIC();
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  const std::string note = "THE BED IS REBUILT FROM THE CORES; THE RESTART FILES DO NOT HOLD IT";
-  EXPECT_NE(out.find(note), std::string::npos);
-  EXPECT_NE(log_text().find(note), std::string::npos);
+  ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(TOX(2, 1, 1), 0.0f);
   EXPECT_EQ(TOX1(4, 1, 1), 0.0f);
   EXPECT_NEAR(ZLJINSIZE(2), 500.0, 0.0);
+}
+
+// The bed in the restart: the bed a run left, written to SEDZLJRST.OUT, is the bed a restarted
+// run has after its start-up read sedzljrst.inp, in place of the one SEDIC built from the cores;
+// without the file the cores' bed stays and the run says so; the file of a grid of other sizes
+// stops the run.
+TEST_F(Sedic, ARestartReadsTheBedTheRunLeftInPlaceOfTheCores) {
+  Project p;
+  p.put();
+  ::testing::internal::CaptureStdout();
+  SEDIC();
+  // What steps would have made of the bed: a layer eroded, fractions and stresses moved.
+  for (i32 l = 2; l <= LA; ++l) {
+    ZLJBEDA(3, l) = 0.1 * l + 1.0 / 3.0;
+    ZLJFRAC(1, 3, l) = 0.3;
+    ZLJFRAC(2, 3, l) = 0.7;
+    ZLJTAUCRL(2, l) = 0.25 * l;
+    ZLJBEDB(1, l) = 1;
+    ZLJTOPL(l) = 3;
+    ZLJMASSADJ(l) = 1e-9 * l;
+  }
+  ZLJWELAPSED = 12.5;
+  sedzlj_restart();
+  const std::vector<f64> bed(ZLJBEDA.begin(), ZLJBEDA.end()), frac(ZLJFRAC.begin(), ZLJFRAC.end());
+  const std::vector<f64> tau(ZLJTAUCRL.begin(), ZLJTAUCRL.end());
+  fs::copy_file("#output/SEDZLJRST.OUT", "sedzljrst.inp", fs::copy_options::overwrite_existing);
+
+  SEDIC();  // the restarted run builds the cores' bed again
+  ASSERT_NE(ZLJBEDA(3, 2), 0.2 + 1.0 / 3.0);
+  RESTARTINMODE = 1;
+  sedzlj_start_up(StepCall{});
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("READING RESTART FILE: SEDZLJRST.INP"),
+            std::string::npos);
+  EXPECT_EQ(std::vector<f64>(ZLJBEDA.begin(), ZLJBEDA.end()), bed);
+  EXPECT_EQ(std::vector<f64>(ZLJFRAC.begin(), ZLJFRAC.end()), frac);
+  EXPECT_EQ(std::vector<f64>(ZLJTAUCRL.begin(), ZLJTAUCRL.end()), tau);
+  EXPECT_EQ(ZLJTOPL(2), 3);
+  EXPECT_EQ(ZLJBEDB(1, 4), 1);
+  EXPECT_EQ(ZLJMASSADJ(3), 1e-9 * 3);
+  EXPECT_EQ(ZLJWELAPSED, 12.5);
+
+  fs::remove("sedzljrst.inp");
+  ::testing::internal::CaptureStdout();
+  sedzlj_start_up(StepCall{});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string note =
+      "SEDZLJ: NO SEDZLJRST.INP: THE BED IS REBUILT FROM THE CORES, NOT RESTARTED";
+  EXPECT_NE(out.find(note), std::string::npos) << out;
+  EXPECT_NE(log_text().find(note), std::string::npos);
+
+  // A bed of four layers in place of three.
+  std::string other = testing::HydroTest::read("#output/SEDZLJRST.OUT");
+  const std::size_t at = other.find("ZLJBEDA R8 ");
+  other.replace(at, other.find('\n', at) - at, "ZLJBEDA R8 16");
+  write("sedzljrst.inp", other);
+  EXPECT_EXIT(KOVA_CONSOLE_TO_STDERR(sedzlj_start_up(StepCall{})), ::testing::ExitedWithCode(1),
+              literal("SEDZLJRST.INP: EXPECTED THE FIELD \"ZLJBEDA R8 "));
+  RESTARTINMODE = 0;
 }
 
 TEST_F(Sedic, TwoLayersLeaveTheHostBedEmpty) {

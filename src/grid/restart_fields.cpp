@@ -1,0 +1,99 @@
+// Restart files of named fields: the full-precision writer and the strict reader.
+#include "grid/restart_fields.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sstream>
+
+namespace kova::restart {
+namespace {
+
+std::string head(std::string_view name, const char* kind, i64 n) {
+  return std::string(name) + " " + kind + " " + std::to_string(n);
+}
+
+template <class T>
+void write_values(ReplaceFile& f, const char* format, const T* p, i64 n) {
+  if (n <= 0) return;
+  Fmt r(format);
+  r.items(p, n);
+  f.write(r);
+}
+
+}  // namespace
+
+FieldsOut::FieldsOut(std::string_view name, std::string_view title) : f_(out_path(name)) {
+  f_.line(title);
+}
+
+void FieldsOut::field(std::string_view name, const f64* p, i64 n) {
+  f_.line(head(name, "R8", n));
+  write_values(f_, "(1P,4E26.16E3)", p, n);
+}
+
+void FieldsOut::field(std::string_view name, const f32* p, i64 n) {
+  f_.line(head(name, "R4", n));
+  write_values(f_, "(1P,6E17.8E3)", p, n);
+}
+
+void FieldsOut::field(std::string_view name, const i32* p, i64 n) {
+  f_.line(head(name, "I4", n));
+  write_values(f_, "(10I12)", p, n);
+}
+
+bool FieldsIn::open(std::string_view name) {
+  const std::optional<std::string> path = find_input(name);
+  if (!path) return false;
+  name_ = upper(name);
+  if (!in_.open(*path, name_))
+    fatal_stop("CANNOT OPEN INPUT FILE: " + name_ + " (" + std::strerror(errno) + ")");
+  if (!in_.next_line(title_)) stop("THE FILE IS EMPTY: IT HAS NO TITLE LINE");
+  return true;
+}
+
+void FieldsIn::stop(const std::string& what) const {
+  std::string s = name_ + ": " + what;
+  if (in_.line_number() > 0) s += "\n" + in_.detail();
+  fatal_stop(s);
+}
+
+template <class T>
+void FieldsIn::read_field(std::string_view name, const char* kind, T* p, i64 n) {
+  const std::string want = head(name, kind, n);
+  std::string line;
+  do {
+    if (!in_.next_line(line))
+      stop("THE FILE ENDS BEFORE THE FIELD " + std::string(name) + " (EXPECTED \"" + want + "\")");
+  } while (line.find_first_not_of(" \t") == std::string::npos);
+  std::istringstream s(line);
+  std::string got_name, got_kind;
+  i64 got_n = -1;
+  s >> got_name >> got_kind >> got_n;
+  if (got_name != name || got_kind != kind || got_n != n)
+    stop("EXPECTED THE FIELD \"" + want + "\": THE FILE WAS WRITTEN BY A RUN OF ANOTHER SET-UP");
+  if (n <= 0) return;
+  ListRead r = in_.read();
+  r.items(p, n);
+  const ReadStatus st = r.status();
+  if (st == ReadStatus::END)
+    stop("THE FILE ENDS WITHIN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
+  if (st == ReadStatus::ERROR || r.taken() != n)
+    stop("READ ERROR IN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
+  if (!r.left_over().empty())
+    stop("VALUES LEFT OVER AFTER THE " + std::to_string(n) + " VALUES OF " + std::string(name));
+}
+
+void FieldsIn::field(std::string_view name, f64* p, i64 n) { read_field(name, "R8", p, n); }
+void FieldsIn::field(std::string_view name, f32* p, i64 n) { read_field(name, "R4", p, n); }
+void FieldsIn::field(std::string_view name, i32* p, i64 n) { read_field(name, "I4", p, n); }
+
+void FieldsIn::expect_end() {
+  std::string line;
+  while (in_.next_line(line))
+    if (line.find_first_not_of(" \t") != std::string::npos)
+      stop("TEXT AFTER THE LAST FIELD: THE FILE WAS WRITTEN BY A RUN OF ANOTHER SET-UP");
+  in_.close();
+}
+
+}  // namespace kova::restart
