@@ -276,7 +276,7 @@ void SMMBE() {
       if (WQBCMASK(l) > 0.5f) silica(l, dt);
 
   // Interval sums of the binary series, on the steps inside the output window.
-  if (SMTSBEG <= ITNWQ && ITNWQ <= SMTSEND) {
+  if (sm_in_window()) {
     if (ISSDBIN > 0)
       for (i32 l = 2; l <= LA; ++l) {
         SMSUMT(l) += GT(l);

@@ -189,8 +189,8 @@ void diagenesis() {
     const ScopedTimer timer(TWQDIAGEN);
     SMMBE();
   }
-  const bool window = SMTSBEG <= ITNWQ && ITNWQ <= SMTSEND;
-  if (ISMTS > 0 && window && SMTSFREQ > 0 && ITNWQ % SMTSFREQ == 0) WSMTS();
+  const bool window = sm_in_window();
+  if (ISMTS > 0 && window && sm_interval_due(SMTSFREQ)) WSMTS();
   if (ISSDBIN > 0 && window) WSMTSBIN();
 }
 
@@ -256,7 +256,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (IWQPSOPT == 1) RWQPSL();
   if (IWQPSOPT == 2) CALCSER(istl);
   RWQATM();
-  if (IWQBEN == 1 && ISMICOPT == 1 && ITNWQ == SMICINEXT) RSMICI(SMICINEXT);
+  if (IWQBEN == 1 && ISMICOPT == 1 && sm_marker_reached(SMICINEXT)) RSMICI(SMICINEXT);
 
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);
