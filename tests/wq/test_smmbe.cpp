@@ -267,6 +267,37 @@ TEST_F(Smmbe, ScheduleCountsBaseStepsOnBothLoops) {
   }
 }
 
+// Bottom water below the thresholds of hysteresis (2.0) and of the anoxic partitions: the
+// stress keeps its floor of 3.0, while the hysteresis clock runs and phosphate and silica
+// leave the bed faster than at 2.5 g/m3.
+TEST_F(Smmbe, AnoxicBottomSwitchesHysteresisAndTheAnoxicReleaseOn) {
+  struct Flux {
+    f32 po4, si;
+  };
+  const auto release = [&](f32 o2) {
+    read_sd(testing::sd_steps());
+    ISMHYS = 1;
+    SMO2BST = 2.0f;
+    SMO2PO4 = 2.0f;
+    SMO2SI = 1.0f;
+    SMBSTDUR = 0.15f;
+    SMBSTLAG = 0.2f;
+    IWQSIL = 1;
+    water(o2, 30.0f, 1.0f);
+    SMMBE();
+    return Flux{BENFLUX5(2), BENFLUX6(2)};
+  };
+  const Flux oxic = release(2.5f);
+  EXPECT_EQ(HYSTDAYS(2), 0.0f);
+  const Flux anoxic = release(0.5f);
+  EXPECT_EQ(DOSED(2), 3.0f);
+  EXPECT_NEAR(HYSTDAYS(2), 0.1f, 1e-6f);
+  EXPECT_GT(anoxic.po4, oxic.po4 * 1.5f);
+  EXPECT_GT(anoxic.si, oxic.si);
+  SMMBE();  // a second anoxic step reaches the duration: the flag is set
+  EXPECT_TRUE(static_cast<bool>(SMHYSTF(2)));
+}
+
 TEST_F(Smmbe, AnUnbracketedDemandTakesTheBetterEndAndIsLogged) {
   // A demand above 100 g O2/m2/day: much carbon and fast sulfide oxidation.
   for (i32 l = 2; l <= LA; ++l) GPOC(l, 1) = 1.0e6f;
