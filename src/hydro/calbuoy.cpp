@@ -35,6 +35,8 @@ void linear_buoyancy() {
 
 }  // namespace
 
+f32 water_density(f32 t, f32 s) { return rho_fresh(t) + rho_salt(std::max(s, 0.0f), t); }
+
 void CALBUOY(bool saveold) {
   if (BUOYLINEAR == 1) {
     linear_buoyancy();

@@ -139,6 +139,9 @@ void write_dryloss();         // DRYLOSS.OUT afresh: the drying loss of every ce
 // Buoyancy BUOY of every water cell and layer from salinity, temperature and sediment; with
 // saveold (equation-of-state form only) the old BUOY goes to DENSAUX first.
 void CALBUOY(bool saveold);
+// Density of water at temperature t [deg C] and salinity s [psu] at one atmosphere, the
+// equation of state of CALBUOY without sediment; a negative salinity counts as 0 [kg/m3].
+f32 water_density(f32 t, f32 s);
 // Around the two-time-level momentum step: BUOY := 3/2 BUOY - 1/2 DENSAUX, the buoyancy at the
 // half step, with the present one kept in DENSAUX; and back, BUOY := DENSAUX.
 void buoyancy_of_previous_level();  // DENSAUX from SAL1 and TEM1, BUOY kept

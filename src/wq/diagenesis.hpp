@@ -47,6 +47,15 @@ f32 ZBRENT(SedCell& c, i32& ierr);
 void RSMICI(i32& itnsmici);  // the next set of wqsdici.inp
 void WSMRST();               // WQSDRST.OUT
 
+// ---- Schedule. The window, interval and initial-condition markers of the diagenesis are
+// counted in base time steps. The driver counts its calls (ITNWQ), one per step on the
+// two-level loop but one per two steps on the three-level loop, which calls it every second
+// step: the schedule is therefore compared with the base steps the calls have covered.
+i32 sm_schedule_step();              // ITNWQ times the steps of one call
+bool sm_in_window();                 // SMTSBEG <= that step <= SMTSEND
+bool sm_interval_due(i32 every);     // a multiple of every falls on the steps of this call
+bool sm_marker_reached(i32 marker);  // the steps of this call reach marker
+
 // ---- Time series.
 void WSMTS();     // a line per location to WQSDTS1.OUT and WQSDTS2.OUT
 void WQZERO4();   // clears the binary-series sums

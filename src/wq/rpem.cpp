@@ -122,6 +122,14 @@ f32 preference(f32 a, f32 b, f32 k) {
   return a * b / ((a + k) * (b + k)) + a * k / ((b + k) * s);
 }
 
+// The nutrient-to-carbon ratio of new plant tissue: shoot production goes to the shoots at
+// their ratio and its share RPEMFROOT to the roots at theirs, so the uptake that pays for it
+// is at the mean of the two.
+f32 production_ratio(f32 shoot, f32 root) {
+  if (shoot == root) return shoot;
+  return (1.0f - RPEMFROOT) * shoot + RPEMFROOT * root;
+}
+
 // A share x / (y + x) that is 1 when both pools are empty.
 f32 share(f32 x, f32 y) { return x + y > 0.0f ? x / (y + x) : 1.0f; }
 
@@ -157,13 +165,15 @@ void water_exchange(i32 l, f32 dt, f32 s1, f32 e1, f32 d1) {
   }
   const f32 po4 = WQCONC(l, 1, 10);
   RPEMFPW(l) = share(RPEMKHPS * po4, RPEMKHPW * G2PO4(l));
-  const f32 p = po4 - f * (RPEMAPCE * RPEMGRE(l) * e1 + RPEMAPCS * RPEMFPW(l) * RPEMGRS(l) * s1);
+  const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR);
+  const f32 p = po4 - f * (RPEMAPCE * RPEMGRE(l) * e1 + pcs * RPEMFPW(l) * RPEMGRS(l) * s1);
   WQCONC(l, 1, 10) = std::max(0.0f, p);
   const f32 nh4 = WQCONC(l, 1, 14), no3 = WQCONC(l, 1, 15);
   RPEMFNW(l) = share(RPEMKHNS * (nh4 + no3), RPEMKHNW * (G2NH4(l) + G2NO3(l)));
   RPEMPNS(l) = preference(nh4 + G2NH4(l), no3 + G2NO3(l), RPEMKNPS);
   if (epi) RPEMPNE(l) = preference(nh4, no3, RPEMKNPE);
-  const f32 up_s = RPEMANCS * RPEMFNW(l) * RPEMGRS(l) * s1, up_e = RPEMANCE * RPEMGRE(l) * e1;
+  const f32 ncs = production_ratio(RPEMANCS, RPEMANCR);
+  const f32 up_s = ncs * RPEMFNW(l) * RPEMGRS(l) * s1, up_e = RPEMANCE * RPEMGRE(l) * e1;
   WQCONC(l, 1, 14) = std::max(0.0f, nh4 - f * (RPEMPNE(l) * up_e + RPEMPNS(l) * up_s));
   WQCONC(l, 1, 15) =
       std::max(0.0f, no3 - f * ((1.0f - RPEMPNE(l)) * up_e + (1.0f - RPEMPNS(l)) * up_s));
@@ -196,12 +206,13 @@ void sediment_exchange(i32 l, f32 dt, f32 s1, f32 r1) {
   };
   nutrient(RPEMFP18, RPEMPRR(l), RPEMPMR(l), GPOP, G2PO4);
   nutrient(RPEMFN22, RPEMNRR(l), RPEMNMR(l), GPON, G2NH4);
-  // The pore-water share of the shoot uptake, the pools floored at zero like the water's.
+  // The pore-water share of the shoot uptake, at the ratios of the tissue it builds (as the
+  // water's share), the pools floored at zero like the water's.
   const f32 grow = RPEMGRS(l) * s1;
-  G2PO4(l) = std::max(0.0f, G2PO4(l) - g * RPEMAPCR * (1.0f - RPEMFPW(l)) * grow);
-  G2NH4(l) = std::max(0.0f, G2NH4(l) - g * RPEMANCS * RPEMPNS(l) * (1.0f - RPEMFNW(l)) * grow);
-  G2NO3(l) =
-      std::max(0.0f, G2NO3(l) - g * RPEMANCS * (1.0f - RPEMPNS(l)) * (1.0f - RPEMFNW(l)) * grow);
+  const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR), ncs = production_ratio(RPEMANCS, RPEMANCR);
+  G2PO4(l) = std::max(0.0f, G2PO4(l) - g * pcs * (1.0f - RPEMFPW(l)) * grow);
+  G2NH4(l) = std::max(0.0f, G2NH4(l) - g * ncs * RPEMPNS(l) * (1.0f - RPEMFNW(l)) * grow);
+  G2NO3(l) = std::max(0.0f, G2NO3(l) - g * ncs * (1.0f - RPEMPNS(l)) * (1.0f - RPEMFNW(l)) * grow);
 }
 
 void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {

@@ -371,8 +371,35 @@ void INITBIN4() {
   d.close();
 }
 
+namespace {
+
+i32 sm_steps_per_call() { return TIMELOOPOPT <= 0 ? 2 : 1; }
+
+// floor(a / b) for b > 0.
+i32 floor_div(i32 a, i32 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+i32 sm_schedule_step() { return ITNWQ * sm_steps_per_call(); }
+
+bool sm_in_window() {
+  const i32 s = sm_schedule_step();
+  return SMTSBEG <= s && s <= SMTSEND;
+}
+
+bool sm_interval_due(i32 every) {
+  if (every <= 0) return false;
+  const i32 s = sm_schedule_step();
+  return floor_div(s, every) > floor_div(s - sm_steps_per_call(), every);
+}
+
+bool sm_marker_reached(i32 marker) {
+  const i32 s = sm_schedule_step();
+  return s - sm_steps_per_call() < marker && marker <= s;
+}
+
 void WSMTSBIN() {
-  if (ISSDBIN <= 0 || SMTSFREQ <= 0 || ITNWQ % SMTSFREQ != 0) return;
+  if (ISSDBIN <= 0 || !sm_interval_due(SMTSFREQ)) return;
   if (SMSUMN < 1) return;
   const f32 tbar = SMSUMTIME / static_cast<f32>(SMSUMN);
   NSDTSREC += 1;

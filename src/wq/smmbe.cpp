@@ -3,6 +3,7 @@
 // classes, their decay and burial, benthic stress and its hysteresis, mixing velocities, the
 // oxygen demand with the ammonium, nitrate and sulfide or methane balances, phosphate and
 // silica, and the fluxes back to the water [g/m2/day]. Runs serially after the kinetics.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,6 +109,11 @@ void oxygen_demand(i32 l, i32& fails) {
   BENFLUX1(l) = c.jaqh2s + c.jch4aq - s * WQCONC(l, 1, 18);
 }
 
+// The oxygen of the bottom water as it is, negative round-off counted as none [g O2/m3]. The
+// floor of DOSED (3.0) belongs to the benthic stress and the mixing it drives; the hysteresis
+// and the anoxic partitions of phosphate and silica must see oxygen below their thresholds.
+f32 bottom_oxygen(i32 l) { return std::max(WQCONC(l, 1, 19), 0.0f); }
+
 // Layer-1 partition factor: the full increment at or above the critical oxygen, a power law
 // of the oxygen below it.
 f32 layer1_dissolved(f32 p2, f32 dp1, f32 o2, f32 o2crit) {
@@ -118,7 +124,7 @@ f32 layer1_dissolved(f32 p2, f32 dp1, f32 o2, f32 o2crit) {
 void phosphate(i32 l) {
   const i32 z = ISMZMAP(l);
   const f32 s = SS(l);
-  const f32 fd1 = layer1_dissolved(P2PO4, DP1PO4(z), DOSED(l), SMO2PO4);
+  const f32 fd1 = layer1_dissolved(P2PO4, DP1PO4(z), bottom_oxygen(l), SMO2PO4);
   const f32 a21 = KL12(l) * fd1 + (1.0f - fd1) * W12(l) + SMWBUR(z);
   const f32 a12 = KL12(l) * FD2PO4 + W12(l) * FP2PO4;
   const f32 a22 = a12 + SMBURV(z);
@@ -140,7 +146,7 @@ void silica(i32 l, f32 dt) {
   const f32 p = GPSI(l);
   GPSI(l) = (p + DFSIDT(l)) / (dt * TKPSI(it) * (SISAT - FD2SI * G2SI(l)) / (p + KMPSI + 1.0e-18f) +
                                SMBURF(z) + 1.0e-18f);
-  const f32 fd1 = layer1_dissolved(P2SI, DP1SI, DOSED(l), SMO2SI);
+  const f32 fd1 = layer1_dissolved(P2SI, DP1SI, bottom_oxygen(l), SMO2SI);
   const f32 kd = TKPSI(it) * GPSI(l) * SMHSD(z) / (GPSI(l) + KMPSI + 1.0e-18f);
   const f32 a21 = KL12(l) * fd1 + (1.0f - fd1) * W12(l) + SMWBUR(z);
   const f32 a12 = KL12(l) * FD2SI + W12(l) * FP2SI;
@@ -235,13 +241,13 @@ void SMMBE() {
     for (i32 l = 2; l <= LA; ++l) {
       if (!(WQBCMASK(l) > 0.5f)) continue;
       if (!SMHYSTF(l)) {
-        if (DOSED(l) < SMO2BST) HYSTDAYS(l) += dt;
+        if (bottom_oxygen(l) < SMO2BST) HYSTDAYS(l) += dt;
         if (HYSTDAYS(l) >= SMBSTDUR) {
           HYSTDAYS(l) = SMBSTLAG;
           SMHYSTF(l) = b32(true);
         }
       } else {
-        if (DOSED(l) >= SMO2BST) HYSTDAYS(l) -= dt;
+        if (bottom_oxygen(l) >= SMO2BST) HYSTDAYS(l) -= dt;
         if (HYSTDAYS(l) <= 0.0f) {
           HYSTDAYS(l) = 0.0f;
           SMHYSTF(l) = b32(false);
@@ -276,7 +282,7 @@ void SMMBE() {
       if (WQBCMASK(l) > 0.5f) silica(l, dt);
 
   // Interval sums of the binary series, on the steps inside the output window.
-  if (SMTSBEG <= ITNWQ && ITNWQ <= SMTSEND) {
+  if (sm_in_window()) {
     if (ISSDBIN > 0)
       for (i32 l = 2; l <= LA; ++l) {
         SMSUMT(l) += GT(l);

@@ -145,6 +145,17 @@ void bacteria_tables() {
   }
 }
 
+// Without temperature transport the heat step does not run, and with it neither the light
+// routine: the driver then derives the chlorophyll from the algal carbon and the extinction
+// of every cell and layer itself, as the heat step would, so the kinetics see their light
+// field in every run.
+void light_without_heat() {
+  if (ISTRAN(GRP_TEM) > 0) return;
+  chlorophyll_from_carbon();
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) GET_EXT_COEFF(l, k);
+}
+
 void kinetics() {
   const ScopedTimer timer(TWQKINETIC);
   switch (IWQKINOPT) {
@@ -178,8 +189,8 @@ void diagenesis() {
     const ScopedTimer timer(TWQDIAGEN);
     SMMBE();
   }
-  const bool window = SMTSBEG <= ITNWQ && ITNWQ <= SMTSEND;
-  if (ISMTS > 0 && window && SMTSFREQ > 0 && ITNWQ % SMTSFREQ == 0) WSMTS();
+  const bool window = sm_in_window();
+  if (ISMTS > 0 && window && sm_interval_due(SMTSFREQ)) WSMTS();
   if (ISSDBIN > 0 && window) WSMTSBIN();
 }
 
@@ -202,7 +213,8 @@ void wq_check_before_loop() {
   if (NATMSER < 1)
     fatal_stop("IWQSOLAR = " + std::to_string(IWQSOLAR) +
                " TAKES THE LIGHT FROM ATMOSPHERIC SERIES 1, BUT NATMSER = 0 (NO SERIES IN "
-               "ASER.INP): CARD C05 OF WQ3DWC.INP");
+               "ASER.INP, WHICH IS READ ONLY WITH TEMPERATURE TRANSPORTED): CARD C05 OF "
+               "WQ3DWC.INP");
   const i32 np = ASERNPTS(1);
   const f64 need = run_end_day() + 1.0;
   if (np < 1 || static_cast<f64>(ASERTAB3(np, 1)) < need)
@@ -248,8 +260,9 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (IWQPSOPT == 2) CALCSER(istl);
   RWQATM();
   // The first set of diagenesis initial states applies at the first call, also when a
-  // restart has set the call count on; the later ones at the call count they name.
-  if (IWQBEN == 1 && ISMICOPT == 1 && (SMICILINE == 0 || ITNWQ == SMICINEXT)) RSMICI(SMICINEXT);
+  // restart has set the call count on; the later ones when the steps reach the one they name.
+  if (IWQBEN == 1 && ISMICOPT == 1 && (SMICILINE == 0 || sm_marker_reached(SMICINEXT)))
+    RSMICI(SMICINEXT);
 
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);
@@ -275,6 +288,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   surface_light();
   start_of_step_copies();
   bacteria_tables();
+  light_without_heat();
   kinetics();
 
   if (IWQNC == 1) WWQNC();

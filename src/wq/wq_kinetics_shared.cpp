@@ -101,9 +101,12 @@ void wq_dissolved_and_deposition(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const i32 z = WQZONEMAP(l, 1);
     const f32 m = WQBCMASK(l);
-    WQDEPFLX10(l) = m * WSC(z) * WQCONC(l, 1, 1);
-    WQDEPFLX9(l) = m * WSD(z) * WQCONC(l, 1, 2);
-    WQDEPFLX8(l) = m * WSG(z) * WQCONC(l, 1, 3);
+    // Rising algae (negative velocity) leave the bottom layer upwards: they deposit nothing,
+    // and the bed gives nothing back to them.
+    const f32 wsd = std::max(WSD(z), 0.0f);
+    WQDEPFLX10(l) = m * std::max(WSC(z), 0.0f) * WQCONC(l, 1, 1);
+    WQDEPFLX9(l) = m * wsd * WQCONC(l, 1, 2);
+    WQDEPFLX8(l) = m * std::max(WSG(z), 0.0f) * WQCONC(l, 1, 3);
     // The macroalgae part carries no mask.
     if (MACALGIDX > 0) WQDEPFLX8(l) += WQSETLSCAL * WQCELL(l) * WQCONC(l, 1, MACALGIDX);
     WQDEPFLX4(l) = m * WSRP(z) * WQCONC(l, 1, 4);
@@ -112,7 +115,7 @@ void wq_dissolved_and_deposition(const CellBlock& b) {
     WQDEPFLX6(l) = m * WSLP(z) * WQCONC(l, 1, 12);
     WQDEPFLX2(l) = m * WSRP(z) * WQCONC(l, 1, 7);
     WQDEPFLX5(l) = m * WSLP(z) * WQCONC(l, 1, 8);
-    if (IWQSIL == 1) WQDEPFLX1(l) = m * WSD(z) * WQCONC(l, 1, 16);
+    if (IWQSIL == 1) WQDEPFLX1(l) = m * wsd * WQCONC(l, 1, 16);
     // Sorbed phosphate and silica settle with their sorbent.
     if (IWQSRP == 1 || IWQSRP == 2) {
       const f32 ws = IWQSRP == 1 ? WSS(z) : wq_sorbent_settling();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/hydro.hpp"
 #include "state/state.hpp"
 #include "wq/kinetics.hpp"
 #include "wq/wqske1_parts.hpp"
@@ -254,7 +255,8 @@ void oxygen_rates(const CellBlock& b, i32 k) {
     const i32 z = WQKINI3(l);
     const f32 dox = WQKINE(l);
     WQKIN14(l) = -(DTWQHALF * WQTTABZ2(t, z) * dox / (KHCOD(z) + dox + kTiny));
-    // Oxygen saturation: the Garcia-Gordon fit in micromol/kg, times 0.032 for g/m3.
+    // Oxygen saturation: the Garcia-Gordon fit in micromol per kg of water, times 0.032 g/mmol
+    // and the density of the water [kg/m3] / 1000 for g/m3 (2.7 % more in sea water).
     const f32 tc = WQCELL7(l);
     const f32 sal = WQCELL8(l);
     const f32 ts = std::log((298.15f - tc) / (273.15f + tc));
@@ -264,7 +266,7 @@ void oxygen_rates(const CellBlock& b, i32 k) {
         1.41575f * ts5 +
         sal * (-7.01211e-3f - 7.25958e-3f * ts - 7.93334e-3f * ts2 - 5.54491e-3f * ts3) -
         1.32412e-7f * sal * sal;
-    WQCELL3(l) = 0.032f * std::exp(lnc);
+    WQCELL3(l) = 0.032f * std::exp(lnc) * (water_density(tc, sal) * 1.0e-3f);
     WQCMPACC20(l, k) += DTWQACT * WQCELL3(l) * SVLAYH(l);
     // CO2 saturation at a partial pressure of 10^-3.45 atm, mol/l to g/m3 by 44000.
     const f32 tk = tc + 273.15f;

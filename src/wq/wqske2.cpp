@@ -54,13 +54,15 @@ void prepare_layer(const CellBlock& b, i32 k) {
     WQKINI3(l) = WQZONEMAP(l, k);
   }
   // Settling rates: column 1 the loss out of the layer, column 2 the input from the layer
-  // above, both per thickness of this layer [1/day].
+  // above, both per thickness of this layer [1/day]. Algae that rise (negative velocity) do
+  // not enter these columns: they move up explicitly (rising_change).
+  const auto sink = [](f32 v, f32 inv_h) { return v >= 0.0f ? v * inv_h : 0.0f; };
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 w = WQCELL(l);
     const i32 z = WQKINI3(l);
-    WQCELL2D3(l, 1) = WSC(z) * w;
-    WQCELL2D2(l, 1) = WSD(z) * w;
-    WQCELL2D1(l, 1) = WSG(z) * w;
+    WQCELL2D3(l, 1) = sink(WSC(z), w);
+    WQCELL2D2(l, 1) = sink(WSD(z), w);
+    WQCELL2D1(l, 1) = sink(WSG(z), w);
     WQKIN2A(l, 1) = WSRP(z) * w;
     WQKIN2B(l, 1) = WSLP(z) * w;
     if (IWQSRP == 1) WQSETL2(l, 1) = WSS(z) * w;
@@ -70,9 +72,9 @@ void prepare_layer(const CellBlock& b, i32 k) {
       const f32 w = WQCELL(l);
       const i32 za = WQZONEMAP(l, k + 1);
       WQKINI2(l) = za;
-      WQCELL2D3(l, 2) = WSC(za) * w;
-      WQCELL2D2(l, 2) = WSD(za) * w;
-      WQCELL2D1(l, 2) = WSG(za) * w;
+      WQCELL2D3(l, 2) = sink(WSC(za), w);
+      WQCELL2D2(l, 2) = sink(WSD(za), w);
+      WQCELL2D1(l, 2) = sink(WSG(za), w);
       WQKIN2A(l, 2) = WSRP(za) * w;
       WQKIN2B(l, 2) = WSLP(za) * w;
       if (IWQSRP == 1) WQSETL2(l, 2) = WSS(za) * w;

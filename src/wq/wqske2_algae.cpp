@@ -1,6 +1,6 @@
 // Kinetics options 2 to 4, algal carbon [g C/m3]: cyanobacteria, diatoms and green algae grow,
-// respire, are grazed and settle through the layers; the macroalgae of the bottom layer grow,
-// respire, are grazed and settle onto the bed, never below their floor in a mapped cell.
+// respire, are grazed and settle (or rise) through the layers; the macroalgae of the bottom layer
+// grow, respire, are grazed and settle onto the bed, never below their floor in a mapped cell.
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +24,7 @@ struct Group {
   FArray<f32, 1>& met;
   FArray<f32, 1>& pred;
   FArray<f32, 2>& settle;
+  FArray<f32, 1>& w;
 };
 
 }  // namespace
@@ -41,9 +42,9 @@ void macroalgae(const CellBlock& b) {
 }
 
 void algae(const CellBlock& b, i32 k) {
-  const Group groups[] = {{1, "CYANOBACTERIA", WQCELLA4, WQRATE4, WQKIN08, WQCELL2D3},
-                          {2, "DIATOMS", WQCELLA3, WQRATE3, WQKIN07, WQCELL2D2},
-                          {3, "GREEN ALGAE", WQCELLA2, WQRATE2, WQKIN06, WQCELL2D1}};
+  const Group groups[] = {{1, "CYANOBACTERIA", WQCELLA4, WQRATE4, WQKIN08, WQCELL2D3, WSC},
+                          {2, "DIATOMS", WQCELLA3, WQRATE3, WQKIN07, WQCELL2D2, WSD},
+                          {3, "GREEN ALGAE", WQCELLA2, WQRATE2, WQKIN06, WQCELL2D1, WSG}};
   for (const Group& g : groups) {
     if (IWQACT(g.n) != 1) {
       hold(b, k, g.n);
@@ -55,7 +56,7 @@ void algae(const CellBlock& b, i32 k) {
     }
     advance(
         b, k, g.n, [&](i32 l) { return g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1); },
-        no_input, [&](i32 l) { return g.settle(l, 2); }, true, nullptr);
+        no_input, [&](i32 l) { return g.settle(l, 2); }, true, nullptr, &g.w);
   }
 }
 

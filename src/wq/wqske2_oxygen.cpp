@@ -21,7 +21,7 @@ void silica(const CellBlock& b, i32 k) {
         [&](i32 l) {
           return (FSPD * WQRATE3(l) + FSPP * WQKIN07(l)) * SICRATIO * WQCONCOLD(l, k, 2);
         },
-        [](i32 l) { return WQCELL2D2(l, 2); }, true, nullptr);
+        [](i32 l) { return WQCELL2D2(l, 2); }, true, nullptr, &WSD);  // rises with diatoms
   }
   if (IWQACT(17) != 1) {
     hold(b, k, 17);

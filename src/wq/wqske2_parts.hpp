@@ -67,13 +67,32 @@ inline void store(const CellBlock& b, i32 k, i32 n) {
   }
 }
 
+// The explicit rising change of constituent n in layer k over the step [g/m3]: with a negative
+// velocity w of its zone a layer below the surface loses |w| C / thickness to the layer above,
+// and gains what rises from the layer below. Both take the donor layer's start value, which
+// WQCONCOLD still holds for layers k and k-1 while layer k is updated. The settling columns
+// carry only sinking velocities, so rising algae never gain from their own loss.
+inline f32 rising_change(const FArray<f32, 1>& w, i32 l, i32 k, i32 n) {
+  f32 d = 0.0f;
+  if (k < KC) {
+    const f32 wk = w(WQZONEMAP(l, k));
+    if (wk < 0.0f) d += wk * WQCELL(l) * WQCONCOLD(l, k, n) * DTWQACT;
+  }
+  if (k > 1) {
+    const f32 wb = w(WQZONEMAP(l, k - 1));
+    if (wb < 0.0f) d -= wb * WQCELL(l) * WQCONCOLD(l, k - 1, n) * DTWQACT;
+  }
+  return d;
+}
+
 // The trapezoidal update of constituent n: rate(l) its net first-order rate [1/day],
 // src(l) its other terms as rates on start-plus-end sums [g/m3/day per 2], up(l) the settling
 // input rate from the layer above [1/day] (used below the surface when settles), benflux
-// the bed flux of the bottom layer [g/m2/day] or null.
+// the bed flux of the bottom layer [g/m2/day] or null, rise the velocities [m/day] of a
+// constituent that may rise (algae and the biogenic silica of diatoms) or null.
 template <class Rate, class Source, class Up>
 void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Up up, bool settles,
-             const FArray<f32, 1>* benflux) {
+             const FArray<f32, 1>* benflux, const FArray<f32, 1>* rise = nullptr) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 c = WQCONCOLD(l, k, n);
     const f32 x = DTWQHALF * rate(l);
@@ -84,6 +103,8 @@ void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Up up, boo
   }
   if (settles && k < KC)
     for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += DTWQHALF * up(l) * WQCONCOLD(l, k + 1, n);
+  if (rise != nullptr)
+    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += rising_change(*rise, l, k, n);
   store(b, k, n);
 }
 

@@ -257,6 +257,19 @@ TEST(ExampleChild, StepsTheProject) {
   };
   record();
   flush();
+  // KOVA_EXAMPLE_CHECK_AT_START: the named check also runs on the state the first step
+  // starts from (a check that reports totals then gives the parent both ends of the run).
+  const auto run_check = [&] {
+    const char* check = std::getenv("KOVA_EXAMPLE_CHECK");
+    if (check == nullptr || *check == 0) return;
+    const std::string name = check;
+    const auto it = testing::example_checks().find(name);
+    const std::string faults =
+        it == testing::example_checks().end() ? "NO CHECK NAMED " + name + "\n" : it->second();
+    std::istringstream fs(faults);
+    for (std::string line; std::getline(fs, line);) records += "F " + line + "\n";
+  };
+  if (std::getenv("KOVA_EXAMPLE_CHECK_AT_START") != nullptr) run_check();
   // Step 0: the state the first step starts from.
   if (three_level) {
     --N;
@@ -313,14 +326,7 @@ TEST(ExampleChild, StepsTheProject) {
                "\nH WAVEPER " + hash_of(WAVEPER) + "\nH TAUWE " + hash_of(TAUWE) + "\nH WVSXY " +
                hash_of(WVSXY) + "\nH WVSISO " + hash_of(WVSISO) + "\nH WAVERADA " +
                hash_of(WAVERADA) + "\nH WAVERADB " + hash_of(WAVERADB) + "\n";
-  if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr && *check != 0) {
-    const std::string name = check;
-    const auto it = testing::example_checks().find(name);
-    const std::string faults =
-        it == testing::example_checks().end() ? "NO CHECK NAMED " + name + "\n" : it->second();
-    std::istringstream fs(faults);
-    for (std::string line; std::getline(fs, line);) records += "F " + line + "\n";
-  }
+  run_check();
   std::cout.flush();
   std::fflush(stdout);
   ::dup2(out, 1);

@@ -169,6 +169,7 @@ class SmTest : public ProjectFolder {
     DT = 360.0f;
     DTDAYS = DT / 86400.0f;
     DTWQACT = 0.1f;
+    TIMELOOPOPT = 1;  // the two-level loop: one driver call per step
     TIMEUNITSEC = 86400.0f;
     TSERTIMEUNIT = 86400.0f;
   }

@@ -64,24 +64,49 @@ TEST(WqKineticsFaults, ConstantPointLoadIsBackTheStepAfterAWithdrawal) {
 }
 
 TEST(WqKineticsFaults, RisingAlgaeReachTheLayerAboveAndKeepTheColumnTotal) {
-  KinBox b;
-  b.kc = 3;
-  b.depth = 3.0f;
-  make_kinetics_box(b);
-  WSC(1) = -0.5f;  // rising cyanobacteria
-  WSD(1) = -0.3f;  // rising diatoms carry their biogenic silica
-  for (i32 k = 1; k <= KC; ++k) {
-    WQCONC(2, k, 1) = 1.0f;
-    WQCONC(2, k, 2) = 1.0f;
-    WQCONC(2, k, 16) = 0.5f;
+  for (i32 option = 1; option <= 4; ++option) {
+    SCOPED_TRACE(option);
+    KinBox b;
+    b.kc = 3;
+    b.depth = 3.0f;
+    make_kinetics_box(b);
+    WSC(1) = -0.5f;  // rising cyanobacteria
+    WSD(1) = -0.3f;  // rising diatoms carry their biogenic silica
+    for (i32 k = 1; k <= KC; ++k) {
+      WQCONC(2, k, 1) = 1.0f;
+      WQCONC(2, k, 2) = 1.0f;
+      WQCONC(2, k, 16) = 0.5f;
+    }
+    const double bc = column_total(1), bd = column_total(2), su = column_total(16);
+    for (int step = 0; step < 20; ++step) kinetic_step(option);
+    EXPECT_NEAR(column_total(1) / bc, 1.0, 1e-6);
+    EXPECT_NEAR(column_total(2) / bd, 1.0, 1e-6);
+    EXPECT_NEAR(column_total(16) / su, 1.0, 1e-6);
+    EXPECT_GT(WQCONC(2, 3, 1), 1.5f);  // the surface layer gathers them
+    EXPECT_LT(WQCONC(2, 1, 1), 0.5f);
   }
-  const double bc = column_total(1), bd = column_total(2), su = column_total(16);
-  for (int step = 0; step < 20; ++step) kinetic_step(1);
-  EXPECT_NEAR(column_total(1) / bc, 1.0, 1e-6);
-  EXPECT_NEAR(column_total(2) / bd, 1.0, 1e-6);
-  EXPECT_NEAR(column_total(16) / su, 1.0, 1e-6);
-  EXPECT_GT(WQCONC(2, 3, 1), 1.5f);  // the surface layer gathers them
-  EXPECT_LT(WQCONC(2, 1, 1), 0.5f);
+}
+
+// Two 1 m layers, only algal carbon, every rate 0: one step of 0.1 day moves 0.5 x 1 x 0.1
+// g C/m2 from the bottom layer to the surface one, and the bed gets nothing.
+TEST(WqKineticsFaults, OneRisingStepMovesTheBottomLayersAlgaeUpAndDepositsNone) {
+  for (i32 option = 1; option <= 4; ++option) {
+    SCOPED_TRACE(option);
+    KinBox b;
+    b.kc = 2;
+    make_kinetics_box(b);
+    IWQACT.fill(0);
+    IWQACT(1) = 1;
+    IWQBEN = 1;
+    WSC(1) = -0.5f;
+    WQCONC(2, 2, 1) = 2.0f;
+    WQCONC(2, 1, 1) = 1.0f;
+    kinetic_step(option);
+    EXPECT_NEAR(column_total(1), 3.0, 1e-6);
+    EXPECT_NEAR(WQCONC(2, 1, 1), 0.95f, 1e-6f);
+    EXPECT_NEAR(WQCONC(2, 2, 1), 2.05f, 1e-6f);
+    EXPECT_EQ(WQDEPFLX10(2), 0.0f);
+  }
 }
 
 TEST(WqKineticsFaults, ZeroOptimumLightAndZeroExtinctionGiveFiniteFactors) {

@@ -137,9 +137,22 @@ TEST(WqKinetics, SaturationOfBothOptionsAtTheirFormulas) {
       kinetic_step(option);
       EXPECT_NEAR(WQCELL3(2) / c.table, 1.0, 0.005) << "option " << option << " at " << c.t;
       if (c.t == 20) {
-        EXPECT_NEAR(WQCELL3(2), option == 1 ? 9.101f : 9.093f, 1.5e-3f);
+        EXPECT_NEAR(WQCELL3(2), option == 1 ? 9.085f : 9.093f, 1.5e-3f);
       }
     }
+}
+
+// Sea water at 8 degC and salinity 35 holds 9.432 g/m3 of oxygen (9.185 g per kg of water
+// times its density of 1027 kg/m3): every option gives it per volume.
+TEST(WqKinetics, SeaWaterSaturationIsPerCubicMetre) {
+  for (const i32 option : {0, 1, 2}) {
+    KinBox b;
+    b.temp = 8.0f;
+    make_kinetics_box(b);
+    SAL(2, 1) = 35.0f;
+    kinetic_step(option);
+    EXPECT_NEAR(WQCELL3(2), 9.432f, 0.005f) << "option " << option;
+  }
 }
 
 TEST(WqKinetics, IceStopsOxygenReaerationButNotCarbonDioxide) {

@@ -141,15 +141,20 @@ TEST_F(Rpem, WithoutProductionThePoolsDecayImplicitlyAndShootsStayAtTheirFloor) 
 struct Mass {
   double c, n, p;
 };
-Mass cell_mass(i32 l) {
+// Nitrogen and phosphorus to carbon of shoots (and their detritus), roots and epiphytes.
+struct Ratios {
+  double ncs, ncr, nce, pcs, pcr, pce;
+};
+Mass cell_mass(i32 l, const Ratios& r) {
   const double hw = LAYERFRAC(1) * HWQSTEP(l), hs = SMHSD(1);
-  const double plants = RPEMSV1(l) + RPEMSV2(l) + RPEMSV3(l) + RPEMSV4(l);
+  const double shoots = RPEMSV1(l) + RPEMSV4(l), roots = RPEMSV2(l), epi = RPEMSV3(l);
   Mass m{};
-  m.c = plants + hw * (WQCONC(l, 1, 4) + WQCONC(l, 1, 5) + WQCONC(l, 1, 6));
-  m.n = 0.167 * plants + hw * (WQCONC(l, 1, 11) + WQCONC(l, 1, 12) + WQCONC(l, 1, 13) +
-                               WQCONC(l, 1, 14) + WQCONC(l, 1, 15));
-  m.p =
-      0.02 * plants + hw * (WQCONC(l, 1, 7) + WQCONC(l, 1, 8) + WQCONC(l, 1, 9) + WQCONC(l, 1, 10));
+  m.c = shoots + roots + epi + hw * (WQCONC(l, 1, 4) + WQCONC(l, 1, 5) + WQCONC(l, 1, 6));
+  m.n = r.ncs * shoots + r.ncr * roots + r.nce * epi +
+        hw * (WQCONC(l, 1, 11) + WQCONC(l, 1, 12) + WQCONC(l, 1, 13) + WQCONC(l, 1, 14) +
+              WQCONC(l, 1, 15));
+  m.p = r.pcs * shoots + r.pcr * roots + r.pce * epi +
+        hw * (WQCONC(l, 1, 7) + WQCONC(l, 1, 8) + WQCONC(l, 1, 9) + WQCONC(l, 1, 10));
   for (i32 c = 1; c <= 3; ++c) {
     m.c += hs * GPOC(l, c);
     m.n += hs * GPON(l, c);
@@ -160,25 +165,38 @@ Mass cell_mass(i32 l) {
   return m;
 }
 
+// Equal ratios in every pool, and shoots richer in nitrogen and phosphorus than roots: the
+// shoots take their nutrients from water and pore water at their own ratios.
 TEST_F(Rpem, ExchangesWithWholeFractionsConserveCarbonNitrogenAndPhosphorus) {
-  read_rpem(rpem_cards());
-  DTWQACT = 0.1f;
-  // Pools large enough that no floor cuts an uptake.
-  WQCONC(2, 1, 10) = 2.0f;
-  WQCONC(2, 1, 14) = WQCONC(2, 1, 15) = 5.0f;
-  G2NH4(2) = G2NO3(2) = 20.0f;
-  G2PO4(2) = 5.0f;
-  for (int step = 0; step < 20; ++step) {
-    const Mass a = cell_mass(2);
-    CAL_RPEM();
-    const Mass b = cell_mass(2);
-    const double made = DTWQACT * (RPEMGRS(2) * RPEMSV1(2) + RPEMGRE(2) * RPEMSV3(2));
-    EXPECT_NEAR(b.c - a.c, made, 2.0e-6 * a.c) << step;
-    EXPECT_NEAR(b.n - a.n, 0.0, 2.0e-6 * a.n) << step;
-    EXPECT_NEAR(b.p - a.p, 0.0, 2.0e-6 * a.p) << step;
+  struct Case {
+    const char* card2;
+    Ratios r;
+  } cases[] = {
+      {"2.67 2.67 0.167 0.167 0.167 0.02 0.02 0.02", {0.167, 0.167, 0.167, 0.02, 0.02, 0.02}},
+      {"2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02", {0.2, 0.1, 0.167, 0.03, 0.015, 0.02}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.card2);
+    basin();
+    read_rpem(with(rpem_cards(), 2, k.card2));
+    DTWQACT = 0.1f;
+    // Pools large enough that no floor cuts an uptake.
+    WQCONC(2, 1, 10) = 2.0f;
+    WQCONC(2, 1, 14) = WQCONC(2, 1, 15) = 5.0f;
+    G2NH4(2) = G2NO3(2) = 20.0f;
+    G2PO4(2) = 5.0f;
+    for (int step = 0; step < 20; ++step) {
+      const Mass a = cell_mass(2, k.r);
+      CAL_RPEM();
+      const Mass b = cell_mass(2, k.r);
+      const double made = DTWQACT * (RPEMGRS(2) * RPEMSV1(2) + RPEMGRE(2) * RPEMSV3(2));
+      EXPECT_NEAR(b.c - a.c, made, 2.0e-6 * a.c) << step;
+      EXPECT_NEAR(b.n - a.n, 0.0, 2.0e-6 * a.n) << step;
+      EXPECT_NEAR(b.p - a.p, 0.0, 2.0e-6 * a.p) << step;
+    }
+    EXPECT_GT(RPEMGRS(2), 0.0f);
+    EXPECT_GT(RPEMGRE(2), 0.0f);
+    EXPECT_LT(RPEMFPW(2), 0.9f);  // the pore water gives a real share
   }
-  EXPECT_GT(RPEMGRS(2), 0.0f);
-  EXPECT_GT(RPEMGRE(2), 0.0f);
 }
 
 TEST_F(Rpem, TransferOptionsAndEpiphytesOff) {

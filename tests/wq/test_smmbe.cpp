@@ -234,6 +234,70 @@ TEST_F(Smmbe, BinarySumsCoverExactlyTheStepsOfTheWindow) {
   EXPECT_NE(SMSUMSOD(2), BENFLUX4(2));
 }
 
+// The window, the interval and the initial-condition markers are base steps: the three-level
+// loop calls the driver every second step, so its call count covers two steps a call.
+TEST_F(Smmbe, ScheduleCountsBaseStepsOnBothLoops) {
+  struct Case {
+    i32 loop, itnwq;
+    bool window, every4, every3, marker7;
+  } cases[] = {
+      {1, 3, false, false, true, false}, {1, 4, true, true, false, false},
+      {1, 6, true, false, true, false},  {1, 7, true, false, false, true},
+      {1, 9, false, false, true, false}, {0, 2, true, true, true, false},  // steps 3, 4
+      {0, 3, true, false, true, false},  {0, 4, true, true, false, true},  // steps 7, 8
+      {0, 5, false, false, true, false},
+  };
+  SMTSBEG = 4;
+  SMTSEND = 8;
+  for (const Case& c : cases) {
+    TIMELOOPOPT = c.loop;
+    ITNWQ = c.itnwq;
+    SCOPED_TRACE(::testing::Message() << "loop " << c.loop << " call " << c.itnwq);
+    EXPECT_EQ(sm_in_window(), c.window);
+    EXPECT_EQ(sm_interval_due(4), c.every4);
+    EXPECT_EQ(sm_interval_due(3), c.every3);
+    EXPECT_EQ(sm_marker_reached(7), c.marker7);
+    EXPECT_FALSE(sm_interval_due(0));
+  }
+  // The first call (ITNWQ 0) is due on every interval, on both loops.
+  for (const i32 loop : {0, 1}) {
+    TIMELOOPOPT = loop;
+    ITNWQ = 0;
+    EXPECT_TRUE(sm_interval_due(4));
+  }
+}
+
+// Bottom water below the thresholds of hysteresis (2.0) and of the anoxic partitions: the
+// stress keeps its floor of 3.0, while the hysteresis clock runs and phosphate and silica
+// leave the bed faster than at 2.5 g/m3.
+TEST_F(Smmbe, AnoxicBottomSwitchesHysteresisAndTheAnoxicReleaseOn) {
+  struct Flux {
+    f32 po4, si;
+  };
+  const auto release = [&](f32 o2) {
+    read_sd(testing::sd_steps());
+    ISMHYS = 1;
+    SMO2BST = 2.0f;
+    SMO2PO4 = 2.0f;
+    SMO2SI = 1.0f;
+    SMBSTDUR = 0.15f;
+    SMBSTLAG = 0.2f;
+    IWQSIL = 1;
+    water(o2, 30.0f, 1.0f);
+    SMMBE();
+    return Flux{BENFLUX5(2), BENFLUX6(2)};
+  };
+  const Flux oxic = release(2.5f);
+  EXPECT_EQ(HYSTDAYS(2), 0.0f);
+  const Flux anoxic = release(0.5f);
+  EXPECT_EQ(DOSED(2), 3.0f);
+  EXPECT_NEAR(HYSTDAYS(2), 0.1f, 1e-6f);
+  EXPECT_GT(anoxic.po4, oxic.po4 * 1.5f);
+  EXPECT_GT(anoxic.si, oxic.si);
+  SMMBE();  // a second anoxic step reaches the duration: the flag is set
+  EXPECT_TRUE(static_cast<bool>(SMHYSTF(2)));
+}
+
 TEST_F(Smmbe, AnUnbracketedDemandTakesTheBetterEndAndIsLogged) {
   // A demand above 100 g O2/m2/day: much carbon and fast sulfide oxidation.
   for (i32 l = 2; l <= LA; ++l) GPOC(l, 1) = 1.0e6f;

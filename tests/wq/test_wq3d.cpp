@@ -170,3 +170,38 @@ TEST(Wq3d, KineticStepCopiesAndOxygenTransportTerms) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// Without temperature transport no heat step computes the light field: the driver does, so
+// the extinction holds the zone's base value, organic matter and the chlorophyll of the
+// algae of the step, and the lower layer of the basin gets less light than the upper one.
+TEST(Wq3d, WithoutTemperatureTheKineticsStillSeeTheirExtinction) {
+  DriverSetup s;
+  ASSERT_EQ(ISTRAN(GRP_TEM), 0);
+  testing::WqDriver d(s);
+  for (i32 l = 2; l <= LA; ++l) {  // wet interior cells, as the start-up sets them
+    WQBCMASK(l) = 1.0f;
+    CELLWET(l) = true;
+  }
+  for (int call = 0; call < 8; ++call) d.call();
+  ASSERT_TRUE(d.call());  // a kinetic step (DTWQ is the base step)
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      const auto c = [&](i32 n) { return WQCONCSTART(l, k, n); };
+      const f32 chl = c(1) * CCHLC + c(2) * CCHLD + c(3) * CCHLG;
+      EXPECT_FLOAT_EQ(LIGHTEXT(l, k), chl) << l << " " << k;
+      const f32 ke = EXTBASE(WQZONEMAP(l, k)) + (c(4) + c(5)) * KEPOM + KEFIFTH * c(6) +
+                     KECHL * std::pow(chl, KECHLE);
+      EXPECT_NEAR(WQLIGHTB(l, k), ke, 1e-5f * ke) << l << " " << k;
+      EXPECT_GE(WQLIGHTB(l, k), 0.45f);
+    }
+  // The light reaching the lower layer went through the extinction of the upper one.
+  EXPECT_GT(WQITOP(2, 2), 0.0f);
+  EXPECT_NEAR(WQITOP(2, 1), WQITOP(2, 2) * std::exp(-WQLIGHTB(2, 2) * 2.5f), 1e-3f);
+  EXPECT_LT(WQITOP(2, 1), 0.4f * WQITOP(2, 2));
+}
+
+}  // namespace
+}  // namespace kova

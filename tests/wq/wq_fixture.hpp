@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/cards_fixture.hpp"
@@ -28,6 +29,7 @@ struct WqSetup {
   i32 ncbs = 0;     // south concentration boundary cells, at (2, 2), (3, 2) ...
   f32 dt = 900.0f;  // base time step [s]
   std::vector<WqEdit> edits;
+  std::vector<std::pair<std::string, std::string>> files;  // further side files: name, text
   bool fixed = false;  // the control file in the fixed layout (the twin of the example's)
 };
 
@@ -55,6 +57,7 @@ class WqStartup {
       text.replace(p, e.from.size(), e.to);
       write_file(e.file, text);
     }
+    for (const auto& [name, text] : s.files) write_file(name, text);
     ISTRAN.fill(0);
     ISTRAN(GRP_WQ) = 1;
     DT = s.dt;

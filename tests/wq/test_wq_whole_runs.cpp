@@ -1,0 +1,359 @@
+// Whole runs of the wq-basin example turned into a closed basin, on both time loops: every
+// kinetics option keeps its nitrogen, phosphorus and silica over two days, and with settling
+// into the diagenesis bed the water and the bed together keep them; rising algae keep their
+// carbon; the diagenesis series fall at the same model times on both loops; an anoxic bottom
+// switches the hysteresis of the bed and its anoxic phosphate release on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hydro/example_run.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+using testing::ExampleProject;
+using testing::ExampleRun;
+using testing::replace_once;
+
+// ---- Checks in the child.
+
+// Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them, the
+// algae at their ratios; the algal P:C ratio is 1/CPPRM1, constant with CPPRM2 = 0) and of the
+// diagenesis bed (particulate classes and layer-2 pools over the bed thickness) [g].
+std::string wq_totals() {
+  double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
+  const double pc = 1.0 / static_cast<double>(CPPRM1);
+  for (i32 l = 2; l <= LA; ++l) {
+    for (i32 k = 1; k <= KC; ++k) {
+      const double v = static_cast<double>(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
+      const auto q = [&](i32 m) { return static_cast<double>(WQCONC(l, k, m)); };
+      const double alg = q(1) + q(2) + q(3);
+      n += v * (ANCC * q(1) + ANCD * q(2) + ANCG * q(3) + q(11) + q(12) + q(13) + q(14) + q(15));
+      p += v * (pc * alg + q(7) + q(8) + q(9) + q(10));
+      si += v * (q(16) + q(17) + SICRATIO * q(2));
+      c += v * (alg + q(4) + q(5) + q(6));
+    }
+    if (IWQBEN != 1) continue;
+    const double h = static_cast<double>(CELLAREA(l)) * SMHSD(ISMZMAP(l));
+    for (i32 m = 1; m <= 3; ++m) {
+      bn += h * GPON(l, m);
+      bp += h * GPOP(l, m);
+    }
+    bn += h * (G2NH4(l) + G2NO3(l));
+    bp += h * G2PO4(l);
+    bsi += h * (GPSI(l) + G2SI(l));
+  }
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "TOTALS %.17g %.17g %.17g %.17g %.17g %.17g %.17g", n, p, si, c,
+                bn, bp, bsi);
+  return buf;
+}
+const testing::ExampleCheckName kTotals("wq-totals", &wq_totals);
+
+// The bed under an anoxic bottom: cells whose hysteresis flag is set, the mean phosphate and
+// silica fluxes to the water [g/m2/day], the mean bottom oxygen [g/m3] and the mean dissolved
+// fraction of layer-1 phosphate.
+std::string wq_bed_state() {
+  int flagged = 0;
+  double po4 = 0, sa = 0, o2 = 0, fd1 = 0;
+  for (i32 l = 2; l <= LA; ++l) {
+    flagged += SMHYSTF(l) ? 1 : 0;
+    po4 += BENFLUX5(l);
+    sa += BENFLUX6(l);
+    o2 += WQCONC(l, 1, 19);
+    if (SMDIAG4(l) > 0.0f) fd1 += D1PO4(l) / SMDIAG4(l);
+  }
+  const double cells = LA - 1;
+  char buf[240];
+  std::snprintf(buf, sizeof buf, "BED %d %.9g %.9g %.9g %.9g", flagged, po4 / cells, sa / cells,
+                o2 / cells, fd1 / cells);
+  return buf;
+}
+const testing::ExampleCheckName kBed("wq-bed", &wq_bed_state);
+
+struct Totals {
+  double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
+};
+
+// The first and the last totals a run reported.
+std::vector<Totals> totals_of(const ExampleRun& r) {
+  std::vector<Totals> t;
+  std::istringstream s(r.faults);
+  for (std::string line; std::getline(s, line);) {
+    std::istringstream ls(line);
+    std::string tag;
+    Totals x;
+    if (ls >> tag >> x.n >> x.p >> x.si >> x.c >> x.bn >> x.bp >> x.bsi && tag == "TOTALS")
+      t.push_back(x);
+  }
+  return t;
+}
+
+// ---- Set-ups, edits of the copied example.
+
+const char* const kRunLength = "      1     96      0    0  0    0  0  0    1       1       0";
+const char* const kLoopCard = "        0     0     0           1          0";
+
+struct Basin {
+  i32 option = 1;
+  const char* loop = "1";  // card C1A: 1 two-level, 0 three-level
+  bool settling = false;
+  bool bed = false;     // the diagenesis model under the water
+  bool rising = false;  // rising algae, every rate 0
+  int days = 2;
+};
+
+void make_basin(ExampleProject& p, const Basin& b) {
+  ASSERT_TRUE(p.change(kLoopCard,
+                       std::string("        0     0     0           ") + b.loop + "          0"));
+  ASSERT_TRUE(p.change(kRunLength, std::string("      ") + std::to_string(b.days) +
+                                       "     96      0    0  0    0  0  0    1       1       0"));
+  const std::string wc = p.dir() / "wq3dwc.inp";
+  const std::string sd = p.dir() / "wq3dsd.inp";
+  const std::string opt = std::to_string(b.option);
+  replace_once(wc, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+               "  " + opt + "  21  2  2  60  2  21  " + (b.bed ? "3" : "0") + "  1  0  " +
+                   (b.bed ? "1" : "0") + "  3600.0  0");
+  replace_once(wc, "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+               "  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1");
+  // Diagenesis or no bed flux, silica on, no bacteria, sorption or salinity toxicity.
+  replace_once(wc, "  4  0  2  0  0  0  0  1  0",
+               std::string("  4  0  ") + (b.bed ? "1" : "0") + "  1  0  0  0  1  0");
+  if (b.option == 4) replace_once(wc, "  2  1  1  1  1  0  0  5", "  2  1  1  3  4  1  1  5");
+  // Every pool stocked; no macroalgae (none to start, no floor).
+  replace_once(wc,
+               "  0.5 0.0 0.0 0.0 0.0 2.0\n  0.0 0.0 0.0 0.02 0.0 0.0 0.0\n"
+               "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
+               "  0.5 0.4 0.3 0.6 0.5 2.0\n  0.01 0.01 0.01 0.02 0.05 0.05 0.05\n"
+               "  0.1 0.2 0.5 1.0 0.0 8.0 0.0 0.0 0.0 0.0");
+  // No denitrification (it takes nitrogen out as gas); a constant algal P:C ratio.
+  replace_once(wc, "  20.0 20.0 0.069 0.069 0.5 0.1 0.5", "  20.0 20.0 0.069 0.069 0.5 0.1 0.0");
+  replace_once(wc, "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 85.0 200.0",
+               "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 0.0 0.0");
+  // Option 0 holds nitrogen only as ammonium: its nitrification would take it out.
+  if (b.option == 0)
+    replace_once(wc, "  0.933 0.07 1.0 1.0 27.0 0.0045 0.0", "  0.933 0.0 1.0 1.0 27.0 0.0045 0.0");
+  if (!b.settling && !b.rising)
+    replace_once(wc, "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 1.0");
+  if (b.rising) {
+    replace_once(wc, "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0", "  -0.5 -0.3 -0.2 0.0 0.0 0.0 0.0 1.0");
+    // Every algal and carbon rate 0: the carbon only moves.
+    replace_once(wc, "  2.0 2.0 2.0 1.0 0.05 0.05 0.05 0.05 0.1 0.1 0.1 0.05 0.45",
+                 "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.45");
+    replace_once(wc, "  0.005 0.075 0.02 0.0 0.0 0.0 0.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+    const std::string kin = p.dir() / "kinetics.inp";
+    replace_once(kin, "  2 0 2.0 1.030 0.8 0.03", "  2 0 2.0 1.030 0.8 0.0");
+    replace_once(kin, "  1 1 3.933 1.024 1.0 0.02", "  1 1 3.933 1.024 1.0 0.0");
+  }
+  // No loads: the point sources carry nothing, no non-point or wet-deposition loads.
+  replace_once(wc,
+               "  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0\n     0.0 0.0 0.0 0.01 0.0 0.0 0.0\n"
+               "     0.1 0.0 0.0 0.0 0.0 5.0 2.0 0.0",
+               "  3 3 1 0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "     0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc,
+               "  3 3 2 0 0.25 0.2 0.0 0.0 0.0 0.0 2.0\n     0.0 0.0 0.0 0.02 0.0 0.0 0.0\n"
+               "     0.2 0.0 0.0 0.0 0.0 6.0 4.0 0.0",
+               "  3 3 2 0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "     0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc, "  0.0 0.0 0.0 0.0 0.0 0.0 0.001\n", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n");
+  replace_once(wc, "  0.0001 0.0 0.0 0.0 0.0 0.0 0.5 0.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc,
+               "  0.0 0.0 0.0 0.0 0.0 1.0\n  0.0 0.0 0.0 0.005 0.0 0.0 0.0\n"
+               "  0.5 0.2 0.0 0.0 0.0 9.0 0.0 0.0",
+               "  0.0 0.0 0.0 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc, " BENTHIC FLUXES                             wqbenflx.inp",
+               " BENTHIC FLUXES                             NONE");
+  // A bed that keeps what it gets: no burial, no denitrification in either layer.
+  if (b.bed)
+    replace_once(sd, "  1  0.1  0.25  5.0E-4  1.2E-4  0.131  0.1  0.25  20.0  1.0",
+                 "  1  0.1  0.0  5.0E-4  1.2E-4  0.131  0.0  0.0  20.0  1.0");
+}
+
+ExampleRun run_with(const ExampleProject& p, const char* check, bool at_start) {
+  std::vector<std::pair<std::string, std::string>> env = {{"KOVA_EXAMPLE_CHECK", check}};
+  if (at_start) env.push_back({"KOVA_EXAMPLE_CHECK_AT_START", "1"});
+  return p.run(1, {}, env);
+}
+
+double drift(double a, double b) { return std::fabs(b - a) / std::fabs(a); }
+
+// ---- Conservation.
+
+TEST(WqWholeRun, ClosedBasinKeepsNitrogenPhosphorusAndSilicaInEveryOption) {
+  for (const char* loop : {"1", "0"})
+    for (i32 option = 0; option <= 4; ++option) {
+      SCOPED_TRACE(::testing::Message() << "loop " << loop << " option " << option);
+      ExampleProject p("wq-basin");
+      Basin b;
+      b.option = option;
+      b.loop = loop;
+      make_basin(p, b);
+      const ExampleRun r = run_with(p, "wq-totals", true);
+      testing::expect_ran(r);
+      const std::vector<Totals> t = totals_of(r);
+      ASSERT_EQ(t.size(), 2u) << r.faults;
+      if (option == 0) {
+        EXPECT_LT(drift(t[0].n, t[1].n), 1e-4);  // ammonium alone
+        continue;
+      }
+      EXPECT_LT(drift(t[0].n, t[1].n), 1e-4);
+      EXPECT_LT(drift(t[0].p, t[1].p), 1e-4);
+      EXPECT_GT(drift(t[0].c, t[1].c), 1e-3);  // the kinetics did work: carbon is not kept
+      if (option >= 2) {
+        EXPECT_LT(drift(t[0].si, t[1].si), 1e-4);
+      }
+    }
+}
+
+TEST(WqWholeRun, SettlingIntoTheDiagenesisBedKeepsWaterPlusBed) {
+  for (const char* loop : {"1", "0"})
+    for (i32 option = 1; option <= 4; ++option) {
+      SCOPED_TRACE(::testing::Message() << "loop " << loop << " option " << option);
+      ExampleProject p("wq-basin");
+      Basin b;
+      b.option = option;
+      b.loop = loop;
+      b.settling = true;
+      b.bed = true;
+      make_basin(p, b);
+      const ExampleRun r = run_with(p, "wq-totals", true);
+      testing::expect_ran(r);
+      const std::vector<Totals> t = totals_of(r);
+      ASSERT_EQ(t.size(), 2u) << r.faults;
+      EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-3);
+      EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-3);
+      if (option >= 2) {
+        EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-3);
+      }
+      EXPECT_GT(t[0].n - t[1].n, 0.0);  // the water did give matter to the bed
+    }
+}
+
+TEST(WqWholeRun, RisingAlgaeKeepTheirCarbonInEveryOption) {
+  for (const char* loop : {"1", "0"})
+    for (i32 option = 1; option <= 4; ++option) {
+      SCOPED_TRACE(::testing::Message() << "loop " << loop << " option " << option);
+      ExampleProject p("wq-basin");
+      Basin b;
+      b.option = option;
+      b.loop = loop;
+      b.rising = true;
+      b.days = 1;
+      make_basin(p, b);
+      const ExampleRun r = run_with(p, "wq-totals", true);
+      testing::expect_ran(r);
+      const std::vector<Totals> t = totals_of(r);
+      ASSERT_EQ(t.size(), 2u) << r.faults;
+      EXPECT_LT(drift(t[0].c, t[1].c), 1e-5);
+    }
+}
+
+// ---- The diagenesis on both loops.
+
+// The shipped basin with the diagenesis model (and, when asked, the rooted plants) in place of
+// the benthic-flux file.
+void use_diagenesis(ExampleProject& p, const char* loop, bool plants) {
+  ASSERT_TRUE(
+      p.change(kLoopCard, std::string("        0     0     0           ") + loop + "          0"));
+  const std::string wc = p.dir() / "wq3dwc.inp";
+  replace_once(
+      wc, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+      std::string("  1  21  2  2  60  2  21  3  1  0  1  3600.0  ") + (plants ? "1" : "0"));
+  replace_once(wc, "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0");
+  replace_once(wc, " BENTHIC FLUXES                             wqbenflx.inp",
+               " BENTHIC FLUXES                             NONE");
+}
+
+// The model times [day] of the records of a diagenesis series file (after its header line).
+std::vector<double> series_times(const std::string& text) {
+  std::vector<double> t;
+  std::istringstream s(text);
+  std::string line;
+  std::getline(s, line);
+  while (std::getline(s, line))
+    if (line.size() > 21) t.push_back(std::stod(line.substr(10, 11)));
+  return t;
+}
+
+TEST(WqWholeRun, DiagenesisSeriesFallAtTheSameModelTimesOnBothLoops) {
+  std::vector<double> times[2];
+  std::uintmax_t bin[2] = {0, 0};
+  const char* loops[2] = {"1", "0"};
+  for (int i = 0; i < 2; ++i) {
+    ExampleProject p("wq-basin");
+    use_diagenesis(p, loops[i], true);
+    const ExampleRun r = p.run(1);
+    testing::expect_ran(r);
+    times[i] = series_times(testing::read_file(p.dir() / "#output/WQSDTS1.OUT"));
+    EXPECT_EQ(series_times(testing::read_file(p.dir() / "#output/WQSDTS2.OUT")), times[i]);
+    bin[i] = std::filesystem::file_size(p.dir() / "#output/WQSDTS.BIN");
+  }
+  // Hourly over the day of 96 steps of 900 s on both loops, from the first call on. The
+  // three-level loop's calls fall one base step later, and its last call of the day comes
+  // before the two-level loop's final step at the day's end, which gives that loop one more.
+  ASSERT_GE(times[1].size(), 24u);
+  ASSERT_GE(times[0].size(), times[1].size());
+  EXPECT_LE(times[0].size() - times[1].size(), 1u);
+  for (std::size_t m = 0; m < times[1].size(); ++m)
+    EXPECT_NEAR(times[1][m], times[0][m], 900.0 / 86400.0 + 1e-5) << m;  // within a base step
+  // The binary series: as many blocks of 13 records of 128 bytes, to that one.
+  EXPECT_LE(bin[0] - bin[1], 13u * 128u);
+  EXPECT_GE(bin[0], bin[1]);
+}
+
+// Bottom water at 0.5 g/m3, below the diagenesis thresholds (2.0 for the hysteresis and the
+// phosphate partition), with no reaeration or algae to lift it: within the day every cell's
+// hysteresis is on, and layer 1 of the bed keeps ten times more of its phosphate dissolved than
+// under water of 8 g/m3 (the power law of the partition, 20^(1 - O2/2)), so it gives more to
+// water that holds none.
+TEST(WqWholeRun, AnoxicBottomSwitchesHysteresisAndAnoxicPhosphateReleaseOn) {
+  double po4[2] = {0, 0}, fd1[2] = {0, 0}, o2[2] = {0, 0};
+  int flagged[2] = {0, 0};
+  const char* oxygen[2] = {"8.0", "0.5"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(oxygen[i]);
+    ExampleProject p("wq-basin");
+    use_diagenesis(p, "1", false);
+    const std::string wc = p.dir() / "wq3dwc.inp";
+    replace_once(wc,
+                 "  0.5 0.0 0.0 0.0 0.0 2.0\n  0.0 0.0 0.0 0.02 0.0 0.0 0.0\n"
+                 "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
+                 std::string("  0.0 0.0 0.0 0.0 0.0 2.0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+                             "  0.1 0.0 0.0 0.0 0.0 ") +
+                     oxygen[i] + " 0.0 0.0 0.0 0.0");
+    // The point sources of cell (3, 3) bring no oxygen either.
+    replace_once(wc, "     0.1 0.0 0.0 0.0 0.0 5.0 2.0 0.0",
+                 "     0.1 0.0 0.0 0.0 0.0 0.0 2.0 0.0");
+    replace_once(wc, "     0.2 0.0 0.0 0.0 0.0 6.0 4.0 0.0",
+                 "     0.2 0.0 0.0 0.0 0.0 0.0 4.0 0.0");
+    const std::string kin = p.dir() / "kinetics.inp";
+    replace_once(kin, "  2 0 2.0 1.030", "  2 0 0.0 1.030");
+    replace_once(kin, "  1 1 3.933 1.024", "  1 1 0.0 1.024");
+    replace_once(p.dir() / "wq3dsd.inp", "2.0 30.0 4.0", "2.0 30.0 0.25");  // stress duration
+    const ExampleRun r = run_with(p, "wq-bed", false);
+    testing::expect_ran(r);
+    std::istringstream s(r.faults);
+    std::string tag;
+    double sa = 0;
+    ASSERT_TRUE(s >> tag >> flagged[i] >> po4[i] >> sa >> o2[i] >> fd1[i]) << r.faults;
+  }
+  EXPECT_GT(o2[0], 2.0);
+  EXPECT_LT(o2[1], 2.0);
+  EXPECT_EQ(flagged[0], 0);
+  EXPECT_EQ(flagged[1], 12);
+  EXPECT_GT(fd1[1], 5.0 * fd1[0]);
+  EXPECT_GT(po4[1], po4[0]);
+  EXPECT_GT(po4[1], 0.0);
+}
+
+}  // namespace
+}  // namespace kova
