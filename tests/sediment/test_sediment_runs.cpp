@@ -330,5 +330,31 @@ TEST(SedimentRuns, MultiClassChannelErodesMovesBedLoadAndArmours) {
   EXPECT_EQ(r.faults, "");
 }
 
+// The multi-class bed, eroding, on both loops: 1 and 4 threads give the same water and bed.
+TEST(SedimentRuns, MultiClassChannelGivesTheSameBedOnOneAndFourThreads) {
+  for (const char* loop : {"1", "0"}) {
+    SCOPED_TRACE(loop);
+    auto project = [&] {
+      auto p = std::make_unique<testing::ExampleProject>("sedzlj-channel");
+      EXPECT_TRUE(p->change(
+          "      1   2880      0    0  0    0  0",
+          std::string("      1    400      0    0  0    ") + (loop[0] == '0' ? "8" : "0") + "  0"));
+      EXPECT_TRUE(p->change("   86400.   0.  86400. 0.", "   86400.   0.  12000. 0."));
+      // Four blocks of cells, so that four threads share the cells.
+      EXPECT_TRUE(p->change("   36    0    2    18", "   36    0    4     9"));
+      EXPECT_TRUE(
+          p->change("        0     0     0           1          0",
+                    std::string("        0     0     0           ") + loop + "          0"));
+      return p;
+    };
+    const testing::ExampleRun one = project()->run(1);
+    const testing::ExampleRun four = project()->run(4);
+    testing::expect_ran(one);
+    testing::expect_ran(four);
+    for (const char* name : {"SED", "SEDB", "HBED", "HP"}) EXPECT_EQ(one.hashes.count(name), 1u);
+    testing::expect_same_fields(one, four);
+  }
+}
+
 }  // namespace
 }  // namespace kova
