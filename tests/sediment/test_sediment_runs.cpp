@@ -113,11 +113,11 @@ TEST(SedimentRuns, SettlingColumnDecaysAtItsImplicitRateOnBothLoops) {
 // connections of domain cells; the volume sources bring their inflow concentrations.
 struct Budget {
   bool started = false;
-  double solids0 = 0, solids_out = 0, exchanged = 0;  // [g]
-  double toxic0 = 0, toxic_out = 0, toxic_in = 0;     // [mg]
-  double bedload_out = 0;                             // sand through the connections [g]
-  std::vector<double> sed, snd, tox;                  // concentrations the next step starts from
-  std::vector<double> bed;                            // solids of each cell's bed [g/m2]
+  double solids0[2] = {}, solids_out[2] = {}, exchanged = 0;  // cohesive, sand [g]
+  double toxic0 = 0, toxic_out = 0, toxic_in = 0;             // [mg]
+  double bedload_out = 0;                                     // sand through the connections [g]
+  std::vector<double> sed, snd, tox;  // concentrations the next step starts from
+  std::vector<double> bed;            // solids of each cell's bed [g/m2]
 };
 Budget& budget() {
   static Budget b;
@@ -125,9 +125,11 @@ Budget& budget() {
 }
 bool inside(i32 l) { return l >= 2 && l <= LA && CELLSWITCH(l) != 0.0f; }
 
-double cell_bed(i32 l) {
+// Solids of the bed of cell l [g/m2]: the cohesive classes (group 0) or the sand (group 1).
+double cell_bed(i32 l, int group) {
   double m = 0.0;
   if (SEDZLJON) {
+    if (group == 1) return 0.0;
     // The multi-class bed in g/cm2, with the load in its bed-load layers.
     for (i32 k = 1; k <= KB; ++k)
       if (ZLJBEDB(k, l) == 1) m += 1.0e4 * ZLJBEDA(k, l);
@@ -135,21 +137,26 @@ double cell_bed(i32 l) {
     return m;
   }
   for (i32 k = 1; k <= KB; ++k) {
-    for (i32 ns = 1; ns <= NSED; ++ns) m += SEDB(l, k, ns);
-    for (i32 nx = 1; nx <= NSND; ++nx) m += SNDB(l, k, nx);
+    if (group == 0)
+      for (i32 ns = 1; ns <= NSED; ++ns) m += SEDB(l, k, ns);
+    if (group == 1)
+      for (i32 nx = 1; nx <= NSND; ++nx) m += SNDB(l, k, nx);
   }
   return m;
 }
-double domain_solids() {
+double cell_bed(i32 l) { return cell_bed(l, 0) + cell_bed(l, 1); }
+double domain_solids(int group) {
   double m = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     if (!inside(l)) continue;
     for (i32 k = 1; k <= KC; ++k) {
       const double v = double(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
-      for (i32 ns = 1; ns <= NSED; ++ns) m += v * SED(l, k, ns);
-      for (i32 nx = 1; nx <= NSND; ++nx) m += v * SND(l, k, nx);
+      if (group == 0)
+        for (i32 ns = 1; ns <= NSED; ++ns) m += v * SED(l, k, ns);
+      if (group == 1)
+        for (i32 nx = 1; nx <= NSND; ++nx) m += v * SND(l, k, nx);
     }
-    m += double(CELLAREA(l)) * cell_bed(l);
+    m += double(CELLAREA(l)) * cell_bed(l, group);
   }
   return m;
 }
@@ -185,7 +192,8 @@ void watch_budget() {
   if (!b.started) {
     b = Budget{};
     b.started = true;
-    b.solids0 = domain_solids();
+    b.solids0[0] = domain_solids(0);
+    b.solids0[1] = domain_solids(1);
     b.toxic0 = NTOX > 0 ? domain_toxic() : 0.0;
     save_start(b);
     return;
@@ -196,20 +204,20 @@ void watch_budget() {
     for (i32 k = 1; k <= KC; ++k) {
       const double q = double(LAYERFRAC(k)) * QXTRAN(li, k);  // positive into the domain
       const i32 up = q < 0.0 ? li : lb;
-      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out -= dt * q * b.sed[at(up, k, ns, NSED)];
-      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out -= dt * q * b.snd[at(up, k, nx, NSND)];
+      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= dt * q * b.sed[at(up, k, ns, NSED)];
+      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * q * b.snd[at(up, k, nx, NSND)];
       if (NTOX > 0) b.toxic_out -= dt * q * b.tox[at(up, k, 1, 1)];
     }
-    for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out -= dt * SNDBLFLUXY(li, nx);
+    for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * SNDBLFLUXY(li, nx);
     if (SEDZLJON)
       for (i32 ns = 1; ns <= NSED; ++ns)
-        b.solids_out -= 1.0e4 * double(CELLAREA(li)) * ZLJCLSB(li, ns);
+        b.solids_out[0] -= 1.0e4 * double(CELLAREA(li)) * ZLJCLSB(li, ns);
   }
   for (i32 n = 1; n <= BEDLDFLAG; ++n) {
     const i32 lu = BEDLOADSW1(n);
     for (i32 nx = 1; nx <= NSND; ++nx) {
       b.bedload_out += dt * SNDBLFLUX(lu, nx);
-      if (inside(lu) && BEDLOADSW2(n) == 0) b.solids_out += dt * SNDBLFLUX(lu, nx);
+      if (inside(lu) && BEDLOADSW2(n) == 0) b.solids_out[1] += dt * SNDBLFLUX(lu, nx);
     }
   }
   if (NTOX > 0) {
@@ -220,8 +228,8 @@ void watch_budget() {
   for (i32 n = 1; n <= NQSIJ; ++n)
     for (i32 k = 1; k <= KC; ++k) {
       const double q = dt * QSIJBAL(k, n) * QSIJFRAC(n);
-      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out -= q * QSCONC(k, n, SEDCONIDX(ns));
-      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out -= q * QSCONC(k, n, SNDCONIDX(nx));
+      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= q * QSCONC(k, n, SEDCONIDX(ns));
+      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= q * QSCONC(k, n, SNDCONIDX(nx));
       if (NTOX > 0) b.toxic_in += q * QSCONC(k, n, TOXCONIDX(1));
     }
   for (i32 l = 2; l <= LA; ++l)
@@ -231,11 +239,14 @@ void watch_budget() {
 std::string budget_faults() {
   const Budget& b = budget();
   std::string out;
-  char buf[200];
-  const double solids = domain_solids() + b.solids_out - b.solids0;
+  char buf[300];
+  const double coh = domain_solids(0) + b.solids_out[0] - b.solids0[0];
+  const double snd = domain_solids(1) + b.solids_out[1] - b.solids0[1];
+  const double solids = coh + snd;
   std::snprintf(buf, sizeof buf,
-                "SOLIDS: GAIN %.6g G OF %.6g G EXCHANGED WITH THE BED; BED LOAD OUT %.6g G", solids,
-                b.exchanged, b.bedload_out);
+                "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
+                "BED LOAD OUT %.6g G",
+                solids, coh, snd, b.exchanged, b.bedload_out);
   if (!(std::fabs(solids) <= 1e-4 * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
@@ -248,9 +259,10 @@ std::string budget_faults() {
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
-// Off until the bank pair and the bed-load connections balance: over the shipped day the solids
-// lose 5.3e4 g of 4.2e7 g exchanged with the bed (without the bank pair they gain 4.2e3 g, the
-// load that left through the connections); the toxic balances to 1e-4.
+// Off until the channel balances: over the shipped day on the two-level loop the solids lose
+// 5.3e4 g (cohesive 1.5e4, sand 3.8e4) of 4.2e7 g exchanged with the bed; without the bank pair
+// the cohesive class gains 4.4e3 g of 1.1e7 g and the sand balances to 7e-6. The toxic balances
+// to 1e-4, and 4.1e3 g of sand leave through the connections.
 TEST(SedimentRuns, DISABLED_TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
   testing::ExampleProject p("sediment-channel");
   const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
