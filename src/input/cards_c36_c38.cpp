@@ -50,6 +50,11 @@ void read_cards_c36_c38(InputFile& in) {
     if (!(C37PAR5 >= 0.0f && C37PAR5 < 1.0f))
       c37.stop("BED POROSITY (VALUE 5) =" + list_text(C37PAR5) + " MUST LIE IN 0 <= N < 1");
     c37.check_count("NSED + NSND", NSED + NSND, SEDCLASSP2.extent(1));
+    // A layered bed splits a layer grown beyond this thickness: at 0 or below it merges and
+    // splits its layers at every sediment step.
+    if (sediment && KB > 1 && !SEDZLJON && !(C37PAR4 > 0.0f))
+      c37.stop("BED-LAYER SPLIT THICKNESS (VALUE 4) =" + list_text(C37PAR4) +
+               " MUST BE POSITIVE WITH KB = " + std::to_string(KB) + " BED LAYERS");
     // The two-time-level loop runs the sediment step every NSEDSTEP-th transport step.
     if (NSEDSTEP <= 0 && TIMELOOPOPT >= 1 && (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1))
       c37.stop("NSEDSTEP (VALUE 1) = " + std::to_string(NSEDSTEP) +

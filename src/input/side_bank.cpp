@@ -114,6 +114,14 @@ void read_side_bank() {
   if (particle_mixing_on()) {
     read_partmix();
     read_pmxmap();
+    // The files are checked, but no step mixes the bed layers: the user must not think they
+    // act.
+    for (i32 nt = 1; nt <= NTOX; ++nt)
+      if (PMIXTOX(nt) == 1)
+        log_warning(" WARNING: TOXIC " + std::to_string(nt) +
+                        " IS MARKED FOR PARTICLE MIXING: PARTMIX.INP AND PMXMAP.INP ARE READ, "
+                        "BUT THE BED LAYERS ARE NOT MIXED",
+                    true);
   }
 }
 

@@ -70,6 +70,10 @@ void armour_startup(BedInitWork& w) {
   const f32 a = ACTLAYERTHK;
   for (i32 l = 2; l <= LA; ++l) {
     const i32 k = KBT(l);
+    // A cell without a bed (a hard bottom) has nothing to armour; a thin bed still stops.
+    f32 total = 0.0f;
+    for (i32 kk = 1; kk <= k; ++kk) total += HBED(l, kk);
+    if (!(total > 0.0f)) continue;
     if (k == KB) {
       // No free slot: the top layer becomes the active layer, the one below takes the rest.
       if (HBED(l, k) <= 0.0f || HBED(l, k - 1) <= 0.0f) armour_stop(l);

@@ -77,6 +77,21 @@ void check_bed_layer_files() {
     }
 }
 
+// A bed-load connection whose source cell is an open-boundary cell can carry nothing: the
+// cell neither settles sand nor moves bed load. The user learns it at start-up, one line per
+// connection.
+void warn_immobile_connections() {
+  if (!sand_on()) return;
+  for (i32 n = 1; n <= BEDLDFLAG; ++n) {
+    const i32 l = BEDLOADSW1(n);
+    if (l < 2 || l > LA || CELLSWITCH(l) != 0.0f) continue;
+    log_warning(" WARNING: SEDBLBC.INP: BED-LOAD CONNECTION " + std::to_string(n) +
+                    " AT CELL I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
+                    " IS AN OPEN-BOUNDARY CELL, WHERE NO BED LOAD MOVES: IT CARRIES NO LOAD",
+                true);
+  }
+}
+
 }  // namespace
 
 void BEDINIT() {
@@ -108,6 +123,7 @@ void BEDINIT() {
   solids_density();
   if (IDEBUG && !SEDZLJON) bed_diagnostics();
   bed_closing_step();
+  warn_immobile_connections();
 }
 
 // Layers from the class masses (the card masses or SEDB.INP / SNDB.INP), or from given

@@ -93,7 +93,11 @@ void bed_exchange(i32 ns, i32 lf, i32 ll) {
     const i32 kb = KBT(l);
     const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
     const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
-    const f32 eroflx = erosion_flux(ns, l, kb, eromax);
+    // An open-boundary cell without a concentration boundary holds its water value through the
+    // transport, so nothing would carry eroded mass away; it settles nothing either (its
+    // settling speeds carry CELLSWITCH), and like the sand it exchanges nothing with its bed.
+    const bool held = CELLSWITCH(l) == 0.0f && WQBCMASK(l) != 0.0f;
+    const f32 eroflx = held ? 0.0f : erosion_flux(ns, l, kb, eromax);
     const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
     SED(l, 1, ns) = (std::max(SED(l, 1, ns), 0.0f) + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) /
                     (1.0f + wsbed * cfac);

@@ -96,19 +96,40 @@ void totals_and_density(const CellBlock& b) {
     }
 }
 
+// The beds of the bed-load connection cells do not consolidate: every layer takes its
+// initial porosity and void ratio back. Its solids stay as the exchange of the step left
+// them, so the thickness follows from the solids at that void ratio and the bulk density
+// from solids and thickness; a merged layer keeps the thickness of both layers' solids.
 void reset_boundary_cells() {
+  const bool coh = ISTRAN(6) > 0 && NSED > 0;
+  const bool snd = ISTRAN(7) > 0 && NSND > 0;
   for (i32 i = 1; i <= BEDLDFLAG; ++i) {
     const i32 l = BEDLOADSW1(i);
     if (l <= 0 || KBT(l) <= 0) continue;
     for (i32 k = 1; k <= KBT(l); ++k) {
-      HBED(l, k) = HBEDINIT(l, k);
       PORBED(l, k) = PORBEDINIT(l, k);
       VRDBED(l, k) = VRDBEDINIT(l, k);
-      BDENBED(l, k) = BDENBEDINIT(l, k);
-      if (ISTRAN(6) > 0)
-        for (i32 ns = 1; ns <= NSED; ++ns) SEDB(l, k, ns) = SEDB1(l, k, ns);
-      if (ISTRAN(7) > 0)
-        for (i32 nx = 1; nx <= NSND; ++nx) SNDB(l, k, nx) = SNDB1(l, k, nx);
+      if (!coh && !snd) {
+        // No class moves: the bed keeps its initial layers.
+        HBED(l, k) = HBEDINIT(l, k);
+        BDENBED(l, k) = BDENBEDINIT(l, k);
+        continue;
+      }
+      f32 mass = 0.0f;
+      f32 volume = 0.0f;  // solids volume per area [m]
+      if (coh)
+        for (i32 ns = 1; ns <= NSED; ++ns) {
+          mass += SEDB(l, k, ns);
+          volume += SEDB(l, k, ns) / (1.0e6f * SEDCLASSP1(ns));
+        }
+      if (snd)
+        for (i32 nx = 1; nx <= NSND; ++nx) {
+          mass += SNDB(l, k, nx);
+          volume += SNDB(l, k, nx) / (1.0e6f * SEDCLASSP1(NSED + nx));
+        }
+      HBED(l, k) = (1.0f + VRDBED(l, k)) * volume;
+      BDENBED(l, k) =
+          HBED(l, k) > 0.0f ? 1000.0f * PORBED(l, k) + 0.001f * mass / HBED(l, k) : 0.0f;
     }
   }
 }

@@ -29,8 +29,8 @@ void porosity_and_expelled_water(i32 l);
 // Class totals and bulk density of every layer 1..KB of the cells of block b.
 void totals_and_density(const CellBlock& b);
 
-// The beds of the bed-load boundary cells back to their initial state, class masses to the
-// previous level.
+// The beds of the bed-load connection cells back to their initial porosity and void ratio,
+// their thickness and bulk density from the solids they hold.
 void reset_boundary_cells();
 
 }  // namespace kova::consolidation

@@ -332,8 +332,12 @@ void partition_log_law(const CellBlock& b) {
       if (!(Z0TOTAL(l) > 0.0f) || !(Z0GRAIN(l) > 0.0f) || !(HP(l) > 0.0f)) continue;
       const f32 a = std::log(HP(l) / Z0TOTAL(l)) - 1.0f;
       const f32 c = std::log(HP(l) / Z0GRAIN(l)) - 1.0f;
+      // As for option 3: at or below a depth of e times either roughness the log law has no
+      // positive mean speed, and the iteration no positive ratio.
+      if (!(a > 0.0f) || !(c > 0.0f)) continue;
       f32 x = 1.0f;
       for (int it = 0; it < 100; ++it) x = a / (std::log(x * x) + c);
+      if (!(x > 0.0f) || !std::isfinite(x)) continue;
       const f32 f = std::min(x, 1.0f);
       set_grain_stress(l, f * f * BEDSTRESS3(l));
     } else if (opt == 5) {

@@ -29,7 +29,10 @@ void make_saved_work() {
   for (i32 l = 1; l <= LCDIM; ++l) SEDCELLFAC(l) = 1.0f;
 }
 
-// Step length and the weights of the older and current time level.
+// Step length and the weights of the older and current time level. The three-level loop calls
+// the step once per balance period and the two-level loop once per NSEDSTEP steps: either way
+// the step acts over the transport time since its last call, SEDSTEPACC, which the record
+// keeps. A direct call without that time acts over one step of its scheme.
 void step_length(i32 levels, i32 twoloop) {
   f32 e = DT;
   WSEDPAR1 = 1.0f;
@@ -44,7 +47,8 @@ void step_length(i32 levels, i32 twoloop) {
     WSEDPAR1 = 0.0f;
     WSEDPAR2 = 1.0f;
   }
-  DTSTEP = NSEDSTEP <= 1 ? e : SEDSTEPACC;
+  const bool interval = twoloop != 1 || NSEDSTEP > 1;
+  DTSTEP = interval && SEDSTEPACC > 0.0f ? SEDSTEPACC : e;
   DTSTEPINV = 1.0f / DTSTEP;
 }
 

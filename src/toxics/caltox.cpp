@@ -241,14 +241,14 @@ f32 sorbed_on_sand(i32 c, i32 nx, i32 nt) {
 }
 
 // Step 9: net bed-load export of sorbed toxic per cell [mg/m2/s]; each face carries the
-// sorbed concentration of its upstream cell. TOXPAR5 is the domain total [mg/s], TOXPAR6
-// what leaves through boundary entries without a receiving cell.
+// sorbed concentration of its upstream cell, and each bed-load connection carries it with
+// its sand on both loops, whatever the balances. TOXPAR5 is the domain total [mg/s], TOXPAR6
+// what leaves through connections without a receiving cell.
 void bed_load_export() {
   for (i32 nt = 1; nt <= NTOX; ++nt) {
     TOXPAR6(nt) = 0.0f;
     for (i32 l = 2; l <= LA; ++l) TOXBLDFLX(l, nt) = 0.0f;
   }
-  const bool boundary = TIMELOOPOPT > 0 && BALANCESWITCH > 0 && BEDLDFLAG > 0;
   if (NSND > 0) {
     for (i32 nt = 1; nt <= NTOX; ++nt)
       for (i32 nx = 1; nx <= NSND; ++nx) {
@@ -271,7 +271,6 @@ void bed_load_export() {
                           std::max(qv, 0.0f) * sv * cs - std::min(qv, 0.0f) * sv * c;
           TOXBLDFLX(l, nt) += CELLAREAINV(l) * sum;
         }
-        if (!boundary) continue;
         for (i32 i = 1; i <= BEDLDFLAG; ++i) {
           if (BEDLOADSW2(i) != 0) continue;
           const i32 l1 = BEDLOADSW1(i);

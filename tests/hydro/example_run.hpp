@@ -35,6 +35,16 @@ inline std::map<std::string, ExampleCheck>& example_checks() {
 }
 struct ExampleCheckName {
   ExampleCheckName(const char* name, ExampleCheck check) { example_checks()[name] = check; }
+  // A check that also watches the run: watch is called in the child before the first step and
+  // after every step, to gather what the final check needs (fluxes of each step).
+  ExampleCheckName(const char* name, ExampleCheck check, void (*watch)()) {
+    example_checks()[name] = check;
+    example_watches()[name] = watch;
+  }
+  static std::map<std::string, void (*)()>& example_watches() {
+    static std::map<std::string, void (*)()> watches;
+    return watches;
+  }
 };
 
 // The layer flows of every U face add up to its depth-integrated flow, to round-off (of the

@@ -99,7 +99,14 @@ TEST(ExampleChild, StepsTheProject) {
   // wrote at that step.
   const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
   const std::vector<i32> keep_restart = steps_of("KOVA_EXAMPLE_KEEP_RESTART");
+  // The watch of the named check, if it has one.
+  void (*watch)() = nullptr;
+  if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr) {
+    const auto it = testing::ExampleCheckName::example_watches().find(check);
+    if (it != testing::ExampleCheckName::example_watches().end()) watch = it->second;
+  }
   auto after_step = [&] {
+    if (watch != nullptr) watch();
     if (listed(dump_steps, N)) testing::write_state_dump("state-" + std::to_string(N) + ".bin");
     if (listed(keep_restart, N))
       for (const auto& [file, kept] :

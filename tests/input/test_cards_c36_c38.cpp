@@ -116,7 +116,7 @@ TEST_F(SedimentOptionCards, NoSedimentStepInTheTwoLevelLoopStops) {
     ISTRAN(6) = c.istran6;
     ISTRAN(7) = c.istran7;
     InputFile in;
-    open_control(in, cards(" 0 0 0 0. 0.4 0.5 0.2 2.0 1.5 0."));
+    open_control(in, cards(" 0 0 0 0.1 0.4 0.5 0.2 2.0 1.5 0."));
     if (c.stops) {
       EXPECT_EXIT(dying([&] { read_cards_c36_c38(in); }), ::testing::ExitedWithCode(1),
                   "NSEDSTEP \\(VALUE 1\\) = 0 MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER "
@@ -128,6 +128,46 @@ TEST_F(SedimentOptionCards, NoSedimentStepInTheTwoLevelLoopStops) {
   }
   TIMELOOPOPT = 0;
   ISTRAN.fill(0);
+}
+
+TEST_F(SedimentOptionCards, LayeredBedWithoutASplitThicknessStops) {
+  struct Case {
+    const char* thickness;
+    i32 kb;
+    bool zlj, stops;
+  };
+  const Case cases[] = {{"0.", 4, false, true},
+                        {"-0.05", 2, false, true},
+                        {"0.1", 4, false, false},
+                        {"0.", 1, false, false},
+                        {"0.", 4, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.thickness << " KB " << c.kb << " ZLJ " << c.zlj);
+    Dims d;
+    d.nsed = 1, d.nsnd = 1;
+    size_with_classes(d);
+    size_bed(4);
+    ISTRAN.fill(0);
+    ISTRAN(6) = 1;
+    SEDZLJON = c.zlj;
+    InputFile in;
+    std::string text = cards(std::string(" 1 0 0 ") + c.thickness + " 0.4 0.5 0.2 2.0 1.5 0.");
+    text.replace(text.find(" 0 1 0 1 0 2 3 4 1"), 18,
+                 " 0 1 0 1 0 2 3 " + std::to_string(c.kb) + " 1");
+    open_control(in, text);
+    const std::string before = folder_listing();
+    if (c.stops) {
+      EXPECT_EXIT(dying([&] { read_cards_c36_c38(in); }), ::testing::ExitedWithCode(1),
+                  "BED-LAYER SPLIT THICKNESS \\(VALUE 4\\) = .* MUST BE POSITIVE WITH KB = " +
+                      std::to_string(c.kb) + " BED LAYERS\n ON CARD C37");
+      EXPECT_EQ(folder_listing(), before);
+    } else {
+      read_cards_c36_c38(in);
+      EXPECT_EQ(KB, c.kb);
+    }
+  }
+  ISTRAN.fill(0);
+  SEDZLJON = false;
 }
 
 }  // namespace

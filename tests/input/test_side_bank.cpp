@@ -111,7 +111,15 @@ TEST_F(BankAndLarvae, ParticleMixingGroupsAndZones) {
                                    " 1.0 0.1\n 2.0 0.2\n 3.0 0.3\n"
                                    " 4.0 0.4\n 5.0 0.5\n 6.0 0.6\n"));
   write("pmxmap.inp", with_header(4, " 9 9 9 1\n 9 9 9 2\n 9 9 9 2\n 9 9 9 1\n"));
+  ::testing::internal::CaptureStdout();
   read_side_bank();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  // The user learns that the files have no effect, for the marked toxic only.
+  EXPECT_NE(console.find("TOXIC 2 IS MARKED FOR PARTICLE MIXING: PARTMIX.INP AND PMXMAP.INP ARE "
+                         "READ, BUT THE BED LAYERS ARE NOT MIXED"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(console.find("TOXIC 1 IS MARKED"), std::string::npos);
   EXPECT_EQ(PMXTABA(3, 1), 3.0f);
   EXPECT_EQ(PMXTABA(1, 2), 4.0f);
   EXPECT_FLOAT_EQ(PMXTABB(2, 1), 2.0f);

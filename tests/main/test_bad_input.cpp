@@ -290,7 +290,7 @@ TEST(BadInput, QuotedLinesShowBytesATerminalCannotShowEscaped) {
 // at the card or file that gives them, naming the value, the record and the layer.
 const char* const kC40 = "      4     0    0.001  2.0E-5  4.0E-4   1.0   1.0E-4  0.0";
 const char* const kC36 = "       1       0        0        0      0    0       0    3    0";
-const char* const kC37 = "      1      0      1     0.0   0.4    0.5   0.2    2.0     1.5    0.0";
+const char* const kC37 = "      1      0      1     0.1   0.4    0.5   0.2    2.0     1.5    0.0";
 const char* const kC38 = "      0    0.0  0.0  0.0  0.0  0.0  0.0";
 
 // A bed-layer file of the channel's 32 cells and 3 layers: option, then value per layer.
@@ -312,7 +312,7 @@ Case layered_bed(const char* what, const Extra& bad, const char* message) {
          "sediment-channel",
          {{"KOVA.INP", kC36, "       2       0        0        0      0    0       0    3    0"},
           {"KOVA.INP", kC37,
-           "      1      1      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"}},
+           "      1      1      0     0.1   0.4    0.5   0.2    2.0     1.5    0.0"}},
          {{"SEDB.INP", bed_class_file("0.5")},
           {"SNDB.INP", bed_class_file("0.5")},
           {"BEDLAY.INP", bed_layer_file(2, "5.0 5.0 5.0")},
@@ -361,14 +361,14 @@ TEST(BadInput, BedCardsAndLayerFilesStopAtTheValueTheBedCannotUse) {
       {"finite strain without a void-ratio scale",
        "sediment-channel",
        {{"KOVA.INP", kC37,
-         "      1      2      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"},
+         "      1      2      0     0.1   0.4    0.5   0.2    2.0     1.5    0.0"},
         {"KOVA.INP", kC38, "      1   10.0  3.0  0.0  1e-8  3.0  10.0"}},
        {},
        "VOID-RATIO SCALE (VALUE 4) = 0.0 MUST BE POSITIVE"},
       {"power-law porosity above 1",
        "sediment-channel",
        {{"KOVA.INP", kC37,
-         "      1     99      0     0.0   0.4    0.5   0.2    2.0     1.5    0.0"},
+         "      1     99      0     0.1   0.4    0.5   0.2    2.0     1.5    0.0"},
         {"KOVA.INP", kC38, "      0    1.0  1.0  0.5  0.0  0.0  0.0"}},
        {},
        "POROSITY LAW OF CONSOLIDATION 99 GIVES 1.5 FOR A COHESIVE SHARE 1.0"},

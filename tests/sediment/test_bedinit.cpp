@@ -119,6 +119,34 @@ TEST_F(BedInitTest, ArmourStartUpMakesAnActiveTopLayer) {
   }
 }
 
+// Cells without a bed keep no bed and the run goes on; the others get their active layer.
+TEST_F(BedInitTest, ArmourStartUpPassesOverCellsWithoutABed) {
+  for (const i32 kb : {2, 3}) {
+    SCOPED_TRACE(kb);
+    BedInitSetup b;
+    b.kb = kb;
+    b.nsnd = 0;
+    make_init_bed(b);
+    for (i32 l = 2; l <= LA; ++l) {
+      KBT(l) = kb;
+      for (i32 k = 1; k <= kb; ++k) HBED(l, k) = 0.25f;
+    }
+    for (i32 k = 1; k <= kb; ++k) {
+      HBED(3, k) = 0.0f;
+      SEDB(3, k, 1) = SEDB1(3, k, 1) = 0.0f;
+    }
+    KBT(3) = 1;
+    ISNDAL = 2;
+    IALSTUP = 1;
+    ACTLAYERTHK = 0.1f;
+    BedInitWork w(LCDIM);
+    startup_adjustments(w);
+    EXPECT_EQ(KBT(3), 1);
+    for (i32 k = 1; k <= kb; ++k) EXPECT_EQ(HBED(3, k), 0.0f);
+    EXPECT_FLOAT_EQ(HBED(2, kb), 0.1f);
+  }
+}
+
 TEST_F(BedInitTest, ArmourWithoutAFreeSlotRescalesTheTwoTopLayers) {
   BedInitSetup b;
   b.kb = 2;
@@ -309,6 +337,35 @@ TEST_F(BedInitTest, BedToxicsBecomeMassesPerArea) {
   std::getline(dia, line);
   EXPECT_EQ(line.size(), 62u) << line;  // 2I5, 4F13.4
   EXPECT_EQ(line.substr(0, 10), "    1    1");
+}
+
+// A toxic that sorbs on the organic carbon of the classes starts with the partition of the
+// toxic step: each class weighs by its carbon fraction, so the start-up and the first step
+// agree; a toxic without carbon ignores the fractions.
+TEST_F(BedInitTest, CarbonToxicStartsWithTheClassCarbonPartition) {
+  for (const i32 option : {0, 3}) {
+    SCOPED_TRACE(option);
+    BedInitSetup b;
+    b.ntox = 1;
+    b.nsnd = 0;
+    make_init_bed(b);
+    TOXC44OPT(1) = option;
+    TOXC43V2(1) = 1;  // per dry mass
+    TOXKPBED(1, 1) = 1.0e-6f;
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KB; ++k) {
+        TOXB(l, k, 1) = 10.0f;
+        FPOCBEDCL(l, k, 1) = 0.02f;
+      }
+    BEDINIT();
+    const f64 h = 0.01 / 0.6, s = 26500.0 * 1.0e-6 * (option == 3 ? 0.02 : 1.0);
+    const f64 fp = s / (0.4 * h + s);
+    for (i32 l = 2; l <= LA; ++l) {
+      EXPECT_NEAR(TOXFPB(l, 1, 1, 1), s, 1e-6 * s);
+      EXPECT_NEAR(TOXBFPART(l, 2, 1), fp, 1e-5 * fp);
+      EXPECT_NEAR(TOXB(l, 2, 1), 0.001 * 10.0 * 26500.0 / fp, 1e-4 * 265.0 / fp);
+    }
+  }
 }
 
 TEST_F(BedInitTest, ToxicPerDryMassWithoutSorptionStops) {

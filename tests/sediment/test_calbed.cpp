@@ -176,16 +176,22 @@ TEST(Calbed, TailRebuildsTotalsAndDensitiesAndResetsBoundaryCells) {
     BEDLOADSW1(1) = 0;  // no cell: skipped
     BEDLOADSW1(2) = 4;
     const float e2 = VRDBED(2, 2);
+    float mass4[4];
+    for (i32 k = 1; k <= 3; ++k) mass4[k] = SEDB(4, k, 1);
     CALBED();
     EXPECT_FLOAT_EQ(VRDBED(2, 2), e2);
     EXPECT_FLOAT_EQ(BEDLAYTOT(2, 2), SEDB(2, 2, 1));
     EXPECT_FLOAT_EQ(BDENBED(2, 2), 1000.0f * PORBED(2, 2) + 0.001f * SEDB(2, 2, 1) / HBED(2, 2));
     EXPECT_EQ(BDENBED(3, 3), 0.0f);  // no thickness, no density
+    // The connection cell keeps its solids at its initial void ratio: no mass is made or
+    // lost, and the bulk density stays below the grain density.
     for (i32 k = 1; k <= 3; ++k) {
-      EXPECT_EQ(HBED(4, k), 0.1f);
+      EXPECT_EQ(SEDB(4, k, 1), mass4[k]);
       EXPECT_EQ(VRDBED(4, k), 1.0f);
-      EXPECT_EQ(BDENBED(4, k), 1800.0f);
-      EXPECT_EQ(SEDB(4, k, 1), 77.0f);
+      EXPECT_EQ(PORBED(4, k), 0.5f);
+      EXPECT_NEAR(HBED(4, k), 2.0 * mass4[k] * SEDCLASPA(1), 1e-6 * HBED(4, k));
+      EXPECT_NEAR(BDENBED(4, k), 500.0 + 0.5 * 1000.0 * SEDCLASSP1(1), 0.01);
+      EXPECT_LT(BDENBED(4, k), 1000.0f * SEDCLASSP1(1));
     }
   }
 }

@@ -91,6 +91,41 @@ TEST_F(CalsedTest, NoErosionAtTheCriticalStressSomeJustAbove) {
   }
 }
 
+// An open-boundary cell (CELLSWITCH 0) keeps its water value through the transport unless it
+// has a concentration boundary: without one its bed does not erode into it; with one the
+// boundary carries the eroded mass away and the bed erodes.
+TEST_F(CalsedTest, OpenBoundaryCellErodesOnlyWithAConcentrationBoundary) {
+  struct Case {
+    f32 cellswitch, mask;
+    bool erodes;
+  };
+  for (const Case c : {Case{0.0f, 1.0f, false}, Case{0.0f, 0.0f, true}, Case{1.0f, 1.0f, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.cellswitch << " " << c.mask);
+    SedStepSetup s;
+    s.nj = 1;
+    make_sed_column(s);
+    ICOHERO(1) = 4;
+    ICOHSET = 0;
+    SEDCLSP4(1) = 0.0f;
+    SEDB(2, 1, 1) = 1000.0f;
+    TAUCRSURF(2, 1) = 0.2e-3f;
+    TAUCRMASS(2, 1) = 1.0f;
+    ERATESURF(2, 1) = 0.01f;
+    BEDSTRESS2(2) = 0.4e-3f;
+    CELLSWITCH(2) = c.cellswitch;
+    WQBCMASK(2) = c.mask;
+    CALSED();
+    if (c.erodes) {
+      EXPECT_GT(SEDFLUXK(2, 0, 1), 0.0f);
+      EXPECT_LT(SEDB(2, 1, 1), 1000.0f);
+    } else {
+      EXPECT_EQ(SEDFLUXK(2, 0, 1), 0.0f);
+      EXPECT_EQ(SEDB(2, 1, 1), 1000.0f);
+      EXPECT_EQ(SED(2, 1, 1), 0.0f);
+    }
+  }
+}
+
 TEST_F(CalsedTest, AboveTheMassErosionStressOnlyTheMassRateActs) {
   SedStepSetup s;
   s.nj = 1;

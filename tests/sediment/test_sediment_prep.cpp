@@ -316,8 +316,8 @@ TEST_F(SedimentPrepTest, LogLawOptionsKeepTheTotalWithoutAFiniteAnswer) {
     const char* what;
   };
   for (const Case c : {Case{3, "depth below e times the roughness"}, Case{3, "zero roughness"},
-                       Case{4, "zero grain roughness"}, Case{5, "zero roughness ratio"},
-                       Case{5, "zero total roughness"}}) {
+                       Case{4, "zero grain roughness"}, Case{4, "grain roughness above the depth"},
+                       Case{5, "zero roughness ratio"}, Case{5, "zero total roughness"}}) {
     make_partition({c.opt, 1.0f, 0.0f});
     SCOPED_TRACE(c.what);
     const std::string w = c.what;
@@ -330,6 +330,7 @@ TEST_F(SedimentPrepTest, LogLawOptionsKeepTheTotalWithoutAFiniteAnswer) {
       }
       if (w == "zero grain roughness" || w == "zero roughness ratio") TURBQ2(l, 0) = 0.0f;
     }
+    if (w == "grain roughness above the depth") SEDC36A5 = 1.0e3f;  // a cohesive roughness of km
     sediment_prepare();
     EXPECT_TRUE(std::isfinite(BEDSTRESS1(2)));
     EXPECT_EQ(BEDSTRESS1(2), BEDSTRESS3(2));

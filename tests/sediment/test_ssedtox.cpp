@@ -31,19 +31,25 @@ void make_quiet(int nsed = 0, int nsnd = 0) {
 TEST_F(SsedtoxTest, StepLengthAndWeightsFollowTheSchemeAndTheInterval) {
   struct Case {
     i32 levels, twoloop, nsedstep, dynstep;
-    f32 dt, w1, w2;
+    f32 acc, dt, w1, w2;
   };
   const Case cases[] = {
-      {3, 0, 1, 0, 20.0f, 0.0f, 1.0f},  // three-level step: 2 DT on the current level
-      {2, 0, 1, 0, 10.0f, 1.0f, 0.0f},  // correction step of the three-level loop
-      {2, 1, 1, 0, 10.0f, 0.0f, 1.0f},  // two-level loop
-      {3, 1, 1, 0, 10.0f, 0.0f, 1.0f},  // two-level loop whatever the levels say
-      {2, 1, 1, 1, 7.0f, 0.0f, 1.0f},   // dynamic step
-      {3, 0, 4, 0, 55.0f, 0.0f, 1.0f},  // an interval of steps: the accumulated time
-      {2, 1, 4, 1, 55.0f, 0.0f, 1.0f},
+      // The three-level loop calls once per balance period: the time since the last call,
+      // whatever NSEDSTEP, on the current level of a leapfrog step, the new one of a
+      // correction step.
+      {3, 0, 1, 0, 55.0f, 55.0f, 0.0f, 1.0f},
+      {2, 0, 1, 0, 55.0f, 55.0f, 1.0f, 0.0f},
+      {3, 0, 4, 0, 55.0f, 55.0f, 0.0f, 1.0f},
+      {3, 0, 1, 0, 0.0f, 20.0f, 0.0f, 1.0f},  // no time known: one step of the scheme
+      {2, 0, 1, 0, 0.0f, 10.0f, 1.0f, 0.0f},
+      {2, 1, 1, 0, 55.0f, 10.0f, 0.0f, 1.0f},  // two-level loop, every step: one step
+      {3, 1, 1, 0, 55.0f, 10.0f, 0.0f, 1.0f},  // two-level loop whatever the levels say
+      {2, 1, 1, 1, 55.0f, 7.0f, 0.0f, 1.0f},   // dynamic step
+      {2, 1, 4, 1, 55.0f, 55.0f, 0.0f, 1.0f},  // an interval of steps: the accumulated time
   };
   for (const Case& c : cases) {
     make_quiet();
+    SEDSTEPACC = c.acc;
     NSEDSTEP = c.nsedstep;
     DYNSTEP_FLAG = c.dynstep;
     C37PAR6 = 4.0f;

@@ -140,22 +140,29 @@ TEST_F(CaltoxTest, BedLoadFacesCarryTheUpstreamConcentration) {
   }
 }
 
-// A bed-load connection out of the grid counts in the two-level loop with balances only.
+// A bed-load connection out of the grid takes the sorbed toxic with its sand on both loops,
+// balances on or off, and the bed of its cell loses it.
 TEST_F(CaltoxTest, OutflowConnectionGivesWhatLeaves) {
-  for (const int loop : {0, 1}) {
-    busy_channel();
-    TIMELOOPOPT = loop;
-    BALANCESWITCH = 1;
-    BEDLDFLAG = 1;
-    BEDLOADSW1(1) = 4;
-    BEDLOADSW2(1) = 0;
-    SNDBLFLUX(4, 1) = 2.0f;
-    bed_toxic_partition();
-    const f32 c4 = TOXFPB(4, 1, 2, 1) * TOXB(4, 1, 1) / SNDB(4, 1, 1);
-    CALTOX();
-    EXPECT_FLOAT_EQ(TOXPAR6(1), loop == 1 ? 2.0f * c4 : 0.0f);
-    EXPECT_NEAR(TOXPAR5(1), TOXPAR6(1), 1e-5f * 10.0f * c4);
-  }
+  for (const int loop : {0, 1})
+    for (const int balances : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << "loop " << loop << " balances " << balances);
+      busy_channel();
+      TIMELOOPOPT = loop;
+      BALANCESWITCH = balances;
+      BEDLDFLAG = 1;
+      BEDLOADSW1(1) = 4;
+      BEDLOADSW2(1) = 0;
+      SNDBLFLUX(4, 1) = 2.0f;
+      bed_toxic_partition();
+      const f32 c4 = TOXFPB(4, 1, 2, 1) * TOXB(4, 1, 1) / SNDB(4, 1, 1);
+      const double before = column_tox(4, 1) + TOXB(4, 1, 1);
+      CALTOX();
+      EXPECT_FLOAT_EQ(TOXPAR6(1), 2.0f * c4);
+      EXPECT_NEAR(TOXPAR5(1), TOXPAR6(1), 1e-5f * 10.0f * c4);
+      const double after = column_tox(4, 1) + TOXB(4, 1, 1);
+      EXPECT_NEAR(after - before, -double(DTSTEP) * TOXBLDFLX(4, 1), 1e-5 * before);
+      EXPECT_GT(TOXBLDFLX(4, 1), 0.0f);
+    }
 }
 
 // Pure deposition, pure erosion, and a sand flux that is all bed load: the pair of equations

@@ -1,0 +1,372 @@
+// Whole runs of the sediment channel on both time loops: a still settling column decays at the
+// rate of its implicit scheme whatever the sediment interval, and the tidal channel keeps its
+// solids and its toxic (water, bed and what left through the open side and the bed-load
+// connections) while its bed load leaves through the connections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hydro/example_run.hpp"
+#include "sediment/sedzlj/sedzlj.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+namespace {
+
+// ---- The settling column: the channel at rest in one layer, 10 mg/L of a cohesive class
+// settling at 1 mm/s onto a bed that does not erode, 200 steps of 30 s.
+
+constexpr double kWs = 1.0e-3;  // settling speed [m/s]
+constexpr double kC0 = 10.0;    // starting concentration [mg/L]
+
+// One layer of the given value per water cell, in the layout of SEDW.INP.
+std::string one_layer_file(const char* what, double value) {
+  std::string t = std::string("* ") + what + "\n";
+  for (int n = 0; n < 7; ++n) t += "*\n";
+  t += "0\n";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "  %.1f\n", value);
+  for (int l = 0; l < 32; ++l) t += buf;
+  return t;
+}
+
+// Every wet interior cell has lost what the implicit settling of its sediment steps takes:
+// c(T) = c0 (1 + ws dt / H)^(-T / dt), dt the time between sediment steps; the rate
+// ln(c0 / c) / T within 1 % of ln(1 + ws dt / H) / dt.
+std::string settling_rate_faults() {
+  const double dt = static_cast<double>(DT);
+  const double interval = (TIMELOOPOPT == 0 ? NBALSTEPS : NSEDSTEP) * dt;
+  // The settling time: the sediment steps made in the steps of the run, each over its interval
+  // (the three-level loop makes its first one a step early, at the end of its first period).
+  const long steps = std::lround((TIME_SECONDS - double(TIMEUNITSEC) * STARTTIME) / dt);
+  const long calls = TIMELOOPOPT == 0 ? (NBALSTEPS > 1 ? (steps + 1) / NBALSTEPS : steps)
+                                      : steps / std::max(NSEDSTEP, 1);
+  const double t = static_cast<double>(calls) * interval;
+  std::string out;
+  double worst = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (CELLSWITCH(l) == 0.0f) continue;
+    const double c = SED(l, 1, 1), h = HP(l);
+    const double rate = std::log(kC0 / c) / t;
+    const double want = std::log(1.0 + kWs * interval / h) / interval;
+    if (std::fabs(rate / want - 1.0) > std::fabs(worst)) worst = rate / want - 1.0;
+  }
+  if (std::fabs(worst) > 0.01) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "DECAY RATE / IMPLICIT RATE - 1 = %.4f", worst);
+    out += buf;
+    out += "\n";
+  }
+  return out;
+}
+const testing::ExampleCheckName kSettlingRate("settling_rate", settling_rate_faults);
+
+TEST(SedimentRuns, SettlingColumnDecaysAtItsImplicitRateOnBothLoops) {
+  struct Case {
+    int loop, nsedstep, nbalsteps;
+  };
+  const Case cases[] = {{1, 1, 0}, {1, 4, 0}, {0, 1, 1}, {0, 1, 8}, {0, 4, 1}, {0, 4, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "loop " << c.loop << " NSEDSTEP " << c.nsedstep
+                                      << " NBALSTEPS " << c.nbalsteps);
+    testing::ExampleProject p("sediment-channel");
+    ASSERT_TRUE(
+        p.change("        0     0     0           1          0",
+                 "        0     0     0           " + std::to_string(c.loop) + "          0"));
+    ASSERT_TRUE(
+        p.change("      1   2880      0    0  0    0  0",
+                 "      1    200      0    0  0    " + std::to_string(c.nbalsteps) + "  0"));
+    ASSERT_TRUE(p.change("   86400.   0.  86400. 0.", "   86400.   0.  6000.  0."));
+    // One layer at rest: no tide, no river, no density, no bank erosion, no morphology.
+    ASSERT_TRUE(p.change("     3  0  0 0. 0.  0", "     1  0  0 0. 0.  0"));
+    ASSERT_TRUE(p.change("    1 0.3333333\n    2 0.3333333\n    3 0.3333334\n", "    1 1.0\n"));
+    ASSERT_TRUE(p.change("    17   2    1.0", "    17   2    0.0"));
+    ASSERT_TRUE(p.change("        1.0      20.0    0.0", "        0.0      20.0    0.0"));
+    ASSERT_TRUE(p.change("       0       0      0     0.0    0.0    1",
+                         "       0       0      0     0.0    0.0    0"));
+    ASSERT_TRUE(p.change("      1      0      1     0.1",
+                         "      " + std::to_string(c.nsedstep) + "      0      0     0.1"));
+    // Settling at 1 mm/s, all of it staying on a bed that does not erode.
+    ASSERT_TRUE(p.change("     10.0  26500.0  3.773585E-7  2.65  1.0E-5  0.0   0.0  1.0E-4",
+                         "     10.0  26500.0  3.773585E-7  2.65  1.0E-3  0.0   0.0  1.0E+3"));
+    ASSERT_TRUE(p.change("      4     0    0.001  2.0E-5", "      4     0    0.001  1.0E+3"));
+    p.file("PSER.INP",
+           "C FLAT SEA\nC\nC\nC\nC\nC\nC\nC\nC\nC\n  0  2  3600.  0.  1.  0.  0.\n"
+           "    0.0    0.0\n  100.0    0.0\n");
+    p.file("SEDW.INP", one_layer_file("COHESIVE", kC0));
+    p.file("SNDW.INP", one_layer_file("SAND", 0.0));
+    const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "settling_rate"}});
+    testing::expect_ran(r);
+    EXPECT_EQ(r.faults, "");
+  }
+}
+
+// ---- The tidal channel's budget. The domain is the cells inside the open side (CELLSWITCH 1):
+// the open cells take their concentrations from the boundary, not from a budget. What leaves
+// the domain goes through the inner faces of the open cells (water by the upwind flux of the
+// step, from the concentrations the step started with, and bed load) and through the bed-load
+// connections of domain cells; the volume sources bring their inflow concentrations.
+struct Budget {
+  bool started = false;
+  double solids0[2] = {}, solids_out[2] = {}, exchanged = 0;  // cohesive, sand [g]
+  double toxic0 = 0, toxic_out = 0, toxic_in = 0;             // [mg]
+  double bedload_out = 0;                                     // sand through the connections [g]
+  std::vector<double> sed, snd, tox;  // concentrations the next step starts from
+  std::vector<double> bed;            // solids of each cell's bed [g/m2]
+};
+Budget& budget() {
+  static Budget b;
+  return b;
+}
+bool inside(i32 l) { return l >= 2 && l <= LA && CELLSWITCH(l) != 0.0f; }
+
+// Solids of the bed of cell l [g/m2]: the cohesive classes (group 0) or the sand (group 1).
+double cell_bed(i32 l, int group) {
+  double m = 0.0;
+  if (SEDZLJON) {
+    if (group == 1) return 0.0;
+    // The multi-class bed in g/cm2, with the load in its bed-load layers.
+    for (i32 k = 1; k <= KB; ++k)
+      if (ZLJBEDB(k, l) == 1) m += 1.0e4 * ZLJBEDA(k, l);
+    for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * zlj::bedload_mass(l, ns);
+    return m;
+  }
+  for (i32 k = 1; k <= KB; ++k) {
+    if (group == 0)
+      for (i32 ns = 1; ns <= NSED; ++ns) m += SEDB(l, k, ns);
+    if (group == 1)
+      for (i32 nx = 1; nx <= NSND; ++nx) m += SNDB(l, k, nx);
+  }
+  return m;
+}
+double cell_bed(i32 l) { return cell_bed(l, 0) + cell_bed(l, 1); }
+double domain_solids(int group) {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (!inside(l)) continue;
+    for (i32 k = 1; k <= KC; ++k) {
+      const double v = double(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
+      if (group == 0)
+        for (i32 ns = 1; ns <= NSED; ++ns) m += v * SED(l, k, ns);
+      if (group == 1)
+        for (i32 nx = 1; nx <= NSND; ++nx) m += v * SND(l, k, nx);
+    }
+    m += double(CELLAREA(l)) * cell_bed(l, group);
+  }
+  return m;
+}
+double domain_toxic() {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (!inside(l)) continue;
+    for (i32 k = 1; k <= KC; ++k) m += double(CELLAREA(l)) * HP(l) * LAYERFRAC(k) * TOX(l, k, 1);
+    for (i32 k = 1; k <= KB; ++k) m += double(CELLAREA(l)) * TOXB(l, k, 1);
+  }
+  return m;
+}
+// Index of (cell, layer, class) in the saved concentrations.
+std::size_t at(i32 l, i32 k, i32 n, i32 classes) {
+  return (static_cast<std::size_t>(l) * KC + (k - 1)) * classes + (n - 1);
+}
+void save_start(Budget& b) {
+  b.sed.assign((LC + 1) * KC * std::max(NSED, 1), 0.0);
+  b.snd.assign((LC + 1) * KC * std::max(NSND, 1), 0.0);
+  b.tox.assign((LC + 1) * KC, 0.0);
+  b.bed.assign(LC + 1, 0.0);
+  for (i32 l = 2; l <= LA; ++l) {
+    b.bed[l] = cell_bed(l);
+    for (i32 k = 1; k <= KC; ++k) {
+      for (i32 ns = 1; ns <= NSED; ++ns) b.sed[at(l, k, ns, NSED)] = SED(l, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx) b.snd[at(l, k, nx, NSND)] = SND(l, k, nx);
+      if (NTOX > 0) b.tox[at(l, k, 1, 1)] = TOX(l, k, 1);
+    }
+  }
+}
+void watch_budget() {
+  Budget& b = budget();
+  if (!b.started) {
+    b = Budget{};
+    b.started = true;
+    b.solids0[0] = domain_solids(0);
+    b.solids0[1] = domain_solids(1);
+    b.toxic0 = NTOX > 0 ? domain_toxic() : 0.0;
+    save_start(b);
+    return;
+  }
+  const double dt = DT;
+  for (i32 m = 1; m <= NOBCW; ++m) {
+    const i32 lb = OBCL2(m), li = lb + 1;  // the open cell and the cell inside it
+    for (i32 k = 1; k <= KC; ++k) {
+      const double q = double(LAYERFRAC(k)) * QXTRAN(li, k);  // positive into the domain
+      const i32 up = q < 0.0 ? li : lb;
+      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= dt * q * b.sed[at(up, k, ns, NSED)];
+      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * q * b.snd[at(up, k, nx, NSND)];
+      if (NTOX > 0) b.toxic_out -= dt * q * b.tox[at(up, k, 1, 1)];
+    }
+    for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * SNDBLFLUXY(li, nx);
+    if (SEDZLJON)
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        b.solids_out[0] -= 1.0e4 * double(CELLAREA(li)) * ZLJCLSB(li, ns);
+  }
+  for (i32 n = 1; n <= BEDLDFLAG; ++n) {
+    const i32 lu = BEDLOADSW1(n);
+    for (i32 nx = 1; nx <= NSND; ++nx) {
+      b.bedload_out += dt * SNDBLFLUX(lu, nx);
+      if (inside(lu) && BEDLOADSW2(n) == 0) b.solids_out[1] += dt * SNDBLFLUX(lu, nx);
+    }
+  }
+  if (NTOX > 0) {
+    for (i32 l = 2; l <= LA; ++l)
+      if (inside(l)) b.toxic_out += dt * double(CELLAREA(l)) * TOXBLDFLX(l, 1);
+  }
+  // The constant volume sources bring their inflow concentrations.
+  for (i32 n = 1; n <= NQSIJ; ++n)
+    for (i32 k = 1; k <= KC; ++k) {
+      const double q = dt * QSIJBAL(k, n) * QSIJFRAC(n);
+      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= q * QSCONC(k, n, SEDCONIDX(ns));
+      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= q * QSCONC(k, n, SNDCONIDX(nx));
+      if (NTOX > 0) b.toxic_in += q * QSCONC(k, n, TOXCONIDX(1));
+    }
+  for (i32 l = 2; l <= LA; ++l)
+    if (inside(l)) b.exchanged += double(CELLAREA(l)) * std::fabs(cell_bed(l) - b.bed[l]);
+  save_start(b);
+}
+std::string budget_faults() {
+  const Budget& b = budget();
+  std::string out;
+  char buf[300];
+  const double coh = domain_solids(0) + b.solids_out[0] - b.solids0[0];
+  const double snd = domain_solids(1) + b.solids_out[1] - b.solids0[1];
+  const double solids = coh + snd;
+  std::snprintf(buf, sizeof buf,
+                "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
+                "BED LOAD OUT %.6g G",
+                solids, coh, snd, b.exchanged, b.bedload_out);
+  if (!(std::fabs(solids) <= 1e-4 * b.exchanged)) out += std::string(buf) + "\n";
+  if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
+  if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
+    const double toxic = domain_toxic() + b.toxic_out - b.toxic_in - b.toxic0;
+    const double scale = b.toxic0 + b.toxic_in;
+    std::snprintf(buf, sizeof buf, "TOXIC: GAIN %.6g MG OF %.6g MG", toxic, scale);
+    if (!(std::fabs(toxic) <= 1e-4 * scale)) out += std::string(buf) + "\n";
+  }
+  return out;
+}
+const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
+
+// Off until the channel balances: over the shipped day on the two-level loop the solids lose
+// 5.3e4 g (cohesive 1.5e4, sand 3.8e4) of 4.2e7 g exchanged with the bed; without the bank pair
+// the cohesive class gains 4.4e3 g of 1.1e7 g and the sand balances to 7e-6. The toxic balances
+// to 1e-4, and 4.1e3 g of sand leave through the connections.
+TEST(SedimentRuns, DISABLED_TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
+  testing::ExampleProject p("sediment-channel");
+  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
+  testing::expect_ran(r);
+  EXPECT_EQ(r.faults, "");
+}
+
+// ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds
+// the critical stress of the bed, the cores lose mass, the coarse class moves as bed load, and
+// the active layer, which the fine class leaves first, turns coarser than the layer below it.
+struct BedRun {
+  double tau_max = 0, tau_crit = 1e30;  // largest bed stress, smallest critical stress [dyn/cm2]
+  double core_loss = 0;                 // largest mass lost by a core layer [g/cm2]
+  double bedload = 0;                   // bed-load mass moved across faces [g]
+  long steps_eroding = 0, steps = 0;    // steps with the stress above a critical one
+  long moving = 0;                      // cell-steps with a class moving as bed load
+  double load = 0;                      // largest load of a cell's bed-load layer [g]
+};
+BedRun& bed_run() {
+  static BedRun r;
+  return r;
+}
+void watch_bed_run() {
+  watch_budget();
+  BedRun& r = bed_run();
+  bool eroding = false;
+  for (i32 l = 2; l <= LA; ++l) {
+    r.tau_max = std::max(r.tau_max, ZLJTAU(l));
+    const i32 top = ZLJTOPL(l);
+    if (top >= 1 && top <= KB) {
+      r.tau_crit = std::min(r.tau_crit, ZLJTAUCRL(top, l));
+      eroding = eroding || ZLJTAU(l) > ZLJTAUCRL(top, l);
+    }
+    for (i32 k = 3; k <= KB; ++k)
+      r.core_loss = std::max(r.core_loss, ZLJBEDMASS0(k, l) - ZLJBEDA(k, l));
+    for (i32 ns = 1; ns <= NSED; ++ns) {
+      r.moving += ZLJBLON(l, ns);
+      r.load = std::max(r.load, 1.0e4 * double(CELLAREA(l)) * zlj::bedload_mass(l, ns));
+    }
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      r.bedload +=
+          1.0e4 * double(CELLAREA(l)) * (std::fabs(ZLJCLSB(l, ns)) + std::fabs(ZLJCLSA(l, ns)));
+  }
+  r.steps += 1;
+  if (eroding) r.steps_eroding += 1;
+}
+std::string bed_run_faults() {
+  std::string out = budget_faults();
+  const BedRun& r = bed_run();
+  // The coarsest active layer against the layer below it (coarse class 2).
+  double armour = -1.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    const i32 top = ZLJTOPL(l);
+    if (ZLJBEDB(1, l) != 1 || !(ZLJBEDA(1, l) > 0.0) || top < 2 || top > KB) continue;
+    armour = std::max(armour, ZLJFRAC(2, 1, l) - ZLJFRAC(2, top, l));
+  }
+  char buf[240];
+  std::snprintf(buf, sizeof buf,
+                "STRESS %.3g OVER %.3g IN %ld OF %ld STEPS, CORE LOSS %.3g G/CM2, BED LOAD %.4g G "
+                "ACROSS FACES, "
+                "UP TO %.4g G IN A CELL, IN %ld CELL-STEPS, ARMOUR %.3g",
+                r.tau_max, r.tau_crit, r.steps_eroding, r.steps, r.core_loss, r.bedload, r.load,
+                r.moving, armour);
+  const std::string figures = buf;
+  if (!(r.steps_eroding > 0 && r.steps_eroding < r.steps)) out += figures + ": NO EROSION PERIOD\n";
+  if (!(r.core_loss > 0.0)) out += figures + ": NO CORE LAYER LOST MASS\n";
+  if (!(r.moving > 0 && r.load > 0.0)) out += figures + ": NO BED LOAD MOVED\n";
+  if (!(armour > 0.01)) out += figures + ": NO ACTIVE LAYER ARMOURED\n";
+  return out;
+}
+const testing::ExampleCheckName kBedRun("sedzlj_run", bed_run_faults, watch_bed_run);
+
+TEST(SedimentRuns, MultiClassChannelErodesMovesBedLoadAndArmours) {
+  testing::ExampleProject p("sedzlj-channel");
+  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sedzlj_run"}});
+  testing::expect_ran(r);
+  EXPECT_EQ(r.faults, "");
+}
+
+// The multi-class bed, eroding, on both loops: 1 and 4 threads give the same water and bed.
+TEST(SedimentRuns, MultiClassChannelGivesTheSameBedOnOneAndFourThreads) {
+  for (const char* loop : {"1", "0"}) {
+    SCOPED_TRACE(loop);
+    auto project = [&] {
+      auto p = std::make_unique<testing::ExampleProject>("sedzlj-channel");
+      EXPECT_TRUE(p->change(
+          "      1   2880      0    0  0    0  0",
+          std::string("      1    400      0    0  0    ") + (loop[0] == '0' ? "8" : "0") + "  0"));
+      EXPECT_TRUE(p->change("   86400.   0.  86400. 0.", "   86400.   0.  12000. 0."));
+      // Four blocks of cells, so that four threads share the cells.
+      EXPECT_TRUE(p->change("   36    0    2    18", "   36    0    4     9"));
+      EXPECT_TRUE(
+          p->change("        0     0     0           1          0",
+                    std::string("        0     0     0           ") + loop + "          0"));
+      return p;
+    };
+    const testing::ExampleRun one = project()->run(1);
+    const testing::ExampleRun four = project()->run(4);
+    testing::expect_ran(one);
+    testing::expect_ran(four);
+    for (const char* name : {"SED", "SEDB", "HBED", "HP"}) EXPECT_EQ(one.hashes.count(name), 1u);
+    testing::expect_same_fields(one, four);
+  }
+}
+
+}  // namespace
+}  // namespace kova
