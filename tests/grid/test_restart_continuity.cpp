@@ -254,8 +254,8 @@ const std::set<std::string> kRounded = {
     "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA",
     "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",
     "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
-    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFLOW",
-    "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
+    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFDEL",
+    "VDIFPIV",   "VDIFUP",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
     "WVEL1"};
 
 // The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
