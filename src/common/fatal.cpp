@@ -56,7 +56,7 @@ void fatal_stop(std::string_view message, bool also_echo) {
   console(shown);
   kovalog().line(shown);  // written only when the log exists
   if (also_echo) kova_out().line(shown);
-  if (std::string (*note)() = g_stop_note.load()) {
+  if (std::string(*note)() = g_stop_note.load()) {
     try {
       const std::string repeat = note();
       if (!repeat.empty()) {

@@ -67,9 +67,9 @@ std::string self_exe() {
 struct StopCase {
   const char* mode;
   const char* message;
-  int in_log;             // times the message is in KOVALOG.OUT (-1: the log must not exist)
-  int in_echo;            // times in KOVA.OUT
-  const char* not_shown;  // text that must not appear anywhere
+  int in_log;                  // times the message is in KOVALOG.OUT (-1: the log must not exist)
+  int in_echo;                 // times in KOVA.OUT
+  const char* not_shown;       // text that must not appear anywhere
   const char* note = nullptr;  // the note the stop repeats after its message, once
 };
 

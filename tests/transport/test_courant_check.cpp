@@ -49,9 +49,9 @@ TEST(CourantCheck, NamesACrossingCellOnceAndTheNextOneLater) {
   EXPECT_EQ(check_at(1, 2), "") << "below 1";
   const std::string first = check_at(2, 3);  // 1.6 over 2 DT
   Fmt expected("(2A,F8.3,A,3I5,A,I8)");
-  expected << "  VERTICAL" << " COURANT NUMBER" << 1.6f
-           << " OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =" << 3 << 2 << 2 << ", STEP N ="
-           << 2;
+  expected << "  VERTICAL"
+           << " COURANT NUMBER" << 1.6f << " OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =" << 3
+           << 2 << 2 << ", STEP N =" << 2;
   EXPECT_EQ(first, expected.str());
   EXPECT_EQ(check_at(3, 3), "") << "a cell is named once a run";
 
@@ -67,7 +67,7 @@ TEST(CourantCheck, TheLargestNewCellIsNamedOnAnyThreadCount) {
   std::string text[2];
   for (int t = 0; t < 2; ++t) {
     basin(t == 0 ? 1 : 4);
-    drain_up(2, 2, 1, 0.5f);  // 2
+    drain_up(2, 2, 1, 0.5f);   // 2
     drain_up(6, 4, 3, 0.2f);   // 5: the largest
     drain_up(4, 3, 2, 0.25f);  // 4
     text[t] = check_at(7, 2);

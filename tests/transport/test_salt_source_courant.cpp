@@ -19,7 +19,7 @@ using testing::ExampleProject;
 TEST(SaltSourceBasin, ACrossedCourantLimitIsNamedAtTheSourceCellFirst) {
   ExampleProject p("inflow-basin");
   ASSERT_TRUE(p.change("        0     0     0           1          0",
-                       "        0     0     0           0          0"));  // three-level loop
+                       "        0     0     0           0          0"));    // three-level loop
   ASSERT_TRUE(p.change("      1   2880      0", "      1    144      0"));  // 600 s steps
   ASSERT_TRUE(p.change("     1  0  0 0. 0.  0\n", "     4  0  0 0. 0.  0\n"));
   ASSERT_TRUE(p.change("    1 1.0\n", "    1 0.25\n    2 0.25\n    3 0.25\n    4 0.25\n"));
