@@ -21,6 +21,7 @@ std::atomic<bool> g_stopping{false};
 std::atomic<std::thread::id> g_stopper{};
 std::atomic<void (*)()> g_exit_handler{nullptr};
 std::atomic<void (*)()> g_terminal_restore{nullptr};
+std::atomic<std::string (*)()> g_stop_note{nullptr};
 
 // Ends the process at once: the terminal gets its mode back, buffered output goes out.
 [[noreturn]] void end_process() {
@@ -55,6 +56,16 @@ void fatal_stop(std::string_view message, bool also_echo) {
   console(shown);
   kovalog().line(shown);  // written only when the log exists
   if (also_echo) kova_out().line(shown);
+  if (std::string(*note)() = g_stop_note.load()) {
+    try {
+      const std::string repeat = note();
+      if (!repeat.empty()) {
+        console(repeat);
+        kovalog().line(repeat);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
   kovalog().flush();
   kova_out().flush();
   std::fflush(nullptr);
@@ -74,6 +85,8 @@ void log_warning(std::string_view line, bool also_console) {
 }
 
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
+
+void set_stop_note(std::string (*note)()) { g_stop_note.store(note); }
 
 void set_terminal_restore(void (*restore)()) { g_terminal_restore.store(restore); }
 

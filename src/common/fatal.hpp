@@ -1,6 +1,7 @@
 // The one way a run stops on an error, and the one way warnings reach the run log.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kova {
@@ -16,6 +17,10 @@ namespace kova {
 // Stops the run naming a card of KOVA.INP whose value cannot be used: the message, then
 // " ON CARD <card> OF KOVA.INP", also echoed to KOVA.OUT.
 [[noreturn]] void card_value_stop(std::string_view card, std::string_view what);
+
+// A note the stop adds after its message (the last warning that explains a later failure),
+// or nothing when the function returns an empty text; set again by the model each run.
+void set_stop_note(std::string (*note)());
 
 // Appends one line to KOVALOG.OUT, and to the console too when asked.
 void log_warning(std::string_view line, bool also_console = false);

@@ -226,9 +226,6 @@ void diffuse_vertically(f32 dtconc) {
   v.dt = dtconc;
   v.hinv = &HPAUX;
   v.wet = &CELLWET;
-  v.piv = &VDIFPIV;
-  v.low = &VDIFLOW;
-  v.up = &QQWORK1;
   const std::span<const LayerField> all(fields.data(), fields.size());
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA,
@@ -272,6 +269,9 @@ void CALCONC(const i32& istl, const i32& is2tl) {
   StepCall call{TIMELOOPOPT >= 1 ? TimeLoop::TwoLevel : TimeLoop::ThreeLevel, istl};
 
   run_stage(Stage::TransportStart, call);
+  bool advected = false;
+  for (i32 k = GRP_SAL; k <= GRP_SND; ++k) advected = advected || ISTRAN(k) == 1;
+  if (advected) courant_check(istl);
   if (HIADVFLAG == 1) higher_order_coefficients(istl);
 
   {

@@ -182,9 +182,6 @@ void CALSFT(const i32& istl, const i32& is2tl) {
     VerticalDiffusion v;
     v.dt = DTSTEP;
     v.hinv = &HWQSTEPI;
-    v.piv = &VDIFPIV;
-    v.low = &VDIFLOW;
-    v.up = &QQWORK1;
     const LayerField sfl(SFL);
     const std::span<const LayerField> one(&sfl, 1);
     for (i32 nd = 1; nd <= NDOMAIN; ++nd) {

@@ -56,9 +56,6 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   VerticalDiffusion v;
   v.dt = DTSTEP;
   v.hinv = &HWQSTEPI;
-  v.piv = &VDIFPIV;
-  v.low = &VDIFLOW;
-  v.up = &QQWORK1;
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);

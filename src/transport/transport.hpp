@@ -69,6 +69,11 @@ void CALTRANQ(const i32& istl, const i32& mvar, const LayerField& cnow, const La
 // The transport step of every active constituent, then heat, dye decay, the sediment step, the
 // balances, the vertical diffusion, the sediment totals and the assimilation.
 void CALCONC(const i32& istl, const i32& is2tl);
+// Courant numbers of the explicit transport of the step (DTSTEP, over the old depth of the
+// time-level switch) into COURANTNUM and COURANTLAY; a cell passing 1 for the first time in the
+// run gets one console and KOVALOG.OUT line (the largest such cell a step), which a later stop
+// of the run repeats.
+void courant_check(i32 istl);
 
 // ---- Kernels shared by the transport schemes.
 
@@ -112,16 +117,14 @@ struct FctFields {
 void fct_limit(const FctFields& f);
 
 // Implicit vertical diffusion of one block of cells for any number of fields: one tridiagonal
-// system per cell and field with no flux through bed or surface, coefficients formed once per
-// cell and layer. hinv is the reciprocal depth; cells whose wet flag is false (when given) stay
-// unchanged. piv, low and up are work (cell vectors and a cell-by-layer field).
+// system per cell and field with no flux through bed or surface, solved for the change of the
+// field over the step in double precision (a uniform column stays exactly uniform). The matrix
+// is eliminated once per cell and layer for all fields. hinv is the reciprocal depth; cells whose
+// wet flag is false (when given) stay unchanged. Work: VDIFPIV, VDIFUP, VDIFDEL.
 struct VerticalDiffusion {
   f32 dt = 0;                            // step [s]
   const FArray<f32, 1>* hinv = nullptr;  // 1 / depth [1/m]
   const FArray<b32, 1>* wet = nullptr;   // wet flags, or none
-  FArray<f32, 1>* piv = nullptr;
-  FArray<f32, 1>* low = nullptr;
-  FArray<f32, 2>* up = nullptr;
 };
 void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
                         std::span<const LayerField> fields);

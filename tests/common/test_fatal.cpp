@@ -51,6 +51,9 @@ TEST(FatalStopChild, StopsAsTheParentAsks) {
     fatal_stop("THE FIRST STOP");
   } else if (mode == "no-logs") {
     fatal_stop("STOPPED BEFORE THE LOGS");
+  } else if (mode == "with-note") {
+    set_stop_note([] { return std::string("THE LAST LIMIT CROSSED"); });
+    fatal_stop("THE SOLVER GAVE UP");
   }
   ADD_FAILURE() << "no stop for mode " << mode;
 }
@@ -64,9 +67,10 @@ std::string self_exe() {
 struct StopCase {
   const char* mode;
   const char* message;
-  int in_log;             // times the message is in KOVALOG.OUT (-1: the log must not exist)
-  int in_echo;            // times in KOVA.OUT
-  const char* not_shown;  // text that must not appear anywhere
+  int in_log;                  // times the message is in KOVALOG.OUT (-1: the log must not exist)
+  int in_echo;                 // times in KOVA.OUT
+  const char* not_shown;       // text that must not appear anywhere
+  const char* note = nullptr;  // the note the stop repeats after its message, once
 };
 
 TEST(FatalStop, StopsOnceFromAnyThreadWritesLogsAndExitsOne) {
@@ -75,6 +79,7 @@ TEST(FatalStop, StopsOnceFromAnyThreadWritesLogsAndExitsOne) {
       {"all-threads", "STOPPED BY EVERY THREAD", 1, 0, nullptr},
       {"handler-stops", "THE FIRST STOP", 1, 0, "A SECOND STOP"},
       {"no-logs", "STOPPED BEFORE THE LOGS", -1, -1, nullptr},
+      {"with-note", "THE SOLVER GAVE UP", 1, 0, nullptr, "THE LAST LIMIT CROSSED"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -100,6 +105,11 @@ TEST(FatalStop, StopsOnceFromAnyThreadWritesLogsAndExitsOne) {
       EXPECT_EQ(count_of(log, std::string(c.message) + "\n"), c.in_log) << log;
       EXPECT_EQ(log.rfind("A WARNING BEFORE THE STOP\n", 0), 0u) << log;
       EXPECT_EQ(count_of(echo, c.message), c.in_echo) << echo;
+    }
+    if (c.note != nullptr) {
+      const std::string both = std::string(c.message) + "\n" + c.note + "\n";
+      EXPECT_EQ(count_of(r.out, both), 1) << r.out;
+      EXPECT_EQ(count_of(log, both), 1) << log;
     }
     if (c.not_shown != nullptr) {
       EXPECT_EQ(count_of(r.out, c.not_shown), 0);

@@ -202,9 +202,9 @@ const std::set<std::string> kRounded = {
     "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA",
     "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",
     "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
-    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFLOW",
-    "VDIFPIV",   "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
-    "WVEL1",     "EXPLKC",    "WPHYS",     "WPHYS1",    "TURBCOEFE", "TURBCOEFF"};
+    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFDEL",
+    "VDIFPIV",   "VDIFUP",    "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",
+    "WVEL",      "WVEL1",     "EXPLKC",    "WPHYS",     "WPHYS1",    "TURBCOEFE", "TURBCOEFF"};
 
 // The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
 constexpr const char* kHandOver =
@@ -222,6 +222,8 @@ const std::map<std::string, const char*> kOtherwise = {
      "forms it from the state it starts from"},
     {"SNAPSHOT_TIMES", "the snapshot times of the run, from its own start time on"},
     {"UPCELLX", "upwind cells follow the signs of flows that round near zero"},
+    {"COURANTNUM", "Courant numbers of the step, formed from flows that carry the rounding"},
+    {"COURANTLAY", "the layer of a cell's largest Courant number follows flows that round"},
     {"RINTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
     {"ROUTTRAN", "limiter ratios switch between 0 and 1 with flows that round near zero"},
     {"UPCELLY", "upwind cells follow the signs of flows that round near zero"},

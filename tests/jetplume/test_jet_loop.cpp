@@ -1,5 +1,6 @@
-// A buoyant plume in a closed, layered basin run through the two-time-level loop: the basin
-// gains the discharge and nothing else, and 1 and 4 threads give the same bits.
+// A buoyant plume in a closed, layered basin run through the two-time-level and the
+// three-time-level loop: the basin gains the discharge and nothing else, and 1 and 4 threads
+// give the same bits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "hydro/hydro.hpp"
 #include "hydro/hydro_test.hpp"
 #include "hydro/loop_fixture.hpp"
+#include "hydro/turb_fixture.hpp"
 #include "state/state.hpp"
 
 namespace kova::testing {
@@ -34,22 +36,27 @@ struct PlumeRun {
   f64 rise = 0.0, expected = 0.0;  // volume gained over the area [m]
 };
 
-// A 6 x 4 basin 10 m deep of salinity 30 (one layer: the loop's layered mode needs the whole
-// turbulence closure set up), a plume of 3 ports of fresh water at the bed of cell (3, 2),
-// computed every other step.
-PlumeRun plume_on(int threads) {
+// A 6 x 4 basin 10 m deep of salinity 30 in three layers with the turbulence closure at its
+// cold-start floors, a plume of 3 ports of fresh water at the bed of cell (3, 2), computed every
+// other step; loop is card C1A value 4 (0 the three-time-level loop).
+PlumeRun plume_on(int threads, int loop) {
   BasinSetup s;
   s.ni = 6;
   s.nj = 4;
-  s.kc = 1;
+  s.kc = 3;
   s.threads = threads;
   LoopSetup t;
   t.nperiods = 1;
   t.nstepsperiod = 20;
   t.refperiod = 200.0f;  // DT = 10 s
   make_loop_basin(s, t);
-  set_layers({1.0f});
-  for (i32 k = 0; k <= KC; ++k) ZCEN(k) = k == 0 ? 0.0f : ZINTF(k - 1) + 0.5f * LAYERFRAC(k);
+  for (i32 k = 1; k <= KC; ++k) LAYERFRAC(k) = 1.0f / 3.0f;
+  RESTARTINMODE = 0;
+  LAYER_GEOMETRY();
+  closure_constants();
+  cold_turbulence();
+  TIMELOOPOPT = loop;
+  if (loop == 0) NTIMELEVEL = 3;
   for (i32 l = 1; l <= LC; ++l)
     for (i32 k = 1; k <= KC; ++k) {
       SAL(l, k) = SAL1(l, k) = 30.0f;
@@ -64,6 +71,7 @@ PlumeRun plume_on(int threads) {
   JETB1(1) = 5000, JETB2(1) = 50, JPPARI4(1) = 1, JETB5(1) = 2, JETB7(1) = 12;
   JETCAUX(1) = 1;
   JETCARDB(1) = 1.0f;
+  const f64 t0 = TIME_SECONDS;
   f64 v0 = 0.0, area = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     v0 += static_cast<f64>(HP(l)) * CELLAREA(l);
@@ -72,14 +80,17 @@ PlumeRun plume_on(int threads) {
   {
     const NoKeys keys;
     ::testing::internal::CaptureStdout();
-    HDMT2T();
+    if (loop == 0)
+      HDMT();
+    else
+      HDMT2T();
     ::testing::internal::GetCapturedStdout();
   }
   PlumeRun r;
   f64 v1 = 0.0;
   for (i32 l = 2; l <= LA; ++l) v1 += static_cast<f64>(HP(l)) * CELLAREA(l);
   r.rise = (v1 - v0) / area;
-  r.expected = 3.0 * 1.0 * static_cast<f64>(N) * DT / area;
+  r.expected = 3.0 * 1.0 * (TIME_SECONDS - t0) / area;
   for (i32 l = 2; l <= LA; ++l) {
     r.state.push_back(P(l));
     for (i32 k = 1; k <= KC; ++k)
@@ -90,17 +101,23 @@ PlumeRun plume_on(int threads) {
   return r;
 }
 
-class JetLoop : public HydroTest {};
+class JetLoop : public HydroTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(JetLoop, PlumeBasinGainsOnlyTheDischargeAndIsTheSameOnOneAndFourThreads) {
-  const PlumeRun one = plume_on(1);
-  const PlumeRun four = plume_on(4);
-  EXPECT_NEAR(one.rise, one.expected, 1e-3 * one.expected);
+TEST_P(JetLoop, PlumeBasinGainsOnlyTheDischargeAndIsTheSameOnOneAndFourThreads) {
+  const PlumeRun one = plume_on(1, GetParam());
+  const PlumeRun four = plume_on(4, GetParam());
+  // The depths are kept in single precision: 10 m holds to 5e-7 m.
+  EXPECT_NEAR(one.rise, one.expected, 1e-5 * one.expected + 5e-7);
   EXPECT_GT(NJPCALL, 2);
   ASSERT_EQ(one.state.size(), four.state.size());
   EXPECT_EQ(std::memcmp(one.state.data(), four.state.data(), one.state.size() * sizeof(f32)), 0);
-  EXPECT_GT(JP_LAYER_FLOW(1, 1), 0.0f);
+  f32 released = 0.0f;
+  for (i32 k = 1; k <= KC; ++k) released += JP_LAYER_FLOW(k, 1);
+  EXPECT_GT(released, 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLoops, JetLoop, ::testing::Values(0, 1),
+                         [](const auto& i) { return i.param == 0 ? "ThreeLevel" : "TwoLevel"; });
 
 }  // namespace
 }  // namespace kova::testing

@@ -51,9 +51,36 @@ TEST(VerticalDiffusion, ColumnContentIsKeptForUnequalLayersAndAnyDiffusivity) {
     double after = 0.0;
     for (i32 k = 1; k <= KC; ++k) {
       after += static_cast<double>(LAYERFRAC(k)) * SAL(l, k);
-      EXPECT_NEAR(DYE(l, k), 7.0f, 7e-5f) << "a uniform profile stays uniform";
+      EXPECT_EQ(DYE(l, k), 7.0f) << "a uniform profile stays uniform";
     }
     EXPECT_NEAR(after, before[l], 1e-5 * before[l]) << "cell " << l;
+  }
+}
+
+// Weak and very strong mixing alike (dt K / dz^2 from 1e-3 to 3e4): a uniform column comes back
+// bit for bit every step, and a stratified one keeps its content to the rounding of the stored
+// field (a change below half a unit in the last place of a layer is lost, whatever the solve).
+TEST(VerticalDiffusion, UniformColumnStaysExactAndContentIsKeptOverManySteps) {
+  for (const f32 kz : {1e-5f, 1.0f, 340.0f}) {  // [m2/s]
+    setup_columns(16);
+    for (i32 l = 2; l <= LA; ++l) {
+      HP(l) = 150.0f;
+      HPAUX(l) = 1.0f / HP(l);
+      for (i32 k = 1; k <= KC; ++k) {
+        AB(l, k) = kz / HP(l);
+        SAL(l, k) = 35.0f;
+        DYE(l, k) = 14.0f + 8.0f * std::exp(-0.3f * static_cast<f32>(KC - k));
+      }
+    }
+    double before = 0.0;
+    for (i32 k = 1; k <= KC; ++k) before += static_cast<double>(LAYERFRAC(k)) * DYE(2, k);
+    for (int n = 1; n <= 500; ++n) CALCONC(2, 1);
+    double after = 0.0;
+    for (i32 k = 1; k <= KC; ++k) {
+      ASSERT_EQ(SAL(2, k), 35.0f) << "Kz " << kz << ", layer " << k;
+      after += static_cast<double>(LAYERFRAC(k)) * DYE(2, k);
+    }
+    EXPECT_NEAR(after, before, 1e-5 * before) << "Kz " << kz;
   }
 }
 
@@ -124,9 +151,6 @@ TEST(VerticalDiffusion, OneSolveForManyFieldsEqualsOneSolveEach) {
   VerticalDiffusion v;
   v.dt = DT;
   v.hinv = &HPAUX;
-  v.piv = &VDIFPIV;
-  v.low = &VDIFLOW;
-  v.up = &QQWORK1;
   const CellBlock all{1, 2, LA};
   const LayerField both[] = {SAL, DYE}, one[] = {SAL1}, other[] = {DYE1};
   vertical_diffusion(v, all, both);

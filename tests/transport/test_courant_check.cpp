@@ -1,0 +1,81 @@
+// The Courant check of the explicit transport: a cell whose outflow over the transport step
+// passes its water volume gets one line naming the cell, the layer, the step and the number,
+// once in the run; the step is the one the transport takes (2 DT on three-level steps); which
+// cell is named does not depend on the thread count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/format.hpp"
+#include "main/child_process.hpp"
+#include "transport_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using testing::count_of;
+using testing::make_transport_basin;
+using testing::TransportSetup;
+
+void basin(int threads) {
+  TransportSetup s;
+  s.ni = 6;
+  s.nj = 4;
+  s.kc = 4;
+  s.threads = threads;
+  make_transport_basin(s);
+  for (i32 l = 1; l <= LC; ++l) H1P(l) = H2P(l) = HP(l);
+}
+
+// The console text of one check at step n with the time-level switch istl.
+std::string check_at(i32 n, i32 istl) {
+  N = n;
+  DTSTEP = istl == 3 ? DTTWICE : DT;
+  ::testing::internal::CaptureStdout();
+  courant_check(istl);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// Vertical flow through the top of layer k of cell (i, j) that drains the layer in `steps`
+// two-level steps [m/s].
+void drain_up(i32 i, i32 j, i32 k, f32 steps) {
+  const i32 l = LIJ(i, j);
+  QZTRAN(l, k) = HP(l) * LAYERFRAC(k) / (steps * DT);
+}
+
+TEST(CourantCheck, NamesACrossingCellOnceAndTheNextOneLater) {
+  basin(1);
+  drain_up(3, 2, 2, 1.25f);  // Courant number 0.8 on a two-level step
+  EXPECT_EQ(check_at(1, 2), "") << "below 1";
+  const std::string first = check_at(2, 3);  // 1.6 over 2 DT
+  Fmt expected("(2A,F8.3,A,3I5,A,I8)");
+  expected << "  VERTICAL"
+           << " COURANT NUMBER" << 1.6f << " OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =" << 3
+           << 2 << 2 << ", STEP N =" << 2;
+  EXPECT_EQ(first, expected.str());
+  EXPECT_EQ(check_at(3, 3), "") << "a cell is named once a run";
+
+  // Outflow through the east face of a second cell, bottom layer: horizontal.
+  const i32 l = LIJ(5, 3);
+  QXTRAN(l + 1, 1) = 3.0f * HP(l) / (DT * CELLAREAINV(l));
+  const std::string second = check_at(4, 2);
+  EXPECT_EQ(count_of(second, "  HORIZONTAL COURANT NUMBER   3.000"), 1) << second;
+  EXPECT_EQ(count_of(second, "I,J,K =    5    3    1, STEP N =       4"), 1) << second;
+}
+
+TEST(CourantCheck, TheLargestNewCellIsNamedOnAnyThreadCount) {
+  std::string text[2];
+  for (int t = 0; t < 2; ++t) {
+    basin(t == 0 ? 1 : 4);
+    drain_up(2, 2, 1, 0.5f);   // 2
+    drain_up(6, 4, 3, 0.2f);   // 5: the largest
+    drain_up(4, 3, 2, 0.25f);  // 4
+    text[t] = check_at(7, 2);
+  }
+  EXPECT_EQ(count_of(text[0], "I,J,K =    6    4    3"), 1) << text[0];
+  EXPECT_EQ(count_of(text[0], "\n"), 1) << "one line a step";
+  EXPECT_EQ(text[0], text[1]);
+}
+
+}  // namespace
+}  // namespace kova
