@@ -57,6 +57,28 @@ TEST_F(BalanceStages, BoundaryOutflowOfEveryKindAddsFlowTimesSalinity) {
   }
 }
 
+// Through the west side every class leaves at the concentration the transport moved it from,
+// as salt and dye do: a toxic, a cohesive and a sand class whose interior concentration the
+// step has changed book the outflow at their previous level.
+TEST_F(BalanceStages, WestOutflowBooksTheClassesOfThePreviousLevel) {
+  const f32 q = 2.0f, before = 3.0f, after = 5.0f;
+  NTOX = NSED = NSND = 1;
+  const i32 l = cell(1, 2), in = l + 1;
+  for (i32 c = 1; c <= LC; ++c)
+    for (i32 k = 1; k <= KC; ++k) {
+      TOX1(c, k, 1) = SED1(c, k, 1) = SND1(c, k, 1) = before;
+      TOX(c, k, 1) = SED(c, k, 1) = SND(c, k, 1) = c == in ? after : before;
+    }
+  start_both();
+  for (i32 k = 1; k <= KC; ++k) QXTRAN(in, k) = -q;
+  NCBW = 1;
+  OBCCL2(1) = l;
+  BAL2T2();
+  EXPECT_FLOAT_EQ(TOXOUT2T(1), kDt * q * before);
+  EXPECT_FLOAT_EQ(SEDOUT2T(1), kDt * q * before);
+  EXPECT_FLOAT_EQ(SNDOUT2T(1), kDt * q * before);
+}
+
 TEST_F(BalanceStages, SourceAddsExactlyItsVolumeAndMass) {
   const f32 q = 1.0f, s = 10.0f;
   ISTRAN(1) = 1;
