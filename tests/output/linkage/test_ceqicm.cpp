@@ -478,6 +478,10 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
   IcmLinkProject one, four;
   expect_ran(one.run("1"));
   expect_ran(four.run("4"));
+  // The two-time-level loop counts two steps per averaging call; the echo states the period.
+  EXPECT_NE(one.file("KOVA.OUT").find("EACH PERIOD OF NAVGINT = 5760 (CARD C7 VALUE 9) LASTS "
+                                      "2880 STEPS, 24.0000 HOURS"),
+            std::string::npos);
   for (const std::string& name : kExampleFiles) {
     const std::string a = one.file(name);
     EXPECT_FALSE(a.empty()) << name;
@@ -506,7 +510,8 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
 // The layer water balance of the second period of KOVAHYD.ASC: for every cell and layer the
 // face flows in minus out, the vertical flow from below minus that above and the layer's
 // sources (KOVAFLW.ASC, which leaves rain and evaporation out: KOVARME.ASC) make the layer's
-// share of the volume change, to the rounding of the printed values. The periods cover a
+// share of the volume change, to the rounding of the printed values: half a unit of the fifth
+// digit of every flow and of the fifth decimal of the two depths. The periods cover a
 // reference period, so the face flows carry the long-period transport.
 TEST(IcmLinkExample, EveryLayerOfTheTextFilesBalancesItsWater) {
   IcmLinkProject p;
@@ -559,6 +564,10 @@ TEST(IcmLinkExample, EveryLayerOfTheTextFilesBalancesItsWater) {
   for (const auto& r : section(hyd, 0, "CELL VOLUMES")) h0[static_cast<int>(r[1])] = r[4];
   for (const auto& r : section(hyd, 1, "CELL VOLUMES")) h1[static_cast<int>(r[1])] = r[4];
   for (const auto& r : section(rme, 1, "")) rain[static_cast<int>(r[1])] = r[2];
+  // Half a unit of the last printed digit of a value written in E13.5.
+  const auto half_unit = [](double v) {
+    return v == 0.0 ? 5e-11 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 4.0);
+  };
   std::map<std::pair<int, int>, double> net, size, qz;
   for (const auto& r : section(hyd, 1, "HORIZONTAL FLOWS")) {
     const int l = static_cast<int>(r[3]), k = static_cast<int>(r[4]);
@@ -566,8 +575,8 @@ TEST(IcmLinkExample, EveryLayerOfTheTextFilesBalancesItsWater) {
     const int from = r[2] == 1 ? at.at({i - 1, j}) : at.at({i, j - 1});
     net[{l, k}] += r[1];
     net[{from, k}] -= r[1];
-    size[{l, k}] += std::fabs(r[1]);
-    size[{from, k}] += std::fabs(r[1]);
+    size[{l, k}] += half_unit(r[1]);
+    size[{from, k}] += half_unit(r[1]);
   }
   ASSERT_EQ(net.size(), 72u);
   for (const auto& r : section(hyd, 1, "VERTICAL SIGMA FLOW"))
@@ -582,10 +591,10 @@ TEST(IcmLinkExample, EveryLayerOfTheTextFilesBalancesItsWater) {
       const double below = k > 1 ? qz.at({l, k - 1}) : 0.0;
       const double above = k < 3 ? qz.at({l, k}) : 0.0;
       const double in = net.at({l, k}) + src + below - above;
-      const double all = size.at({l, k}) + std::fabs(src) + std::fabs(below) + std::fabs(above);
+      const double rounding = size.at({l, k}) + half_unit(r[1 + k]) + half_unit(below) +
+                              half_unit(above) + frac[k - 1] * 1e-5 * area / seconds;
       largest = std::max(largest, std::fabs(net.at({l, k})));
-      EXPECT_NEAR(in, frac[k - 1] * dv, 1e-5 * all + 2e-5 * area / seconds)
-          << "cell " << l << " layer " << k;
+      EXPECT_NEAR(in, frac[k - 1] * dv, 1.5 * rounding) << "cell " << l << " layer " << k;
     }
   }
   EXPECT_GT(largest, 0.1);
