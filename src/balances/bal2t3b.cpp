@@ -59,7 +59,8 @@ void BAL2T3B(const i32& bedup) {
     for (i32 ns = 1; ns <= NSED; ++ns) {
       copy_class(SED, ns);
       if (!up) continue;
-      for (i32 l = 2; l <= LA; ++l) SEDFLUX2T(ns) += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
+      for (i32 l = 2; l <= LA; ++l)
+        SEDFLUX2T(ns) += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
       bank_terms(SEDBANKA, SEDBANKB, ns, h, [ns](f32 d) { SEDFLUX2T(ns) += d; });
     }
   if (ISTRAN(7) > 0)

@@ -29,8 +29,7 @@ void echo_icm_period(const StepCall& c) {
   std::string hours = fmt("(F14.4)", static_cast<f32>(steps) * DT / 3600.0f);
   hours.erase(0, hours.find_first_not_of(' '));
   hours.erase(hours.find_last_not_of(" \n") + 1);
-  kova_out().line(std::string(" CE-QUAL-ICM LINKAGE: THE ") +
-                  (two ? "TWO" : "THREE") +
+  kova_out().line(std::string(" CE-QUAL-ICM LINKAGE: THE ") + (two ? "TWO" : "THREE") +
                   "-TIME-LEVEL LOOP COUNTS TWO STEPS PER AVERAGING CALL: EACH PERIOD OF "
                   "NAVGINT = " +
                   std::to_string(NAVGINT) + " (CARD C7 VALUE 9) LASTS " + std::to_string(steps) +

@@ -41,8 +41,8 @@ std::string sediment_balance_faults() {
     if (!(SEDFLUX2T(n) != 0.0f)) out += "NO COHESIVE EXCHANGE\n";
   }
   for (i32 n = 1; n <= NSND; ++n) {
-    const f32 moved = std::fabs(SNDOUT2TW(n)) + std::fabs(SNDFLUX2T(n)) +
-                      std::fabs(SNDFBL2T(n)) + std::fabs(SBLOUT2T(n));
+    const f32 moved = std::fabs(SNDOUT2TW(n)) + std::fabs(SNDFLUX2T(n)) + std::fabs(SNDFBL2T(n)) +
+                      std::fabs(SBLOUT2T(n));
     check("SAND TOTAL", SNDERR2T(n), moved, SNDEND2T(n));
     check("SAND WATER", SNDERR2TW(n), moved, SNDEND2TW(n));
     check("SAND BED", SNDERR2TB(n), moved, SNDEND2TB(n));
@@ -71,8 +71,8 @@ TEST(BalanceSedimentExample, EveryClassClosesInTheWaterColumnAndTheBed) {
   balance_on(p);
   const auto reports = [&p] {
     std::string all;
-    for (const char* f : {"BAL2T.OUT", "BAL2TERSTT.OUT", "BAL2TERSTW.OUT", "BAL2TERSTB.OUT",
-                          "BAL2TERVWT.OUT"})
+    for (const char* f :
+         {"BAL2T.OUT", "BAL2TERSTT.OUT", "BAL2TERSTW.OUT", "BAL2TERSTB.OUT", "BAL2TERVWT.OUT"})
       all += testing::read_file(p.dir() / (std::string("#output/") + f));
     return all;
   };
@@ -133,8 +133,8 @@ TEST(BalanceSedimentExample, ThreeLevelBudgetsCloseAndBookWhatTheBalanceBooks) {
                        "       1    1    1     0     0     0      0      0      0      0      1"));
   const auto files = [&p] {
     std::vector<std::string> v;
-    for (const char* f : {"BAL.OUT", "BALE.OUT", "BALO.OUT", "BUDGET.OUT", "BUDGET2.OUT",
-                          "BUDGET3.OUT"})
+    for (const char* f :
+         {"BAL.OUT", "BALE.OUT", "BALO.OUT", "BUDGET.OUT", "BUDGET2.OUT", "BUDGET3.OUT"})
       v.push_back(testing::read_file(p.dir() / (std::string("#output/") + f)));
     return v;
   };

@@ -42,9 +42,9 @@ std::string residual_section_faults() {
         v >> got;
         const f32 want = f == 1 ? SEDTLPF(l, k) : SNDTLPF(l, k);
         if (!(std::fabs(got - want) <= 5e-5 + 1e-6 * std::fabs(want)) || !(want > 0.0f))
-          out += std::string(kFiles[f]) + " CELL " + std::to_string(i) + "," +
-                 std::to_string(j) + " LAYER " + std::to_string(k) + ": " +
-                 std::to_string(got) + " AGAINST " + std::to_string(want) + "\n";
+          out += std::string(kFiles[f]) + " CELL " + std::to_string(i) + "," + std::to_string(j) +
+                 " LAYER " + std::to_string(k) + ": " + std::to_string(got) + " AGAINST " +
+                 std::to_string(want) + "\n";
       }
     }
   }
@@ -60,20 +60,21 @@ TEST(ResidualSectionsExample, SedimentAndToxicSectionsHoldThePeriodMeans) {
                        "       0      0     1 0   0   0      0   -1   0 0    0"));
   ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
                        "      1    960      0    0  0    0  0  0  480       1       0"));
-  ASSERT_TRUE(p.change("C74 NSECT  NPLOT  ISWITCH  IRES  IOPT\n" + row + row + row + row + row +
-                           row + row,
-                       "C74 NSECT  NPLOT  ISWITCH  IRES  IOPT\n"
-                       "      1     0       0       0     0\n" +
-                           row + row + row +
-                           "      0     0       0       1     0\n"
-                           "      0     0       0       1     0\n"
-                           "      0     0       0       1     0\n"));
+  ASSERT_TRUE(
+      p.change("C74 NSECT  NPLOT  ISWITCH  IRES  IOPT\n" + row + row + row + row + row + row + row,
+               "C74 NSECT  NPLOT  ISWITCH  IRES  IOPT\n"
+               "      1     0       0       0     0\n" +
+                   row + row + row +
+                   "      0     0       0       1     0\n"
+                   "      0     0       0       1     0\n"
+                   "      0     0       0       1     0\n"));
   ASSERT_TRUE(p.change("C75  V1   NCELL  TITLE\n", "C75  V1   NCELL  TITLE\n   1   3   'ALONG'\n"));
-  ASSERT_TRUE(p.change("C76  V1   I   J\n",
-                       "C76  V1   I   J\n   1   5   2\n   1   6   2\n   1   7   2\n"));
+  ASSERT_TRUE(
+      p.change("C76  V1   I   J\n", "C76  V1   I   J\n   1   5   2\n   1   6   2\n   1   7   2\n"));
   const auto files = [&p] {
     std::vector<std::string> v;
-    for (const char* f : kFiles) v.push_back(testing::read_file(p.dir() / ("#output/" + std::string(f))));
+    for (const char* f : kFiles)
+      v.push_back(testing::read_file(p.dir() / ("#output/" + std::string(f))));
     return v;
   };
   const testing::ExampleRun one = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "residual-sections"}});

@@ -169,8 +169,8 @@ TEST_F(Ceqicm, LongPeriodTransportClosesEveryLayer) {
   const auto hyd = records("kovahyd.inp");
   ASSERT_EQ(hyd.size(), 11u);
   const auto face = [](i32 l, i32 k, bool x) {
-    const double q = x ? (VVELLPF(l, k) + QXLPF(l, k)) * YLENU(l)
-                       : (UVELLPF(l, k) + QYLPF(l, k)) * XLENV(l);
+    const double q =
+        x ? (VVELLPF(l, k) + QXLPF(l, k)) * YLENU(l) : (UVELLPF(l, k) + QYLPF(l, k)) * XLENV(l);
     return q * LAYERFRAC(k);
   };
   double size = 0.0;
@@ -182,8 +182,7 @@ TEST_F(Ceqicm, LongPeriodTransportClosesEveryLayer) {
       const double net = face(l, k, true) - face(l + 1, k, true) + face(l, k, false) -
                          face(LJPLUS(l), k, false) + QSUMLKLPF(l, k);
       size = std::max(size, std::fabs(net));
-      EXPECT_NEAR(net + below - above, LAYERFRAC(k) * dv, 1e-5)
-          << "cell " << l << " layer " << k;
+      EXPECT_NEAR(net + below - above, LAYERFRAC(k) * dv, 1e-5) << "cell " << l << " layer " << k;
     }
   }
   EXPECT_GT(size, 0.1);
@@ -204,7 +203,7 @@ TEST_F(Ceqicm, VolumesTakeTheTimeSinceTheLastCall) {
     set_period(1);
     for (i32 l = 1; l <= LC; ++l)
       for (i32 k = 1; k <= KC; ++k)
-      QXLPF(l, k) = QYLPF(l, k) = VVELLPF(l, k) = UVELLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
+        QXLPF(l, k) = QYLPF(l, k) = VVELLPF(l, k) = UVELLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
     QSUMLKLPF(3, 1) = 2.0f;  // 2 m3/s into cell 3
     N = 34;                  // 30 steps of 60 s, half of NAVGINT
     DYNSTEP_FLAG = dynamic;
@@ -479,8 +478,9 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
   expect_ran(one.run("1"));
   expect_ran(four.run("4"));
   // The two-time-level loop counts two steps per averaging call; the echo states the period.
-  EXPECT_NE(one.file("KOVA.OUT").find("EACH PERIOD OF NAVGINT = 5760 (CARD C7 VALUE 9) LASTS "
-                                      "2880 STEPS, 24.0000 HOURS"),
+  EXPECT_NE(one.file("KOVA.OUT")
+                .find("EACH PERIOD OF NAVGINT = 5760 (CARD C7 VALUE 9) LASTS "
+                      "2880 STEPS, 24.0000 HOURS"),
             std::string::npos);
   for (const std::string& name : kExampleFiles) {
     const std::string a = one.file(name);

@@ -534,7 +534,8 @@ TEST_F(RcaLink, BadControlFilesStopBeforeAnyFileIsMade) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing", nullptr, "INPUT FILE NOT FOUND: KOVA.RCA\n KOVA.RCA BELONGS IN THE OUTPUT FOLDER: #output/KOVA.RCA"},
+      {"missing", nullptr,
+       "INPUT FILE NOT FOUND: KOVA.RCA\n KOVA.RCA BELONGS IN THE OUTPUT FOLDER: #output/KOVA.RCA"},
       {"three heading lines", "a\nb\nc\n", "KOVA.RCA: FILE ENDS AFTER 3 OF ITS 4 HEADING LINES"},
       {"two values", "a\nb\nc\nd\n1 5\n", "KOVA.RCA: 2 OF ITS 3 VALUES IRCAASC, IDUMP, JDUMP"},
       {"no values", "a\nb\nc\nd\n", "KOVA.RCA: 0 OF ITS 3 VALUES"},

@@ -30,7 +30,8 @@ std::vector<double> last_flows(const std::string& text, int version) {
   const int tail = version == 4 ? 0 : nseg;
   const int first = static_cast<int>(lines.size()) - tail - npath;
   if (first < 1) return q;
-  for (int n = 0; n < npath; ++n) q.push_back(std::stod(lines[static_cast<std::size_t>(first + n)]));
+  for (int n = 0; n < npath; ++n)
+    q.push_back(std::stod(lines[static_cast<std::size_t>(first + n)]));
   return q;
 }
 
