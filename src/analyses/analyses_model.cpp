@@ -48,6 +48,21 @@ bool analyses_on() { return HTASW == 1 || dispersion_on() || HARMSW == 1; }
 
 void analyses_start_up(const StepCall& c) {
   if (HARMSW == 1) check_locations();
+  // The three-time-level loop never runs the harmonic tidal analysis, and runs the dispersion
+  // analysis only on the steps that follow a correction pass: say so rather than end a run
+  // without the files asked for.
+  if (HTASW == 1 && !two_level(c))
+    log_warning(
+        " WARNING: HTASW = 1 (CARD C82 VALUE 5): THE THREE-TIME-LEVEL LOOP RUNS NO HARMONIC "
+        "TIDAL ANALYSIS: NO TIDAL ANALYSIS FILES ARE WRITTEN",
+        true);
+  if (dispersion_on() && !two_level(c) && NBALSTEPS < 1)
+    log_warning(" WARNING: ISDISP = " + std::to_string(ISDISP) +
+                    " (CARD C5 VALUE 3): WITHOUT CORRECTION PASSES (NBALSTEPS = " +
+                    std::to_string(NBALSTEPS) +
+                    ", CARD C7 VALUE 6) THE THREE-TIME-LEVEL LOOP NEVER CALLS THE DISPERSION "
+                    "ANALYSIS: NO DISTEN.OUT IS WRITTEN AND UVTSC.OUT HOLDS ZEROS",
+                true);
   if (HTASW == 1 && two_level(c) && NPERIODS % 2 != 0)
     log_warning("CALHTA: THE RUN OF " + std::to_string(NPERIODS) +
                     " REFERENCE PERIODS IS ODD: ITS LAST TWO-PERIOD WINDOW IS INCOMPLETE AND THE "

@@ -18,6 +18,12 @@ void boundary_side(i32 count, const FArray<i32, 1>& cells, Interior interior, Fl
   const FArray<f32, 2>& dye = west ? DYE1 : DYE;
   const FArray<f32, 1>& h0 = west ? H2P : H1P;
   const FArray<f32, 2>& b = west ? DENSAUX : BUOY;
+  // The classes cross the west side as salt and dye do: at the level the transport moved them
+  // from. The level after transport books the change of the step's boundary-cell
+  // concentrations as if it had crossed the face.
+  const FArray<f32, 3>& sed = west ? SED1 : SED;
+  const FArray<f32, 3>& snd = west ? SND1 : SND;
+  const FArray<f32, 3>& tox = west ? TOX1 : TOX;
   for (i32 k = 1; k <= KC; ++k) {
     const f32 f = LAYERFRAC(k), zc = ZINTF(k) + ZINTF(k - 1);
     for (i32 m = 1; m <= count; ++m) {
@@ -36,9 +42,9 @@ void boundary_side(i32 count, const FArray<i32, 1>& cells, Interior interior, Fl
       const f32 d = upwind(dye(i, k), dye(l, k));
       BALACC1 += d;
       DYEOUT2T += d;
-      for (i32 ns = 1; ns <= NSED; ++ns) SEDOUT2T(ns) += upwind(SED(i, k, ns), SED(l, k, ns));
-      for (i32 ns = 1; ns <= NSND; ++ns) SNDOUT2T(ns) += upwind(SND(i, k, ns), SND(l, k, ns));
-      for (i32 nt = 1; nt <= NTOX; ++nt) TOXOUT2T(nt) += upwind(TOX(i, k, nt), TOX(l, k, nt));
+      for (i32 ns = 1; ns <= NSED; ++ns) SEDOUT2T(ns) += upwind(sed(i, k, ns), sed(l, k, ns));
+      for (i32 ns = 1; ns <= NSND; ++ns) SNDOUT2T(ns) += upwind(snd(i, k, ns), snd(l, k, ns));
+      for (i32 nt = 1; nt <= NTOX; ++nt) TOXOUT2T(nt) += upwind(tox(i, k, nt), tox(l, k, nt));
       const f32 zf = 0.5f * (BELV(l) + BELV(i)) + 0.125f * (HP(l) + h0(l) + HP(i) + h0(i)) * zc;
       PPEOUT += sgn * dt * q * GRAV * f * zf;
       const f32 ei = (0.5f * HP(i) * zc + BELV(i)) * b(i, k);

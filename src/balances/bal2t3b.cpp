@@ -1,7 +1,9 @@
 // Bed terms of the two-time-level balance, counted in a transport step that updated the bed,
 // each rate times the time since the previous update: the volume moved by bed change, the
 // class masses exchanged across the bed surface, carried by the bed load and brought by
-// bank erosion.
+// bank erosion. The class exchange is weighted by WQBCMASK as the class masses are: the
+// concentration open-boundary cells, whose water and bed the masses leave out, leave their
+// exchange out too, so that the water-column and bed parts close each on its own.
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
 
@@ -13,14 +15,16 @@ void copy_class(const FArray<f32, 3>& c, i32 n) {
     for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = c(l, k, n);
 }
 
-// Adds the bank-erosion input of every pair: rate b of the bank cell, a of the channel cell.
+// Adds the bank-erosion input of every pair: rate b out of the bank cell's bed, a onto the
+// channel cell's bed. The bank step keeps both rates by pair, not by cell. Like the bed
+// exchange of the cells, each side counts only where the cell's masses are counted.
 template <class Add>
 void bank_terms(const FArray<f32, 2>& a, const FArray<f32, 2>& b, i32 n, f32 h, Add add) {
   if (IBANKERO <= 0) return;
   for (i32 np = 1; np <= NBANKPAIR; ++np) {
     const i32 l1 = LIJ(BE_I1(np), BE_J1(np)), l2 = LIJ(BE_I2(np), BE_J2(np));
     if (l1 < 2 || l2 < 2) continue;
-    add(h * CELLAREA(l1) * b(l1, n) + h * CELLAREA(l2) * a(l2, n));
+    add(WQBCMASK(l1) * h * CELLAREA(l1) * b(np, n) + WQBCMASK(l2) * h * CELLAREA(l2) * a(np, n));
   }
 }
 
@@ -43,7 +47,7 @@ void BAL2T3B(const i32& bedup) {
       if (!up) continue;
       if (BEDLDFLAG > 0) TOXBLB2T(nt) += h * TOXPAR6(nt);
       for (i32 l = 2; l <= LA; ++l) {
-        const f32 m = h * CELLAREA(l);
+        const f32 m = WQBCMASK(l) * h * CELLAREA(l);
         TOXFLUXW2T(nt) += m * TOXWFLX(l, 0, nt);
         TOXFLUXB2T(nt) += m * TOXBFLX(l, std::max(KBT(l), 1), nt);
         TADFLUX2T(nt) += m * TOXBEDFLX(l, nt);
@@ -55,7 +59,8 @@ void BAL2T3B(const i32& bedup) {
     for (i32 ns = 1; ns <= NSED; ++ns) {
       copy_class(SED, ns);
       if (!up) continue;
-      for (i32 l = 2; l <= LA; ++l) SEDFLUX2T(ns) += h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
+      for (i32 l = 2; l <= LA; ++l)
+        SEDFLUX2T(ns) += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
       bank_terms(SEDBANKA, SEDBANKB, ns, h, [ns](f32 d) { SEDFLUX2T(ns) += d; });
     }
   if (ISTRAN(7) > 0)
@@ -65,7 +70,7 @@ void BAL2T3B(const i32& bedup) {
       for (i32 j = 1; j <= BEDLDFLAG; ++j)
         if (BEDLOADSW2(j) == 0) SBLOUT2T(ns) += h * SNDBLFLUX(BEDLOADSW1(j), ns);
       for (i32 l = 2; l <= LA; ++l) {
-        const f32 m = h * CELLAREA(l);
+        const f32 m = WQBCMASK(l) * h * CELLAREA(l);
         SNDFLUX2T(ns) += m * (SNDFLUXZ(l, 0, ns) - SNDEQCONC(l, ns));
         SNDFBL2T(ns) += m * SNDEQCONC(l, ns);
       }

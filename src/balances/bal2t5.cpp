@@ -199,6 +199,7 @@ void summary_blocks(BalanceReport& r, const Totals& t) {
   r.write(Fmt("(' VOLUME, MASS, AND ENERGY BALANCE OVER',I12,' TIME STEPS',' ENDING AT TIME ',"
               "E12.4)")
           << NAVGINT << t.time);
+  if (dye_decays()) r.line(kDyeDecayNote);
   r.empty(2);
   const f32 rows[7][7] = {{VOLBEG, SALBEG, DYEBEG, t.enebeg, UMOBEG, VMOBEG, AMOBEG},
                           {VOLOUT, BALACC2, BALACC1, t.eneout, UMOOUT, VMOOUT},

@@ -19,6 +19,12 @@ inline FArray<f32, 1>& SEDOUT2T = SEDMASSBAL;
 inline FArray<f32, 1>& SNDOUT2T = SNDBALTOT;
 inline FArray<f32, 1>& TOXOUT2T = TOXBALTOT;
 
+// The line the balance reports carry under their heading when the dye decays (card C46
+// value 6): their dye rows have no term for what decay takes, so the dye error holds it.
+inline constexpr const char* kDyeDecayNote =
+    " DYE DECAY (CARD C46 VALUE 6) IS NOT BOOKED: THE DYE ERROR HOLDS THE DECAYED MASS";
+inline bool dye_decays() { return ISTRAN(3) > 0 && C46PAR6 != 0.0f; }
+
 // Step length of the two-time-level balance stages.
 inline f32 balance_step() { return DYNSTEP_FLAG != 0 ? DTDYN : DT; }
 

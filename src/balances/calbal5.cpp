@@ -56,6 +56,10 @@ void stage5(const BalanceSet& b) {
   r.write(Fmt("(' VOLUME, MASS, AND ENERGY BALANCE OVER',I5,' TIME STEPS',"
               "' ENDING AT TIME STEP',I5,/,/)")
           << b.length << N);
+  if (dye_decays()) {
+    r.line(kDyeDecayNote);
+    r.empty(1);
+  }
   for (int g = 0; g < 7; ++g) {
     if (g > 0) r.empty(3);
     r.line(kBalanceHeads[g]);

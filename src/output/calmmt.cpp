@@ -47,6 +47,7 @@ void CALMMT() {
   mmt::scale_sums(long_path, f);
   if (long_path) mmt::curl_terms();
   if (MMTOPT != 1 || N >= NSTEPTOTAL) mmt::dispatch();
+  NMMTLAST = N;
   kept->restart = true;
   MMTCOUNT = ICM_LINK > 0 ? 2 : 1;
 }

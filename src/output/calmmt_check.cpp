@@ -18,7 +18,28 @@ void calmmt_check_input() {
 
 bool residuals_on() { return MMTOPT != 2; }
 
-void residuals_start_up(const StepCall&) { calmmt_check_input(); }
+// With the CE-QUAL-ICM linkage every averaging call counts two steps towards NAVGINT: the
+// three-time-level loop averages every second step, the two-time-level loop every step, so
+// that its periods last half of NAVGINT steps. The echo states the period that results.
+void echo_icm_period(const StepCall& c) {
+  if (ICM_LINK <= 0) return;
+  const bool two = c.loop == TimeLoop::TwoLevel;
+  const i32 calls = (NAVGINT + 1) / 2;
+  const i32 steps = two ? calls : 2 * calls;
+  std::string hours = fmt("(F14.4)", static_cast<f32>(steps) * DT / 3600.0f);
+  hours.erase(0, hours.find_first_not_of(' '));
+  hours.erase(hours.find_last_not_of(" \n") + 1);
+  kova_out().line(std::string(" CE-QUAL-ICM LINKAGE: THE ") + (two ? "TWO" : "THREE") +
+                  "-TIME-LEVEL LOOP COUNTS TWO STEPS PER AVERAGING CALL: EACH PERIOD OF "
+                  "NAVGINT = " +
+                  std::to_string(NAVGINT) + " (CARD C7 VALUE 9) LASTS " + std::to_string(steps) +
+                  " STEPS, " + hours + " HOURS");
+}
+
+void residuals_start_up(const StepCall& c) {
+  calmmt_check_input();
+  echo_icm_period(c);
+}
 
 void residuals_work(Stage s, StepCall& c) {
   // With the ICM linkage the three-time-level loop averages after its even leapfrog passes,

@@ -24,6 +24,8 @@ inline i32 NLASTPERSTART = 0;  // first step of the last period's dispersion ana
 inline f32 DISPPARE4 = 0;      // NSP as a real: samples of one period [-]
 inline i32 NBALCOUNT = 0;      // steps since the last two-level correction step, 1 at start [count]
 inline i32 MMTCOUNT = 0;  // step counter of the mean-mass-transport averaging, 1 at start [count]
+inline i32 NMMTLAST =
+    0;  // step N at the close of the previous averaging period, 0 before the first [count]
 inline i32 BAL5COUNT =
     0;  // steps into the balance interval (main set of the three-level one) [count]
 inline i32 CBALEVCOUNT =

@@ -67,6 +67,45 @@ TEST_F(AnalysisInputTest, LongWindowAndOddPeriodsAreWarnedOf) {
   EXPECT_NE(log.find("THE RUN OF 3 REFERENCE PERIODS IS ODD"), std::string::npos) << log;
 }
 
+// The three-time-level loop never runs the harmonic tidal analysis, and without correction
+// passes never the dispersion analysis: each is warned of at start-up, naming its option, and
+// neither warning comes where the loop does write the files.
+TEST_F(AnalysisInputTest, AnalysesTheThreeLevelLoopCannotRunAreWarnedOf) {
+  struct Case {
+    TimeLoop loop;
+    i32 htasw, isdisp, nbalsteps;
+    bool tidal, dispersion;
+  };
+  const Case cases[] = {
+      {TimeLoop::ThreeLevel, 1, 2, 0, true, true},
+      {TimeLoop::ThreeLevel, 0, 3, -1, false, true},
+      {TimeLoop::ThreeLevel, 1, 3, 8, true, false},
+      {TimeLoop::TwoLevel, 1, 2, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.htasw) + " " + std::to_string(c.isdisp) + " " +
+                 std::to_string(c.nbalsteps));
+    make({.ni = 3, .nj = 2});
+    kovalog().create();  // a log of this case's own
+    kovalog().release();
+    HTASW = c.htasw;
+    ISDISP = c.isdisp;
+    NBALSTEPS = c.nbalsteps;
+    StepCall call{c.loop};
+    analyses_start_up(call);
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("HTASW = 1 (CARD C82 VALUE 5): THE THREE-TIME-LEVEL LOOP RUNS NO HARMONIC "
+                       "TIDAL ANALYSIS") != std::string::npos,
+              c.tidal)
+        << log;
+    const std::string disp = "ISDISP = " + std::to_string(c.isdisp) +
+                             " (CARD C5 VALUE 3): WITHOUT CORRECTION PASSES (NBALSTEPS = " +
+                             std::to_string(c.nbalsteps) + ", CARD C7 VALUE 6)";
+    EXPECT_EQ(log.find(disp) != std::string::npos, c.dispersion) << log;
+    EXPECT_EQ(log.find("NO DISTEN.OUT IS WRITTEN") != std::string::npos, c.dispersion) << log;
+  }
+}
+
 TEST_F(AnalysisInputTest, InseparableConstituentsAreNamed) {
   // M2 and a period one part in 10^6 longer cannot be told apart in two periods.
   make({.ni = 2, .nj = 1, .ntidecon = 2, .nharmloc = 1, .harmsw = 1});

@@ -26,6 +26,7 @@ class BalanceFixture : public HydroTest {
     NBBSM = NBBWM = NBBEM = NBBNM = 2;
     KBDIM = 2;
     NSTDIM = 16;
+    NBANKPAIRDIM = 1;
     BasinSetup s;
     s.ni = 3;
     s.nj = 3;

@@ -57,6 +57,28 @@ TEST_F(BalanceStages, BoundaryOutflowOfEveryKindAddsFlowTimesSalinity) {
   }
 }
 
+// Through the west side every class leaves at the concentration the transport moved it from,
+// as salt and dye do: a toxic, a cohesive and a sand class whose interior concentration the
+// step has changed book the outflow at their previous level.
+TEST_F(BalanceStages, WestOutflowBooksTheClassesOfThePreviousLevel) {
+  const f32 q = 2.0f, before = 3.0f, after = 5.0f;
+  NTOX = NSED = NSND = 1;
+  const i32 l = cell(1, 2), in = l + 1;
+  for (i32 c = 1; c <= LC; ++c)
+    for (i32 k = 1; k <= KC; ++k) {
+      TOX1(c, k, 1) = SED1(c, k, 1) = SND1(c, k, 1) = before;
+      TOX(c, k, 1) = SED(c, k, 1) = SND(c, k, 1) = c == in ? after : before;
+    }
+  start_both();
+  for (i32 k = 1; k <= KC; ++k) QXTRAN(in, k) = -q;
+  NCBW = 1;
+  OBCCL2(1) = l;
+  BAL2T2();
+  EXPECT_FLOAT_EQ(TOXOUT2T(1), kDt * q * before);
+  EXPECT_FLOAT_EQ(SEDOUT2T(1), kDt * q * before);
+  EXPECT_FLOAT_EQ(SNDOUT2T(1), kDt * q * before);
+}
+
 TEST_F(BalanceStages, SourceAddsExactlyItsVolumeAndMass) {
   const f32 q = 1.0f, s = 10.0f;
   ISTRAN(1) = 1;
@@ -231,6 +253,71 @@ TEST_F(BalanceStages, SedimentMovedFromTheBedClosesWithTheBedChange) {
   EXPECT_EQ(RSDERDO, -9999.0f);
   // The bed model's own layer totals are left as they were.
   EXPECT_EQ(BEDLAYTOT(l, 1), 0.0f);
+}
+
+// Bed exchange that the water column and the bed of the counted cells see: a bank pair takes
+// mass b out of its bank cell's bed and gives the share fr to the channel cell's water and
+// the rest to its bed (rates kept by pair, the pair's cells away from cell 1 of the arrays), and
+// a concentration open-boundary cell, left out of the masses, erodes its own bed. Every error,
+// total, water column and bed, closes in each case; the water-column out holds what entered.
+TEST_F(BalanceStages, BankPairAndMaskedCellExchangeCloseTheWaterAndBedParts) {
+  struct Case {
+    const char* name;
+    bool bank, masked;
+  };
+  for (const Case& c : {Case{"bank pair", true, false}, Case{"masked cell", false, true},
+                        Case{"both", true, true}}) {
+    SCOPED_TRACE(c.name);
+    make(2);
+    const f32 b0 = 2000.0f, mb = 800.0f, fr = 0.25f, me = 300.0f;
+    NSED = 1;
+    ISTRAN(6) = 1;
+    const i32 lb = cell(3, 3), lch = cell(2, 3), lm = cell(2, 2);
+    ASSERT_GE(lb, 2);
+    ASSERT_GE(lch, 2);
+    ASSERT_GE(lm, 2);
+    for (i32 l = 2; l <= LA; ++l) {
+      KBT(l) = 1;
+      SEDB(l, 1, 1) = b0;
+      SEDFLUXK(l, 0, 1) = 0.0f;
+    }
+    if (c.masked) WQBCMASK(lm) = 0.0f;
+    start_both();
+    SEDSTEPACC = 4.0f * kDt;
+    const f32 h = SEDSTEPACC;
+    f32 into_water = 0.0f;
+    if (c.bank) {
+      IBANKERO = 1;
+      NBANKPAIR = 1;
+      BE_I1(1) = 3;
+      BE_J1(1) = 3;
+      BE_I2(1) = 2;
+      BE_J2(1) = 3;
+      // Rates per unit area of their own cell, a negative into the channel bed.
+      SEDBANKB(1, 1) = mb / (h * kArea);
+      SEDBANKA(1, 1) = -(1.0f - fr) * mb / (h * kArea);
+      SEDB(lb, 1, 1) -= mb / kArea;
+      SEDB(lch, 1, 1) += (1.0f - fr) * mb / kArea;
+      for (i32 k = 1; k <= KC; ++k) SED(lch, k, 1) += fr * mb / (kArea * HP(lch));
+      into_water += fr * mb;
+    }
+    if (c.masked) {
+      SEDB(lm, 1, 1) -= me / kArea;
+      for (i32 k = 1; k <= KC; ++k) SED(lm, k, 1) += me / (kArea * HP(lm));
+      SEDFLUXK(lm, 0, 1) = me / (kArea * h);
+    }
+    BAL2T3B(1);
+    BAL5COUNT = NAVGINT - 1;
+    BAL2T5();
+    const f32 tol = 1e-6f * SEDEND2T(1);
+    EXPECT_NEAR(SEDOUT2TW(1), -into_water, tol);
+    EXPECT_NEAR(SEDOUT2TB(1), into_water, tol);
+    EXPECT_LE(std::fabs(SEDERR2T(1)), tol);
+    EXPECT_LE(std::fabs(SEDERR2TW(1)), tol);
+    EXPECT_LE(std::fabs(SEDERR2TB(1)), tol);
+    IBANKERO = 0;
+    NBANKPAIR = 0;
+  }
 }
 
 // A budget period of NAVGINT steps fed by a source of Q adds Q NAVGINT DT to the inflow

@@ -116,8 +116,8 @@ class ExampleProject {
  public:
   explicit ExampleProject(const std::string& name) {
     const std::filesystem::path from = std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / name;
-    for (const auto& e : std::filesystem::directory_iterator(from))
-      std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string());
+    // Recursively: a project may keep a control file in its output folder.
+    std::filesystem::copy(from, dir_.path(), std::filesystem::copy_options::recursive);
   }
   // Replaces the first occurrence of from in KOVA.INP; false when it is not there.
   bool change(const std::string& from, const std::string& to) {

@@ -52,14 +52,20 @@ void write_period_hydrodynamics() {
   }
 
   // Layer flows into the cell through its west and south faces and out through its east and
-  // north faces [m3/s].
+  // north faces [m3/s], the same flows the face records carry: with the long-period transport
+  // when the period covers a reference period, so that every layer's water balance closes.
+  const auto qx = [](i32 l, i32 k) {
+    return (VVELLPF(l, k) * TPFACT + QXLPF(l, k)) * YLENU(l) * LAYERFRAC(k);
+  };
+  const auto qy = [](i32 l, i32 k) {
+    return (UVELLPF(l, k) * TPFACT + QYLPF(l, k)) * XLENV(l) * LAYERFRAC(k);
+  };
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) {
-      const i32 ln = LJPLUS(l);
-      SCRLK7(l, k) = YLENU(l) * QXLPF(l, k) * LAYERFRAC(k);
-      SCRLK8(l, k) = YLENU(l + 1) * QXLPF(l + 1, k) * LAYERFRAC(k);
-      SCRLK1(l, k) = XLENV(l) * QYLPF(l, k) * LAYERFRAC(k);
-      SCRLK2(l, k) = XLENV(ln) * QYLPF(ln, k) * LAYERFRAC(k);
+      SCRLK7(l, k) = qx(l, k);
+      SCRLK8(l, k) = qx(l + 1, k);
+      SCRLK1(l, k) = qy(l, k);
+      SCRLK2(l, k) = qy(LJPLUS(l), k);
     }
 
   // The writer's own copy of the layer sources, with rain and surface evaporation taken out
@@ -132,8 +138,8 @@ void write_period_hydrodynamics() {
   for (i32 nf = 1; nf <= NFICM; ++nf) {
     const i32 l = LFACEICM(nf), k = KFACEICM(nf);
     f32 q = 0.0f;
-    if (IDIRICM(nf) == 1) q = (VVELLPF(l, k) * TPFACT + QXLPF(l, k)) * YLENU(l) * LAYERFRAC(k);
-    if (IDIRICM(nf) == 2) q = (UVELLPF(l, k) * TPFACT + QYLPF(l, k)) * XLENV(l) * LAYERFRAC(k);
+    if (IDIRICM(nf) == 1) q = qx(l, k);
+    if (IDIRICM(nf) == 2) q = qy(l, k);
     b.put(q);
   }
   f.hyd.record(b);

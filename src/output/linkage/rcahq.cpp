@@ -100,7 +100,12 @@ f32 tavgend() {
   return (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / 86400.0f;
 }
 
-f32 tavglen() { return static_cast<f32>(NAVGINT) * DT; }
+// The period length [s]: NAVGINT base steps, or under the dynamic step, whose steps span
+// several base steps each, the base steps the period actually covered.
+f32 tavglen() {
+  if (DYNSTEP_FLAG == 0) return static_cast<f32>(NAVGINT) * DT;
+  return static_cast<f32>(N - NMMTLAST) * DT;
+}
 
 void map_background(f32 background) {
   for (i32 j = 1; j <= JC; ++j)

@@ -5,8 +5,11 @@
 // leaves as averaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,7 +128,8 @@ TEST_F(Ceqicm, ContinuityClosesTheWaterBalance) {
   CEQICM();
   set_period(1);
   for (i32 l = 1; l <= LC; ++l)
-    for (i32 k = 1; k <= KC; ++k) QXLPF(l, k) = QYLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
+    for (i32 k = 1; k <= KC; ++k)
+      QXLPF(l, k) = QYLPF(l, k) = VVELLPF(l, k) = UVELLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
   for (i32 l = 1; l <= LC; ++l) RAINLPF(l) = EVPSLPF(l) = 0.0f;
   // Into cell 2 through its south face: 64 x q x 0.5 = 3 and 1 m3/s; into cell 4 through its
   // south face and out again through its west face the same.
@@ -148,6 +152,42 @@ TEST_F(Ceqicm, ContinuityClosesTheWaterBalance) {
   EXPECT_FLOAT_EQ(HICMTRACK(2), (16384.0f + 14400.0f) / 4096.0f);
 }
 
+// A period that covers a reference period adds the long-period transport to the face flows;
+// the vertical flows and volumes take the same flows, so that every layer of every cell
+// closes: face flows in, vertical flow from below minus that above, and its sources make the
+// layer's share of the volume change.
+TEST_F(Ceqicm, LongPeriodTransportClosesEveryLayer) {
+  IcmSetup s;
+  s.layers = {0.25f, 0.75f};
+  make_icm(s);
+  ceqicm_read_control();
+  CEQICM();
+  set_period(1);
+  const double seconds = static_cast<double>(N - NICMLAST) * DT;
+  CEQICM();
+  ASSERT_EQ(TPFACT, 1.0f);
+  const auto hyd = records("kovahyd.inp");
+  ASSERT_EQ(hyd.size(), 11u);
+  const auto face = [](i32 l, i32 k, bool x) {
+    const double q =
+        x ? (VVELLPF(l, k) + QXLPF(l, k)) * YLENU(l) : (UVELLPF(l, k) + QYLPF(l, k)) * XLENV(l);
+    return q * LAYERFRAC(k);
+  };
+  double size = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    const double dv = (hyd[7][l - 2] - hyd[5][l - 2]) / seconds;
+    for (i32 k = 1; k <= KC; ++k) {
+      const double below = k == 1 ? 0.0 : hyd[10][l - 2];
+      const double above = k == KC ? 0.0 : hyd[10][l - 2];
+      const double net = face(l, k, true) - face(l + 1, k, true) + face(l, k, false) -
+                         face(LJPLUS(l), k, false) + QSUMLKLPF(l, k);
+      size = std::max(size, std::fabs(net));
+      EXPECT_NEAR(net + below - above, LAYERFRAC(k) * dv, 1e-5) << "cell " << l << " layer " << k;
+    }
+  }
+  EXPECT_GT(size, 0.1);
+}
+
 // The two-time-level loop averages every step while the count of the averaging goes by two:
 // its periods last NAVGINT / 2 steps, and the volumes take the time that has passed, not
 // NAVGINT steps. So do the periods of a dynamic step.
@@ -162,7 +202,8 @@ TEST_F(Ceqicm, VolumesTakeTheTimeSinceTheLastCall) {
     CEQICM();
     set_period(1);
     for (i32 l = 1; l <= LC; ++l)
-      for (i32 k = 1; k <= KC; ++k) QXLPF(l, k) = QYLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
+      for (i32 k = 1; k <= KC; ++k)
+        QXLPF(l, k) = QYLPF(l, k) = VVELLPF(l, k) = UVELLPF(l, k) = QSUMLKLPF(l, k) = 0.0f;
     QSUMLKLPF(3, 1) = 2.0f;  // 2 m3/s into cell 3
     N = 34;                  // 30 steps of 60 s, half of NAVGINT
     DYNSTEP_FLAG = dynamic;
@@ -222,9 +263,9 @@ TEST_F(Ceqicm, OneAndEightLayersGiveCompleteFiles) {
     run_two_periods();
     const auto hyd = records("kovahyd.inp");
     ASSERT_EQ(hyd.size(), 16u);
-    // Cell 2, period 1: 8 m3/s in through the south face, 4 out through the east face and a
-    // source of 0.25, counted once.
-    EXPECT_FLOAT_EQ(hyd[7][0], 16384.0f + 4.25f * 3600.0f);
+    // Cell 2, period 1: 8 m3/s in through the south face and 4 more with its long-period
+    // transport, 4 out through the east face and a source of 0.25, counted once.
+    EXPECT_FLOAT_EQ(hyd[7][0], 16384.0f + 8.25f * 3600.0f);
     EXPECT_EQ(hyd[9], (std::vector<f32>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(hyd[10], (std::vector<f32>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(records("kovaflw.inp").size(), 4u);
@@ -402,6 +443,7 @@ class IcmLinkProject {
     replace_once(dir_ / "KOVA.INP", "       0     -1     0 0", "       1     -1     0 0");
   }
   std::string file(const std::string& name) const { return read_file(dir_ / ("#output/" + name)); }
+  const TempDir& dir() const { return dir_; }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
   void remove(const std::string& name) const { std::filesystem::remove(dir_ / name); }
   void edit(const std::string& name, const std::string& from, const std::string& to) const {
@@ -435,6 +477,11 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
   IcmLinkProject one, four;
   expect_ran(one.run("1"));
   expect_ran(four.run("4"));
+  // The two-time-level loop counts two steps per averaging call; the echo states the period.
+  EXPECT_NE(one.file("KOVA.OUT")
+                .find("EACH PERIOD OF NAVGINT = 5760 (CARD C7 VALUE 9) LASTS "
+                      "2880 STEPS, 24.0000 HOURS"),
+            std::string::npos);
   for (const std::string& name : kExampleFiles) {
     const std::string a = one.file(name);
     EXPECT_FALSE(a.empty()) << name;
@@ -458,6 +505,99 @@ TEST(IcmLinkExample, OneAndFourThreadsWriteTheSameLinkageFiles) {
   const auto inflow = split_lines(one.file("INFLOW.DAT"));
   ASSERT_EQ(inflow.size(), 2u);
   EXPECT_EQ(inflow[1].substr(12), "      2.0000      0.5000");
+}
+
+// The layer water balance of the second period of KOVAHYD.ASC: for every cell and layer the
+// face flows in minus out, the vertical flow from below minus that above and the layer's
+// sources (KOVAFLW.ASC, which leaves rain and evaporation out: KOVARME.ASC) make the layer's
+// share of the volume change, to the rounding of the printed values: half a unit of the fifth
+// digit of every flow and of the fifth decimal of the two depths. The periods cover a
+// reference period, so the face flows carry the long-period transport.
+TEST(IcmLinkExample, EveryLayerOfTheTextFilesBalancesItsWater) {
+  IcmLinkProject p;
+  expect_ran(p.run("1"));
+  const std::vector<std::string> cellmap = split_lines(read_file(p.dir() / "kova_c_icm.inp"));
+  std::map<std::pair<int, int>, int> at;  // (I, J) -> L
+  std::map<int, std::pair<int, int>> where;
+  for (std::size_t n = 7; n < cellmap.size(); ++n) {
+    std::istringstream r(cellmap[n]);
+    int licm, i, j, l;
+    if (r >> licm >> i >> j >> l) {
+      at[{i, j}] = l;
+      where[l] = {i, j};
+    }
+  }
+  ASSERT_EQ(where.size(), 24u);
+  const double frac[3] = {0.25, 0.35, 0.40}, area = 1.0e4;
+  // The rows under a heading of the text twin in period p (0, 1): the values of each line.
+  const auto section = [](const std::string& text, int period, const std::string& heading) {
+    const std::vector<std::string> lines = split_lines(text);
+    std::vector<std::vector<double>> rows;
+    int seen = -1;
+    std::size_t n = 0;
+    for (; n < lines.size(); ++n)
+      if (lines[n].find("AT END OF AVERAGING PERIOD") != std::string::npos && ++seen == period)
+        break;
+    while (n < lines.size() && lines[n].find(heading) == std::string::npos) ++n;
+    for (++n; n < lines.size() && lines[n].find_first_not_of(' ') == std::string::npos;) ++n;
+    for (; n < lines.size() && lines[n].find_first_not_of(' ') != std::string::npos; ++n) {
+      std::istringstream r(lines[n]);
+      std::vector<double> v;
+      for (double x; r >> x;) v.push_back(x);
+      rows.push_back(v);
+    }
+    return rows;
+  };
+  const std::string hyd = p.file("KOVAHYD.ASC"), flw = p.file("KOVAFLW.ASC");
+  const std::string rme = p.file("KOVARME.ASC");
+  const auto stamp = [&](int period) {
+    const std::vector<std::string> lines = split_lines(hyd);
+    int seen = -1;
+    for (const std::string& l : lines)
+      if (l.find("AT END OF AVERAGING PERIOD") != std::string::npos && ++seen == period)
+        return std::stod(l.substr(l.find('=') + 1));
+    return 0.0;
+  };
+  const double seconds = (stamp(1) - stamp(0)) * 86400.0;
+  ASSERT_NEAR(seconds, 86400.0, 1.0);
+  std::map<int, double> h0, h1, rain;
+  for (const auto& r : section(hyd, 0, "CELL VOLUMES")) h0[static_cast<int>(r[1])] = r[4];
+  for (const auto& r : section(hyd, 1, "CELL VOLUMES")) h1[static_cast<int>(r[1])] = r[4];
+  for (const auto& r : section(rme, 1, "")) rain[static_cast<int>(r[1])] = r[2];
+  // Half a unit of the last printed digit of a value written in E13.5.
+  const auto half_unit = [](double v) {
+    return v == 0.0 ? 5e-11 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 4.0);
+  };
+  std::map<std::pair<int, int>, double> net, size, qz;
+  for (const auto& r : section(hyd, 1, "HORIZONTAL FLOWS")) {
+    const int l = static_cast<int>(r[3]), k = static_cast<int>(r[4]);
+    const auto [i, j] = where.at(l);
+    const int from = r[2] == 1 ? at.at({i - 1, j}) : at.at({i, j - 1});
+    net[{l, k}] += r[1];
+    net[{from, k}] -= r[1];
+    size[{l, k}] += half_unit(r[1]);
+    size[{from, k}] += half_unit(r[1]);
+  }
+  ASSERT_EQ(net.size(), 72u);
+  for (const auto& r : section(hyd, 1, "VERTICAL SIGMA FLOW"))
+    if (r[0] != 0) qz[{static_cast<int>(r[2]), static_cast<int>(r[3])}] = r[1];
+  double largest = 0.0;
+  for (const auto& r : section(flw, 1, "QSUMLPF")) {
+    const int l = static_cast<int>(r[1]);
+    ASSERT_EQ(r.size(), 5u);
+    const double dv = (h1.at(l) - h0.at(l)) * area / seconds;
+    for (int k = 1; k <= 3; ++k) {
+      const double src = r[1 + k] + (k == 3 ? rain.at(l) : 0.0);
+      const double below = k > 1 ? qz.at({l, k - 1}) : 0.0;
+      const double above = k < 3 ? qz.at({l, k}) : 0.0;
+      const double in = net.at({l, k}) + src + below - above;
+      const double rounding = size.at({l, k}) + half_unit(r[1 + k]) + half_unit(below) +
+                              half_unit(above) + frac[k - 1] * 1e-5 * area / seconds;
+      largest = std::max(largest, std::fabs(net.at({l, k})));
+      EXPECT_NEAR(in, frac[k - 1] * dv, 1.5 * rounding) << "cell " << l << " layer " << k;
+    }
+  }
+  EXPECT_GT(largest, 0.1);
 }
 
 // The program reads the control file and the maps at start-up: a bad one stops the run before

@@ -389,6 +389,30 @@ TEST_F(RcaLink, ElevationChangeIsThePeriodVolumeBudget) {
   EXPECT_EQ(RCADEPTH(3), 4.75f);
 }
 
+// Under the dynamic step a period of NAVGINT steps spans more base steps than NAVGINT: the
+// elevation change is the budget over the base steps the period covered since the last close.
+TEST_F(RcaLink, DynamicStepPeriodTakesTheBaseStepsItCovered) {
+  make(2, 1);
+  no_internal_flows();
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) QXLPF(l, k) = 0.001f * static_cast<f32>(l + 3 * k);
+  RCAHQ();
+  const std::vector<f32> fixed = read_records("#output/kovahyd.inp")[sels_record(0) + 1];
+  DYNSTEP_FLAG = 1;
+  N += 3 * NAVGINT;
+  NMMTLAST = N - 3 * NAVGINT;
+  RCAHQ();
+  const std::vector<f32> dynamic = read_records("#output/kovahyd.inp")[sels_record(1) + 1];
+  ASSERT_EQ(dynamic.size(), fixed.size());
+  bool moved = false;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (l == 3) continue;  // the open-boundary cell takes the model depth
+    EXPECT_NEAR(at(dynamic, l), 3.0f * at(fixed, l), 1e-6f * std::fabs(at(fixed, l)) + 1e-12f);
+    moved = moved || at(fixed, l) != 0.0f;
+  }
+  EXPECT_TRUE(moved);
+}
+
 // Each internal flow moves its volume from its first cell to its second, as DSEL x area / P
 // shows cell by cell; flows that leave the grid lower only the cell they leave.
 TEST_F(RcaLink, InternalFlowsMoveWaterBetweenTheirCells) {
@@ -510,7 +534,8 @@ TEST_F(RcaLink, BadControlFilesStopBeforeAnyFileIsMade) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing", nullptr, "INPUT FILE NOT FOUND: KOVA.RCA\n KOVA.RCA BELONGS IN THE OUTPUT FOLDER: #output/KOVA.RCA"},
+      {"missing", nullptr,
+       "INPUT FILE NOT FOUND: KOVA.RCA\n KOVA.RCA BELONGS IN THE OUTPUT FOLDER: #output/KOVA.RCA"},
       {"three heading lines", "a\nb\nc\n", "KOVA.RCA: FILE ENDS AFTER 3 OF ITS 4 HEADING LINES"},
       {"two values", "a\nb\nc\nd\n1 5\n", "KOVA.RCA: 2 OF ITS 3 VALUES IRCAASC, IDUMP, JDUMP"},
       {"no values", "a\nb\nc\nd\n", "KOVA.RCA: 0 OF ITS 3 VALUES"},
