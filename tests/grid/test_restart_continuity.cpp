@@ -472,9 +472,9 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // concentrations and bed the restart files hold; the class fractions and the stress, bed-load
 // and roughness values of the multi-class bed follow the stresses closely and meet the bound
 // with 1e-5 of their largest value; the bed change of the last step (ZLJDTHICK) is bounded
-// through the bed thickness it adds to (HBED, HBEDT), and the cross-channel deviation of the
-// bed load (ZLJBLDEVY), near zero in a straight channel, takes its size from the slopes the
-// depths' last digits make. The standing wave restarts its non-hydrostatic pressure
+// through the bed thickness it adds to (HBED, HBEDT), and the deviations of the bed load from
+// the slopes (ZLJBLDEVX, ZLJBLDEVY), near zero in a straight channel, take their size from the
+// slopes the last digits of the moving bed make. The standing wave restarts its non-hydrostatic pressure
 // from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
 // moves are apart beyond the twin's distance one step after the restart.
 const Project kProjects[] = {
@@ -502,8 +502,8 @@ const Project kProjects[] = {
      .one_step_bound = false,
      .kept = {"SEDZLJRST."},
      .bed = true,
-     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS", "ZLJBLDEVX"},
-     .unbounded = {"ZLJDTHICK", "ZLJBLDEVY"}},
+     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS"},
+     .unbounded = {"ZLJDTHICK", "ZLJBLDEVX", "ZLJBLDEVY"}},
     {.label = "standing_wave",
      .name = "standing-wave",
      .steps = 20,

@@ -55,6 +55,9 @@ PlumeRun plume_on(int threads, int loop) {
   LAYER_GEOMETRY();
   closure_constants();
   cold_turbulence();
+  // The cold start's length scale as a share of the depth, as the start-up sets it.
+  for (i32 k = 1; k < KC; ++k)
+    for (i32 l = 1; l <= LC; ++l) QQLOWER(l, k) = QQPAR12;
   TIMELOOPOPT = loop;
   if (loop == 0) NTIMELEVEL = 3;
   for (i32 l = 1; l <= LC; ++l)
