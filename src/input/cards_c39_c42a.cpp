@@ -68,6 +68,22 @@ void check_specific_gravity(const Card& card, i32 row, i32 n) {
               list_text(SEDCLASSP1(n)) + " IS NOT ABOVE 1");
 }
 
+// The amounts of a class row (values 1 to 3): its initial water-column concentration, its
+// initial bed value and the volume of its solids per unit concentration. None can be negative:
+// a negative start makes mass out of nothing, a negative specific volume a negative bed.
+void check_class_amounts(const Card& card, i32 row, i32 n) {
+  const struct {
+    f32 v;
+    const char* what;
+  } values[] = {{SEDCLASPB(n), "INITIAL CONCENTRATION (VALUE 1)"},
+                {SEDBIDEF(n), "INITIAL BED VALUE (VALUE 2)"},
+                {SEDCLASPA(n), "SPECIFIC VOLUME (VALUE 3)"}};
+  for (const auto& x : values)
+    if (!(x.v >= 0.0f))
+      card.stop("ROW " + std::to_string(row) + ": " + x.what + " =" + list_text(x.v) +
+                " IS NEGATIVE");
+}
+
 // A computed grain value needs a grain: diameter above 0 and specific gravity above 1.
 bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f; }
 
@@ -92,7 +108,10 @@ void read_cohesive_classes(InputFile& in) {
     r.done();
     SEDCLASPC(n) = 0.0f;
     SEDPAR1 = SEDCLASSV6(1);
-    if (ISTRAN(GRP_SED) > 0) check_specific_gravity(c39, n, n);
+    if (ISTRAN(GRP_SED) > 0) {
+      check_class_amounts(c39, n, n);
+      check_specific_gravity(c39, n, n);
+    }
   }
   SEDPAR1 = std::max(HWETMIN, SEDPAR1);
 
@@ -105,6 +124,11 @@ void read_cohesive_classes(InputFile& in) {
     if (n == 1 && ICOHERO(1) == 999) read_tau_crit_coh();
     SNDC42V1(n) = 0;
     if (n == 1 && ISTRAN(GRP_SED) > 0) check_bed_erosion(c40);
+    // The surface-erosion rate scales the mass the bed gives up: a negative one would
+    // deposit where the stress erodes.
+    if (ISTRAN(GRP_SED) > 0 && !(SEDCLSINI(n) >= 0.0f))
+      c40.stop("ROW " + std::to_string(n) + ": SURFACE-EROSION RATE (VALUE 3) =" +
+               list_text(SEDCLSINI(n)) + " IS NEGATIVE");
   }
 }
 
@@ -122,7 +146,10 @@ void read_sand_classes(InputFile& in) {
     if (asked && sound) SEDCLSP4(n) = SETSTVEL(SEDCLASPC(n), SEDCLASSP1(n));
     r.done();
     if (asked && !sound) grain_stop(c41, ns, n, "SETTLING VELOCITY");
-    if (ISTRAN(GRP_SND) > 0) check_specific_gravity(c41, ns, n);
+    if (ISTRAN(GRP_SND) > 0) {
+      check_class_amounts(c41, ns, n);
+      check_specific_gravity(c41, ns, n);
+    }
   }
 
   Card c42(in, "42");

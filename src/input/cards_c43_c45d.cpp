@@ -23,6 +23,22 @@ void read_carbon_fractions(InputFile& in, const char* id, FArray<f32, 2>& frac) 
   }
 }
 
+// The starting values and the two loss rates of a toxic cannot be negative: a negative rate
+// k makes the step's decay factor 1 / (1 + dt k) a growth, and infinite at dt k = -1.
+void check_toxic_amounts(const Card& c43, i32 nt) {
+  const struct {
+    f32 v;
+    const char* what;
+  } values[] = {{TOXPAR3(nt), "INITIAL CONCENTRATION (VALUE 4)"},
+                {TOXBIDEF(nt), "INITIAL BED VALUE (VALUE 5)"},
+                {TOXCARDA(nt), "WATER-COLUMN LOSS RATE (VALUE 6)"},
+                {TOXCARDB(nt), "BED LOSS RATE (VALUE 8)"}};
+  for (const auto& x : values)
+    if (!(x.v >= 0.0f))
+      c43.stop("ROW " + std::to_string(nt) + ": " + x.what + " =" + list_text(x.v) +
+               " IS NEGATIVE");
+}
+
 }  // namespace
 
 void read_cards_c43_c45d(InputFile& in) {
@@ -37,6 +53,7 @@ void read_cards_c43_c45d(InputFile& in) {
     r.skip_int() >> TOXC43V1(nt) >> TOXC43V2(nt) >> TOXPAR3(nt) >> TOXBIDEF(nt);
     r >> TOXCARDA(nt) >> TOXC43V7(nt) >> TOXCARDB(nt) >> TOXC43V9(nt);
     r.done();
+    if (ISTRAN(GRP_TOX) > 0) check_toxic_amounts(c43, nt);
   }
 
   Card c44(in, "44");

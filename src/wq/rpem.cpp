@@ -42,6 +42,17 @@ void positive(SmFile& f, const char* name, f32 v) {
   }
 }
 
+// The four starting masses of a record (shoots, roots, epiphytes, detritus): none negative.
+void check_masses(const SmFile& f, f32 s, f32 r, f32 e, f32 d) {
+  if (s >= 0.0f && r >= 0.0f && e >= 0.0f && d >= 0.0f) return;
+  const auto t = [](f32 v) {
+    std::string x = (ListOut() << v).str();
+    return x.substr(0, x.size() - 1);
+  };
+  f.stop("LINE " + std::to_string(f.in.line_number()) + ": A STARTING MASS IS NEGATIVE (" +
+         t(s) + "," + t(r) + "," + t(e) + "," + t(d) + " )");
+}
+
 // Cells of the initial-condition files; a cell listed twice counts once.
 void set_cell(i32 l, f32 s, f32 r, f32 e, f32 d) {
   if (!RPEMCELL(l)) RPEMPAREC += 1;
@@ -68,6 +79,7 @@ void initial_cells_sic() {
                   ") IS NO WATER CELL; THE RECORD IS NOT USED");
       continue;
     }
+    check_masses(f, s, r, e, d);
     set_cell(LIJ(i, j), s, r, e, d);
   }
   f.close();
@@ -91,6 +103,7 @@ void initial_cells_rst() {
                   ": L = " + std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
       continue;
     }
+    check_masses(f, s, r, e, d);
     set_cell(l, s, r, e, d);
   }
   f.close();

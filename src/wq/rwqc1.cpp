@@ -381,6 +381,8 @@ void cards_c07_c12(WqReader& f, TableConstants& t) {
   f.af(" WEIGHTING FACTOR FOR RAD. AT (-1) DAY    = ", RADWT1);
   f.af(" WEIGHTING FACTOR FOR RAD. AT (-2) DAYS   = ", RADWT2);
   f.af(" FRACTION OF SOLAR RADIATION THAT IS PAR  = ", WQSOLARPAR);
+  if (!(FD >= 0.0f && FD <= 1.0f))
+    f.stop("FD =" + list_text(FD) + " LIES OUTSIDE 0..1 (FRACTION OF THE DAY WITH DAYLIGHT)");
   RADCURR = WQSOLARPAR * RADCURR;
   RADPREV1 = RADPREV2 = RADPREV3 = RADCURR;
   RADOPTDAY = 0.0f;
@@ -913,6 +915,8 @@ void cards_c44_c46(WqReader& f) {
   std::string title = head("C44");
   f.read(Vals()(PMC(1))(PMD(1))(PMG(1))(PMM(1))(BMRC(1))(BMRD(1))(BMRG(1))(BMRM(1))(PRRC(1))(
       PRRD(1))(PRRG(1))(PRRM(1))(EXTBASE(1)));
+  wq::check_algal_rates(f, {PMC(1), PMD(1), PMG(1), PMM(1), BMRC(1), BMRD(1), BMRG(1), BMRM(1),
+                        PRRC(1), PRRD(1), PRRG(1), PRRM(1), EXTBASE(1)});
   if (IWQAGR != 1) {
     f.blank();
     f.line(title);

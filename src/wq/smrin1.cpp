@@ -50,16 +50,22 @@ class Echo {
   TextOut& out_;
 };
 
-// A class split must sum to 1 within 1e-4 (32-bit sum).
-void split_check(SmFile& f, f32 a, f32 b, f32 c, const char* message) {
-  const f32 s = a + b + c;
-  if (s < 0.9999f || s > 1.0001f) f.stop(message);
-}
-
 // A real as the free-format writer gives it, without its leading blank and line end.
 std::string num(f32 v) {
   const std::string s = (ListOut() << v).str();
   return s.substr(1, s.size() - 2);
+}
+
+// A class split must sum to 1 within 1e-4 (32-bit sum), and no class takes a negative share:
+// (1.5, -0.5, 0) sums to 1 but makes mass in one class out of another's deficit.
+void split_check(SmFile& f, f32 a, f32 b, f32 c, const char* message) {
+  const f32 s = a + b + c;
+  if (s < 0.9999f || s > 1.0001f) f.stop(message);
+  if (!(a >= 0.0f && b >= 0.0f && c >= 0.0f)) {
+    std::string m(message);
+    m = m.substr(0, m.find(" SHOULD BE 1"));
+    f.stop(m + ": A FRACTION IS BELOW 0 (" + num(a) + ", " + num(b) + ", " + num(c) + ")");
+  }
 }
 
 void positive(SmFile& f, const char* name, f32 v) {

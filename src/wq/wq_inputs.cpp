@@ -9,6 +9,7 @@
 
 #include "common/common.hpp"
 #include "common/series.hpp"
+#include "input/card.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
 #include "wq/wq_reader.hpp"
@@ -214,6 +215,12 @@ void RWQCSR() {
         ListRead r = f.in.read();
         for (i32 k = 1; k <= KC; ++k) r >> CSERLAYWT(k);
         f.check(r, KC, three(nw, d, 0));
+        // Each layer takes the series value times its weight: a negative weight would give a
+        // negative concentration in that layer.
+        for (i32 k = 1; k <= KC; ++k)
+          if (!(CSERLAYWT(k) >= 0.0f))
+            f.stop("SERIES " + std::to_string(d) + ": LAYER WEIGHT " + std::to_string(k) + " =" +
+                   list_text(CSERLAYWT(k)) + " IS BELOW 0");
       }
       for (i32 j = 1; j <= npts; ++j) {
         f32 t = 0;
@@ -258,6 +265,9 @@ void RWQSUN() {
       ListRead r = f.in.read();
       r >> SUNTIME(i) >> SUNRADTAB(i) >> SUNFDTAB(i);
       f.check(r, 3, "");
+      if (!(SUNFDTAB(i) >= 0.0f && SUNFDTAB(i) <= 1.0f))
+        f.stop("POINT " + std::to_string(i) + ": DAYLIGHT FRACTION" + list_text(SUNFDTAB(i)) +
+               " LIES OUTSIDE 0..1");
       SUNTIME(i) = (SUNTIME(i) + tadd) * tmult;
       SUNRADTAB(i) = (SUNRADTAB(i) + sadd) * smult * WQSOLARPAR;
       if (i > 1 && !(SUNTIME(i) > SUNTIME(i - 1)))

@@ -178,4 +178,19 @@ class WqReader {
   std::string card_;
 };
 
+// The algal growth, basal metabolism and predation rates of the four groups and the base
+// light extinction, in the order of the control card and of the zone file (1/day, 1/m): a
+// negative one turns growth into loss or light into a gain with depth.
+inline void check_algal_rates(const WqReader& f, const f32 (&v)[13]) {
+  static constexpr const char* kNames[13] = {"PMC",  "PMD",  "PMG",  "PMM",  "BMRC",
+                                             "BMRD", "BMRG", "BMRM", "PRRC", "PRRD",
+                                             "PRRG", "PRRM", "EXTBASE"};
+  for (int k = 0; k < 13; ++k)
+    if (!(v[k] >= 0.0f)) {
+      std::string t = (ListOut() << v[k]).str();
+      t.pop_back();
+      f.stop(std::string(kNames[k]) + " =" + t + " IS NEGATIVE");
+    }
+}
+
 }  // namespace kova::wq

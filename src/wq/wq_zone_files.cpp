@@ -100,6 +100,7 @@ void RWQAGR(i32& day) {
                r.items(v, 13);
                f.check(r);
                if (r.taken() != 14) f.stop("A ZONE RECORD HOLDS M AND 13 VALUES");
+               wq::check_algal_rates(f, v);
                PMC(z) = v[0], PMD(z) = v[1], PMG(z) = v[2], PMM(z) = v[3];
                BMRC(z) = v[4], BMRD(z) = v[5], BMRG(z) = v[6], BMRM(z) = v[7];
                PRRC(z) = v[8], PRRD(z) = v[9], PRRG(z) = v[10], PRRM(z) = v[11];

@@ -342,3 +342,54 @@ TEST_F(SedimentClassCards, SpecificGravityNotAboveOneStopsWithTheGroupOn) {
 
 }  // namespace
 }  // namespace kova::testing
+
+namespace kova::testing {
+namespace {
+
+// Amounts and rates that cannot be negative: the starting concentration and bed value, the
+// specific volume of the solids and the surface-erosion rate. With the group transported the
+// reader stops naming the card, the row and the value.
+TEST_F(SedimentClassCards, NegativeAmountsAndErosionRateStopWithTheGroupOn) {
+  const char* good42 = " 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.\n 1 1 3.0E-4 0. 0. 0 0 0 4 0 2.";
+  const std::string c39 = " 10. 100. 3.77E-7 2.65 1.0E-5 0.05 0. 1.0E-4 6 1\n";
+  const std::string c40 = " 1 1 0.001 2.0E-4 4.0E-4 1. 1.0E-4 0.5\n";
+  const std::string c41 = " 5. 0. 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0\n";
+  struct Case {
+    bool sand;
+    const char* row2;    // the second row of C39 (C41 for sand)
+    const char* c40row;  // the second row of C40
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, " -1. 100. 3.77E-7 2.65 1.0E-5 0.05 0. 1.0E-4 6 1", nullptr,
+       "ROW 2: INITIAL CONCENTRATION (VALUE 1) = -1.0 IS NEGATIVE\n ON CARD C39"},
+      {false, " 10. -100. 3.77E-7 2.65 1.0E-5 0.05 0. 1.0E-4 6 1", nullptr,
+       "ROW 2: INITIAL BED VALUE (VALUE 2) = -100.0 IS NEGATIVE\n ON CARD C39"},
+      {false, nullptr, " 2 1 -0.5 3.0E-4 5.0E-4 2. 2.0E-4 0.6",
+       "ROW 2: SURFACE-EROSION RATE (VALUE 3) = -0.5 IS NEGATIVE\n ON CARD C40"},
+      {true, " 5. 0. -3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0",  nullptr,
+       "ROW 2: SPECIFIC VOLUME (VALUE 3) = -3.77E-07 IS NEGATIVE\n ON CARD C41"},
+      {true, " 5. NaN 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0", nullptr,
+       "READ ERROR FROM FILE KOVA.INP ON CARD 41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Dims d;
+    d.nsed = c.sand ? 0 : 2, d.nsnd = c.sand ? 2 : 0;
+    size_with_classes(d);
+    const std::string text =
+        c.sand ? sand((c41 + c.row2).c_str(), good42)
+               : card_text("39", c39 + (c.row2 ? c.row2 : " 20. 200. 3.77E-7 2.65 2.0E-5 0.9 0. "
+                                                           "2.0E-4 7 2")) +
+                     card_text("40", c40 + (c.c40row ? c.c40row
+                                                     : " 2 1 0.002 3.0E-4 5.0E-4 2. 2.0E-4 0.6"));
+    ISTRAN(c.sand ? GRP_SND : GRP_SED) = 1;
+    InputFile in;
+    open_control(in, text);
+    EXPECT_EXIT(dying([&] { read_cards_c39_c42a(in); }), ::testing::ExitedWithCode(1),
+                literally(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace kova::testing

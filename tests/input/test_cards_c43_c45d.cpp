@@ -137,5 +137,40 @@ TEST_F(ToxicCards, FailingCarbonFractionRowIsNotEchoed) {
             " 1 0.05 0.04 0.01\n\n");
 }
 
+// Starting values and loss rates of a transported toxic cannot be negative; the same rows
+// with toxics off are only stored.
+TEST_F(ToxicCards, NegativeStartingValuesAndLossRatesStopWithToxicsOn) {
+  const std::string good = " 1 1 0 1. 2. 1e-6 0. 1e-7 0.\n 2 0 1 0.5 0. 0. 0. 0. 0.";
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {" 1. 2. 1e-6", " -1. 2. 1e-6", "ROW 1: INITIAL CONCENTRATION (VALUE 4) = -1.0 IS NEGATIVE"},
+      {" 1. 2. 1e-6", " 1. -2. 1e-6", "ROW 1: INITIAL BED VALUE (VALUE 5) = -2.0 IS NEGATIVE"},
+      {"0. 0. 0. 0. 0.", "0. -1. 0. 0. 0.", "ROW 2: WATER-COLUMN LOSS RATE (VALUE 6) = -1.0 IS NEGATIVE"},
+      {" 0. 1e-7 0.", " 0. -1. 0.", "ROW 1: BED LOSS RATE (VALUE 8) = -1.0 IS NEGATIVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string c43 = good;
+    c43.replace(c43.find(c.from), std::string(c.from).size(), c.to);
+    std::string text = cards(" 1 0.05 0.04 0.01\n 2 0.06 0.05 0.02");
+    text.replace(text.find(good), good.size(), c43);
+    {
+      ISTRAN(GRP_TOX) = 0;
+      InputFile in;
+      open_control(in, text);
+      read_cards_c43_c45d(in);
+    }
+    ISTRAN(GRP_TOX) = 1;
+    InputFile in;
+    open_control(in, text);
+    EXPECT_EXIT(dying([&] { read_cards_c43_c45d(in); }), ::testing::ExitedWithCode(1),
+                literally(std::string(c.message) + "\n ON CARD C43"));
+  }
+}
+
 }  // namespace
 }  // namespace kova::testing

@@ -29,6 +29,10 @@ TEST(HeaderParsers, RealAfterTheFirstColon) {
       {"X: ABC", 0.0f, true},
       {"X: 1.2.3", 0.0f, true},
       {"X: 1E99", 0.0f, true},  // beyond a REAL*4
+      {"X: 1.0E39", 0.0f, true},
+      {"X: NaN", 0.0f, true},
+      {"X: inf", 0.0f, true},
+      {"X: -Infinity", 0.0f, true},
       {"", 0.0f, true},
       {"X:", 0.0f, false},
       {"X:      ", 0.0f, false},

@@ -327,6 +327,14 @@ TEST_F(Rpem, ACellListedTwiceCountsOnce) {
   EXPECT_FALSE(RPEMCELL(4));
 }
 
+TEST_F(Rpem, ANegativeStartingMassOfACellStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write("wqrpemsic.inp", "H1\nH2\nH3\nH4\nH5\nH6\n2\n2 2 1 2 3 4\n3 2 1 -2 3 4\n");
+  EXPECT_EXIT(dying([] { read_rpem(with(rpem_cards(), 1, "1 0 0 2.0 10.0 8.0 1.0 2.0")); }),
+              ::testing::ExitedWithCode(1),
+              testing::literally("LINE 9: A STARTING MASS IS NEGATIVE ( 1.0, -2.0, 3.0, 4.0 )"));
+}
+
 TEST_F(Rpem, BadInputStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {

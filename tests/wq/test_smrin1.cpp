@@ -157,6 +157,37 @@ TEST_F(Smrin1, EachSplitThatMissesOneStopsWithItsArraysMessage) {
   }
 }
 
+// A split that sums to one but gives one class a negative share is refused as well.
+TEST_F(Smrin1, ASplitWithANegativeFractionStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* line = "0.65 0.20 0.15  0.65 0.20 0.15  0.65 0.20 0.15";
+  const char* zone = "  1  0.0 0.65 0.35  0.0 0.65 0.35  0.0 0.65 0.35";
+  struct Row {
+    const char* from;
+    const char* to;
+    int card;
+    const char* message;
+  } rows[] = {
+      {line, "1.5 -0.5 0.0  0.65 0.20 0.15  0.65 0.20 0.15", 6,
+       "ERROR!! SMFNBC(1)+SMFNBC(2)+SMFNBC(3): A FRACTION IS BELOW 0 (1.5, -0.5, 0.0)"},
+      {zone, "  1  0.0 0.65 0.35  0.0 0.65 0.35  -0.25 0.5 0.75", 20,
+       "ERROR!! SMFCR(I,1)+SMFCR(I,2)+SMFCR(I,3): A FRACTION IS BELOW 0 (-0.25, 0.5, 0.75)"},
+  };
+  for (const Row& r : rows) {
+    std::vector<SdStep> steps = sd_steps();
+    for (SdStep& s : steps)
+      if (s.text == r.from) {
+        s.text = r.to;
+        break;
+      }
+    write("wq3dsd.inp", testing::sd_file(steps, false));
+    EXPECT_EXIT(dying([] { SMRIN1(); }), ::testing::ExitedWithCode(1),
+                testing::literally(std::string(r.message) + "\n ON CARD " +
+                                   std::to_string(r.card) + " OF WQ3DSD.INP"))
+        << r.message;
+  }
+}
+
 TEST_F(Smrin1, ZoneLinesFillZonesInFileOrderAndTheMapAssignsCells) {
   auto steps = with(sd_steps(), "  1  0  0  0  0", "  3  0  0  0  0");
   const char* z19 = "  1  0.1  0.25  5.0E-4  1.2E-4  0.131  0.1  0.25  20.0  1.0";
@@ -203,6 +234,12 @@ TEST_F(Smrin1, BadInputStopsNamingFileAndFault) {
        "NSMZONE = 4 IS NOT 1 TO NWQBEN = 3"},
       {"no zones", with(sd_steps(), "  1  0  0  0  0", "  0  0  0  0  0"), "",
        "NSMZONE = 0 IS NOT 1 TO NWQBEN = 3"},
+      {"SMDIFT not a number", with(sd_steps(), "1.8E-7", "nan"), "",
+       "FIELD 1 IS NOT A NUMBER: 'nan'\n ON CARD 5 OF WQ3DSD.INP"},
+      {"SMDIFT infinite", with(sd_steps(), "1.8E-7", "-inf"), "",
+       "FIELD 1 IS NOT A NUMBER: '-inf'\n ON CARD 5 OF WQ3DSD.INP"},
+      {"SMDIFT beyond a float", with(sd_steps(), "1.8E-7", "1.0E39"), "",
+       "FIELD 1 IS NOT A NUMBER: '1.0E39'\n ON CARD 5 OF WQ3DSD.INP"},
       {"KMO2DP zero",
        with(sd_steps(), "0.5 0.5 1.08 1.117 0.1 4.0 0.03 0.001 1.0",
             "0.5 0.5 1.08 1.117 0.1 0.0 0.03 0.001 1.0"),

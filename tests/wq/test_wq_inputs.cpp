@@ -168,6 +168,8 @@ TEST(WqInputs, ConcentrationSeriesOfOneValueSplitsByLayerWeights) {
   EXPECT_FLOAT_EQ(CSERTAB(1, 2, 1, c), 3.0f);
   EXPECT_FLOAT_EQ(CSERTAB(1, 3, 1, c), 5.0f);
   EXPECT_FLOAT_EQ(CSERTIME(2, 1, c), 1.5f);  // offset added
+  write_file("CWQSR06.INP", heading(15) + "1 2 86400 0.5 1 0\n0.2 -0.3 0.5\n0 10\n1 20\n");
+  expect_wq_stop([] { RWQCSR(); }, "SERIES 1: LAYER WEIGHT 2 = -0.3 IS BELOW 0\n IN FILE CWQSR06.INP");
   write_file("CWQSR06.INP", heading(15) + "0 2 86400 0 1 0\n0 1 2 3\n0 4 5 6\n");
   expect_wq_stop([] { RWQCSR(); },
                  "SERIES 1, POINT 2: TIME NOT AFTER THE TIME BEFORE IT\n IN FILE CWQSR06.INP");
@@ -192,6 +194,18 @@ TEST(WqInputs, DailySolarFileInterpolatesAndScalesItsRadiation) {
   RWQSUN();
   EXPECT_FLOAT_EQ(SUNRAD, 215.0f);
   EXPECT_FLOAT_EQ(SUNFD, 0.5f);
+}
+
+TEST(WqInputs, DailySolarFileRefusesADaylightFractionOutsideZeroToOne) {
+  for (const char* fd : {"1.5", "-0.1"}) {
+    SCOPED_TRACE(fd);
+    WqDriver d(DriverSetup{});
+    NATMPTS = std::max(NATMPTS, 2);
+    reallocate({"SUNTIME", "SUNRADTAB", "SUNFDTAB"});
+    write_file("sunday.inp", heading(7) + "2 1 0 1 0\n0 500 0.4\n1 1000 " + fd + "\n");
+    expect_wq_stop([] { RWQSUN(); }, std::string("POINT 2: DAYLIGHT FRACTION ") + fd +
+                                         " LIES OUTSIDE 0..1\n IN FILE SUNDAY.INP");
+  }
 }
 
 std::string benthic_file() {
@@ -294,6 +308,18 @@ TEST(WqInputs, ZoneFilesReadTheirNextBlockWhenTheModelReachesItsDay) {
   while (N < 2 * per_day) d.call();
   EXPECT_FLOAT_EQ(WSC(2), 22.0f);
   EXPECT_EQ(IWQSTL, 0);
+}
+
+TEST(WqInputs, AZoneRecordWithANegativeAlgalRateStops) {
+  WqDriver d(DriverSetup{});
+  std::string f = zone_file(13, {1});
+  f.replace(f.find("HEADER\n1 11"), 11, "HEADER\n1 -11");
+  write_file("wqagr.inp", f);
+  AGRFN.assign("wqagr.inp");
+  IWQAGR = 1;
+  AGRDAYNEXT = 0;
+  i32 day = 0;
+  expect_wq_stop([&] { RWQAGR(day); }, "PMC = -11.0 IS NEGATIVE");
 }
 
 TEST(WqInputs, InitialConditionFileSetsItsCellsAndTheDerivedFields) {

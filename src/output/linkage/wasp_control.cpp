@@ -133,11 +133,18 @@ void wasp_read_control() {
   read_record(in, 3, flows);
   read_record(in, 4, bed);
   in.close();
+  const int rank = version_rank();
 
   // The benthic volumes and the water-to-bed exchange divide by the bed thickness.
   if (!(WBENDEP > 0.0f))
     stop_value("WBENDEP",
                "=" + shown(WBENDEP) + " MUST BE ABOVE 0 (THICKNESS OF THE BENTHIC SEGMENTS)");
+  if (rank >= 5 && WHORZEX != 0 && WHORZEX != 1)
+    stop_value("WHORZEX", "= " + std::to_string(WHORZEX) +
+                              " MUST BE 0 OR 1 (1 WRITES THE HORIZONTAL EXCHANGES, 0 DOES NOT)");
+  if (rank >= 5 && !(WBENDIFF >= 0.0f))
+    stop_value("WBENDIFF",
+               "=" + shown(WBENDIFF) + " MUST NOT BE BELOW 0 (WATER-TO-BED DIFFUSION COEFFICIENT)");
   if (wasp_epa() && WDELAYPER < 0)
     stop_value("WDELAYPER", "= " + std::to_string(WDELAYPER) +
                                 " MUST NOT BE BELOW 0 (START DELAY IN REFERENCE PERIODS)");

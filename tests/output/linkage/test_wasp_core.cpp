@@ -384,6 +384,10 @@ TEST_F(WaspCore, BadControlFilesStopBeforeAnyFile) {
   const std::string point = with("3 1 1.25", "3.5 1 1.25");
   const std::string zero_bed = with("0.125 0.5 0.0625", "0.0 0.5 0.0625");
   const std::string negative_bed = with("0.125 0.5 0.0625", "-1 0.5 0.0625");
+  const std::string across = with("2 1.5 2.0 1", "2 1.5 2.0 2");
+  const std::string negative_diffusion = with("0.125 0.5 0.0625", "0.125 0.5 -1");
+  const std::string not_a_number = with("0.125 0.5 0.0625", "nan 0.5 0.0625");
+  const std::string too_large = with("0.125 0.5 0.0625", "0.125 0.5 1e39");
   const std::string delay = with("'kovahyd.hyd' 1 1 0", "'kovahyd.hyd' 1 1 -2");
   const std::string short_end =
       std::string(kControlText).substr(0, std::string(kControlText).rfind("0.125"));
@@ -404,6 +408,12 @@ TEST_F(WaspCore, BadControlFilesStopBeforeAnyFile) {
       {"negative bed thickness", 4, negative_bed.c_str(),
        "KOVA.WSP: WBENDEP = -1.0 MUST BE ABOVE 0"},
       {"negative delay", 17, delay.c_str(), "KOVA.WSP: WDELAYPER = -2 MUST NOT BE BELOW 0"},
+      {"horizontal switch 2", 5, across.c_str(), "KOVA.WSP: WHORZEX = 2 MUST BE 0 OR 1"},
+      {"negative bed diffusion", 6, negative_diffusion.c_str(),
+       "KOVA.WSP: WBENDIFF = -1.0 MUST NOT BE BELOW 0"},
+      {"nan", 7, not_a_number.c_str(), "KOVA.WSP: RECORD 4, VALUE 1 (WBENDEP): A NUMBER IS DUE"},
+      {"beyond a float", 7, too_large.c_str(),
+       "KOVA.WSP: RECORD 4, VALUE 3 (WBENDIFF): A NUMBER IS DUE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
