@@ -59,6 +59,7 @@ void isolate_cell(i32 l) {
     DYE1(l, k) = 0;
     BUOY(l, k) = 0;
     DENSAUX(l, k) = 0;
+    DENSAUX2(l, k) = 0;
     TURBQ2(l, k) = 0;
     TURBQ2P(l, k) = 0;
     TURBQ2L(l, k) = 0;

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "common/common.hpp"
+#include "grid/grid.hpp"
+#include "grid/restart_fields.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -111,12 +113,13 @@ void CALBUOY(bool saveold) {
 
 // The two-time-level step moves the buoyancy with the mean of the old and new layer flows, so a
 // baroclinic force taken with the old buoyancy alone feeds every internal wave: the pair grows by
-// sqrt(1 + (w dt)^2 / 2) a step at any step length (3 % a step for the grid-scale internal wave
-// of a stratified shelf sea at 300 s). Extrapolating the buoyancy to the half step,
-// 3/2 B(n) - 1/2 B(n-1), centres the force in time with the transport and leaves a growth of
-// order (w dt)^4 that friction and mixing take out. DENSAUX ends the momentum step holding the
-// present buoyancy, so it is the previous level again once the step's transport has moved BUOY on,
-// in the linear form as well.
+// sqrt(1 + (w dt)^2 / 2) a step at any step length. Extrapolating the buoyancy to the half step
+// from two levels, 3/2 B(n) - 1/2 B(n-1), still feeds them by about 3 % a step at w dt = 0.5
+// (the sea-water upwelling basin at 600 s blows up in two days). The three-level form,
+// (23 B(n) - 16 B(n-1) + 5 B(n-2)) / 12, damps them there. DENSAUX holds B(n-1) and DENSAUX2
+// B(n-2); DENSAUX ends the momentum step holding the present buoyancy, so it is the previous
+// level again once the step's transport has moved BUOY on, in the linear form as well. A cold
+// start takes the start buoyancy for both earlier levels, so its first step uses B(n) alone.
 // The buoyancy of the previous level into DENSAUX, from the previous-level salinity and
 // temperature a restart snapshot holds: the half-step buoyancy of a restarted run's first step
 // then takes the same two levels as the continuous run. BUOY keeps the current level.
@@ -142,7 +145,11 @@ void buoyancy_to_half_step() {
       for (i32 k = 1; k <= KC; ++k)
         for (i32 l = b.first; l <= b.last; ++l) {
           const f32 now = BUOY(l, k);
-          BUOY(l, k) = 1.5f * now - 0.5f * DENSAUX(l, k);
+          const f32 before = DENSAUX(l, k);
+          // (23 B(n) - 16 B(n-1) + 5 B(n-2)) / 12 through the level differences: three equal
+          // levels give B(n) back to the bit.
+          BUOY(l, k) = now + (11.0f * (now - before) - 5.0f * (before - DENSAUX2(l, k))) / 12.0f;
+          DENSAUX2(l, k) = before;
           DENSAUX(l, k) = now;
         }
     });
@@ -156,6 +163,42 @@ void buoyancy_back_from_half_step() {
         for (i32 l = b.first; l <= b.last; ++l) BUOY(l, k) = DENSAUX(l, k);
     });
   });
+}
+
+// BUOYRST.OUT: the buoyancy of the two earlier levels. The snapshot holds no level two back, and
+// the previous level it gives (from SAL1 and TEM1) leaves out the sediment's change over the
+// step, which the three-level weights would carry into the first step after the restart.
+// Written at every restart write of a buoyant two-time-level run.
+namespace {
+constexpr const char* kBuoyRestartTitle = "BUOYANCY LEVELS RESTART";
+}
+
+bool buoyancy_levels_on() { return TIMELOOPOPT > 0 && BUOYSCALE > 1e-6f; }
+
+void buoyancy_levels_restart() {
+  restart::FieldsOut f("BUOYRST.OUT", kBuoyRestartTitle);
+  f.array("DENSAUX", DENSAUX);
+  f.array("DENSAUX2", DENSAUX2);
+  f.commit();
+}
+
+// A restarted run reads buoyrst.inp back before its first step; without it the previous level
+// comes from the snapshot and the level two back is taken equal to it, and the run says so.
+void buoyancy_levels_start_up(const StepCall&) {
+  if (!started_from_snapshot()) return;
+  restart::FieldsIn f;
+  if (!f.open("buoyrst.inp")) {
+    log_warning(
+        "NO BUOYRST.INP: THE BUOYANCY TWO LEVELS BACK IS TAKEN EQUAL TO THE PREVIOUS LEVEL",
+        true);
+    return;
+  }
+  console("READING RESTART FILE: BUOYRST.INP");
+  if (f.title() != kBuoyRestartTitle)
+    f.stop("THE FIRST LINE IS NOT \"" + std::string(kBuoyRestartTitle) + "\"");
+  f.array("DENSAUX", DENSAUX);
+  f.array("DENSAUX2", DENSAUX2);
+  f.expect_end();
 }
 
 }  // namespace kova

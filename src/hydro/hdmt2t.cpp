@@ -67,14 +67,17 @@ void start_up_fields() {
     BEDCHG4(l) = 1.0f;
   }
   previous_level_copies();
-  // A cold start has no earlier buoyancy: it takes the start one as the previous level; a
-  // restart forms it from the previous level of its snapshot.
+  // A cold start has no earlier buoyancy: it takes the start one as both earlier levels; a
+  // restart forms the previous level from its snapshot and takes it for the level two back,
+  // until the sub-models' start-up reads both from BUOYRST.INP.
   if (started_from_snapshot() && BUOYSCALE > 1e-6f) {
     buoyancy_of_previous_level();
   } else {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
   }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) DENSAUX2(l, k) = DENSAUX(l, k);
   face_interpolation_startup();
   {
     const ScopedTimer timer(TTBSHEAR);

@@ -142,11 +142,18 @@ void CALBUOY(bool saveold);
 // Density of water at temperature t [deg C] and salinity s [psu] at one atmosphere, the
 // equation of state of CALBUOY without sediment; a negative salinity counts as 0 [kg/m3].
 f32 water_density(f32 t, f32 s);
-// Around the two-time-level momentum step: BUOY := 3/2 BUOY - 1/2 DENSAUX, the buoyancy at the
-// half step, with the present one kept in DENSAUX; and back, BUOY := DENSAUX.
+// Around the two-time-level momentum step: BUOY := (23 BUOY - 16 DENSAUX + 5 DENSAUX2) / 12, the
+// buoyancy at the half step, with the present one kept in DENSAUX and the previous one in
+// DENSAUX2; and back, BUOY := DENSAUX.
 void buoyancy_of_previous_level();  // DENSAUX from SAL1 and TEM1, BUOY kept
 void buoyancy_to_half_step();
 void buoyancy_back_from_half_step();
+// The two earlier buoyancy levels in the restart (the sub-model record of the buoyancy levels,
+// on for a buoyant two-time-level run): BUOYRST.OUT at every restart write, read back from
+// buoyrst.inp at a restarted run's loop start-up.
+bool buoyancy_levels_on();
+void buoyancy_levels_restart();
+void buoyancy_levels_start_up(const StepCall& call);
 // Surface forcing at the model time: wind, wind speed and surface stress of every cell, the
 // per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
 // stress rotation weights (and writes WINDSHELT.OUT under the debug switch).

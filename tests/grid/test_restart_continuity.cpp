@@ -81,7 +81,7 @@ void expect_same_named_files(const ExampleProject& whole, const ExampleProject& 
                              const ExampleProject& twin, const std::set<std::string>& loose,
                              const std::set<std::string>& unbounded,
                              std::vector<std::string>& files) {
-  for (const char* name : {"SEDZLJRST.OUT", "PNHYDRST.OUT"}) {
+  for (const char* name : {"SEDZLJRST.OUT", "PNHYDRST.OUT", "BUOYRST.OUT"}) {
     const std::string at = std::string("#output/") + name;
     const std::filesystem::path w = whole.dir() / at;
     if (!std::filesystem::exists(w)) continue;
@@ -183,7 +183,7 @@ void expect_same_series(const ExampleProject& whole, const ExampleProject& again
 // continuous run by five times what the twin file moves it, plus 1e-6 of its largest value; every
 // array not named here or below matches bit for bit over the water cells.
 const std::set<std::string> kRounded = {
-    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "AB",
+    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "DENSAUX2",  "AB",
     "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",       "CCS",
     "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",      "DZAUXLK",
     "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",  "FP",
@@ -350,7 +350,7 @@ class RestartContinuity : public ::testing::TestWithParam<Project> {
     for (const auto& [kept, as] :
          {std::pair{"RESTART.", "RESTART.INP"}, std::pair{"TEMP.", "temp.rst"},
           std::pair{"RSTWD.", "rstwd.inp"}, std::pair{"SEDZLJRST.", "sedzljrst.inp"},
-          std::pair{"PNHYDRST.", "pnhydrst.inp"}}) {
+          std::pair{"PNHYDRST.", "pnhydrst.inp"}, std::pair{"BUOYRST.", "buoyrst.inp"}}) {
       const std::filesystem::path f = from.dir() / (kept + t);
       if (!std::filesystem::exists(f)) continue;
       const std::string text = read_file(f);
@@ -478,7 +478,14 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
 // moves are apart beyond the twin's distance one step after the restart.
 const Project kProjects[] = {
-    {"lock_exchange", "lock-exchange", 20, 5.0, {}, "40 2"},
+    {.label = "lock_exchange",
+     .name = "lock-exchange",
+     .steps = 20,
+     .dt = 5.0,
+     .edits = {},
+     .series_cell = "40 2",
+     .one_step_bound = true,
+     .kept = {"BUOYRST."}},
     {"lock_exchange_ramps", "lock-exchange", 20, 5.0, {{"C7", 0, 3, "2"}, {"C7", 0, 7, "2"}}},
     {"channel_transport", "channel-transport", 20, 30.0, {}, nullptr, false},
     {"tidal_channel", "tidal-channel", 20, 60.0, {}},

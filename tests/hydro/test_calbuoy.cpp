@@ -189,5 +189,44 @@ TEST_F(CalbuoyTest, OldBuoyancyLagsOneCallAndThreadsAgree) {
   }
 }
 
+// The half-step buoyancy of the two-time-level loop from three levels: a buoyancy changing
+// steadily in time lands half a step ahead; three equal levels (a cold start) give the present
+// one back to the bit; the levels move back one, and the step's end restores the present one.
+TEST_F(CalbuoyTest, HalfStepBuoyancyExtrapolatesFromThreeLevels) {
+  make(2);
+  struct Case {
+    const char* name;
+    f32 b2, b1, b0, half;
+  };
+  const Case cases[] = {
+      {"steady rise", 1.0e-3f, 1.2e-3f, 1.4e-3f, 1.5e-3f},
+      {"steady fall", 2.0e-2f, 1.9e-2f, 1.8e-2f, 1.75e-2f},
+      {"at rest", 2.6e-2f, 2.6e-2f, 2.6e-2f, 2.6e-2f},
+      // A flip each step, the grid-scale internal wave: (23 + 16 + 5) / 12 of it, not 2.
+      {"flip", 1.0e-3f, -1.0e-3f, 1.0e-3f, 44.0f / 12.0f * 1.0e-3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        DENSAUX2(l, k) = c.b2;
+        DENSAUX(l, k) = c.b1;
+        BUOY(l, k) = c.b0;
+      }
+    buoyancy_to_half_step();
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        if (c.b2 == c.b0 && c.b1 == c.b0)
+          EXPECT_EQ(BUOY(l, k), c.b0);
+        else
+          EXPECT_NEAR(BUOY(l, k), c.half, 1e-8f);
+        EXPECT_EQ(DENSAUX(l, k), c.b0);
+        EXPECT_EQ(DENSAUX2(l, k), c.b1);
+      }
+    buoyancy_back_from_half_step();
+    EXPECT_EQ(BUOY(LA, KC), c.b0);
+  }
+}
+
 }  // namespace
 }  // namespace kova
