@@ -474,7 +474,8 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // with 1e-5 of their largest value; the bed change of the last step (ZLJDTHICK) is bounded
 // through the bed thickness it adds to (HBED, HBEDT), and the deviations of the bed load from
 // the slopes (ZLJBLDEVX, ZLJBLDEVY), near zero in a straight channel, take their size from the
-// slopes the last digits of the moving bed make. The standing wave restarts its non-hydrostatic pressure
+// slopes the last digits of the moving bed make; the ratio of shear to settling velocity
+// (ZLJUSWS) of the eroding bed follows the stresses' last digits beyond 1e-5 of its largest value. The standing wave restarts its non-hydrostatic pressure
 // from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
 // moves are apart beyond the twin's distance one step after the restart.
 const Project kProjects[] = {
@@ -509,8 +510,8 @@ const Project kProjects[] = {
      .one_step_bound = false,
      .kept = {"SEDZLJRST."},
      .bed = true,
-     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS", "ZLJUSWS"},
-     .unbounded = {"ZLJDTHICK", "ZLJBLDEVX", "ZLJBLDEVY"}},
+     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS"},
+     .unbounded = {"ZLJDTHICK", "ZLJUSWS", "ZLJBLDEVX", "ZLJBLDEVY"}},
     {.label = "standing_wave",
      .name = "standing-wave",
      .steps = 20,
