@@ -9,6 +9,7 @@
 #include "common/blocks.hpp"
 #include "common/types.hpp"
 #include "state/state.hpp"
+#include "wq/wqske1_parts.hpp"
 
 namespace kova::ske2 {
 
@@ -67,23 +68,12 @@ inline void store(const CellBlock& b, i32 k, i32 n) {
   }
 }
 
-// The explicit rising change of constituent n in layer k over the step [g/m3]: with a negative
-// velocity w of its zone a layer below the surface loses |w| C / thickness to the layer above,
-// and gains what rises from the layer below. Both take the donor layer's start value, which
+// The explicit rising change of constituent n in layer k over the step [g/m3], as option 1 forms
+// it: with a negative velocity w of its zone a layer below the surface loses |w| C / thickness
+// to the layer above, and gains what rises from the layer below. Both take the donor layer's start value, which
 // WQCONCOLD still holds for layers k and k-1 while layer k is updated. The settling columns
 // carry only sinking velocities, so rising algae never gain from their own loss.
-inline f32 rising_change(const FArray<f32, 1>& w, i32 l, i32 k, i32 n) {
-  f32 d = 0.0f;
-  if (k < KC) {
-    const f32 wk = w(WQZONEMAP(l, k));
-    if (wk < 0.0f) d += wk * WQCELL(l) * WQCONCOLD(l, k, n) * DTWQACT;
-  }
-  if (k > 1) {
-    const f32 wb = w(WQZONEMAP(l, k - 1));
-    if (wb < 0.0f) d -= wb * WQCELL(l) * WQCONCOLD(l, k - 1, n) * DTWQACT;
-  }
-  return d;
-}
+using ske1::rising_change;
 
 // The trapezoidal update of constituent n: rate(l) its net first-order rate [1/day],
 // src(l) its other terms as rates on start-plus-end sums [g/m3/day per 2], up(l) the settling
