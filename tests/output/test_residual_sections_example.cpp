@@ -1,9 +1,10 @@
 // The residual vertical sections of the toxic, the cohesive and the non-cohesive sediment in a
 // whole run: a copy of examples/sediment-channel with the residual writers on, one section of
 // three cells along the channel and two averaging periods of 480 steps. Each family's file
-// holds its own title, its header and one block per period; the last blocks of the sediment
-// families hold the sums of the class period means the run left, cell by cell and layer by
-// layer; one and four threads write the same files.
+// holds its own title, its header and one block per period; the last block of the toxic holds
+// the mean of the toxic of every step of the last period, those of the sediment families the
+// sums of the class period means the run left, cell by cell and layer by layer; one and four
+// threads write the same files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +20,38 @@ namespace {
 
 const char* const kFiles[] = {"RTOXCV1.OUT", "RSEDCV1.OUT", "RSNDCV1.OUT"};
 
-// The last block of the two sediment families against the class sums the averaging formed for
-// the writers (the toxic's period means are period sums again once the next step averages).
+// The toxic of the section cells, summed over the steps of the averaging period under way in
+// double, and the period mean of the last period that ended: the averaging's own arrays are
+// period sums again once the next step adds to them, so the mean is taken when a period ends.
+struct ToxicMeans {
+  std::vector<double> sum, mean;  // per section cell and layer
+  long steps = 0;
+};
+ToxicMeans& toxic_means() {
+  static ToxicMeans t;
+  return t;
+}
+constexpr int kSectionI[] = {5, 6, 7};
+
+void watch_toxic() {
+  ToxicMeans& t = toxic_means();
+  const std::size_t n = 3 * static_cast<std::size_t>(KC);
+  if (t.sum.empty()) t.sum.assign(n, 0.0), t.mean.assign(n, 0.0);
+  if (N == 0) return;  // the state the first step starts from
+  for (int c = 0; c < 3; ++c)
+    for (i32 k = 1; k <= KC; ++k) t.sum[c * KC + k - 1] += TOX(LIJ(kSectionI[c], 2), k, 1);
+  ++t.steps;
+  if (NMMTLAST != N) return;
+  for (std::size_t m = 0; m < n; ++m) t.mean[m] = t.sum[m] / static_cast<double>(t.steps);
+  t.sum.assign(n, 0.0);
+  t.steps = 0;
+}
+
+// The last block of each family: the sediment families against the class sums the averaging
+// formed for the writers, the toxic against the mean of its steps over the last period.
 std::string residual_section_faults() {
   std::string out;
-  for (int f = 1; f < 3; ++f) {
+  for (int f = 0; f < 3; ++f) {
     std::vector<std::string> lines;
     std::ifstream in(std::string("#output/") + kFiles[f]);
     for (std::string s; std::getline(in, s);) lines.push_back(s);
@@ -32,16 +60,20 @@ std::string residual_section_faults() {
       continue;
     }
     // Three cells of a C1 line (I, J, ...) and a V line of KC values close the file.
-    for (std::size_t m = lines.size() - 6; m < lines.size(); m += 2) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::size_t m = lines.size() - 6 + 2 * c;
       std::istringstream c1(lines[m]), v(lines[m + 1]);
       i32 i = 0, j = 0;
       c1 >> i >> j;
-      const i32 l = LIJ(i, j);
+      if (i != kSectionI[c] || j != 2) out += std::string(kFiles[f]) + ": " + lines[m] + "\n";
+      const i32 l = LIJ(kSectionI[c], 2);
       for (i32 k = 1; k <= KC; ++k) {
         double got = NAN;
         v >> got;
-        const f32 want = f == 1 ? SEDTLPF(l, k) : SNDTLPF(l, k);
-        if (!(std::fabs(got - want) <= 5e-5 + 1e-6 * std::fabs(want)) || !(want > 0.0f))
+        const double want = f == 0   ? toxic_means().mean[c * KC + k - 1]
+                            : f == 1 ? SEDTLPF(l, k)
+                                     : SNDTLPF(l, k);
+        if (!(std::fabs(got - want) <= 5e-5 + 1e-5 * std::fabs(want)) || !(want > 0.0))
           out += std::string(kFiles[f]) + " CELL " + std::to_string(i) + "," + std::to_string(j) +
                  " LAYER " + std::to_string(k) + ": " + std::to_string(got) + " AGAINST " +
                  std::to_string(want) + "\n";
@@ -51,7 +83,8 @@ std::string residual_section_faults() {
   return out;
 }
 
-const testing::ExampleCheckName kResidualSections{"residual-sections", residual_section_faults};
+const testing::ExampleCheckName kResidualSections{"residual-sections", residual_section_faults,
+                                                  watch_toxic};
 
 TEST(ResidualSectionsExample, SedimentAndToxicSectionsHoldThePeriodMeans) {
   testing::ExampleProject p("sediment-channel");

@@ -2,12 +2,16 @@
 // run writes its version's hydrodynamic files, the three versions carry the same period-mean
 // path flows in their last one-day period (the west faces of each layer from the surface down,
 // then the vertical paths from the uppermost interface, positive downward), each to its
-// printed digits, and one and four threads write the same files.
+// printed digits, and one and four threads write the same files. With periods shorter than the
+// tide (no vector-potential transport) the flows of every version are the means of the step's
+// face flows over the period, summed apart in the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +37,121 @@ std::vector<double> last_flows(const std::string& text, int version) {
   for (int n = 0; n < npath; ++n)
     q.push_back(std::stod(lines[static_cast<std::size_t>(first + n)]));
   return q;
+}
+
+// ---- In the child: the face flows of every step summed over the averaging period under way,
+// and their means when a period ends: per cell and layer the west-face flow [m3/s], per cell
+// and interior interface the upward flow [m3/s], each with the mean of its magnitude.
+struct FaceFlows {
+  std::vector<double> u, ua, w, wa;  // sums, then means of the last period
+  std::vector<double> mu, mua, mw, mwa;
+  long steps = 0;
+};
+FaceFlows& face_flows() {
+  static FaceFlows f;
+  return f;
+}
+std::size_t at(i32 l, i32 k) { return static_cast<std::size_t>(l) * (KC + 1) + k; }
+
+void watch_face_flows() {
+  FaceFlows& f = face_flows();
+  const std::size_t n = static_cast<std::size_t>(LC + 1) * (KC + 1);
+  if (f.u.empty())
+    for (auto* v : {&f.u, &f.ua, &f.w, &f.wa, &f.mu, &f.mua, &f.mw, &f.mwa}) v->assign(n, 0.0);
+  if (N == 0) return;  // the state the first step starts from
+  for (i32 l = 2; l <= LA; ++l) {
+    for (i32 k = 1; k <= KC; ++k) {
+      const double q = static_cast<double>(UVEL2(l, k)) * LAYERFRAC(k);
+      f.u[at(l, k)] += q;
+      f.ua[at(l, k)] += std::fabs(q);
+    }
+    for (i32 k = 1; k < KC; ++k) {
+      const double q = static_cast<double>(WVEL(l, k)) * CELLAREA(l);
+      f.w[at(l, k)] += q;
+      f.wa[at(l, k)] += std::fabs(q);
+    }
+  }
+  ++f.steps;
+  if (NMMTLAST != N) return;
+  const double s = static_cast<double>(f.steps);
+  for (std::size_t m = 0; m < n; ++m) {
+    f.mu[m] = f.u[m] / s, f.mua[m] = f.ua[m] / s, f.mw[m] = f.w[m] / s, f.mwa[m] = f.wa[m] / s;
+    f.u[m] = f.ua[m] = f.w[m] = f.wa[m] = 0.0;
+  }
+  f.steps = 0;
+}
+
+// "QU I K MEAN MEAN-MAGNITUDE" per cell and layer, "QW I K ..." per interior interface.
+std::string face_flow_figures() {
+  const FaceFlows& f = face_flows();
+  std::string out;
+  char buf[160];
+  for (i32 l = 2; l <= LA; ++l) {
+    for (i32 k = 1; k <= KC; ++k) {
+      std::snprintf(buf, sizeof buf, "QU %d %d %.17g %.17g\n", IL(l), k, f.mu[at(l, k)],
+                    f.mua[at(l, k)]);
+      out += buf;
+    }
+    for (i32 k = 1; k < KC; ++k) {
+      std::snprintf(buf, sizeof buf, "QW %d %d %.17g %.17g\n", IL(l), k, f.mw[at(l, k)],
+                    f.mwa[at(l, k)]);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+const testing::ExampleCheckName kFaceFlows{"wasp-face-flows", face_flow_figures, watch_face_flows};
+
+// The paths of the channel in file order with the mean flow each should carry and the mean
+// magnitude of its step flows: the west faces of the six linkage cells (I = 3 to 8) of each
+// layer from the surface down, then the one interface of the five cells from I = 4, downward.
+struct PathFlow {
+  double q = 0.0, size = 0.0;
+};
+std::vector<PathFlow> expected_paths(const std::string& figures) {
+  std::map<std::pair<int, int>, PathFlow> u, w;
+  std::istringstream s(figures);
+  for (std::string line; std::getline(s, line);) {
+    std::istringstream ls(line);
+    std::string tag;
+    int i = 0, k = 0;
+    PathFlow p;
+    if (!(ls >> tag >> i >> k >> p.q >> p.size)) continue;
+    (tag == "QU" ? u : w)[{i, k}] = p;
+  }
+  std::vector<PathFlow> out;
+  for (int k = 2; k >= 1; --k)
+    for (int i = 3; i <= 8; ++i) out.push_back(u[{i, k}]);
+  for (int i = 4; i <= 8; ++i) out.push_back({-w[{i, 1}].q, w[{i, 1}].size});
+  return out;
+}
+
+TEST(WaspVersionsExample, FlowsAreThePeriodMeansOfTheFaceFlows) {
+  for (int version : {4, 5, 6}) {
+    SCOPED_TRACE("WASP " + std::to_string(version));
+    testing::ExampleProject p("wasp-channel");
+    ASSERT_TRUE(p.change("     0    0    0    7      0  0  0   0    0    0   0     0",
+                         "     0    0    0    " + std::to_string(version) +
+                             "      0  0  0   0    0    0   0     0"));
+    // Half-day periods, shorter than the tide.
+    ASSERT_TRUE(p.change("      3   1440      0    0  0    0  0  0 1440       1       0",
+                         "      3   1440      0    0  0    0  0  0  720       1       0"));
+    const testing::ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "wasp-face-flows"}});
+    testing::expect_ran(r);
+    const std::vector<double> file =
+        last_flows(testing::read_file(p.dir() / "#output/WASPDH.OUT"), version);
+    const std::vector<PathFlow> want = expected_paths(r.faults);
+    ASSERT_EQ(file.size(), 17u);
+    ASSERT_EQ(want.size(), 17u);
+    // The printed digits (four in WASP 4), and the 4-byte period sums of 720 step flows.
+    const double digits = version == 4 ? 1e-3 : 1e-6;
+    for (std::size_t n = 0; n < want.size(); ++n) {
+      ASSERT_GT(want[n].size, 1e-3) << "path " << n + 1;
+      EXPECT_NEAR(file[n], want[n].q, digits * std::fabs(want[n].q) + 4e-6 * want[n].size)
+          << "path " << n + 1;
+    }
+  }
 }
 
 TEST(WaspVersionsExample, EachVersionWritesItsFilesAndTheSameFlows) {
