@@ -48,6 +48,12 @@ i32 wasp_nwseg();
 i32 wasp_segment_count();
 // Model cell L of linkage cell lt.
 i32 wasp_cell(i32 lt);
+// True when the column of model cell l has its vertical paths, its settling and its bed
+// exchange: every cell but an elevation open-boundary cell. The inner neighbour of such a
+// cell, whose switch FACESW1 the boundary set-up clears, still moves water between its layers
+// in the two-level loop and settles in both: without its paths WASP would make and destroy
+// water in the segments of that column.
+inline bool wasp_vertical_column(i32 l) { return CELLSWITCH(l) == 1.0f; }
 // Water segment of linkage cell lt in WASP layer m.
 inline i32 wasp_seg(i32 lt, i32 m) { return (m - 1) * wasp_nwsegl() + (lt - 1); }
 // Water segment of linkage cell lt in model layer k.

@@ -82,7 +82,7 @@ void exchange_paths_file(const WaspVersion& v, i32 nqpath, f32 tstart, f32 tend)
   mrm.write(Fmt("(I5)") << c.nzface);
   for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
     const i32 l = wasp_cell(lt);
-    if (FACESW1(l) != 1.0f) continue;
+    if (!wasp_vertical_column(l)) continue;
     mrm.rec(v.mrm_path, CELLAREA(l), WBENDEP, wasp_seg_k(lt, 1), wasp_benthic_seg(lt));
   }
   mrm.write(Fmt("(I5)") << 2);

@@ -194,7 +194,7 @@ void first_call(const WaspVersion& v) {
   mrm.write(Fmt("(I5)") << n.nzface);
   for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
     const i32 l = wasp_cell(lt);
-    if (!open_switch(FACESW1(l))) continue;
+    if (!wasp_vertical_column(l)) continue;
     mrm.write(Fmt(v.mrm_path) << CELLAREA(l) << WBENDEP << wasp_seg_k(lt, 1)
                               << wasp_benthic_seg(lt));
   }

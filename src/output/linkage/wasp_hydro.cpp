@@ -17,7 +17,7 @@ WaspPathCounts wasp_path_counts(const WaspVersion& v) {
   wasp_walk_paths(v, [&](const WaspPath& p) {
     if (p.kind != WaspPathKind::Vertical && p.k == KC) ++c.nhface;
   });
-  for (i32 lt = 2; lt <= NLINKCELL; ++lt) c.nzface += static_cast<i32>(FACESW1(wasp_cell(lt)));
+  for (i32 lt = 2; lt <= NLINKCELL; ++lt) c.nzface += wasp_vertical_column(wasp_cell(lt)) ? 1 : 0;
   return c;
 }
 

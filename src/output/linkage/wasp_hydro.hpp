@@ -28,7 +28,7 @@ struct WaspPath {
 };
 
 // Walks the network in file order, calling visit(const WaspPath&) for each path. The paths
-// are chosen by the set-up face switches FACESW1 to FACESW3, so the network is the same at
+// are chosen by the set-up switches (CELLSWITCH, FACESW2, FACESW3), so the network is the same at
 // every call of a run. Partners across a face are looked up on the linkage map; with no
 // linkage cell there (or a type-8 position, in the versions that know boundary paths) the
 // partner is segment 0 (the partners and extra paths of the flow list). Version 4 lists all west
@@ -78,7 +78,7 @@ void wasp_walk_paths(const WaspVersion& v, F&& visit) {
   for (i32 k = KS; k >= 1; --k)
     for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
       const i32 l = wasp_cell(lt);
-      if (FACESW1(l) == 1.0f)
+      if (wasp_vertical_column(l))
         visit(WaspPath{WaspPathKind::Vertical, lt, l, l, k, wasp_seg_k(lt, k + 1),
                        wasp_seg_k(lt, k)});
     }

@@ -143,7 +143,7 @@ void wasp_settling_file() {
   for (i32 m = 1; m <= KC; ++m)
     for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
       const i32 l = wasp_cell(lt);
-      if (FACESW1(l) != 1.0f) continue;
+      if (!wasp_vertical_column(l)) continue;
       ++ndown;
       FLOWQ(ndown) = CELLAREA(l);
       FLOWFROM(ndown) = wasp_seg(lt, m);

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr int kCells = 6, kKc = 2, kPeriods = 3;
 constexpr int kWaterSegments = kKc * kCells;  // 12
-// The cell next to the tidal cell takes no vertical flow (the boundary set-up closes it there):
-// 5 cells with vertical paths and bed contacts.
-constexpr int kVertical = kCells - 1;
-constexpr int kPaths = kKc * kCells + (kKc - 1) * kVertical;  // 12 west paths, 5 vertical
+// Every linkage cell has its vertical path and bed contact, the one next to the tidal cell too
+// (its layers exchange water, though the boundary set-up clears its FACESW1).
+constexpr int kVertical = kCells;
+constexpr int kPaths = kKc * kCells + (kKc - 1) * kVertical;  // 12 west paths, 6 vertical
 
 const char* const kFiles[] = {"WASPC.OUT", "WASPP.OUT", "WASPB.OUT",   "WASPD.OUT",
                               "WASPD.MRM", "WASPB.MRM", "WASPDHD.OUT", "CHANNEL.HYD"};

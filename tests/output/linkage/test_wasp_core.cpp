@@ -269,9 +269,12 @@ TEST_F(WaspCore, OneLayerSettlingListsTheBedPaths) {
             3);
 }
 
-TEST_F(WaspCore, OpenBoundaryCellsHaveNoSettlingPath) {
+// The inner neighbour of an elevation boundary, whose FACESW1 the boundary set-up clears, still
+// settles and moves water between its layers: only the boundary cell itself has no path.
+TEST_F(WaspCore, OpenBoundaryCellsHaveNoSettlingPathTheirInnerNeighboursDo) {
   make_wasp({.wasp_option = 7});
-  FACESW1(4) = 0.0f;  // LT 3
+  CELLSWITCH(4) = FACESW1(4) = 0.0f;  // LT 3, the boundary cell
+  FACESW1(5) = 0.0f;                  // LT 4, its inner neighbour
   set_period(1);
   wasp_settling_file();
   const std::string t = read("#output/WASPD.MRM");

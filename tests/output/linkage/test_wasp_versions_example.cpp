@@ -105,7 +105,7 @@ const testing::ExampleCheckName kFaceFlows{"wasp-face-flows", face_flow_figures,
 
 // The paths of the channel in file order with the mean flow each should carry and the mean
 // magnitude of its step flows: the west faces of the six linkage cells (I = 3 to 8) of each
-// layer from the surface down, then the one interface of the five cells from I = 4, downward.
+// layer from the surface down, then the one interface of the six cells, downward.
 struct PathFlow {
   double q = 0.0, size = 0.0;
 };
@@ -123,7 +123,7 @@ std::vector<PathFlow> expected_paths(const std::string& figures) {
   std::vector<PathFlow> out;
   for (int k = 2; k >= 1; --k)
     for (int i = 3; i <= 8; ++i) out.push_back(u[{i, k}]);
-  for (int i = 4; i <= 8; ++i) out.push_back({-w[{i, 1}].q, w[{i, 1}].size});
+  for (int i = 3; i <= 8; ++i) out.push_back({-w[{i, 1}].q, w[{i, 1}].size});
   return out;
 }
 
@@ -142,8 +142,8 @@ TEST(WaspVersionsExample, FlowsAreThePeriodMeansOfTheFaceFlows) {
     const std::vector<double> file =
         last_flows(testing::read_file(p.dir() / "#output/WASPDH.OUT"), version);
     const std::vector<PathFlow> want = expected_paths(r.faults);
-    ASSERT_EQ(file.size(), 17u);
-    ASSERT_EQ(want.size(), 17u);
+    ASSERT_EQ(file.size(), 18u);
+    ASSERT_EQ(want.size(), 18u);
     // The printed digits (four in WASP 4), and the 4-byte period sums of 720 step flows.
     const double digits = version == 4 ? 1e-3 : 1e-6;
     for (std::size_t n = 0; n < want.size(); ++n) {
@@ -152,6 +152,44 @@ TEST(WaspVersionsExample, FlowsAreThePeriodMeansOfTheFaceFlows) {
           << "path " << n + 1;
     }
   }
+}
+
+// Net inflow of each water segment from the 18 paths in file order: top layer, bottom layer,
+// then the downward interface flows; the east face of the last column is a wall.
+std::vector<double> segment_inflows(const std::vector<double>& q) {
+  std::vector<double> net;
+  for (int layer = 0; layer < 2; ++layer)
+    for (int c = 0; c < 6; ++c) {
+      const double west = q[layer * 6 + c], east = c < 5 ? q[layer * 6 + c + 1] : 0.0;
+      const double down = q[12 + c];
+      net.push_back(west - east + (layer == 0 ? -down : down));
+    }
+  return net;
+}
+
+// With day-long periods the paths add the vector-potential transport to the mean face flows:
+// it moves water between the layers but none into or out of a segment, so each segment takes
+// in what the mean face flows bring it (the run's volume change over the period).
+TEST(WaspVersionsExample, EverySegmentTakesInWhatTheMeanFaceFlowsBringIt) {
+  testing::ExampleProject p("wasp-channel");
+  ASSERT_TRUE(p.change("     0    0    0    7      0  0  0   0    0    0   0     0",
+                       "     0    0    0    6      0  0  0   0    0    0   0     0"));
+  const testing::ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "wasp-face-flows"}});
+  ASSERT_NO_FATAL_FAILURE(testing::expect_ran(r));
+  const std::vector<double> file =
+      last_flows(testing::read_file(p.dir() / "#output/WASPDH.OUT"), 6);
+  const std::vector<PathFlow> want = expected_paths(r.faults);
+  ASSERT_EQ(file.size(), 18u);
+  std::vector<double> mean, size;
+  for (const PathFlow& f : want) mean.push_back(f.q), size.push_back(f.size);
+  const std::vector<double> got = segment_inflows(file), expected = segment_inflows(mean);
+  bool shifted = false;
+  for (std::size_t n = 0; n < 12; ++n) {
+    const double scale = size[n % 6] + size[n % 6 + 6] + size[12 + n % 6];
+    EXPECT_NEAR(got[n], expected[n], 4e-6 * scale) << "segment " << n + 1;
+  }
+  for (std::size_t n = 0; n < 18; ++n) shifted = shifted || std::fabs(file[n] - mean[n]) > 1e-3;
+  EXPECT_TRUE(shifted) << "no vector-potential transport in the paths";
 }
 
 TEST(WaspVersionsExample, EachVersionWritesItsFilesAndTheSameFlows) {
@@ -182,7 +220,7 @@ TEST(WaspVersionsExample, EachVersionWritesItsFilesAndTheSameFlows) {
     const std::string files = written();
     EXPECT_FALSE(std::filesystem::exists(p.dir() / "#output/CHANNEL.HYD"));
     flows.push_back(last_flows(testing::read_file(p.dir() / "#output/WASPDH.OUT"), c.version));
-    ASSERT_EQ(flows.back().size(), 17u);
+    ASSERT_EQ(flows.back().size(), 18u);
     const testing::ExampleRun four = p.run(4);
     testing::expect_ran(four);
     EXPECT_EQ(written(), files);
