@@ -8,22 +8,22 @@ namespace kova {
 namespace {
 
 // One side: its cells, the interior neighbour and the layer flow of its face, the sense
-// (-1: a positive flow enters) and whether it is the west side, which takes salt and dye of
-// the previous level, the depth two levels back and the previous buoyancy.
+// (-1: a positive flow enters) and whether it is the west side, which takes the depth two
+// levels back and the previous buoyancy for its energy terms.
 template <class Interior, class Flow>
 void boundary_side(i32 count, const FArray<i32, 1>& cells, Interior interior, Flow flow, f32 sgn,
                    bool west, f32 dt) {
   if (count <= 0) return;
-  const FArray<f32, 2>& sal = west ? SAL1 : SAL;
-  const FArray<f32, 2>& dye = west ? DYE1 : DYE;
   const FArray<f32, 1>& h0 = west ? H2P : H1P;
   const FArray<f32, 2>& b = west ? DENSAUX : BUOY;
-  // The classes cross the west side as salt and dye do: at the level the transport moved them
-  // from. The level after transport books the change of the step's boundary-cell
-  // concentrations as if it had crossed the face.
-  const FArray<f32, 3>& sed = west ? SED1 : SED;
-  const FArray<f32, 3>& snd = west ? SND1 : SND;
-  const FArray<f32, 3>& tox = west ? TOX1 : TOX;
+  // Salt, dye and the classes cross every side at the level the transport moved them from:
+  // the level after transport would book the step's change of the cells on either side of
+  // the face as if it had crossed the face.
+  const FArray<f32, 2>& sal = SAL1;
+  const FArray<f32, 2>& dye = DYE1;
+  const FArray<f32, 3>& sed = SED1;
+  const FArray<f32, 3>& snd = SND1;
+  const FArray<f32, 3>& tox = TOX1;
   for (i32 k = 1; k <= KC; ++k) {
     const f32 f = LAYERFRAC(k), zc = ZINTF(k) + ZINTF(k - 1);
     for (i32 m = 1; m <= count; ++m) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/example_run.hpp"
 #include "main/child_process.hpp"
 
 namespace kova {
@@ -160,6 +161,52 @@ TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheTwoLevelLoop) {
   for (const char* f : {"BAL2TERSTT.OUT", "BAL2TERSTW.OUT", "BAL2TERSTB.OUT", "BAL2TERVWT.OUT"})
     EXPECT_EQ(split_lines(b.out(f)).size(), 10u) << f;
   EXPECT_FALSE(b.has("BUDGET.OUT"));
+}
+
+// The open channel of examples/open-channel carrying salt (10) and dye (5) in at its west end
+// and out at its east end, both concentration boundaries, the balance over intervals of 300
+// steps: once the front reaches the east end, the salt and dye leaving there are booked at the
+// level the transport moved them from, so every interval closes to the round-off of the 4-byte
+// sums (at the level after transport the step's change of the interior cell counted as
+// crossing the face: 158,500 of 5.6e7 psu m3 in the interval the front arrived).
+TEST(BalanceRuns, SaltAndDyeLeavingThroughTheEastSideCloseEveryInterval) {
+  testing::ExampleProject p("open-channel");
+  ASSERT_TRUE(p.change("       0      0     0 0   0   0      0    0   0 0    0",
+                       "       0      0     0 0   0   0      0    0   1 0    0"));
+  const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+  const std::string on = "      1   0   0    0   0  0  0  0      0      0\n";
+  ASSERT_TRUE(p.change("RSTOUT\n" + off + off + off + off, "RSTOUT\n" + off + on + off + on));
+  ASSERT_TRUE(
+      p.change("        1.0      20.0    0.0      0      0       0.      0     0     0     0",
+               "        0.0      20.0    0.0      0      0       0.      0     1     1     0"));
+  const std::string cells = "C52  I   J  NTSR  SAL  TEM  DYE  SFL  TOX  SED  SND\n";
+  ASSERT_TRUE(p.change(cells, cells + "     2   2   10    0    0    0    0    0    0    0\n"));
+  const std::string east = "C57  I   J  NTSR  SAL  TEM  DYE  SFL  TOX  SED  SND\n";
+  ASSERT_TRUE(p.change(east, east + "    31   2   10    0    0    0    0    0    0    0\n"));
+  for (const char* card : {"C53", "C55", "C58", "C60"}) {
+    const std::string head = std::string(card) + "  SAL   TEM   DYE   SFL\n";
+    const bool west = card[2] == '3' || card[2] == '5';
+    ASSERT_TRUE(p.change(
+        head, head + (west ? "    10.0   0.0   5.0   0.0\n" : "     0.0   0.0   0.0   0.0\n")))
+        << card;
+  }
+  ASSERT_TRUE(p.change("      1   1200      0    0  0    0  0  0    1       1       0",
+                       "      1   1200      0    0  0    0  0  0  300       1       0"));
+  const testing::ExampleRun one = p.run(1);
+  ASSERT_NO_FATAL_FAILURE(testing::expect_ran(one));
+  const std::string report = testing::read_file(p.dir() / "#output/BAL2T.OUT");
+  const Table t = tables(report, " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  ASSERT_EQ(t.err.size(), 4u);
+  double salt = 0.0;
+  for (const testing::ExampleStep& s : one.steps) salt = std::max(salt, s.salt);
+  ASSERT_GT(salt, 1e7);
+  for (std::size_t k = 0; k < t.err.size(); ++k) {
+    EXPECT_LE(std::fabs(t.err[k][1]), 1e-5 * salt) << "salt, interval " << k + 1;
+    EXPECT_LE(std::fabs(t.err[k][2]), 0.5e-5 * salt) << "dye, interval " << k + 1;
+  }
+  const testing::ExampleRun four = p.run(4);
+  ASSERT_NO_FATAL_FAILURE(testing::expect_ran(four));
+  EXPECT_EQ(testing::read_file(p.dir() / "#output/BAL2T.OUT"), report);
 }
 
 TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheThreeLevelLoop) {

@@ -57,26 +57,47 @@ TEST_F(BalanceStages, BoundaryOutflowOfEveryKindAddsFlowTimesSalinity) {
   }
 }
 
-// Through the west side every class leaves at the concentration the transport moved it from,
-// as salt and dye do: a toxic, a cohesive and a sand class whose interior concentration the
-// step has changed book the outflow at their previous level.
-TEST_F(BalanceStages, WestOutflowBooksTheClassesOfThePreviousLevel) {
+// Through every side salt, dye and every class leave at the concentration the transport moved
+// them from: a toxic, a cohesive and a sand class, salt and dye whose interior concentration
+// the step has changed book the outflow at their previous level.
+TEST_F(BalanceStages, OutflowOfEverySideBooksThePreviousLevel) {
   const f32 q = 2.0f, before = 3.0f, after = 5.0f;
-  NTOX = NSED = NSND = 1;
-  const i32 l = cell(1, 2), in = l + 1;
-  for (i32 c = 1; c <= LC; ++c)
+  struct Case {
+    const char* kind;
+    int i, j;
+  };
+  for (const Case& c :
+       {Case{"south", 2, 1}, Case{"west", 1, 2}, Case{"east", 3, 2}, Case{"north", 2, 3}}) {
+    SCOPED_TRACE(c.kind);
+    make(2);
+    NTOX = NSED = NSND = 1;
+    const i32 l = cell(c.i, c.j);
+    const std::string kind = c.kind;
+    const i32 in = kind == "south"  ? LJPLUS(l)
+                   : kind == "west" ? l + 1
+                   : kind == "east" ? l - 1
+                                    : LJMINUS(l);
+    for (i32 m = 1; m <= LC; ++m)
+      for (i32 k = 1; k <= KC; ++k) {
+        SAL1(m, k) = DYE1(m, k) = TOX1(m, k, 1) = SED1(m, k, 1) = SND1(m, k, 1) = before;
+        SAL(m, k) = DYE(m, k) = TOX(m, k, 1) = SED(m, k, 1) = SND(m, k, 1) =
+            m == in ? after : before;
+      }
+    start_both();
     for (i32 k = 1; k <= KC; ++k) {
-      TOX1(c, k, 1) = SED1(c, k, 1) = SND1(c, k, 1) = before;
-      TOX(c, k, 1) = SED(c, k, 1) = SND(c, k, 1) = c == in ? after : before;
+      if (kind == "south") QYTRAN(LJPLUS(l), k) = -q;
+      if (kind == "west") QXTRAN(l + 1, k) = -q;
+      if (kind == "east") QXTRAN(l, k) = q;
+      if (kind == "north") QYTRAN(l, k) = q;
     }
-  start_both();
-  for (i32 k = 1; k <= KC; ++k) QXTRAN(in, k) = -q;
-  NCBW = 1;
-  OBCCL2(1) = l;
-  BAL2T2();
-  EXPECT_FLOAT_EQ(TOXOUT2T(1), kDt * q * before);
-  EXPECT_FLOAT_EQ(SEDOUT2T(1), kDt * q * before);
-  EXPECT_FLOAT_EQ(SNDOUT2T(1), kDt * q * before);
+    if (kind == "south") NCBS = 1, OBCCL1(1) = l;
+    if (kind == "west") NCBW = 1, OBCCL2(1) = l;
+    if (kind == "east") NCBE = 1, OBCCL3(1) = l;
+    if (kind == "north") NCBN = 1, OBCCL4(1) = l;
+    BAL2T2();
+    for (f32 booked : {BALACC2, BALACC1, TOXOUT2T(1), SEDOUT2T(1), SNDOUT2T(1)})
+      EXPECT_FLOAT_EQ(booked, kDt * q * before);
+  }
 }
 
 TEST_F(BalanceStages, SourceAddsExactlyItsVolumeAndMass) {
