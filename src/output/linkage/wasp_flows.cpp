@@ -96,7 +96,8 @@ void wasp_build_flow_list(const WaspVersion& v) {
     for (i32 k = KS; k >= 1; --k)
       for (i32 lt = 2; lt <= NLINKCELL; ++lt) {
         const i32 l = wasp_cell(lt);
-        if (wasp_vertical_column(l)) append(n, -QFW(l, k), wasp_seg_k(lt, k + 1), wasp_seg_k(lt, k));
+        if (wasp_vertical_column(l))
+          append(n, -QFW(l, k), wasp_seg_k(lt, k + 1), wasp_seg_k(lt, k));
       }
   NQPATH = n;
 }
