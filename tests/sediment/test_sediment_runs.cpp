@@ -259,10 +259,12 @@ std::string budget_faults() {
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
-// Off until the channel balances: over the shipped day on the two-level loop the solids lose
-// 5.3e4 g (cohesive 1.5e4, sand 3.8e4) of 4.2e7 g exchanged with the bed; without the bank pair
-// the cohesive class gains 4.4e3 g of 1.1e7 g and the sand balances to 7e-6. The toxic balances
-// to 1e-4, and 4.1e3 g of sand leave through the connections.
+// Off until the channel's sand balances: over the shipped day on the two-level loop the
+// cohesive class and the bank pair now keep their mass (cohesive 0.2 g of 4.2e7 g exchanged
+// with the bed), but the sand loses 7.8e3 g: single-precision rounding of the bed's sand layers
+// against each step's small exchange loses about 1.2e4 g, and raising the negative bottom
+// values the transport leaves to 0 creates about 4.1e3 g. The toxic balances to 1e-4, and
+// 4.1e3 g of sand leave through the connections.
 TEST(SedimentRuns, DISABLED_TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
   testing::ExampleProject p("sediment-channel");
   const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
