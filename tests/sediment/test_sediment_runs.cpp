@@ -259,13 +259,10 @@ std::string budget_faults() {
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
-// Off until the channel's sand balances: over the shipped day on the two-level loop the
-// cohesive class and the bank pair now keep their mass (cohesive 0.2 g of 4.2e7 g exchanged
-// with the bed), but the sand loses 7.8e3 g: single-precision rounding of the bed's sand layers
-// against each step's small exchange loses about 1.2e4 g, and raising the negative bottom
-// values the transport leaves to 0 creates about 4.1e3 g. The toxic balances to 1e-4, and
-// 4.1e3 g of sand leave through the connections.
-TEST(SedimentRuns, DISABLED_TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
+// The shipped day on the two-level loop: the solids (cohesive and sand, water and bed, bank
+// pair and bed load included) keep their mass to 1e-4 of what the bed exchanged, the toxic
+// likewise, and sand leaves through the bed-load connections.
+TEST(SedimentRuns, TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
   testing::ExampleProject p("sediment-channel");
   const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
   testing::expect_ran(r);
