@@ -269,6 +269,29 @@ TEST(SedimentRuns, TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
   EXPECT_EQ(r.faults, "");
 }
 
+// Only the bed load through the connections, for the three-level loop.
+std::string bedload_faults() {
+  const Budget& b = budget();
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "BED LOAD OUT %.6g G", b.bedload_out);
+  return b.bedload_out > 0.0 ? std::string() : std::string(buf) + "\n";
+}
+const testing::ExampleCheckName kBedLoadOut("sediment_bedload_out", bedload_faults, watch_budget);
+
+// On the three-level loop (eight steps to a correction pass) the connections at the river's
+// dead end carry sand out too: the bed stress of a cell whose flow leaves through one face is
+// that of its open face on both loops, not half of it.
+TEST(SedimentRuns, TidalChannelCarriesBedLoadOutOnTheThreeLevelLoop) {
+  testing::ExampleProject p("sediment-channel");
+  ASSERT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           0          0"));
+  ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                       "      1   2880      0    0  0    8  0  0    1       1       0"));
+  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_bedload_out"}});
+  testing::expect_ran(r);
+  EXPECT_EQ(r.faults, "");
+}
+
 // ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds
 // the critical stress of the bed, the cores lose mass, the coarse class moves as bed load, and
 // the active layer, which the fine class leaves first, turns coarser than the layer below it.
