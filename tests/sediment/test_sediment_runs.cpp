@@ -293,8 +293,9 @@ TEST(SedimentRuns, TidalChannelCarriesBedLoadOutOnTheThreeLevelLoop) {
 }
 
 // ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds
-// the critical stress of the bed, the cores lose mass, the coarse class moves as bed load, and
-// the active layer, which the fine class leaves first, turns coarser than the layer below it.
+// the critical stress of the bed, the cores lose mass, the coarse class moves as bed load across
+// the faces (a moving cell passes its load into a neighbour at rest too), and the active layer,
+// which the fine class leaves first, turns coarser than the layer below it.
 struct BedRun {
   double tau_max = 0, tau_crit = 1e30;  // largest bed stress, smallest critical stress [dyn/cm2]
   double core_loss = 0;                 // largest mass lost by a core layer [g/cm2]
@@ -352,6 +353,7 @@ std::string bed_run_faults() {
   if (!(r.steps_eroding > 0 && r.steps_eroding < r.steps)) out += figures + ": NO EROSION PERIOD\n";
   if (!(r.core_loss > 0.0)) out += figures + ": NO CORE LAYER LOST MASS\n";
   if (!(r.moving > 0 && r.load > 0.0)) out += figures + ": NO BED LOAD MOVED\n";
+  if (!(r.bedload > 0.0)) out += figures + ": NO BED LOAD CROSSED A FACE\n";
   if (!(armour > 0.01)) out += figures + ": NO ACTIVE LAYER ARMOURED\n";
   return out;
 }
