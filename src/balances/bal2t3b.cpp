@@ -69,12 +69,17 @@ void BAL2T3B(const i32& bedup) {
       if (!up) continue;
       for (i32 j = 1; j <= BEDLDFLAG; ++j)
         if (BEDLOADSW2(j) == 0) SBLOUT2T(ns) += h * SNDBLFLUX(BEDLOADSW1(j), ns);
+      // The step's exchange is summed on its own before it joins the period's sum: a bank
+      // pair's input and its settling back are each large against their difference.
+      double flux = 0.0, fbl = 0.0;
       for (i32 l = 2; l <= LA; ++l) {
-        const f32 m = WQBCMASK(l) * h * CELLAREA(l);
-        SNDFLUX2T(ns) += m * (SNDFLUXZ(l, 0, ns) - SNDEQCONC(l, ns));
-        SNDFBL2T(ns) += m * SNDEQCONC(l, ns);
+        const double m = double(WQBCMASK(l)) * double(h) * double(CELLAREA(l));
+        flux += m * (double(SNDFLUXZ(l, 0, ns)) - double(SNDEQCONC(l, ns)));
+        fbl += m * double(SNDEQCONC(l, ns));
       }
-      bank_terms(SNDBANKA, SNDBANKB, ns, h, [ns](f32 d) { SNDFLUX2T(ns) += d; });
+      bank_terms(SNDBANKA, SNDBANKB, ns, h, [&flux](f32 d) { flux += d; });
+      SNDFLUX2T(ns) += f32(flux);
+      SNDFBL2T(ns) += f32(fbl);
     }
 }
 

@@ -27,8 +27,8 @@ inline f32 v_on_u_face(const FArray<f32, 1>& h, const FArray<f32, 2>& v, i32 l) 
 }
 
 // Bed and surface values of one level: bottom stresses tx (U faces), ty (V faces), surface
-// stresses sx, sy, layer-1 velocities u, v, into q. Level 1 weighs the faces of the current
-// stress at the centre by the face weights.
+// stresses sx, sy, layer-1 velocities u, v, into q. Both levels weigh the faces of the stress
+// at the centre by the face weights.
 void boundary_values(FArray<f32, 2>& q, const FArray<f32, 1>& tx, const FArray<f32, 1>& ty,
                      const FArray<f32, 1>& sx, const FArray<f32, 1>& sy, const FArray<f32, 2>& u,
                      const FArray<f32, 2>& v, bool level1) {
@@ -40,24 +40,21 @@ void boundary_values(FArray<f32, 2>& q, const FArray<f32, 1>& tx, const FArray<f
     SCRL4(l) = tx(l + 1);
   }
   for (i32 l = 2; l <= LA; ++l) {
-    const f32 ssx = sx(l) + SCRL1(l), ssy = sy(l) + SCRL2(l);
-    const f32 surface = 0.5f * QQCONST23 * std::sqrt(ssx * ssx + ssy * ssy);
+    // The face weights give a dead-end cell (a source or structure cell whose flow leaves
+    // through one face) the stress of its open face, not half of it, as on the two-level loop.
+    const f32 bx = BCWGTW(l) * tx(l) + BCWGTE(l) * SCRL4(l);
+    const f32 by = BCWGTS(l) * ty(l) + BCWGTN(l) * SCRL3(l);
     if (ISWAVE == 0) {
-      const f32 bx = tx(l) + SCRL4(l), by = ty(l) + SCRL3(l);
+      const f32 ssx = BCWGTW(l) * sx(l) + BCWGTE(l) * SCRL1(l);
+      const f32 ssy = BCWGTS(l) * sy(l) + BCWGTN(l) * SCRL2(l);
       q(l, 0) = 0.5f * QQCONST23 * std::sqrt(bx * bx + by * by);
-      q(l, KC) = surface;
+      q(l, KC) = 0.5f * QQCONST23 * std::sqrt(ssx * ssx + ssy * ssy);
       if (!level1) TURBQ(l, 0) = std::sqrt(q(l, 0));
       continue;
     }
-    f32 tc;
-    if (level1) {
-      const f32 bx = BCWGTW(l) * tx(l) + BCWGTE(l) * SCRL4(l);
-      const f32 by = BCWGTS(l) * ty(l) + BCWGTN(l) * SCRL3(l);
-      tc = 0.5f * std::sqrt(bx * bx + by * by);
-    } else {
-      const f32 bx = tx(l) + SCRL4(l), by = ty(l) + SCRL3(l);
-      tc = std::sqrt(0.25f * (bx * bx + by * by));
-    }
+    const f32 ssx = sx(l) + SCRL1(l), ssy = sy(l) + SCRL2(l);
+    const f32 surface = 0.5f * QQCONST23 * std::sqrt(ssx * ssx + ssy * ssy);
+    const f32 tc = 0.5f * std::sqrt(bx * bx + by * by);
     SEDSTEPAUX(l) = tc;
     const f32 w = CELLFLAGB(l);
     const f32 theta = std::atan2(0.5f * w * (v(l, 1) + v(LJPLUS(l), 1)),

@@ -3,6 +3,8 @@
 // layer and gives the share FR to the channel cell's bottom water layer and the rest to its top
 // bed layer. Rates per unit area [g/m2/s], volume rates [m/s], a loss from the bed positive.
 // Serial, after the class steps; the driver adds the pair volume rates to BANKFLUXA/B.
+#include <algorithm>
+
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -30,17 +32,37 @@ void pair_transfer(Bed& bed, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 
     // The loss per unit area is formed once, so that a pair admitted by the test never leaves
     // the layer below 0 by rounding.
     const f32 loss = flux * CELLAREAINV(lb);
+    const i32 kc = KBT(lch);
     if (dt * loss <= bed(lb, kb, nc)) {
-      b = loss;
-      a = -(1.0f - fr) * flux * CELLAREAINV(lch);
-      cw = fr * flux * CELLAREAINV(lch);
+      // The rates are those of the masses as stored: a step's transfer is small against the
+      // layers it leaves and reaches, and single-precision rounding of the two layers would
+      // otherwise create or lose a steady share of it. The bank gives what its layer lost, the
+      // channel's bed takes its share as it stores it, and the water the rest.
+      const f32 bank_old = bed(lb, kb, nc);
+      bed(lb, kb, nc) = bank_old - dt * loss;
+      const double given = (double(bank_old) - double(bed(lb, kb, nc))) * double(CELLAREA(lb));
+      const f32 chan_old = bed(lch, kc, nc);
+      bed(lch, kc, nc) = chan_old + f32((1.0 - double(fr)) * given * double(CELLAREAINV(lch)));
+      double kept = (double(bed(lch, kc, nc)) - double(chan_old)) * double(CELLAREA(lch));
+      // The water takes its share and the channel bed's rounding. Where the bed rounded up by
+      // more than the water holds, the channel bed keeps what it had and the water takes all
+      // the bank gave, so that no rounding creates mass or leaves the water below 0.
+      const double volume =
+          double(CELLAREA(lch)) * std::max(double(HP(lch)), 1.0e-6) * double(LAYERFRAC(1));
+      const double water_old = volume * std::max(double(water(lch, 1, nc)), 0.0);
+      if (given - kept < 0.0 && water_old + given - kept < 0.0) {
+        bed(lch, kc, nc) = chan_old;
+        kept = 0.0;
+      }
+      const double to_water = given - kept;
+      b = f32(given / (double(dt) * double(CELLAREA(lb))));
+      a = -f32(kept / (double(dt) * double(CELLAREA(lch))));
+      cw = f32(to_water / (double(dt) * double(CELLAREA(lch))));
+      water(lch, 1, nc) = water(lch, 1, nc) + f32(to_water / volume);
     }
     ra(n, nc) = a;
     rb(n, nc) = b;
     rc(n, nc) = cw;
-    bed(lb, kb, nc) = bed(lb, kb, nc) - dt * b;
-    bed(lch, KBT(lch), nc) = bed(lch, KBT(lch), nc) - dt * a;
-    water(lch, 1, nc) = water(lch, 1, nc) + dt * HPAUX(lch) * DZINTF(1) * cw;
   }
 }
 

@@ -99,19 +99,23 @@ void bed_exchange(i32 ns, i32 lf, i32 ll) {
     const bool held = CELLSWITCH(l) == 0.0f && WQBCMASK(l) != 0.0f;
     const f32 eroflx = held ? 0.0f : erosion_flux(ns, l, kb, eromax);
     const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
-    SED(l, 1, ns) = (std::max(SED(l, 1, ns), 0.0f) + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) /
-                    (1.0f + wsbed * cfac);
+    f32 start = std::max(SED(l, 1, ns), 0.0f);
+    SED(l, 1, ns) = (start + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) / (1.0f + wsbed * cfac);
     SEDFLUXK(l, 0, ns) = eroflx - wsbed * SED(l, 1, ns);
     f32 sedbnew = SEDB(l, kb, ns) - DTSTEP * SEDFLUXK(l, 0, ns);
     if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
     if (sedbnew < 0.0f) {
       // The layer gives no more than it holds; the bottom layer is rebuilt from its start.
-      SEDFLUXK(l, 0, ns) = DTSTEPINV * SEDB(l, kb, ns);
-      SED(l, 1, ns) = (SEDFLUXK(l, 0, ns) - SEDFLUXK(l, 1, ns)) * cfac + SEDZLJK(l, 1, ns);
+      start = SEDZLJK(l, 1, ns);
       sedbnew = 0.0f;
     }
     SEDB1(l, kb, ns) = SEDB(l, kb, ns);
     SEDB(l, kb, ns) = sedbnew;
+    // The water takes what the layer lost as stored: a step's exchange is small against the
+    // layer's mass, and single-precision rounding of the layer would otherwise create or lose
+    // a steady share of it. The bottom layer then holds what the implicit step gave it.
+    SEDFLUXK(l, 0, ns) = DTSTEPINV * (SEDB1(l, kb, ns) - sedbnew);
+    SED(l, 1, ns) = start + (SEDFLUXK(l, 0, ns) - SEDFLUXK(l, 1, ns)) * cfac;
     // Eroded solids carry the layer's pore water, deposited ones that of fresh deposit.
     const f32 f0 = SEDFLUXK(l, 0, ns);
     BANKFLUXB(l) += CLASSDENSINV * f0;

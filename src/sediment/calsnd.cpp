@@ -152,21 +152,33 @@ void apply_cuts(const CellBlock& b, i32 nx) {
   }
 }
 
-// New top-layer mass of wet cell l; a cell whose rates were cut keeps at least 0 (the cut
-// leaves it round-off away from 0).
-f32 new_bed_mass(i32 l, i32 nx) {
-  const f32 bnew = after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx);
-  return SNDBLLIM(l) != 0 ? std::max(bnew, 0.0f) : bnew;
-}
-
-// Top layer, bed-surface volume fluxes and the net bed flux including bed load.
+// Top layer, the bottom water layer, bed-surface volume fluxes and the net bed flux including
+// bed load. The water takes what the top layer lost as stored, less the bed load: a step's
+// exchange is small against the layer's mass, and single-precision rounding of the layer
+// would otherwise create or lose a steady share of it. A negative concentration the transport
+// left in the bottom layer is made up from the same cell's top layer, so the step starts the
+// water from 0 without creating mass; only a cell whose bed holds nothing raises it to 0.
 void finish_bed(i32 l, i32 nx, i32 ns) {
   const i32 kt = KBT(l);
   const f32 b = SNDB(l, kt, nx);
-  const f32 bnew = new_bed_mass(l, nx);
+  const double bl = double(DTSTEP) * double(SNDEQCONC(l, nx));  // bed load leaving [g/m2]
+  const double vol = std::max(double(HP(l)), 1.0e-6) * double(LAYERFRAC(1));  // [m]
+  const double start = SNDSTP(l, 1, nx);
+  const double settled = -double(DTSTEP) * double(SNDFLUXZ(l, 1, nx));  // from above [g/m2]
+  // What the implicit step gives the water from the bed, the start's deficit included.
+  const double give = (double(SND(l, 1, nx)) - start) * vol - settled;
+  f32 bnew = f32(double(b) - bl - give);
+  if (SNDBLLIM(l) != 0 || bnew < 0.0f) bnew = std::max(bnew, 0.0f);
+  double conc = start + ((double(b) - double(bnew)) - bl + settled) / vol;
+  // The layer's rounding may leave the water a last place below 0: the layer gives that too.
+  for (int round = 0; conc < 0.0 && bnew > 0.0f && round < 4; ++round) {
+    bnew = std::max(std::nextafter(f32(double(bnew) + conc * vol), -1.0f), 0.0f);
+    conc = start + ((double(b) - double(bnew)) - bl + settled) / vol;
+  }
+  SND(l, 1, nx) = f32(std::max(conc, 0.0));
   SNDB1(l, kt, nx) = WSEDPAR1 * SNDB1(l, kt, nx) + WSEDPAR2 * b;
   SNDB(l, kt, nx) = bnew;
-  const f32 t = SNDFLUXZ(l, 0, nx) + SNDEQCONC(l, nx);
+  const f32 t = f32((double(b) - double(bnew)) / double(DTSTEP));
   SNDFLUXZ(l, 0, nx) = t;
   BANKFLUXB(l) += CLASSDENSINV * t;
   // Eroded sand carries the pore water of the layer, deposited sand that of fresh deposit.

@@ -79,10 +79,11 @@ TEST(BankErosion, ShareToWaterAndBedKeepsTheMass) {
     const double ch0[2] = {cell_mass(ch, 1), cell_mass(ch, 2)};
     BANKEROSED();
     // 1000 g/s of bank solids, 40 % cohesive: per unit area of the bank 0.04 and 0.06 g/m2/s.
-    EXPECT_FLOAT_EQ(SEDBANKB(1, 1), 0.04f);
-    EXPECT_FLOAT_EQ(SNDBANKB(1, 1), 0.06f);
-    EXPECT_FLOAT_EQ(SEDBANKC(1, 1), c.fr * 0.02f);
-    EXPECT_FLOAT_EQ(SNDBANKA(1, 1), -(1.0f - c.fr) * 0.03f);
+    // The rates are those of the masses as stored, within the layers' rounding.
+    EXPECT_NEAR(SEDBANKB(1, 1), 0.04f, 1e-3 * 0.04);
+    EXPECT_NEAR(SNDBANKB(1, 1), 0.06f, 1e-3 * 0.06);
+    EXPECT_NEAR(SEDBANKC(1, 1), c.fr * 0.02f, 1e-3 * 0.02);
+    EXPECT_NEAR(SNDBANKA(1, 1), -(1.0f - c.fr) * 0.03f, 1e-3 * 0.03);
     for (int k = 0; k < 2; ++k) {
       const double lost = bank0[k] - cell_mass(lb, k + 1);
       const double gained = cell_mass(ch, k + 1) - ch0[k];
@@ -90,13 +91,14 @@ TEST(BankErosion, ShareToWaterAndBedKeepsTheMass) {
       EXPECT_NEAR(gained, lost, 1e-6 * ch0[k]);
     }
     const float l6 = c.consol ? 0.001f * 0.1f / 1500.0f : 0.1f / 2.65e6f;
-    EXPECT_FLOAT_EQ(BANKL6(1), l6);
-    EXPECT_FLOAT_EQ(BANKL3(1), l6);  // void ratio 1
+    const double tol = 1e-3 * l6;
+    EXPECT_NEAR(BANKL6(1), l6, tol);
+    EXPECT_FLOAT_EQ(BANKL3(1), BANKL6(1));  // void ratio 1
     // Per unit area of the channel, of twice the bank's area.
-    EXPECT_FLOAT_EQ(BANKL5(1), -(1.0f - c.fr) * 0.5f * l6);
-    EXPECT_FLOAT_EQ(BANKL2(1), -(1.0f - c.fr) * 0.5f * l6);
-    EXPECT_FLOAT_EQ(BANKL4(1), c.fr * 0.5f * l6);
-    EXPECT_FLOAT_EQ(BANKL1(1), c.fr * 0.5f * l6);
+    EXPECT_NEAR(BANKL5(1), -(1.0f - c.fr) * 0.5f * l6, tol);
+    EXPECT_NEAR(BANKL2(1), -(1.0f - c.fr) * 0.5f * l6, tol);
+    EXPECT_NEAR(BANKL4(1), c.fr * 0.5f * l6, tol);
+    EXPECT_NEAR(BANKL1(1), c.fr * 0.5f * l6, tol);
     if (c.fr == 1.0f) {
       EXPECT_EQ(BANKL5(1), 0.0f);
     }
@@ -116,14 +118,62 @@ TEST(BankErosion, PairsSharingABankCellNeverOverdrawIt) {
   SEDB(lb, 2, 1) = 6.0f;  // each pair wants 100 s x 0.04 g/m2/s = 4 g/m2
   const double bank0 = cell_mass(lb, 1), ch0 = cell_mass(ch, 1);
   BANKEROSED();
-  EXPECT_FLOAT_EQ(SEDBANKB(1, 1), 0.04f);
+  EXPECT_NEAR(SEDBANKB(1, 1), 0.04f, 1e-6);
   EXPECT_EQ(SEDBANKB(2, 1), 0.0f);
   EXPECT_EQ(SEDBANKA(2, 1), 0.0f);
   EXPECT_EQ(SEDBANKC(2, 1), 0.0f);
-  EXPECT_FLOAT_EQ(SNDBANKB(2, 1), 0.06f);
+  EXPECT_NEAR(SNDBANKB(2, 1), 0.06f, 1e-3 * 0.06);
   EXPECT_NEAR(SEDB(lb, 2, 1), 2.0f, 1e-5);
   EXPECT_NEAR(cell_mass(ch, 1) - ch0, bank0 - cell_mass(lb, 1), 1e-6 * ch0);
-  EXPECT_FLOAT_EQ(BANKL6(2), 0.06f / 2.65e6f);
+  EXPECT_NEAR(BANKL6(2), 0.06f / 2.65e6f, 1e-3 * 0.06f / 2.65e6f);
+}
+
+// A day of short steps, each moving a small mass against the layers' masses (as in a tidal
+// channel): every class keeps its mass between bank and channel, bed and water, to the
+// rounding of single steps (1e-4 of what moves) and not to a steady share of it.
+TEST(BankErosion, ManySmallStepsKeepEachClassMass) {
+  struct Case {
+    float fr;
+  };
+  for (const Case c : {Case{0.5f}, Case{0.0f}, Case{1.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "share in suspension " << c.fr);
+    banks(1, c.fr);
+    DTSTEP = 30.0f;
+    DTSTEPINV = 1.0f / DTSTEP;
+    BESERV3(1) = 20.0f;  // 40 g/s of solids: about 0.05 g/m2 a step on 5e4 g/m2 layers
+    const i32 lb = LIJ(1, 1), ch = LIJ(3, 1);
+    const double m0[2] = {cell_mass(lb, 1) + cell_mass(ch, 1), cell_mass(lb, 2) + cell_mass(ch, 2)};
+    const double bank0[2] = {cell_mass(lb, 1), cell_mass(lb, 2)};
+    constexpr int kSteps = 2880;
+    for (int n = 0; n < kSteps; ++n) BANKEROSED();
+    for (int k = 0; k < 2; ++k) {
+      const double moved = bank0[k] - cell_mass(lb, k + 1);
+      const double want = kSteps * 30.0 * 40.0 * (k == 0 ? 0.4 : 0.6);
+      EXPECT_NEAR(moved, want, 0.05 * want) << "class " << k + 1;
+      const double total = cell_mass(lb, k + 1) + cell_mass(ch, k + 1);
+      EXPECT_NEAR(total, m0[k], 1e-4 * moved) << "class " << k + 1;
+    }
+  }
+}
+
+// A channel bed so heavy that its last place exceeds what the pair puts on it: the bed would
+// round up by more than it is given, and the channel's water is clear. The channel bed keeps
+// what it had and the water takes all the bank gave, so no mass is created and the water never
+// goes below 0.
+TEST(BankErosion, ClearWaterOverAHeavyBedTakesWhatTheBedCannotHold) {
+  banks(1, 0.0f);
+  DTSTEP = 1.0f;
+  DTSTEPINV = 1.0f;
+  BESERV3(1) = 700.0f;  // 840 g/s of sand: 0.042 g/m2 a step on the channel, last place 0.0625
+  const i32 lb = LIJ(1, 1), ch = LIJ(3, 1);
+  SNDB(ch, 2, 1) = 1.0e6f;
+  for (i32 k = 1; k <= KC; ++k) SND(ch, k, 1) = 0.0f;
+  const double m0 = cell_mass(lb, 2) + cell_mass(ch, 2), bank0 = cell_mass(lb, 2);
+  for (int n = 0; n < 100; ++n) BANKEROSED();
+  const double moved = bank0 - cell_mass(lb, 2);
+  EXPECT_NEAR(moved, 100.0 * 840.0, 0.05 * 100.0 * 840.0);
+  EXPECT_NEAR(cell_mass(lb, 2) + cell_mass(ch, 2), m0, 1e-5 * moved);
+  EXPECT_GT(SND(ch, 1, 1), 0.0f);
 }
 
 TEST(BankErosion, NoPairsLeavesEverything) {

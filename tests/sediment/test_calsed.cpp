@@ -86,7 +86,10 @@ TEST_F(CalsedTest, NoErosionAtTheCriticalStressSomeJustAbove) {
     CALSED();
     EXPECT_GT(SEDFLUXK(2, 0, 1), 0.0f) << "ICOHERO " << ico;
     const f32 expected = ico == 4 ? 0.01f * 1.01f : 0.01f * 0.01f;
-    EXPECT_NEAR(SEDFLUXK(2, 0, 1), expected, 1e-3f * expected) << "ICOHERO " << ico;
+    // The flux is that of the layer's mass as stored: within half its spacing over the step.
+    const f32 spacing = std::nextafter(1000.0f, 2000.0f) - 1000.0f;
+    EXPECT_NEAR(SEDFLUXK(2, 0, 1), expected, 1e-3f * expected + 0.5f * spacing / DTSTEP)
+        << "ICOHERO " << ico;
     EXPECT_NEAR(SED(2, 1, 1) * 2.0f, SEDFLUXK(2, 0, 1) * 20.0f, 1e-6f);
   }
 }

@@ -162,6 +162,49 @@ TEST_F(SandStep, SandKeepsItsMassWhenTopLayersRunEmpty) {
   EXPECT_NEAR(sand_mass(1), m0, 1e-5 * m0);
 }
 
+// Resuspension from a heavy bed (1e6 g/m2, a last place of 0.0625 g/m2) in steps that each
+// move less than that: water and bed together keep the sand the bed gave, to 1e-4 of it, not
+// a steady share of every step lost or created by the layer's rounding. A negative bottom
+// concentration the transport left is made up from the same cell's bed: the water ends at or
+// above 0 and no sand is created.
+TEST_F(SandStep, ExchangeWithAHeavyBedKeepsTheMass) {
+  struct Case {
+    const char* what;
+    float start;  // bottom-layer concentration the step starts from [g/m3]
+    float tau;    // bed stress [m2/s2]
+    int steps;
+  };
+  const Case cases[] = {{"resuspension in small steps", 0.0f, 1e-3f, 200},
+                        {"negative start in still water", -0.5f, 0.0f, 1},
+                        {"negative start under resuspension", -0.5f, 1e-3f, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SandSetup s;
+    s.kc = 2, s.d = 2e-4f, s.tau = c.tau, s.dt = 2.0f;
+    make_sand(s);
+    for (i32 l = 2; l <= LA; ++l) {
+      SND(l, 1, 1) = c.start;
+      SND(l, 2, 1) = 0.0f;
+    }
+    const double m0 = sand_mass(1);
+    double water0 = 0.0;
+    for (i32 l = 2; l <= LA; ++l) water0 += double(CELLAREA(l)) * HP(l) * LAYERFRAC(1) * c.start;
+    for (int n = 1; n <= c.steps; ++n) {
+      start_of_step();
+      CALSND();
+      for (i32 l = 2; l <= LA; ++l)
+        for (i32 k = 1; k <= KC; ++k) ASSERT_GE(SND(l, k, 1), 0.0f) << n;
+    }
+    double water = 0.0;
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KC; ++k)
+        water += double(CELLAREA(l)) * HP(l) * LAYERFRAC(k) * SND(l, k, 1);
+    const double given = water - water0;
+    EXPECT_GT(given, 0.0);
+    EXPECT_NEAR(sand_mass(1), m0, 1e-4 * given);
+  }
+}
+
 // Bed load converging on block edges, resuspension and settling over 20 steps: every field the
 // step writes is the same on 1 and 4 threads and for one block or four.
 TEST_F(SandStep, SameResultsOnAnyThreadsAndBlocks) {

@@ -259,20 +259,43 @@ std::string budget_faults() {
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
-// Off until the channel balances: over the shipped day on the two-level loop the solids lose
-// 5.3e4 g (cohesive 1.5e4, sand 3.8e4) of 4.2e7 g exchanged with the bed; without the bank pair
-// the cohesive class gains 4.4e3 g of 1.1e7 g and the sand balances to 7e-6. The toxic balances
-// to 1e-4, and 4.1e3 g of sand leave through the connections.
-TEST(SedimentRuns, DISABLED_TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
+// The shipped day on the two-level loop: the solids (cohesive and sand, water and bed, bank
+// pair and bed load included) keep their mass to 1e-4 of what the bed exchanged, the toxic
+// likewise, and sand leaves through the bed-load connections.
+TEST(SedimentRuns, TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
   testing::ExampleProject p("sediment-channel");
   const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
   testing::expect_ran(r);
   EXPECT_EQ(r.faults, "");
 }
 
+// Only the bed load through the connections, for the three-level loop.
+std::string bedload_faults() {
+  const Budget& b = budget();
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "BED LOAD OUT %.6g G", b.bedload_out);
+  return b.bedload_out > 0.0 ? std::string() : std::string(buf) + "\n";
+}
+const testing::ExampleCheckName kBedLoadOut("sediment_bedload_out", bedload_faults, watch_budget);
+
+// On the three-level loop (eight steps to a correction pass) the connections at the river's
+// dead end carry sand out too: the bed stress of a cell whose flow leaves through one face is
+// that of its open face on both loops, not half of it.
+TEST(SedimentRuns, TidalChannelCarriesBedLoadOutOnTheThreeLevelLoop) {
+  testing::ExampleProject p("sediment-channel");
+  ASSERT_TRUE(p.change("        0     0     0           1          0",
+                       "        0     0     0           0          0"));
+  ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                       "      1   2880      0    0  0    8  0  0    1       1       0"));
+  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_bedload_out"}});
+  testing::expect_ran(r);
+  EXPECT_EQ(r.faults, "");
+}
+
 // ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds
-// the critical stress of the bed, the cores lose mass, the coarse class moves as bed load, and
-// the active layer, which the fine class leaves first, turns coarser than the layer below it.
+// the critical stress of the bed, the cores lose mass, the coarse class moves as bed load across
+// the faces (a moving cell passes its load into a neighbour at rest too), and the active layer,
+// which the fine class leaves first, turns coarser than the layer below it.
 struct BedRun {
   double tau_max = 0, tau_crit = 1e30;  // largest bed stress, smallest critical stress [dyn/cm2]
   double core_loss = 0;                 // largest mass lost by a core layer [g/cm2]
@@ -330,6 +353,7 @@ std::string bed_run_faults() {
   if (!(r.steps_eroding > 0 && r.steps_eroding < r.steps)) out += figures + ": NO EROSION PERIOD\n";
   if (!(r.core_loss > 0.0)) out += figures + ": NO CORE LAYER LOST MASS\n";
   if (!(r.moving > 0 && r.load > 0.0)) out += figures + ": NO BED LOAD MOVED\n";
+  if (!(r.bedload > 0.0)) out += figures + ": NO BED LOAD CROSSED A FACE\n";
   if (!(armour > 0.01)) out += figures + ": NO ACTIVE LAYER ARMOURED\n";
   return out;
 }

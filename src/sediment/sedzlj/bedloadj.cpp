@@ -2,7 +2,7 @@
 // cells: whether a class moves as bed load or in suspension, the thickness of its saltation
 // layer [cm] and the particle speed [cm/s], the bed-load velocity along the near-bed current
 // (turned and scaled by the bed slope), and the new bed-load concentration [g/cm3] from
-// upwind face fluxes and the exchange with the bed of the previous step. Mass is kept: each
+// donor-cell face fluxes and the exchange with the bed of the previous step. Mass is kept: each
 // face flux leaves the upwind cell as it enters the other, closed faces and grid edges pass
 // nothing, and the load of a layer that vanishes settles on the bed.
 #include <algorithm>
@@ -32,6 +32,12 @@ void settle_on_bed(i32 l, i32 ns, f64 m) {
   }
   ZLJBEDA(1, l) = total;
   ZLJBEDB(1, l) = 1;
+}
+
+// Bed-load rate of class ns that cell l sends with velocity component u [g/cm/s]: its
+// load concentration times u times its saltation-layer thickness.
+f64 donor_rate(i32 l, i32 ns, f64 u) {
+  return u == 0.0 ? 0.0 : ZLJBLFLUX(1, l, ns) * u * ZLJCLSE(l, ns);
 }
 
 }  // namespace
@@ -103,25 +109,26 @@ void BEDLOADJ() {
         }
       }
     }
-    // Face masses per unit area of the cell east (north) of the face [g/cm2].
+    // Face masses per unit area of the cell east (north) of the face [g/cm2]. Each cell sends
+    // its load toward the face its bed-load velocity points at, at its own concentration,
+    // velocity and layer thickness: a moving cell passes load into a neighbour at rest too,
+    // which the velocity of the receiving cell alone would never carry.
     for (i32 l = 2; l <= LA; ++l) {
       const i32 lw = cell_at(IL(l) - 1, JL(l));
       if (lw <= 0 || !(FACEU(l) > 0.5f)) {
         ZLJCLSB(l, k) = 0.0;
       } else {
-        const i32 up = ZLJCLSD(l, k) > 0.0 ? lw : l;
         const f32 f = DTSTEP / (100.0f * DXCELL(l));
-        ZLJCLSB(l, k) =
-            f * ZLJBLFLUX(1, up, k) * ZLJCLSD(l, k) * 0.5 * (ZLJCLSE(lw, k) + ZLJCLSE(l, k));
+        ZLJCLSB(l, k) = f * (donor_rate(lw, k, std::max(ZLJCLSD(lw, k), 0.0)) +
+                             donor_rate(l, k, std::min(ZLJCLSD(l, k), 0.0)));
       }
       const i32 ls = LJMINUS(l);
       if (ls == LC || ls <= 0 || !(FACEV(l) > 0.5f)) {
         ZLJCLSA(l, k) = 0.0;
       } else {
-        const i32 up = ZLJCLSC(l, k) >= 0.0 ? ls : l;
         const f32 f = DTSTEP / (100.0f * DYCELL(l));
-        ZLJCLSA(l, k) =
-            f * ZLJBLFLUX(1, up, k) * ZLJCLSC(l, k) * 0.5 * (ZLJCLSE(ls, k) + ZLJCLSE(l, k));
+        ZLJCLSA(l, k) = f * (donor_rate(ls, k, std::max(ZLJCLSC(ls, k), 0.0)) +
+                             donor_rate(l, k, std::min(ZLJCLSC(l, k), 0.0)));
       }
     }
     for (i32 l = 2; l <= LA; ++l) {

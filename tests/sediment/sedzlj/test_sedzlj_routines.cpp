@@ -179,6 +179,40 @@ TEST_F(Zlj, BedLoadSplitOfA300MicronClass) {
   }
 }
 
+// A row of three cells with the current running east: only the west cell is above the
+// critical stress. Its load crosses into the resting cell east of it at its own concentration,
+// velocity and layer thickness, and what it loses the neighbour's bed gains.
+TEST_F(Zlj, MovingCellPassesItsLoadToANeighbourAtRest) {
+  ZljSetup z;
+  z.ni = 3;
+  z.nj = 1;
+  z.diam = {300.0, 150.0};
+  make_zlj(z);
+  ZLJWSET(1) = 4.0;
+  ZLJTCRSUS(1) = 4.0;
+  ZLJTCRE(1) = 2.0;
+  DTSTEP = 60.0f;
+  const i32 w = LIJ(1, 1), m = LIJ(2, 1), e = LIJ(3, 1);
+  for (i32 l = 2; l <= LA; ++l) {
+    UVEL(l, 1) = 0.2f;
+    VVEL(l, 1) = 0.0f;
+    ZLJTAU(l) = l == w ? 16.0 : 0.0;
+  }
+  ZLJBLFLUX(1, w, 1) = 1.0e-3;
+  const double bed0 = ZLJBEDB(1, m) == 1 ? ZLJBEDA(1, m) : 0.0;
+  BEDLOADJ();
+  ASSERT_GT(ZLJCLSE(w, 1), 0.0);
+  EXPECT_EQ(ZLJCLSE(m, 1), 0.0);
+  const double sent = ZLJCLSB(m, 1);  // per unit area of the middle cell [g/cm2]
+  EXPECT_NEAR(sent, DTSTEP / (100.0 * DXCELL(m)) * 1.0e-3 * ZLJCLSD(w, 1) * ZLJCLSE(w, 1),
+              1e-6 * sent);
+  EXPECT_GT(sent, 0.0);
+  EXPECT_EQ(ZLJCLSB(e, 1), 0.0);
+  EXPECT_NEAR((1.0e-3 - ZLJBLFLUX(2, w, 1)) * ZLJCLSE(w, 1) * CELLAREA(w),
+              sent * CELLAREA(m), 1e-9 * sent * CELLAREA(m));
+  EXPECT_NEAR((ZLJBEDA(1, m) - bed0) * CELLAREA(m), sent * CELLAREA(m), 1e-9 * sent * CELLAREA(m));
+}
+
 // The size table (100, 200 um), stress table (1, 2): the worked example of the lookups, and
 // the bracket edges.
 class ZljLookup : public Zlj {
