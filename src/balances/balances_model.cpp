@@ -6,6 +6,7 @@
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
 #include "common/common.hpp"
+#include "hydro/hydro.hpp"
 
 namespace kova {
 namespace {
@@ -17,7 +18,9 @@ bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
 void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
   const bool bal = BALANCESWITCH >= 1;
   if (!two_level(c)) {
-    if (istl == 2) return;
+    // A correction pass computes its step once more: its flows are booked by the leapfrog
+    // pass. The first step of a cold start is a two-level pass of its own, booked here.
+    if (istl == 2 && !hdmt_cold_first_step()) return;
     if (bal) {
       CALBAL2();
       CALBAL3();

@@ -128,7 +128,9 @@ void single_valued_structure(i32 nctl, i32 timelevel) {
         QCTLCARD(k, nctl) = qr;
       } else {
         QCTLLK(k, nctl) = (qr + qo) * 0.5f;
-        if (TIMELOOPOPT > 0) QCTLCARD(k, nctl) = qr;
+        // The first step of a cold start stands in for the three-level loop's first leapfrog
+        // step: it keeps its relaxed flow as a leapfrog step does.
+        if (TIMELOOPOPT > 0 || hdmt_cold_first_step()) QCTLCARD(k, nctl) = qr;
       }
     }
   }
@@ -267,7 +269,9 @@ void withdrawal_return(f64 seconds) {
 // withdrawal cell. The jet model runs at step 1 and at every JETB5(1)-th counted step.
 void jets(i32 timelevel) {
   if (N == 1) run_jet_model();
-  if (timelevel == 3) {
+  // The three-level loop counts its leapfrog steps, and the two-level first step of a cold
+  // start that stands in for the first of them.
+  if (timelevel == 3 || hdmt_cold_first_step()) {
     if (JETCAUX(1) == JETB5(1)) {
       run_jet_model();
       JETCAUX(1) = 1;

@@ -271,18 +271,40 @@ void transport_fields(const CellBlock& b, i32 ntl) {
         QZTRAN(l, k) = wet ? WVEL(l, k) : 0.0f;
       }
   } else {
-    for (i32 k = 1; k <= KC; ++k)
+    // A leapfrog step carries the constituents from level n-1 to n+1 while the baroclinic
+    // force of its momentum takes the buoyancy of level n. Carried by the mean of the n-1 and
+    // n+1 layer flows, the buoyancy answered the force half a step late on one side and half a
+    // step early on the other: the computational mode of the internal waves then grows by
+    // about 1 + w dt a step (w the wave's frequency), which on a stratified coast at 300 s a
+    // correction pass every 8 steps cannot hold. So the layers carry the flows of level n about
+    // their depth mean, and the depth mean of the elevation step, the mean of the n-1 and n+1
+    // external flows, that sets the new depth; the vertical flow balances each layer against
+    // them, so a uniform field stays uniform.
+    for (i32 k = 1; k <= KC; ++k) {
+      const f32 dz = LAYERFRAC(k);
       for (i32 l = l0; l <= l1; ++l) {
-        QXTRAN(l, k) = 0.5f * (QXLAY(l, k) + QXTRAN(l, k));
-        QYTRAN(l, k) = 0.5f * (QYLAY(l, k) + QYTRAN(l, k));
+        const i32 ln = LJPLUS(l);
+        QXTRAN(l, k) = QXLAY1(l, k) + (0.5f * (QXEXT(l) + QXEXTAUX(l)) - QXEXT1(l));
+        QYTRAN(l, k) = QYLAY1(l, k) + (0.5f * (QYEXT(l) + QYEXTAUX(l)) - QYEXT1(l));
         QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + QXLAYFACE(l, k));
         QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + QYLAYFACE(l, k));
-        // As on two-level steps, WVEL already balances every layer against the mean of the
-        // new and the older level's flows that QXTRAN and QYTRAN now carry; averaging it with
-        // the previous step's WVEL gave a vertical flow that did not match them, so a uniform
-        // salinity left its value by 0.5 % in the first leapfrog step.
-        QZTRAN(l, k) = WVEL(l, k);
+        if (k == KC) {
+          QZTRAN(l, k) = WVEL(l, k);
+          continue;
+        }
+        const f32 d = QXLAY1(l + 1, k) - QXLAY1(l, k) + QYLAY1(ln, k) - QYLAY1(l, k) -
+                      (QXEXT1(l + 1) - QXEXT1(l) + QYEXT1(ln) - QYEXT1(l));
+        const f32 below = k == 1 ? 0.0f : QZTRAN(l, k - 1);
+        QZTRAN(l, k) =
+            below - dz * CELLAREAINV(l) * d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
       }
+    }
+    // Nothing crosses the interfaces of an open-boundary cell, as for WVEL.
+    for (i32 i = 1; i <= NOPENBC; ++i) {
+      const i32 l = LTRANMASK(i);
+      if (l < l0 || l > l1) continue;
+      for (i32 k = 1; k <= KS; ++k) QZTRAN(l, k) = 0.0f;
+    }
   }
   if (WAVESXYOPT > 0) {
     for (i32 k = 1; k <= KC; ++k)

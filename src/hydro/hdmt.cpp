@@ -1,8 +1,9 @@
 // HDMT: the time loop of the three-time-level scheme. Each step N is a leapfrog pass over
-// 2 DT [s] from level n-1 to n+1; every NBALSTEPS steps the same step is computed once more as a
-// two-level correction pass over DT. The physics run in their fixed order with the flags of the
-// pass, every stage of the step goes to the table of sub-models and output items, and the loop
-// ends after step NSTEPTOTAL or on the user's key press, with the final files after the loop.
+// 2 DT [s] from level n-1 to n+1 (the first step of a cold start a two-level pass over DT);
+// every NBALSTEPS steps the same step is computed once more as a two-level correction pass.
+// The physics run in their fixed order with the flags of the pass, every stage of the step
+// goes to the table of sub-models and output items, and the loop ends after step NSTEPTOTAL
+// or on the user's key press, with the final files after the loop.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -185,6 +186,28 @@ void pass() {
   if (three_level() && even_step()) run_stage(Stage::PassEnd, call);
 }
 
+// The first step of a cold start has one level only, held twice: a leapfrog pass from it over
+// 2 DT would book two steps of every source and of the forcing into the first step, and the
+// surplus would stay in the run (a jet of 0.1 m3/s left 0.486 m3 too much in a basin). So the
+// first step is a single two-level pass over DT with the explicit terms of the start level,
+// and takes the surface stress of its end for the leapfrog that follows, as a leapfrog pass
+// does. The correction count goes on as if the step had been a leapfrog step, so that the
+// correction passes stay at the multiples of their period; where step 1 is such a multiple,
+// its two-level pass stands in for the correction pass and acts as one.
+void first_cold_step() {
+  if (NBALCOUNT == NBALSTEPS) NBALCOUNT = 0;
+  NTIMELEVEL = 2;
+  DTSTEP = DT;
+  CALEXPC2 = 0.0f;
+  CALEXPC1 = 1.0f;
+  pass();
+  surface_stress_level1();
+  {
+    const ScopedTimer timer(TTBSHEAR);
+    CALTSXY();
+  }
+}
+
 // Plots and files of the step that are due, in their fixed order, the restart write on its
 // interval and the time log once per reference period.
 void outputs() {
@@ -209,6 +232,7 @@ void outputs() {
 }  // namespace
 
 int hdmt_pass_count() { return kept_passes->n; }
+bool hdmt_cold_first_step() { return TIMELOOPOPT == 0 && N == 1 && !started_from_snapshot(); }
 HdmtPass hdmt_pass(int i) { return kept_passes->rec[static_cast<std::size_t>(i % 64)]; }
 
 void hdmt_startup() {
@@ -251,14 +275,18 @@ bool hdmt_step() {
   kept_loop->log_resets += 1;
   StepCall call = step_call();
   run_stage(Stage::StepStart, call);
-  pass();
-  if (NBALCOUNT == NBALSTEPS) {
-    NBALCOUNT = 0;
-    NTIMELEVEL = 2;
-    DTSTEP = DT;
-    CALEXPC2 = 0.5f;
-    CALEXPC1 = 0.5f;
+  if (hdmt_cold_first_step()) {
+    first_cold_step();
+  } else {
     pass();
+    if (NBALCOUNT == NBALSTEPS) {
+      NBALCOUNT = 0;
+      NTIMELEVEL = 2;
+      DTSTEP = DT;
+      CALEXPC2 = 0.5f;
+      CALEXPC1 = 0.5f;
+      pass();
+    }
   }
   NBALCOUNT += 1;
   NTIMELEVEL = 3;

@@ -263,7 +263,8 @@ void pnhs_start_up(const StepCall& call);
 
 // The time loop of the three-time-level scheme: start-up, leapfrog steps 1..NSTEPTOTAL with a
 // two-level correction pass every NBALSTEPS steps (or to a stop from the keyboard), then the
-// final files. N = NSTEPTOTAL + 1 after a complete run.
+// final files; the first step of a cold start is a two-level step. N = NSTEPTOTAL + 1 after a
+// complete run.
 void HDMT();
 // HDMT in its parts (tests and benchmarks drive them one by one): the start-up before the
 // first step; one step with its passes and outputs, false when the run ends; the part after
@@ -271,6 +272,9 @@ void HDMT();
 void hdmt_startup();
 bool hdmt_step();
 void hdmt_after_loop();
+// True during step 1 of a cold start of the three-level loop: one two-level pass over DT from
+// the start level, which stands in for the first leapfrog step.
+bool hdmt_cold_first_step();
 // The flags of pass i (0 = the first of the run; the last 64 are kept) and the passes so far.
 struct HdmtPass {
   i32 n, ntimelevel;

@@ -72,7 +72,16 @@ TEST_F(HdmtTest, CorrectionPassesComeAtTheMultiplesOfTheirPeriod) {
     HDMT();
     EXPECT_EQ(N, c.steps + 1);
     int i = 0;
-    for (i32 n = 1; n <= c.steps; ++n) {
+    // A cold start has one level: its first step is one two-level pass over DT with the
+    // explicit terms of that level, also where a correction pass is due.
+    ASSERT_LT(i, hdmt_pass_count());
+    const HdmtPass first = hdmt_pass(i++);
+    EXPECT_EQ(first.n, 1);
+    EXPECT_EQ(first.ntimelevel, 2);
+    EXPECT_EQ(first.dtstep, DT);
+    EXPECT_EQ(first.calexpc1, 1.0f);
+    EXPECT_EQ(first.calexpc2, 0.0f);
+    for (i32 n = 2; n <= c.steps; ++n) {
       ASSERT_LT(i, hdmt_pass_count());
       const HdmtPass a = hdmt_pass(i++);
       EXPECT_EQ(a.n, n);
@@ -93,6 +102,36 @@ TEST_F(HdmtTest, CorrectionPassesComeAtTheMultiplesOfTheirPeriod) {
     EXPECT_EQ(i, hdmt_pass_count());
     EXPECT_EQ(NTIMELEVEL, 3);
     EXPECT_EQ(DTSTEP, DTTWICE);
+  }
+}
+
+// A cold start's first step books one step of a source, not two: a closed basin 10 m deep fed
+// by a constant source of 60 m3/s gains the delivered 0.1 m over 20 steps to 1e-5 of it, also
+// where step 1 is a correction step. The leapfrog first step had gained 5 % too much.
+TEST_F(HdmtTest, ColdStartBasinGainsTheVolumeItsSourceDelivers) {
+  for (const i32 nbal : {8, 1}) {
+    SCOPED_TRACE("NBALSTEPS " + std::to_string(nbal));
+    BasinSetup s;
+    LoopSetup t;
+    t.nstepsperiod = 20;
+    t.refperiod = 200.0f;  // DT = 10 s
+    make(s, t, nbal);
+    NQSIJ = 1;
+    QSIJL(1) = LIJ(2, 2);
+    QSV4(1) = 0;
+    QSIJFRAC(1) = 1.0f;
+    QSIJAUX(1) = 1.0f;
+    for (i32 k = 1; k <= KC; ++k) QSIJBAL(k, 1) = 60.0f * LAYERFRAC(k);
+    f64 v0 = 0.0, area = 0.0;
+    for (i32 l = 2; l <= LA; ++l) {
+      v0 += static_cast<f64>(HP(l)) * CELLAREA(l);
+      area += CELLAREA(l);
+    }
+    HDMT();
+    f64 v1 = 0.0;
+    for (i32 l = 2; l <= LA; ++l) v1 += static_cast<f64>(HP(l)) * CELLAREA(l);
+    const f64 delivered = 60.0 * 20.0 * static_cast<f64>(DT) / area;
+    EXPECT_NEAR((v1 - v0) / area, delivered, 1e-5 * delivered) << "rise of the surface [m]";
   }
 }
 

@@ -20,10 +20,10 @@ using testing::HydroTest;
 using testing::LoopSetup;
 
 constexpr const char* kStageNames[] = {
-    "LoopEntry",        "StepStart",        "BeforeExplicit", "VolumeSources",  "TransportStart",
-    "SedimentStep",     "TransportBalance", "TransportSkipped", "AfterTransport", "AfterBuoyancy",
-    "AfterBedStress",   "PassEnd",          "Outputs",          "StepEnd",        "SolverFailed",
-    "AfterLoop"};
+    "LoopEntry",      "StepStart",     "BeforeExplicit",   "VolumeSources",
+    "TransportStart", "SedimentStep",  "TransportBalance", "TransportSkipped",
+    "AfterTransport", "AfterBuoyancy", "AfterBedStress",   "PassEnd",
+    "Outputs",        "StepEnd",       "SolverFailed",     "AfterLoop"};
 static_assert(std::size(kStageNames) == static_cast<std::size_t>(Stage::Count));
 
 // What the fake saw: one entry per call, "<N>:<what>", with "/c" on a two-level pass of the
@@ -132,9 +132,16 @@ TEST_F(SubModelStages, ThreeLevelLoopCallsThePassStagesByPassAndStep) {
   NTIMELEVEL = 3;
   HDMT();
   ASSERT_EQ(NSTEPTOTAL, 4);
-  // Every second step, from the second, has a two-level correction pass; the hand-over and
-  // the end of pass come on even leapfrog passes only.
+  // The cold start's first step is one two-level pass; every second step, from the second,
+  // has a two-level correction pass; the hand-over and the end of pass come on even leapfrog
+  // passes only.
   std::vector<std::string> want = steps({"0:LoopEntry", "0:start_up"}, 1, 4, [](int n) {
+    if (n == 1) {
+      std::vector<std::string> s = {"StepStart"};
+      for (const std::string& t : kTransport) s.push_back(t + "/c");
+      s.insert(s.end(), {"AfterBuoyancy/c", "Outputs", "StepEnd"});
+      return s;
+    }
     std::vector<std::string> s = {"StepStart", "BeforeExplicit"};
     s.insert(s.end(), kTransport.begin(), kTransport.end());
     if (n % 2 == 0) s.push_back("AfterTransport");
@@ -185,7 +192,7 @@ TEST_F(SubModelStages, StepWithoutTransportWalksTheSkippedStageInItsPlace) {
   std::vector<std::string> seen;
   for (const std::string& c : g_calls)
     if (c.find("TransportSkipped") != std::string::npos) seen.push_back(c);
-  EXPECT_EQ(seen, (std::vector<std::string>{"1:TransportSkipped", "2:TransportSkipped",
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:TransportSkipped/c", "2:TransportSkipped",
                                             "2:TransportSkipped/c", "3:TransportSkipped",
                                             "4:TransportSkipped", "4:TransportSkipped/c"}));
 }

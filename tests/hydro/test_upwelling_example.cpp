@@ -67,14 +67,16 @@ struct RunCase {
   const char* name;
   bool fresh;
   bool three_level;
-  int dt;     // step [s]
-  int steps;  // steps of the short run
+  int dt;       // step [s]
+  int steps;    // steps of the short run
+  int correct;  // three-level loop: steps between its correction passes (card C7 value 6)
 };
 
 // The example in the set-up asked for, shortened to its steps.
 void shape(ExampleProject& p, const RunCase& s) {
   char steps[64], time[64];
-  std::snprintf(steps, sizeof steps, "1 %d 0 0 0 %d 0 0 1 1 0", s.steps, s.three_level ? 4 : 0);
+  std::snprintf(steps, sizeof steps, "1 %d 0 0 0 %d 0 0 1 1 0", s.steps,
+                s.three_level ? s.correct : 0);
   std::snprintf(time, sizeof time, "86400.0 0.0 %d.0 -8.26E-05", s.steps * s.dt);
   ASSERT_TRUE(p.change(kSteps, steps));
   ASSERT_TRUE(p.change(kTime, time));
@@ -99,13 +101,17 @@ void shape(ExampleProject& p, const RunCase& s) {
 // Before the closure's stability functions were held within their range, the diffusivity
 // reached 40 to 80 m2/s within 25 steps (0.2 m2/s now); before the three-level transport took
 // the vertical flow that balances its horizontal flows, a uniform salinity of 35 left its value
-// by 0.17 in the first step and by 0.5 in three.
+// by 0.17 in the first step and by 0.5 in three. Before the leapfrog carried the layers with
+// the flows of the level its baroclinic force takes, the three-level loop with a correction
+// pass every 8 steps stopped at step 81 (sea) and 142 (fresh).
 TEST(UpwellingExample, ShortRunsOfBothLoopsInSeaAndFreshWaterStayPhysical) {
   const RunCase cases[] = {
-      {"sea, two-level loop, 600 s", false, false, 600, 30},
-      {"fresh, two-level loop, 600 s", true, false, 600, 30},
-      {"sea, three-level loop, 300 s", false, true, 300, 30},
-      {"fresh, three-level loop, 300 s", true, true, 300, 30},
+      {"sea, two-level loop, 600 s", false, false, 600, 30, 0},
+      {"fresh, two-level loop, 600 s", true, false, 600, 30, 0},
+      {"sea, three-level loop, 300 s, correction every 4 steps", false, true, 300, 30, 4},
+      {"fresh, three-level loop, 300 s, correction every 4 steps", true, true, 300, 30, 4},
+      {"sea, three-level loop, 300 s, correction every 8 steps", false, true, 300, 180, 8},
+      {"fresh, three-level loop, 300 s, correction every 8 steps", true, true, 300, 180, 8},
   };
   for (const RunCase& s : cases) {
     SCOPED_TRACE(s.name);
@@ -126,7 +132,7 @@ TEST(UpwellingExample, OneAndFourThreadsGiveTheSameFieldsOnBothLoops) {
   for (const bool three : {false, true}) {
     SCOPED_TRACE(three ? "three-level loop" : "two-level loop");
     ExampleProject p("upwelling");
-    shape(p, {"", false, three, 300, 6});
+    shape(p, {"", false, three, 300, 6, 4});
     const ExampleRun one = p.run(1);
     const ExampleRun four = p.run(4);
     expect_ran(one);

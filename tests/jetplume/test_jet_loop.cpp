@@ -37,8 +37,10 @@ struct PlumeRun {
 };
 
 // A 6 x 4 basin 10 m deep of salinity 30 in three layers with the turbulence closure at its
-// cold-start floors, a plume of 3 ports of fresh water at the bed of cell (3, 2), computed every
-// other step; loop is card C1A value 4 (0 the three-time-level loop).
+// cold-start floors, a plume of 3 ports of 10 m3/s of fresh water each at the bed of cell (3, 2),
+// computed every other step, 40 steps of 10 s; loop is card C1A value 4 (0 the three-time-level
+// loop, with a correction pass every 8 steps). The discharge lifts the surface by 0.05 m, so
+// that 1e-5 of it lies well above the rounding of 10 m depths in single precision.
 PlumeRun plume_on(int threads, int loop) {
   BasinSetup s;
   s.ni = 6;
@@ -47,8 +49,8 @@ PlumeRun plume_on(int threads, int loop) {
   s.threads = threads;
   LoopSetup t;
   t.nperiods = 1;
-  t.nstepsperiod = 20;
-  t.refperiod = 200.0f;  // DT = 10 s
+  t.nstepsperiod = 40;
+  t.refperiod = 400.0f;  // DT = 10 s
   make_loop_basin(s, t);
   for (i32 k = 1; k <= KC; ++k) LAYERFRAC(k) = 1.0f / 3.0f;
   RESTARTINMODE = 0;
@@ -59,7 +61,10 @@ PlumeRun plume_on(int threads, int loop) {
   for (i32 k = 1; k < KC; ++k)
     for (i32 l = 1; l <= LC; ++l) QQLOWER(l, k) = QQPAR12;
   TIMELOOPOPT = loop;
-  if (loop == 0) NTIMELEVEL = 3;
+  if (loop == 0) {
+    NTIMELEVEL = 3;
+    NBALSTEPS = 8;  // the usual correction period
+  }
   for (i32 l = 1; l <= LC; ++l)
     for (i32 k = 1; k <= KC; ++k) {
       SAL(l, k) = SAL1(l, k) = 30.0f;
@@ -73,7 +78,7 @@ PlumeRun plume_on(int threads, int loop) {
   JETA11(1) = 1.0f, JETA12(1) = 2.0f, JETA13(1) = 1e-4f;
   JETB1(1) = 5000, JETB2(1) = 50, JPPARI4(1) = 1, JETB5(1) = 2, JETB7(1) = 12;
   JETCAUX(1) = 1;
-  JETCARDB(1) = 1.0f;
+  JETCARDB(1) = 10.0f;
   const f64 t0 = TIME_SECONDS;
   f64 v0 = 0.0, area = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
@@ -93,7 +98,7 @@ PlumeRun plume_on(int threads, int loop) {
   f64 v1 = 0.0;
   for (i32 l = 2; l <= LA; ++l) v1 += static_cast<f64>(HP(l)) * CELLAREA(l);
   r.rise = (v1 - v0) / area;
-  r.expected = 3.0 * 1.0 * (TIME_SECONDS - t0) / area;
+  r.expected = 3.0 * 10.0 * (TIME_SECONDS - t0) / area;
   for (i32 l = 2; l <= LA; ++l) {
     r.state.push_back(P(l));
     for (i32 k = 1; k <= KC; ++k)
@@ -109,8 +114,10 @@ class JetLoop : public HydroTest, public ::testing::WithParamInterface<int> {};
 TEST_P(JetLoop, PlumeBasinGainsOnlyTheDischargeAndIsTheSameOnOneAndFourThreads) {
   const PlumeRun one = plume_on(1, GetParam());
   const PlumeRun four = plume_on(4, GetParam());
-  // The depths are kept in single precision: 10 m holds to 5e-7 m.
-  EXPECT_NEAR(one.rise, one.expected, 1e-5 * one.expected + 5e-7);
+  // The basin gains the delivered volume to 1e-5 of it. With a leapfrog first step from the
+  // cold start it gained 2.5 % too much, the discharge of one step more.
+  EXPECT_NEAR(one.rise, one.expected, 1e-5 * one.expected)
+      << "volume gained over the area [m], against the delivered";
   EXPECT_GT(NJPCALL, 2);
   ASSERT_EQ(one.state.size(), four.state.size());
   EXPECT_EQ(std::memcmp(one.state.data(), four.state.data(), one.state.size() * sizeof(f32)), 0);
