@@ -45,7 +45,7 @@ const char* const kBedEndFields[] = {
     "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",      "SAL",      "TEM",        "DYE",
     "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",       "SED1",     "SND",        "SND1",
     "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",      "HBED1",    "VRDBED",     "PORBED",
-    "HBEDT", "ZBEDB", "BELV", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
+    "HBEDT", "ZBEDB", "BELV", "BDENBED", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
 
 // ---- Restart files of named fields.
 
@@ -351,11 +351,14 @@ class RestartContinuity : public ::testing::TestWithParam<Project> {
          {std::pair{"RESTART.", "RESTART.INP"}, std::pair{"TEMP.", "temp.rst"},
           std::pair{"RSTWD.", "rstwd.inp"}, std::pair{"SEDZLJRST.", "sedzljrst.inp"},
           std::pair{"PNHYDRST.", "pnhydrst.inp"}, std::pair{"BUOYRST.", "buoyrst.inp"},
-          std::pair{"WVELRST.", "wvelrst.inp"}}) {
+          std::pair{"WVELRST.", "wvelrst.inp"}, std::pair{"BEDRSTBDN.", "bedrst.bdn"}}) {
       const std::filesystem::path f = from.dir() / (kept + t);
       if (!std::filesystem::exists(f)) continue;
       const std::string text = read_file(f);
-      p.file(as, twin ? twin_of(text) : text);
+      // The bed densities are read where the snapshot's layers do not give them: their
+      // digits move nothing the layers give, so the twin takes them as written.
+      const bool bed_densities = std::string(as) == "bedrst.bdn";
+      p.file(as, twin && !bed_densities ? twin_of(text) : text);
     }
     return p.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "0 1"}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
   }

@@ -94,7 +94,7 @@ TEST(ExampleChild, StepsTheProject) {
   for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
   std::string records;
   // KOVA_EXAMPLE_DUMP_STEPS: "state-<N>.bin" after those steps; KOVA_EXAMPLE_KEEP_RESTART:
-  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>", "WVELRST.<N>" and the
+  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>", "WVELRST.<N>", "BEDRSTBDN.<N>" (BEDRST.BDN) and the
   // water-quality restarts "WQWCRST.<N>", "WQBINRST.<N>" ... when written) copied from the restart files the loop
   // wrote at that step.
   const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
@@ -114,6 +114,7 @@ TEST(ExampleChild, StepsTheProject) {
             std::pair{"RSTWD.OUT", "RSTWD."}, std::pair{"SEDZLJRST.OUT", "SEDZLJRST."},
             std::pair{"PNHYDRST.OUT", "PNHYDRST."}, std::pair{"BUOYRST.OUT", "BUOYRST."},
             std::pair{"WVELRST.OUT", "WVELRST."}, std::pair{"WQBINRST.OUT", "WQBINRST."},
+            std::pair{"BEDRST.BDN", "BEDRSTBDN."},
             std::pair{"WQWCRST.OUT", "WQWCRST."},
             std::pair{"WQWCCLKRST.OUT", "WQWCCLKRST."}, std::pair{"WQSDRST.OUT", "WQSDRST."},
             std::pair{"WQSDCLKRST.OUT", "WQSDCLKRST."}, std::pair{"WQRPEMRST.OUT", "WQRPEMRST."}})
