@@ -4,7 +4,9 @@
 // sums. Written to #output/WQBINRST.OUT at every water-column restart write and read back
 // from wqbinrst.inp, so the first binary snapshot after a restart averages every call of its
 // interval, those before the restart included.
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "common/common.hpp"
 #include "grid/restart_fields.hpp"
@@ -24,29 +26,37 @@ void walk(Fields& f) {
   f.array("WQVMAX", WQVMAX);
   f.field("NWQAVG", &NWQAVG, 1);
   f.field("TWQAVG", &TWQAVG, 1);
-#define KOVA_WQBIN_SUMS(X)                                                                        \
-  X(SALSUM)                                                                                       \
-  X(SALMIN)                                                                                       \
-  X(SALMAX) X(TEMSUM) X(TEMMIN) X(TEMMAX) X(TSSSUM) X(TSSMIN) X(TSSMAX) X(KETSUM) X(KETMIN)       \
-      X(KETMAX) X(TOCSUM) X(TOCMIN) X(TOCMAX) X(POCSUM) X(POCMIN) X(POCMAX) X(TNNSUM) X(TNNMIN)   \
-          X(TNNMAX) X(PONSUM) X(PONMIN) X(PONMAX) X(TPPSUM) X(TPPMIN) X(TPPMAX) X(POPSUM)         \
-              X(POPMIN) X(POPMAX) X(SADSUM) X(SADMIN) X(SADMAX) X(MACSUM) X(MACMIN) X(MACMAX)     \
-                  X(P4DSUM) X(SITSUM) X(BODSUM) X(SALDIU) X(TEMDIU) X(DOSDIU) X(DOODIU) X(SODDIU) \
-                      X(RKADIU) X(DEPDIU) X(CYADIU) X(DIADIU) X(GRNDIU) X(MACDIU) X(PRODIU)       \
-                          X(RESDIU) X(WQCMPACC01) X(WQCMPACC02) X(WQCMPACC03) X(WQCMPACC04)       \
-                              X(WQCMPACC05) X(WQCMPACC06) X(WQCMPACC07) X(WQCMPACC08)             \
-                                  X(WQCMPACC09) X(WQCMPACC10) X(WQCMPACC11) X(WQCMPACC12)         \
-                                      X(WQCMPACC13) X(WQCMPACC14) X(WQCMPACC15) X(WQCMPACC16)     \
-                                          X(WQCMPACC17) X(WQCMPACC18) X(WQCMPACC19) X(WQCMPACC20) \
-                                              X(WQCMPACC21) X(WQCMPACC22) X(WQCMPACC23)           \
-                                                  X(WQCMPACC24) X(WQCMPACC25) X(WQCMPACC26)       \
-                                                      X(WQCMPACC27) X(WQCMPACC28) X(WQCMPACC29)   \
-                                                          X(WQCMPACC30) X(WQCMPACC31)             \
-                                                              X(DOTRANSACC) X(DOTRANSACC2)
-#define KOVA_WQBIN_FIELD(A) f.array(#A, A);
-  KOVA_WQBIN_SUMS(KOVA_WQBIN_FIELD)
-#undef KOVA_WQBIN_FIELD
-#undef KOVA_WQBIN_SUMS
+  using Named = std::pair<const char*, FArray<f32, 2>*>;
+  for (const Named& a : std::initializer_list<Named>{
+           {"SALSUM", &SALSUM}, {"SALMIN", &SALMIN}, {"SALMAX", &SALMAX}, {"TEMSUM", &TEMSUM},
+           {"TEMMIN", &TEMMIN}, {"TEMMAX", &TEMMAX}, {"TSSSUM", &TSSSUM}, {"TSSMIN", &TSSMIN},
+           {"TSSMAX", &TSSMAX}, {"KETSUM", &KETSUM}, {"KETMIN", &KETMIN}, {"KETMAX", &KETMAX},
+           {"TOCSUM", &TOCSUM}, {"TOCMIN", &TOCMIN}, {"TOCMAX", &TOCMAX}, {"POCSUM", &POCSUM},
+           {"POCMIN", &POCMIN}, {"POCMAX", &POCMAX}, {"TNNSUM", &TNNSUM}, {"TNNMIN", &TNNMIN},
+           {"TNNMAX", &TNNMAX}, {"PONSUM", &PONSUM}, {"PONMIN", &PONMIN}, {"PONMAX", &PONMAX},
+           {"TPPSUM", &TPPSUM}, {"TPPMIN", &TPPMIN}, {"TPPMAX", &TPPMAX}, {"POPSUM", &POPSUM},
+           {"POPMIN", &POPMIN}, {"POPMAX", &POPMAX}, {"SADSUM", &SADSUM}, {"SADMIN", &SADMIN},
+           {"SADMAX", &SADMAX}, {"MACSUM", &MACSUM}, {"MACMIN", &MACMIN}, {"MACMAX", &MACMAX},
+           {"P4DSUM", &P4DSUM}, {"SITSUM", &SITSUM}, {"BODSUM", &BODSUM}, {"SALDIU", &SALDIU},
+           {"TEMDIU", &TEMDIU}, {"DOSDIU", &DOSDIU}, {"DOODIU", &DOODIU}, {"SODDIU", &SODDIU},
+           {"RKADIU", &RKADIU}, {"DEPDIU", &DEPDIU}, {"CYADIU", &CYADIU}, {"DIADIU", &DIADIU},
+           {"GRNDIU", &GRNDIU}, {"MACDIU", &MACDIU}})
+    f.array(a.first, *a.second);
+  f.array("PRODIU", PRODIU);
+  f.array("RESDIU", RESDIU);
+  for (const Named& a : std::initializer_list<Named>{
+           {"WQCMPACC01", &WQCMPACC01}, {"WQCMPACC02", &WQCMPACC02}, {"WQCMPACC03", &WQCMPACC03},
+           {"WQCMPACC04", &WQCMPACC04}, {"WQCMPACC05", &WQCMPACC05}, {"WQCMPACC06", &WQCMPACC06},
+           {"WQCMPACC07", &WQCMPACC07}, {"WQCMPACC08", &WQCMPACC08}, {"WQCMPACC09", &WQCMPACC09},
+           {"WQCMPACC10", &WQCMPACC10}, {"WQCMPACC11", &WQCMPACC11}, {"WQCMPACC12", &WQCMPACC12},
+           {"WQCMPACC13", &WQCMPACC13}, {"WQCMPACC14", &WQCMPACC14}, {"WQCMPACC15", &WQCMPACC15},
+           {"WQCMPACC16", &WQCMPACC16}, {"WQCMPACC17", &WQCMPACC17}, {"WQCMPACC18", &WQCMPACC18},
+           {"WQCMPACC19", &WQCMPACC19}, {"WQCMPACC20", &WQCMPACC20}, {"WQCMPACC21", &WQCMPACC21},
+           {"WQCMPACC22", &WQCMPACC22}, {"WQCMPACC23", &WQCMPACC23}, {"WQCMPACC24", &WQCMPACC24},
+           {"WQCMPACC25", &WQCMPACC25}, {"WQCMPACC26", &WQCMPACC26}, {"WQCMPACC27", &WQCMPACC27},
+           {"WQCMPACC28", &WQCMPACC28}, {"WQCMPACC29", &WQCMPACC29}, {"WQCMPACC30", &WQCMPACC30},
+           {"WQCMPACC31", &WQCMPACC31}, {"DOTRANSACC", &DOTRANSACC}, {"DOTRANSACC2", &DOTRANSACC2}})
+    f.array(a.first, *a.second);
   f.field("NWQDIU", &NWQDIU, 1);
   f.field("TWQDIU", &TWQDIU, 1);
   f.field("NWQCOUNT", &NWQCOUNT, 1);
