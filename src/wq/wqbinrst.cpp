@@ -74,7 +74,7 @@ void WWQBINRST() {
 void wq_restart_binary_sums() {
   restart::FieldsIn f;
   if (!f.open("wqbinrst.inp")) {
-    console(" WQ: NO WQBINRST.INP: THE SUMS OF THE BINARY OUTPUTS START AT THIS STEP");
+    log_warning(" WQ: NO WQBINRST.INP: THE SUMS OF THE BINARY OUTPUTS START AT THIS STEP", true);
     return;
   }
   console(" WQ: RESTART: WQBINRST.INP, THE SUMS OF THE BINARY OUTPUTS");
