@@ -154,6 +154,12 @@ void buoyancy_back_from_half_step();
 bool buoyancy_levels_on();
 void buoyancy_levels_restart();
 void buoyancy_levels_start_up(const StepCall& call);
+// The vertical velocity of a layered three-time-level run in the restart (its sub-model
+// record): WVELRST.OUT at every restart write, read back from wvelrst.inp at a restarted run's
+// loop start-up.
+bool three_level_vertical_on();
+void three_level_vertical_restart();
+void three_level_vertical_start_up(const StepCall& call);
 // Surface forcing at the model time: wind, wind speed and surface stress of every cell, the
 // per-cell atmospheric fields and transfer coefficients, and the ice cover. N = -1 rebuilds the
 // stress rotation weights (and writes WINDSHELT.OUT under the debug switch).

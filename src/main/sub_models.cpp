@@ -215,6 +215,7 @@ constexpr std::array kTable{
   SubModel{"bed model SEDZLJ", sedzlj_on,     sedzlj_start_up, 0,                                                 nullptr,             sedzlj_restart, nullptr, nullptr,       SEDIC},
   SubModel{"non-hydrostatic pressure", nonhydrostatic_on, pnhs_start_up, 0,                                       nullptr,             pnhs_restart},
   SubModel{"buoyancy levels",  buoyancy_levels_on, buoyancy_levels_start_up, 0,                                    nullptr,             buoyancy_levels_restart},
+  SubModel{"three-level vertical velocity", three_level_vertical_on, three_level_vertical_start_up, 0,              nullptr,             three_level_vertical_restart},
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   // The linkage files take the hand-over of the transport fields after the transport step.
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport),                   nullptr,             nullptr,    nullptr,     linkage_new_run, linkage_read_input},

@@ -314,6 +314,7 @@ void bed_from_restart(BedInitWork& w) {
         BDENBED(l, k) = bulk_density(PORBED(l, k), BEDLAYTOT(l, k) + SNDBTOT(l, k), HBED(l, k));
         BDENBED1(l, k) = bulk_density(PORBED1(l, k), m1(l, k) + s1(l, k), HBED1(l, k));
       }
+    if (RESTARTINMODE != 0) bulk_density_from_restart();
   }
   top_layers();
   if (cohesive_on() && !SEDZLJON) erosion_properties(w, SiteEcho::Five);

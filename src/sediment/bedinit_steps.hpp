@@ -44,6 +44,7 @@ void apply_site_map(BedInitWork& w, SiteEcho echo);      // sscohsedpmap.inp, SS
 void bed_from_masses();                                  // layers from masses or thicknesses
 void bed_from_layer_files();                             // layers of the consolidating bed
 void bed_from_restart(BedInitWork& w);                   // restart or multi-class bed
+void bulk_density_from_restart();                         // BDENBED from bedrst.bdn
 void erosion_properties(BedInitWork& w, SiteEcho echo);  // cohesive erosion of every layer
 void class_fractions();                                  // BEDVOLFRAC, BEDMASSFRAC, solids
 void column_totals();                                    // HBEDT, ZBEDB, class totals

@@ -42,6 +42,12 @@ void RWQRST();
 void WWQCLKRST();
 void WSMCLKRST();
 void wq_restart_clock();
+// The sums of the binary outputs since their last snapshots (averages, extremes, diurnal
+// terms, oxygen components): written to #output/WQBINRST.OUT beside WQWCRST.OUT and read back
+// from wqbinrst.inp at the first call of a restarted run; without the file the sums start
+// anew at that call, and the console says so.
+void WWQBINRST();
+void wq_restart_binary_sums();
 // The fields the kinetics form from the concentrations before their first step: chlorophyll,
 // and the dissolved phosphate and silica and the particulate metal of the sorption option.
 void wq_derived_fields();

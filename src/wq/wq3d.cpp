@@ -245,6 +245,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
     // A restarted run takes up the clock of the run that wrote its restart, so this call
     // need not be a kinetic step.
     wq_restart_clock();
+    if (IWQICI == 2) wq_restart_binary_sums();
   } else {
     // The zone files hold blocks by day: each is read when the model reaches its day.
     const f64 day = static_cast<f64>(wq_model_day());

@@ -18,6 +18,7 @@ void wq_restart() {
   if (IWQORST == 1) {
     WWQRST();
     WWQCLKRST();
+    WWQBINRST();
   }
   if (IWQBEN == 1 && ISMORST == 1) {
     WSMRST();

@@ -45,7 +45,7 @@ const char* const kBedEndFields[] = {
     "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",      "SAL",      "TEM",        "DYE",
     "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",       "SED1",     "SND",        "SND1",
     "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",      "HBED1",    "VRDBED",     "PORBED",
-    "HBEDT", "ZBEDB", "BELV", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
+    "HBEDT", "ZBEDB", "BELV", "BDENBED", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
 
 // ---- Restart files of named fields.
 
@@ -81,7 +81,7 @@ void expect_same_named_files(const ExampleProject& whole, const ExampleProject& 
                              const ExampleProject& twin, const std::set<std::string>& loose,
                              const std::set<std::string>& unbounded,
                              std::vector<std::string>& files) {
-  for (const char* name : {"SEDZLJRST.OUT", "PNHYDRST.OUT", "BUOYRST.OUT"}) {
+  for (const char* name : {"SEDZLJRST.OUT", "PNHYDRST.OUT", "BUOYRST.OUT", "WVELRST.OUT"}) {
     const std::string at = std::string("#output/") + name;
     const std::filesystem::path w = whole.dir() / at;
     if (!std::filesystem::exists(w)) continue;
@@ -350,11 +350,15 @@ class RestartContinuity : public ::testing::TestWithParam<Project> {
     for (const auto& [kept, as] :
          {std::pair{"RESTART.", "RESTART.INP"}, std::pair{"TEMP.", "temp.rst"},
           std::pair{"RSTWD.", "rstwd.inp"}, std::pair{"SEDZLJRST.", "sedzljrst.inp"},
-          std::pair{"PNHYDRST.", "pnhydrst.inp"}, std::pair{"BUOYRST.", "buoyrst.inp"}}) {
+          std::pair{"PNHYDRST.", "pnhydrst.inp"}, std::pair{"BUOYRST.", "buoyrst.inp"},
+          std::pair{"WVELRST.", "wvelrst.inp"}, std::pair{"BEDRSTBDN.", "bedrst.bdn"}}) {
       const std::filesystem::path f = from.dir() / (kept + t);
       if (!std::filesystem::exists(f)) continue;
       const std::string text = read_file(f);
-      p.file(as, twin ? twin_of(text) : text);
+      // The bed densities are read where the snapshot's layers do not give them: their
+      // digits move nothing the layers give, so the twin takes them as written.
+      const bool bed_densities = std::string(as) == "bedrst.bdn";
+      p.file(as, twin && !bed_densities ? twin_of(text) : text);
     }
     return p.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "0 1"}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
   }
@@ -477,7 +481,10 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // slopes the last digits of the moving bed make; the ratio of shear to settling velocity
 // (ZLJUSWS) of the eroding bed follows the stresses' last digits beyond 1e-5 of its largest value. The standing wave restarts its non-hydrostatic pressure
 // from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
-// moves are apart beyond the twin's distance one step after the restart.
+// moves are apart beyond the twin's distance one step after the restart. The sediment and
+// multi-class channels run once more on the three-time-level loop, with a correction pass every
+// 8 steps, which T does not divide; the vertical velocity of the last step, which that loop forms
+// from the level two back and the snapshot cannot give, comes from WVELRST.OUT.
 const Project kProjects[] = {
     {.label = "lock_exchange",
      .name = "lock-exchange",
@@ -501,6 +508,15 @@ const Project kProjects[] = {
      .one_step_bound = false,
      .kept = {},
      .bed = true},
+    {.label = "sediment_toxic_3tl",
+     .name = "sediment-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {{"C6", 5, 0, "1"}, {"C1A", 0, 3, "0"}, {"C7", 0, 5, "8"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"WVELRST."},
+     .bed = true},
     {.label = "sedzlj_channel",
      .name = "sedzlj-channel",
      .steps = 20,
@@ -509,6 +525,17 @@ const Project kProjects[] = {
      .series_cell = nullptr,
      .one_step_bound = false,
      .kept = {"SEDZLJRST."},
+     .bed = true,
+     .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS"},
+     .unbounded = {"ZLJDTHICK", "ZLJUSWS", "ZLJBLDEVX", "ZLJBLDEVY"}},
+    {.label = "sedzlj_channel_3tl",
+     .name = "sedzlj-channel",
+     .steps = 20,
+     .dt = 30.0,
+     .edits = {{"C1A", 0, 3, "0"}, {"C7", 0, 5, "8"}},
+     .series_cell = nullptr,
+     .one_step_bound = false,
+     .kept = {"SEDZLJRST.", "WVELRST."},
      .bed = true,
      .loose = {"ZLJFRAC", "ZLJCELLA", "ZLJKS"},
      .unbounded = {"ZLJDTHICK", "ZLJUSWS", "ZLJBLDEVX", "ZLJBLDEVY"}},

@@ -94,8 +94,8 @@ TEST(ExampleChild, StepsTheProject) {
   for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
   std::string records;
   // KOVA_EXAMPLE_DUMP_STEPS: "state-<N>.bin" after those steps; KOVA_EXAMPLE_KEEP_RESTART:
-  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>" and the
-  // water-quality restarts "WQWCRST.<N>" ... when written) copied from the restart files the loop
+  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>", "WVELRST.<N>", "BEDRSTBDN.<N>" (BEDRST.BDN) and the
+  // water-quality restarts "WQWCRST.<N>", "WQBINRST.<N>" ... when written) copied from the restart files the loop
   // wrote at that step.
   const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
   const std::vector<i32> keep_restart = steps_of("KOVA_EXAMPLE_KEEP_RESTART");
@@ -113,6 +113,8 @@ TEST(ExampleChild, StepsTheProject) {
            {std::pair{"RESTART.OUT", "RESTART."}, std::pair{"TEMP.RST", "TEMP."},
             std::pair{"RSTWD.OUT", "RSTWD."}, std::pair{"SEDZLJRST.OUT", "SEDZLJRST."},
             std::pair{"PNHYDRST.OUT", "PNHYDRST."}, std::pair{"BUOYRST.OUT", "BUOYRST."},
+            std::pair{"WVELRST.OUT", "WVELRST."}, std::pair{"WQBINRST.OUT", "WQBINRST."},
+            std::pair{"BEDRST.BDN", "BEDRSTBDN."},
             std::pair{"WQWCRST.OUT", "WQWCRST."},
             std::pair{"WQWCCLKRST.OUT", "WQWCCLKRST."}, std::pair{"WQSDRST.OUT", "WQSDRST."},
             std::pair{"WQSDCLKRST.OUT", "WQSDCLKRST."}, std::pair{"WQRPEMRST.OUT", "WQRPEMRST."}})

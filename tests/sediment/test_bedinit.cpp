@@ -98,6 +98,89 @@ TEST_F(BedInitTest, RestartBedKeepsItsLayersAndFormsTheDensities) {
   EXPECT_EQ(HBED(3, 1), 0.1f);  // the layers stay as read
 }
 
+// The bulk densities a restart write left in BEDRST.BDN, copied to bedrst.bdn: a layer whose
+// density the restart cannot form from its layers (an empty layer that kept its density)
+// takes the file's, one whose formed density agrees with the file to its five digits keeps the
+// formed one; a file of another grid or cut short stops the run naming the cell.
+class BedRestartDensity : public BedInitTest {
+ protected:
+  void SetUp() override {
+    BedInitTest::SetUp();
+    make();
+  }
+  // The bed a restart read leaves: the middle layer empty.
+  static void make() {
+    BedInitSetup b;
+    b.nsnd = 0;
+    make_init_bed(b);
+    RESTARTINMODE = 1;
+    RSTOVERRIDE(GRP_SED) = 1;
+    const f32 h[] = {0.01f / 0.6f, 0.0f, 0.01f / 0.6f};
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= 3; ++k) {
+        VRDBED(l, k) = VRDBED1(l, k) = 0.4f / 0.6f;
+        HBED(l, k) = HBED1(l, k) = h[k - 1];
+      }
+  }
+  void TearDown() override {
+    RESTARTINMODE = 0;
+    BedInitTest::TearDown();
+  }
+  // The file as the restart write makes it, with the densities d of layers 1 to 3 in every
+  // cell; cells from the last one left out.
+  static std::string file(const f32 (&d)[3], i32 left_out = 0, i32 i_shift = 0) {
+    std::string t = "   IL   JL    BDENBED(K=1,KB)\n";
+    for (i32 l = 2; l <= LA - left_out; ++l) {
+      Fmt r("(2I5,18E13.5)");
+      r << IL(l) + i_shift << JL(l) << d[0] << d[1] << d[2];
+      t += r.str() + "\n";
+    }
+    return t;
+  }
+};
+
+TEST_F(BedRestartDensity, EmptyLayerTakesTheFileDensityFilledOnesKeepTheirFormedDigits) {
+  BEDINIT();
+  const f32 formed = BDENBED(2, 1);
+  EXPECT_EQ(BDENBED(2, 2), 0.0f);
+  write("bedrst.bdn", file({1990.0f, 1990.0f, 1990.0f}));
+  make();
+  BEDINIT();
+  for (i32 l = 2; l <= LA; ++l) {
+    EXPECT_EQ(BDENBED(l, 1), formed) << l;  // 1990 to the file's digits: the formed value
+    EXPECT_EQ(BDENBED(l, 2), 1990.0f) << l;
+    EXPECT_EQ(BDENBED(l, 3), formed) << l;
+  }
+  // A density the layers do not give comes from the file.
+  write("bedrst.bdn", file({1800.0f, 0.0f, 1990.0f}));
+  make();
+  BEDINIT();
+  EXPECT_EQ(BDENBED(3, 1), 1800.0f);
+  EXPECT_EQ(BDENBED(3, 2), 0.0f);
+}
+
+TEST_F(BedRestartDensity, FileOfAnotherGridStops) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {file({1990.0f, 0.0f, 1990.0f}, 0, 1), "THE FILE WAS WRITTEN FOR ANOTHER GRID"},
+      {file({1990.0f, 0.0f, 1990.0f}, 1), "BEDRST.BDN: THE FILE ENDS BEFORE THE RECORD OF CELL L"},
+      {file({1990.0f, 0.0f, 1990.0f}) + "    9    9  1.0 1.0 1.0\n", "TEXT AFTER THE LAST CELL"},
+      {file({1990.0f, -1.0f, 1990.0f}), "IS NOT A DENSITY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write("bedrst.bdn", c.text);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          BEDINIT();
+        },
+        ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
 TEST_F(BedInitTest, ArmourStartUpMakesAnActiveTopLayer) {
   BedInitSetup b;
   b.sed_mass = 0.0f;

@@ -3,6 +3,7 @@
 // fields derived from the concentrations formed anew, the stops of records that do not fit the
 // grid; the driver's clock carried across a restart in both loops, and its bad files.
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,53 @@ const char* const kC05 = "  0  0  0  0  0  0  0  1.0  1";
 const char* const kC05Restart = "  2  0  0  0  0  0  0  1.0  1";
 
 // One driver call at the loop's next step; true when it ran the kinetics.
+// The sums of the binary outputs go through WQBINRST.OUT bit for bit; without wqbinrst.inp
+// they keep the fresh start of a new run and the console says so.
+TEST(WqRestart, BinaryOutputSumsCarryAcrossARestart) {
+  WqDriver d(DriverSetup{});
+  for (i32 nw = 1; nw <= NWQCONST; ++nw)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        WQVSUM(l, k, nw) = 1.0f / 3.0f * static_cast<f32>(l + 10 * k + 100 * nw);
+        WQVMIN(l, k, nw) = 1.0f / 7.0f * static_cast<f32>(l);
+      }
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      TOCSUM(l, k) = 2.0f / 3.0f * static_cast<f32>(l * k);
+      PRODIU(l, k, 4) = 1.0f / 9.0f * static_cast<f32>(l);
+      DOTRANSACC2(l, k) = -1.0f / 11.0f * static_cast<f32>(k);
+    }
+  NWQAVG = 17;
+  TWQAVG = 1.0f / 3.0f;
+  NWQCOUNT = 5;
+  WQSCALCC = 2.0f / 3.0f;
+  const std::vector<f32> sums(WQVSUM.begin(), WQVSUM.end()), toc(TOCSUM.begin(), TOCSUM.end()),
+      pro(PRODIU.begin(), PRODIU.end()), acc(DOTRANSACC2.begin(), DOTRANSACC2.end());
+  WWQBINRST();
+  write_file("wqbinrst.inp", read_file("#output/WQBINRST.OUT"));
+  WQZERO();
+  WQZERO2();
+  WQZERO3();
+  wq_restart_binary_sums();
+  EXPECT_EQ(std::vector<f32>(WQVSUM.begin(), WQVSUM.end()), sums);
+  EXPECT_EQ(std::vector<f32>(TOCSUM.begin(), TOCSUM.end()), toc);
+  EXPECT_EQ(std::vector<f32>(PRODIU.begin(), PRODIU.end()), pro);
+  EXPECT_EQ(std::vector<f32>(DOTRANSACC2.begin(), DOTRANSACC2.end()), acc);
+  EXPECT_EQ(NWQAVG, 17);
+  EXPECT_EQ(TWQAVG, 1.0f / 3.0f);
+  EXPECT_EQ(NWQCOUNT, 5);
+  EXPECT_EQ(WQSCALCC, 2.0f / 3.0f);
+
+  std::filesystem::remove("wqbinrst.inp");
+  WQZERO();
+  ::testing::internal::CaptureStdout();
+  wq_restart_binary_sums();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("NO WQBINRST.INP"), std::string::npos) << out;
+  EXPECT_EQ(NWQAVG, 0);
+  EXPECT_EQ(WQVSUM(2, 1, 1), 0.0f);
+}
+
 bool driver_call(WqDriver& d) {
   d.next_step();
   const i32 istl = NTIMELEVEL, is2tl = TWOLEVEL_ARG;

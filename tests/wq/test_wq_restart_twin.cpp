@@ -5,7 +5,8 @@
 // a third from twins of them whose every real has its last printed digit moved by one. At 2T
 // every field of every restart file and the final state of the water column, the sediment and
 // the plants must be within five times the distance the twin files make, plus 1e-6 of the
-// field's largest value. Both time-stepping loops.
+// field's largest value; the sums of the binary outputs, whose interval here spans the run, too.
+// Both time-stepping loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,8 @@ const std::pair<const char*, const char*> kWqRestarts[] = {{"WQWCRST", "wqwcrst.
                                                            {"WQWCCLKRST", "wqwcclkrst.inp"},
                                                            {"WQSDRST", "wqsdrst.inp"},
                                                            {"WQSDCLKRST", "wqsdclkrst.inp"},
-                                                           {"WQRPEMRST", "wqrpemrst.inp"}};
+                                                           {"WQRPEMRST", "wqrpemrst.inp"},
+                                                           {"WQBINRST", "wqbinrst.inp"}};
 
 // Final-state fields compared at 2T: the flow, the water column and the dissolved fractions the
 // kinetics form from it, the sediment pools and clocks, the plants. The chlorophyll is not
@@ -40,7 +42,10 @@ const std::pair<const char*, const char*> kWqRestarts[] = {{"WQWCRST", "wqwcrst.
 const char* const kEndFields[] = {
     "HP",   "UVEL", "VVEL",  "WQCONC",   "WQCELLK1", "WQCELLK2", "WQCELLK3", "GPON",
     "GPOP", "GPOC", "G1NH4", "G2NH4",    "G2NO3",    "G2PO4",    "G2H2S",    "GPSI",
-    "G2SI", "GBST", "GT",    "HYSTDAYS", "RPEMSV1",  "RPEMSV2",  "RPEMSV3",  "RPEMSV4"};
+    "G2SI", "GBST", "GT",    "HYSTDAYS", "RPEMSV1",  "RPEMSV2",  "RPEMSV3",  "RPEMSV4",
+    // The sums of the binary outputs, gathered over the whole run: their interval is longer.
+    "WQVSUM", "WQVMIN", "WQVMAX", "TOCSUM", "TNNSUM", "TPPSUM", "BODSUM", "SALSUM", "TEMMAX",
+    "KETMIN", "WQCMPACC20", "WQCMPACC28"};
 
 void replace(ExampleProject& p, const std::string& file, const std::string& from,
              const std::string& to) {
@@ -92,6 +97,8 @@ class WqRestartTwin : public ::testing::TestWithParam<Loop> {
     replace(p, "wq3dwc.inp", "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
             "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1");
     replace(p, "wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0");
+    // The binary outputs' sums run over both halves: no snapshot falls within the run.
+    replace(p, "wq3dwc.inp", "  2  0.0  1.0  0.0417  0  0  0  0", "  2  0.0  1.0  2.0  0  0  0  0");
     replace(p, "wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
             " BENTHIC FLUXES                             NONE");
     if (restart) {
