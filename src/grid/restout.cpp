@@ -4,14 +4,13 @@
 // the subgrid-channel flows and the groundwater terms; "RESTART.OUT" at the restart interval
 // and at the end of a run, "CRASHST.OUT" before a fatal stop. The same call then writes the
 // side files of the wave field, salinity, temperature, wet/dry state, relaxation sums and
-// sediment bed; the crash snapshot also the restart files of the sub-models. Every file is
-// replaced whole, so a crash or a full disk never costs the last good snapshot.
+// sediment bed. Every file is replaced whole, so a crash or a full disk never costs the last
+// good snapshot.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/common.hpp"
-#include "common/stages.hpp"
 #include "grid/grid.hpp"
 #include "grid/restart_io.hpp"
 #include "state/state.hpp"
@@ -300,9 +299,6 @@ void RESTOUT(const i32& kind) {
   const Values v{RESTARTOUTMODE == -11 && !crash};
   write_snapshot(out_path(crash ? "CRASHST.OUT" : "RESTART.OUT"), v);
   write_side_files(v);
-  // The loops add the sub-models' restart files to a regular snapshot themselves; a crash
-  // snapshot gets the same ones here, so the run can be taken up from it as from any other.
-  if (crash) restart_sub_models();
 }
 
 }  // namespace kova

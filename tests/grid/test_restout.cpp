@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "common/stages.hpp"
 #include "grid/restart_fixture.hpp"
 
 namespace kova {
@@ -46,26 +45,6 @@ TEST_F(RestOut, SnapshotMatchesTheGoldenFileByteForByte) {
   const std::string crash_console = quietly([] { RESTOUT(1); });
   EXPECT_EQ(crash_console, "");
   EXPECT_EQ(out_file("CRASHST.OUT"), golden);
-}
-
-// The sub-models' restart files: the loops add them to a regular snapshot, the crash
-// snapshot adds them itself.
-int g_companion_writes = 0;
-void count_companion_write() { ++g_companion_writes; }
-const SubModel kCompanion[] = {
-    {"companion", nullptr, nullptr, 0, nullptr, count_companion_write}};
-
-TEST_F(RestOut, CrashSnapshotWritesTheSubModelRestartsToo) {
-  RestartSetup s;
-  make(s);
-  fill_state();
-  use_sub_models(kCompanion);
-  g_companion_writes = 0;
-  quietly([] { RESTOUT(0); });
-  EXPECT_EQ(g_companion_writes, 0);
-  quietly([] { RESTOUT(1); });
-  EXPECT_EQ(g_companion_writes, 1);
-  use_sub_models({});
 }
 
 TEST_F(RestOut, GroupSwitchesChooseTheRecordsOfEachCell) {
