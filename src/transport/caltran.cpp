@@ -1,6 +1,7 @@
 // One transport step of one constituent: source and sink mass fluxes, advective fluxes through
 // every face and interface (upwind, central or mid-level upwind), horizontal diffusion, the
-// finite-volume update of depth x concentration, the concentration open boundaries, and an
+// finite-volume update of depth x concentration (formed as the change of the concentration, so
+// that a uniform field stays uniform), the concentration open boundaries, and an
 // optional antidiffusive corrective pass bounded by the flux-corrected-transport limiter.
 // Called once per constituent and class: either by one thread (several constituents at once on
 // different threads) or by the whole team, which then shares out the cell blocks of every pass.
@@ -19,6 +20,9 @@
 namespace kova {
 
 namespace {
+// Two units in the last place of a single-precision depth, relative to the depth: the
+// rounding of a depth formed from sums of single-precision flows.
+constexpr double kDepthRounding = 2.0 * 1.1920928955078125e-7;
 
 // Settings of one call, fixed at entry.
 struct Call {
@@ -286,10 +290,16 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       for (i32 l = b.first; l <= b.last; ++l) {
         if (wd && !wet(l)) continue;
         const i32 ln = LJPLUS(l);
-        hc(l, k) = cnow(l, k) * HP(l) +
-                   c.dttran * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
-                               (fz(l, k - 1) - fz(l, k)) * dz);
-        cnow(l, k) = WQBCMASK(l) * hc(l, k) * HPAUX(l) + (1.0f - WQBCMASK(l)) * cnow(l, k);
+        // In change form over the one depth of the pass, in double precision and rounded
+        // once: where the corrective fluxes vanish the cell keeps its value exactly.
+        const double div =
+            (static_cast<double>(fx(l, k)) - fx(l + 1, k) + fy(l, k) -
+             static_cast<double>(fy(ln, k))) * CELLAREAINV(l) +
+            (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * static_cast<double>(dz);
+        const double cn = cnow(l, k);
+        const f32 v = static_cast<f32>(cn + c.dttran * div / std::max<double>(HP(l), 1e-6));
+        hc(l, k) = v;
+        cnow(l, k) = WQBCMASK(l) > 0.5f ? v : cnow(l, k);
       }
     }
   });
@@ -362,10 +372,18 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
 
   if (HDIFFOPT == 2) one_thread(c, [&] { CALDIFF(istl, mcon, cprev, ithread); });
 
-  // Update of depth x concentration; on two-level steps with wetting and drying a cell with
-  // four dry faces keeps only its sources (depth changed) or its content (depth unchanged).
-  // Then the level the limiter bounds against, saved whenever the limiter will run, the level
-  // shift and the new level: each of these touches its own cell only.
+  // The new level in change form: the mass the fluxes and sources bring, less what the same
+  // volume fluxes would bring at the cell's own old value, over the new depth, formed in double
+  // precision and rounded once. A uniform field then comes back unchanged wherever the depth
+  // changes by the volume fluxes alone; the part of the depth change the fluxes do not carry
+  // (a bed change, seepage, a channel link) dilutes or concentrates every layer of the cell as
+  // a division of its content by the new depth would. That part is taken as none when it lies
+  // within the rounding of the single-precision depth, which the continuity forms from the same
+  // fluxes: otherwise that rounding alone moves a uniform field by units in the last place a
+  // step, with no volume behind it. On two-level steps with wetting and drying a cell with four
+  // dry faces keeps only its sources (depth changed) or its content (depth unchanged). Then the
+  // level the limiter bounds against, saved whenever the limiter will run, the level shift and
+  // the new level: each of these touches its own cell only.
   const FArray<f32, 1>& hold = istl == 2 ? H1P : H2P;
   const bool cellstate = istl == 2 && WETDRYNEG != 0;
   const bool pass = c.icorr != 0 && c.scheme != 1;
@@ -373,21 +391,57 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
   const LayerField a(TRNTHRA, it);
   const LayerField& from = (c.scheme == 0 && istl == 3) ? cnow : cprev;
   const bool shift = c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array;
+  const bool wd = WETDRYNEG != 0;
+  auto on = [wd](i32 m) { return !wd || CELLWET(m) ? 1.0 : 0.0; };
   each_block(c, [&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
+    const double dt = c.dttran;
+    // The depth change the volume fluxes and sources of the column carry; the vertical flows
+    // cancel over the column.
+    for (i32 l = l0; l <= l1; ++l) DEPTHRESTTRAN(l, it) = 0.0;
     for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
+      const double frac = LAYERFRAC(k);
 #pragma omp simd
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ln = LJPLUS(l);
-        f32 v = cprev(l, k) * hold(l) +
-                c.dttran * ((h(l, k) * dz + fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) *
-                                CELLAREAINV(l) +
-                            (fz(l, k - 1) - fz(l, k)) * dz);
-        if (cellstate && CELLISTATE(l) == 1)
-          v = cprev(l, k) * H1P(l) + c.dttran * (h(l, k) * dz * CELLAREAINV(l));
-        else if (cellstate && CELLISTATE(l) == 2)
-          v = cprev(l, k) * H1P(l);
+        DEPTHRESTTRAN(l, it) +=
+            QSUMLK(l, k) + frac * (on(l) * QXTRAN(l, k) - on(l + 1) * QXTRAN(l + 1, k) +
+                                   on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k));
+      }
+    }
+    for (i32 l = l0; l <= l1; ++l) {
+      const double hp = HP(l);
+      const double rest = (hp - hold(l)) - dt * DEPTHRESTTRAN(l, it) * CELLAREAINV(l);
+      DEPTHRESTTRAN(l, it) = std::fabs(rest) <= kDepthRounding * hp ? 0.0 : rest;
+    }
+    for (i32 k = 1; k <= kc; ++k) {
+      const f32 dz = DZINTF(k);
+      const double dzd = dz;
+      const bool below = k > 1, above = k < kc;
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ln = LJPLUS(l);
+        f32 v;
+        if (cellstate && CELLISTATE(l) == 1) {
+          v = (cprev(l, k) * H1P(l) + c.dttran * (h(l, k) * dz * CELLAREAINV(l))) * HPAUX(l);
+        } else if (cellstate && CELLISTATE(l) == 2) {
+          v = cprev(l, k) * H1P(l) * HPAUX(l);
+        } else {
+          const double old = cprev(l, k), ainv = CELLAREAINV(l);
+          const double mass = (static_cast<double>(h(l, k)) * dzd + fx(l, k) -
+                               static_cast<double>(fx(l + 1, k)) + fy(l, k) -
+                               static_cast<double>(fy(ln, k))) * ainv +
+                              (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * dzd;
+          // The volume fluxes of the faces whose mass fluxes the step carries.
+          const double qb = below ? on(l) * QZTRAN(l, k - 1) : 0.0;
+          const double qa = above ? on(l) * QZTRAN(l, k) : 0.0;
+          const double vol =
+              (static_cast<double>(QSUMLK(l, k)) * dzd + on(l) * QXTRAN(l, k) -
+               on(l + 1) * QXTRAN(l + 1, k) + on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k)) * ainv +
+              (qb - qa) * dzd;
+          const double grow = dt * vol + DEPTHRESTTRAN(l, it);
+          v = static_cast<f32>(old + (dt * mass - old * grow) / std::max<double>(HP(l), 1e-6));
+        }
         hc(l, k) = v;
       }
     }
@@ -399,9 +453,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
         for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) cnow(l, k) = hc(l, k) * HPAUX(l);
+    for (i32 k = 1; k <= kc; ++k) std::memmove(&cnow(l0, k), &hc(l0, k), (l1 - l0 + 1) * 4);
   });
 
   // Water-quality variables follow the fixed constituents and the classes in the tables.

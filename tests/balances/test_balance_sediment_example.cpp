@@ -127,8 +127,10 @@ TEST(BalanceSedimentExample, ThreeLevelBudgetsCloseAndBookWhatTheBalanceBooks) {
                        "        0     0     0           0          0"));
   ASSERT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
                        "       0      0     0 0   0   0      0   -1   1 0    0"));
+  // The example's own 30 s steps: at 60 s the leapfrog transport over 2 DT passes a Courant
+  // number of 1.6 in the first hour and the run's fate hangs on its roundings.
   ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
-                       "      1   1440      0    0  0    8  0  0  480       1       0"));
+                       "      1   2880      0    0  0    8  0  0  960       1       0"));
   ASSERT_TRUE(p.change("       1    1    1     0     0     0      0      0      0      0      0",
                        "       1    1    1     0     0     0      0      0      0      0      1"));
   const auto files = [&p] {

@@ -102,10 +102,39 @@ TEST(Caltran, UniformFieldStaysUniformWhenFlowsSatisfyContinuity) {
       float worst = 0.0f;
       run(flows, v, 500, [&](int) {
         const auto r = range(SAL);
-        worst = std::max({worst, std::fabs(r.hi - c0) / c0, std::fabs(r.lo - c0) / c0});
+        worst = std::max({worst, std::fabs(r.hi - c0), std::fabs(r.lo - c0)});
       });
-      EXPECT_LT(worst, 1e-5f) << v.name << " on " << g.ni << "x" << g.nj << "x" << g.kc;
+      // Not a unit in the last place: the depth rounds the continuity, the field does not.
+      EXPECT_EQ(worst, 0.0f) << v.name << " on " << g.ni << "x" << g.nj << "x" << g.kc;
     }
+}
+
+// A depth change the volume fluxes do not carry (the bed of one cell lowered by 2 mm a step
+// after the flows are set): the cell's layers are diluted as its content spreads over the new
+// depth, and the content of the basin is kept.
+TEST(Caltran, DepthChangeBeyondTheFluxesDilutesTheCellAndKeepsItsContent) {
+  for (const Variant& v : {kVariants[0], kVariants[1], kVariants[5]}) {
+    setup_salinity(Grid{3, 3, 3}, v);
+    const f32 c0 = 20.0f;
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 1; l <= LC; ++l) SAL(l, k) = SAL1(l, k) = c0;
+    FlowDriver flows(5, 0.3f, 0.02f, 2000.0f);
+    const i32 lbed = LIJ(3, 3);
+    const double m0 = mass(SAL);
+    for (int n = 1; n <= 40; ++n) {
+      N = n;
+      flows.step(n, v.istl);
+      HP(lbed) += 0.002f;
+      HPAUX(lbed) = 1.0f / HP(lbed);
+      const f32 before = SAL(lbed, 2);
+      CALCONC(v.istl, v.istl == 3 ? 0 : 1);
+      if (n == 1) {
+        EXPECT_NEAR(SAL(lbed, 2), before * (1.0 - 0.002 / HP(lbed)), 1e-5) << v.name;
+      }
+      ASSERT_NEAR(mass(SAL), m0, 1e-6 * m0) << v.name << " step " << n;
+    }
+    EXPECT_LT(SAL(lbed, 1), c0) << v.name;
+  }
 }
 
 // A long strip in I with a uniform flow towards +I at Courant 0.5 through two-level steps.

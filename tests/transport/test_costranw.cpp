@@ -320,13 +320,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StripCase>& i) { return std::string(i.param.name); });
 
 // Without the corrective pass scheme 5 is upwind of the means, and in one dimension the means
-// are the field itself.
+// are the field itself: the same to the roundings of scheme 5's update of depth times
+// concentration, which the upwind step forms as the change of the concentration instead.
 TEST(Costranw, SchemeFiveWithoutCorrectionEqualsUpwindInOneDimension) {
   for (Shape shape : {Shape::kStep, Shape::kGaussian}) {
     const std::vector<f32> up = strip_run(Scheme{0, 0, 0}, shape);
     const std::vector<f32> s5 = strip_run(Scheme{5, 0, 1}, shape);
     ASSERT_EQ(up.size(), s5.size());
-    for (size_t i = 0; i < up.size(); ++i) ASSERT_NEAR(s5[i], up[i], 1e-6f) << i;
+    for (size_t i = 0; i < up.size(); ++i) ASSERT_NEAR(s5[i], up[i], 4e-6f) << i;
   }
 }
 

@@ -1,8 +1,8 @@
 // The coastal upwelling basin in sea water (41 x 80 cells of 1 km, 27 to 150 m deep, 16
 // layers, salinity 35 everywhere, wind-driven upwelling with the turbulence closure) for three
 // hours of 300 s steps on the two-time-level loop: the salinity is uniform and no salt enters
-// or leaves, so every layer keeps 35 however strongly the closure mixes, and the total salt is
-// kept.
+// or leaves, so every layer keeps exactly 35 however strongly the closure mixes and the currents
+// move the water: the salt is 35 times the volume, step after step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,7 @@ std::string sea_salt_faults() {
       lo = std::min(lo, SAL(l, k));
       hi = std::max(hi, SAL(l, k));
     }
-  if (lo >= 35.0f - 1e-4f && hi <= 35.0f + 1e-4f) return "";
+  if (lo == 35.0f && hi == 35.0f) return "";
   char text[120];
   std::snprintf(text, sizeof text, "SALINITY RANGES FROM %.7f TO %.7f", lo, hi);
   return text;
@@ -42,8 +42,9 @@ TEST(UpwellingSeaBasin, UniformSalinityStaysAtItsValueUnderTheClosure) {
   expect_ran(r);
   ASSERT_GE(r.steps.size(), 36u);
   EXPECT_EQ(r.faults, "");
+  for (const auto& s : r.steps) ASSERT_NEAR(s.salt, 35.0 * s.volume, 1e-12 * s.salt) << "step " << s.n;
   const double s0 = r.steps.front().salt;
-  EXPECT_NEAR(r.steps.back().salt, s0, 1e-7 * s0);
+  EXPECT_NEAR(r.steps.back().salt, s0, 1e-8 * s0);
   EXPECT_GT(r.steps.back().max_speed, 0.01) << "the wind drives a current";
 }
 
