@@ -58,8 +58,8 @@ void DRIFTERINP() {
     if (!(d.v >= 0.0)) {
       std::string value = (ListOut() << d.v).str();
       value.pop_back();
-      fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 1: THE " + d.name +
-                 " =" + value + " M2/S IS NEGATIVE");
+      fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() + "\n BLOCK 1: THE " + d.name + " =" +
+                 value + " M2/S IS NEGATIVE");
     }
   READSTR(in);
   f.read_expecting("BLOCK 2: WINDOW START (DAYS), WINDOW END (DAYS), OUTPUT INTERVAL (MINUTES)",
@@ -77,6 +77,16 @@ void DRIFTERINP() {
                "\n BLOCK 3: NUMBER OF GROUPS = " + std::to_string(NDRGRP) + " WITH " +
                std::to_string(count) + " DRIFTERS: AT LEAST 1 IS NEEDED");
   NDRGRP = std::max(NDRGRP, 0);
+  // The two counts size the drifter tables, which are filled at once: a count beyond the
+  // memory would push the machine into swap before the first drifter line is read.
+  const i64 need =
+      i64{count} * (11 * i64{sizeof(f64)} + 8 * i64{sizeof(i32)}) + i64{NDRGRP} * i64{sizeof(f64)};
+  const i64 have = state::available_memory_bytes();
+  if (need > have / 2)
+    fatal_stop("DRIFTER.INP READING ERROR!\n" + in.detail() +
+               "\n BLOCK 3: " + std::to_string(count) + " DRIFTERS IN " + std::to_string(NDRGRP) +
+               " GROUPS NEED " + std::to_string(need) + " BYTES, MORE THAN HALF OF THE " +
+               std::to_string(have) + " BYTES OF MEMORY AVAILABLE");
   DRIFTERV2 = count;
   allocate_drifter_arrays(count);
 

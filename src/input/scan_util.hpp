@@ -94,6 +94,10 @@ void announce(std::string_view upper_name);
 // The file name padded to a fixed width, as the messages print it.
 std::string padded(std::string_view name, std::size_t width);
 
+// The most bed layers a cell may hold: each layer sizes some forty per-cell arrays and a
+// record in every bed output, and no bed model resolves a finer layering.
+inline constexpr i32 kMaxBedLayers = 1000;
+
 // A dimension computed in 64 bits, stored as i32: outside the i32 range the run stops
 // naming the dimension, its value and where it comes from.
 i32 dimension(std::int64_t value, std::string_view name, std::string_view source);

@@ -28,6 +28,9 @@ void scan_sediment_cards(InputFile& f) {
   scan::card(f, "36", BEDICOPT, BEDINITOPT2, SEDZLJOPT, WAVEBLOPT, C36OPT5, ICOHSET, SNDOPT7, KB,
              SEDTOXDIAG);
   if (KB < 1) fatal_stop("KB MUST BE AT LEAST 1");
+  if (KB > scan::kMaxBedLayers)
+    fatal_stop("KB = " + std::to_string(KB) + " (CARD C36 VALUE 8 OF KOVA.INP) EXCEEDS " +
+               std::to_string(scan::kMaxBedLayers) + " BED LAYERS");
   KBDIM = scan::dimension(std::int64_t{KB} + 1, "KBDIM", "CARD C36 KB + 1");
 
   Card c36a(f, "36A", CardMode::Scan);

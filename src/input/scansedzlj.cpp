@@ -27,6 +27,9 @@ void SCANSEDZLJ() {
                  " MUST BE 2 OR MORE");
   };
   at_least_2("NUMBER OF BED LAYERS KB", KB);
+  if (KB > scan::kMaxBedLayers)
+    fatal_stop("BED.SDF: NUMBER OF BED LAYERS KB = " + std::to_string(KB) + " (LINE 2) EXCEEDS " +
+               std::to_string(scan::kMaxBedLayers));
   at_least_2("NUMBER OF STRESS LEVELS ZLJDIMA", ZLJDIMA);
   at_least_2("NUMBER OF DEPOSITED-SEDIMENT SIZES ZLJDIMB", ZLJDIMB);
 }

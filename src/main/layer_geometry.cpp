@@ -31,6 +31,30 @@ void check_cards() {
                   std::to_string(O3DSW) + ", VALUE 2 = " + std::to_string(RO3DSW) + ")",
               "C80");
   if (!output_3d_on()) return;
+  // The files of each call carry a two-digit call number: more calls than 99 would leave an
+  // unbounded set of files in the project folder under names no reader expects.
+  constexpr i64 kMaxCalls = 99;
+  if (O3DSW == 1 && OUT3DV3 > kMaxCalls)
+    card_stop("VALUE 3 (THE THREE-DIMENSIONAL OUTPUTS PER REFERENCE PERIOD) = " +
+                  std::to_string(OUT3DV3) + " EXCEEDS " + std::to_string(kMaxCalls) +
+                  ", THE MOST FILE SETS THE TWO-DIGIT FILE NUMBER CAN NAME",
+              "C80");
+  if (RO3DSW > 0 && MMTOPT != 1 && MMTOPT != 2 && NAVGINT >= 1) {
+    // Each averaging period leaves one set of residual files. With the CE-QUAL-ICM linkage
+    // a call counts two steps, so that a period lasts (NAVGINT + 1) / 2 calls.
+    const i64 calls = (i64{NAVGINT} + 1) / 2;
+    const i64 steps = ICM_LINK > 0 ? (TIMELOOPOPT > 0 ? calls : 2 * calls) : i64{NAVGINT};
+    const i64 periods = i64{NSTEPTOTAL} / steps;
+    if (periods > kMaxCalls)
+      card_stop("VALUE 2 = " + std::to_string(RO3DSW) +
+                    " WRITES THE RESIDUAL THREE-DIMENSIONAL FILES AT EVERY AVERAGING PERIOD, AND "
+                    "THE RUN OF " +
+                    std::to_string(NSTEPTOTAL) + " STEPS HOLDS " + std::to_string(periods) +
+                    " PERIODS OF NAVGINT = " + std::to_string(NAVGINT) +
+                    " (CARD C7 VALUE 9); THE TWO-DIGIT FILE NUMBER NAMES AT MOST " +
+                    std::to_string(kMaxCalls),
+                "C80");
+  }
   // The levels are the centres of equal slices from value 12 up to value 11.
   if (!(C80VAL11 > C80PAR12))
     card_stop("VALUE 11 (THE TOP OF THE OUTPUT LEVELS) = " + std::to_string(C80VAL11) +

@@ -213,6 +213,14 @@ void write_out3d(const Out3dSet& set) {
   const std::string prefix = set.prefix;
   *set.counter += 1;
   const i32 call = *set.counter;
+  // The file names hold the call number in two digits; the start-up bounds the calls of a
+  // run, so a call beyond 99 only comes from a schedule that slipped: say so once, write none.
+  if (call > 99) {
+    if (call == 100)
+      log_warning(std::string(" ") + set.diagnostic +
+                  ": CALL 100 AND LATER WRITE NO FILES (THE FILE NUMBER HAS TWO DIGITS)");
+    return;
+  }
 
   // Diagnostic head: the window's extents and the levels on the first call, the call number.
   std::string dia;

@@ -147,6 +147,9 @@ void create_by_rule(Alloc by);
 std::int64_t varalloc_bytes();
 // Physical memory of the machine [bytes].
 std::int64_t physical_memory_bytes();
+// Memory the machine can give without swapping: the kernel's available estimate, at most the
+// physical memory [bytes].
+std::int64_t available_memory_bytes();
 
 }  // namespace state
 }  // namespace kova

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -237,6 +238,25 @@ std::int64_t physical_memory_bytes() {
   return static_cast<std::int64_t>(pages) * page;
 }
 
+std::int64_t available_memory_bytes() {
+  // The kernel's estimate of what can be taken without swapping; a state larger than that
+  // would push the machine into swap long before the run ends.
+  std::int64_t avail = -1;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long long kb = 0;
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+        avail = static_cast<std::int64_t>(kb) * 1024;
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  const std::int64_t phys = physical_memory_bytes();
+  return avail > 0 ? std::min(avail, phys) : phys;
+}
+
 }  // namespace kova::state
 
 namespace kova {
@@ -259,12 +279,18 @@ void VARALLOC() {
   // Sum the whole state before creating any of it: over-commit would let a too large state
   // be created and then end the process without a word while it is filled.
   const std::int64_t need = varalloc_bytes();
-  const std::int64_t have = physical_memory_bytes();
-  if (need > have)
+  const std::int64_t have = available_memory_bytes();
+  if (need > have) {
+    const ArrayInfo* big = nullptr;
+    for (const ArrayInfo* a : registry())
+      if (created_by_varalloc(*a) && (!big || a->create_bytes() > big->create_bytes())) big = a;
     fatal_stop("MODEL STATE TOO LARGE FOR THIS MACHINE: IT NEEDS " + std::to_string(need) +
                " BYTES, THE MACHINE HAS " + std::to_string(have) +
-               " BYTES OF MEMORY; REDUCE THE GRID (CARD C9 LC), THE LAYERS (CARD C9A KC), THE "
+               " BYTES OF MEMORY AVAILABLE (THE LARGEST ARRAY IS " + big->name +
+               dims_text(*big, big->create_dims()) +
+               "); REDUCE THE GRID (CARD C9 LC), THE LAYERS (CARD C9A KC), THE "
                "CLASSES (CARD C22), THE BED LAYERS (CARD C36 KB) OR THE THREADS (-NT)");
+  }
   for (ArrayInfo* a : registry())
     if (created_by_varalloc(*a) && !a->allocated()) a->allocate();
 }

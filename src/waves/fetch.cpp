@@ -8,6 +8,7 @@
 
 #include "common/blocks.hpp"
 #include "common/common.hpp"
+#include "input/card.hpp"
 #include "input/input.hpp"
 #include "state/state.hpp"
 #include "waves/waves.hpp"
@@ -149,6 +150,13 @@ void FETCH() {
       y1 = std::max(y1, CORNY(l, c));
     }
   const f64 cap = std::hypot(x1 - x0, y1 - y0) + s;
+  // A ray walks in steps of a quarter of the smallest cell: corners that spread far beyond
+  // the cells (a mistyped coordinate) would make a single ray walk for hours.
+  constexpr f64 kMaxProbes = 1.0e7;
+  if (!(cap / s <= kMaxProbes))
+    fatal_stop("FETCH: THE CELL CORNERS OF CORNERS.INP SPAN" + list_text(cap - s) +
+               " ACROSS, MORE THAN 10000000 RAY STEPS OF" + list_text(s) +
+               " (A QUARTER OF THE SMALLEST CELL SIZE OF DXDY.INP); CHECK THE CORNER COORDINATES");
 
   parallel_region([&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {

@@ -257,11 +257,12 @@ inline void write_file(const std::string& path, const std::string& text) {
   f << text;
 }
 
-// The files of the shipped example examples/<name> copied into dir.
+// The files of the shipped example examples/<name> copied into dir, with the linkage control
+// file some examples keep in their #output/ folder.
 inline void copy_example(const TempDir& dir, const std::string& name) {
   const std::filesystem::path from = std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / name;
-  for (const auto& e : std::filesystem::directory_iterator(from))
-    std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+  std::filesystem::copy(from, std::filesystem::path(dir.path()),
+                        std::filesystem::copy_options::recursive);
 }
 
 // The kova program run in dir without the end-of-run pause, killed after timeout seconds.

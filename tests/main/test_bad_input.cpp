@@ -3,7 +3,9 @@
 // with bytes a terminal cannot show stops the run with a message naming the file or card,
 // the row or line and the value, and a non-zero exit; never a crash or a run on garbage.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,13 @@ class BadProject {
   explicit BadProject(const std::string& example) { testing::copy_example(dir_, example); }
 
   void edit(const Edit& e) { testing::replace_once(dir_ / e.file, e.from, e.to); }
-  void file(const Extra& x) { testing::write_file(dir_ / x.file, x.text); }
+  void file(const Extra& x) {
+    std::filesystem::create_directories(std::filesystem::path(dir_ / x.file).parent_path());
+    testing::write_file(dir_ / x.file, x.text);
+  }
 
   RunResult run() const { return testing::run_kova(dir_, 120.0); }
+  std::string path() const { return dir_.path(); }
   std::string log() const { return testing::read_file(dir_ / "#output/KOVALOG.OUT"); }
 
  private:
@@ -226,6 +232,12 @@ TEST(BadInput, EverySeriesNumberAndTableIndexNamesWhatItSelects) {
 TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
   const std::string cell3 = "  3  2   100.0   100.0   4.714   -4.714   0.02";
   run_cases({
+      {"a mistyped corner that spans the fetch rays past any grid",
+       "wind-waves",
+       {{"corners.inp", "  5  2   300.0 0.0   400.0 0.0   400.0 100.0",
+         "  5  2   300.0 0.0   400.0 0.0   1.0E38 100.0"}},
+       {},
+       "FETCH: THE CELL CORNERS OF CORNERS.INP SPAN"},
       {"nan on a card",
        "open-basin",
        {{"KOVA.INP", "   100. 100. 1.  0      0.", "   nan 100. 1.  0      0."}},
@@ -388,6 +400,11 @@ TEST(BadInput, BedCardsAndLayerFilesStopAtTheValueTheBedCannotUse) {
        {{"sscohsedprop.inp",
          header(12) + "1 2 1.0\n1 1.0 1e-4\n1 1e-4 1e-4\n1 0.1 0.1\n1 1 1\n1 1 1\n1 0 0\n"}},
        "NSSPTS = 2 IS NEITHER 1 NOR AT LEAST KB = 3"},
+      {"a site table of a million sites sizes nothing",
+       "sediment-channel",
+       {{"KOVA.INP", kC40, "     99     0    0.001  2.0E-4  4.0E-4   1.0   1.0E-4  0.0"}},
+       {{"sscohsedprop.inp", header(12) + "1000000 1 1.0\n"}},
+       "NSSITE = 1000000 EXCEEDS THE "},
       {"toxic per dry mass that does not sorb",
        "sediment-channel",
        {{"KOVA.INP", "      1    0       0       1.0    0.0    0.0     0    0.0     0",
@@ -399,6 +416,29 @@ TEST(BadInput, BedCardsAndLayerFilesStopAtTheValueTheBedCannotUse) {
        {},
        "BED TOXIC 1 IS GIVEN PER DRY SEDIMENT MASS (CARD C43 FORM 1), BUT IN CELL L = 2"},
   });
+}
+
+// Counts that size tables: a drifter count beyond the machine's memory stops at the count,
+// before any table is made. The child runs under a 4 GB address limit, so that a missing
+// check ends in a failed allocation rather than in a machine pushed into swap.
+TEST(BadInput, DrifterCountBeyondTheMemoryStopsBeforeAnyTable) {
+  BadProject p("drifter-channel");
+  p.edit({"drifter.inp", "\n  10  1\n", "\n  2000000000  1\n"});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  testing::RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = p.path();
+  o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
+  o.timeout = 120.0;
+  o.in_child = [](const char*) {
+    const rlimit lim{4ull << 30, 4ull << 30};
+    return ::setrlimit(RLIMIT_AS, &lim) == 0;
+  };
+  const RunResult r = testing::run_program(o);
+  expect_stopped(p, r,
+                 "BLOCK 3: 2000000000 DRIFTERS IN 1 GROUPS NEED 240000000008 BYTES, MORE THAN "
+                 "HALF OF THE ");
 }
 
 }  // namespace

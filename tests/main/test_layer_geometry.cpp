@@ -158,5 +158,50 @@ TEST_F(LayerGeometry, StopsOnCardValuesItWouldDivideBy) {
   LAYER_GEOMETRY();
 }
 
+// Every call of a three-dimensional writer leaves a set of files named by a two-digit call
+// number in the project folder; a schedule of more than 99 calls stops before the run.
+TEST_F(LayerGeometry, ThreeDimensionalFileSetsAreBoundedByTheTwoDigitNumber) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    i32 instant, per_period, residual, mmtopt, navgint, icm, steps;
+    const char* message;  // null: no stop
+  } cases[] = {
+      {"99 instantaneous outputs per period", 1, 99, 0, 0, 1, 0, 100000, nullptr},
+      {"100 instantaneous outputs per period", 1, 100, 0, 0, 1, 0, 100000,
+       "VALUE 3 (THE THREE-DIMENSIONAL OUTPUTS PER REFERENCE PERIOD) = 100 EXCEEDS 99, THE MOST "
+       "FILE SETS THE TWO-DIGIT FILE NUMBER CAN NAME\n ON CARD C80"},
+      {"99 averaging periods", 0, 1, 1, 0, 10, 0, 999, nullptr},
+      {"144 averaging periods", 0, 1, 1, 0, 10, 0, 1440,
+       "VALUE 2 = 1 WRITES THE RESIDUAL THREE-DIMENSIONAL FILES AT EVERY AVERAGING PERIOD, AND THE "
+       "RUN OF 1440 STEPS HOLDS 144 PERIODS OF NAVGINT = 10 \(CARD C7 VALUE 9\)"},
+      {"only the last period writes", 0, 1, 1, 1, 10, 0, 1440, nullptr},
+      {"residuals off", 0, 1, 1, 2, 10, 0, 1440, nullptr},
+      // With the linkage each call of the three-level loop counts two steps: 10 calls of 20.
+      {"linkage periods of the three-level loop", 0, 1, 1, 0, 20, 1, 1980, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    basin(2);
+    OUT3DV4 = 4;
+    C80PAR12 = -6.0f;
+    C80VAL11 = 2.0f;
+    O3DSW = c.instant;
+    OUT3DV3 = c.per_period;
+    RO3DSW = c.residual;
+    MMTOPT = c.mmtopt;
+    NAVGINT = c.navgint;
+    ICM_LINK = c.icm;
+    TIMELOOPOPT = 0;
+    NSTEPTOTAL = c.steps;
+    if (c.message == nullptr) {
+      LAYER_GEOMETRY();
+    } else {
+      EXPECT_EXIT(dying([] { LAYER_GEOMETRY(); }), ::testing::ExitedWithCode(1),
+                  literally(c.message));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kova
