@@ -93,6 +93,26 @@ inline CellBlock cell_block(int nd, int domainsize, int lend) {
   return CellBlock{nd, 2 + (nd - 1) * domainsize, std::min(lend, 1 + nd * domainsize)};
 }
 
+// The cache of one core [bytes]. A sequence of passes over a block with no stencil between
+// them runs run by run over cells whose fields fit in it, so that each pass of the sequence
+// finds what the one before wrote still in the cache instead of in main memory.
+constexpr long kCoreCacheBytes = 512L * 1024;
+
+// Cells of such a run for a sequence that touches the given number of 4-byte fields of the
+// given number of layers; at least 64, so that the loops over a run stay long.
+inline int cache_run_cells(int fields, int layers) {
+  const long per_cell = 4L * std::max(fields, 1) * std::max(layers, 1);
+  return static_cast<int>(std::max(64L, kCoreCacheBytes / per_cell));
+}
+
+// Runs body(run) over the runs of at most cells cells of block b, first to last. Each element
+// is computed as in one loop over the block: only the order of independent work changes.
+template <class F>
+inline void cache_runs(const CellBlock& b, int cells, F&& body) {
+  for (int first = b.first; first <= b.last; first += cells)
+    body(CellBlock{b.nd, first, std::min(b.last, first + cells - 1)});
+}
+
 // Slab of the per-thread work arrays for the calling thread: thread number + 1,
 // and 1 outside a parallel region.
 inline int thread_slab() { return omp_get_thread_num() + 1; }

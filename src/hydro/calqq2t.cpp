@@ -23,6 +23,10 @@ struct Work {
   FArray<f32, 2> QQMHKPRD1{"QQMHKPRD1"};  // production by the device rotors [m3/s3]
   FArray<f32, 2> QQMHKSNK2{"QQMHKSNK2"};  // sink coefficient of the device supports [m/s]
   FArray<f32, 2> QQMHKPRD2{"QQMHKPRD2"};  // production by the device supports [m3/s3]
+  // The vertical upwind fluxes through the layer above the interface whose right-hand side is
+  // being formed, carried to the next interface up, where they are the fluxes from below.
+  FArray<f32, 1> QQFLUXUP{"QQFLUXUP"};    // of q^2 [m5/s3]
+  FArray<f32, 1> QQLFLUXUP{"QQLFLUXUP"};  // of q^2 l/H times the old depth [m6/s3]
 };
 
 state::RunWork<Work> kept{"CALQQ2T"};
@@ -40,6 +44,8 @@ void prepare(Work& w) {
   for (FArray<f32, 2>* a :
        {&w.QQVEGSNK, &w.QQVEGPRD, &w.QQMHKSNK1, &w.QQMHKPRD1, &w.QQMHKSNK2, &w.QQMHKPRD2})
     a->allocate(LCDIM, KCDIM);
+  w.QQFLUXUP.allocate(LCDIM);
+  w.QQLFLUXUP.allocate(LCDIM);
 }
 
 // What the stages of one call share.
@@ -55,41 +61,18 @@ struct Call {
 
 inline bool dry(const Call& c, i32 l) { return c.drytest && !CELLWET(l); }
 
-// 1. Doubled levels for the sediment and toxics routines; cleared fluxes and right-hand sides.
-void copies_and_clearing(const Call& c, Work& w, const CellBlock& b) {
+// 1. Doubled levels for the sediment and toxics routines.
+void doubled_levels(const Call& c, const CellBlock& b) {
   for (i32 k = 1; k <= c.ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
       TURBQ2B(l, k) = 2.0f * TURBQ2(l, k);
       TURBQ2LB(l, k) = 2.0f * TURBQ2L(l, k);
     }
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
-      QQADVX(l, k) = QQADVY(l, k) = 0.0f;
-    }
-  if (!c.vegetation) return;  // the terms are then neither written nor read
-  for (FArray<f32, 2>* a :
-       {&w.QQVEGSNK, &w.QQVEGPRD, &w.QQMHKSNK1, &w.QQMHKPRD1, &w.QQMHKSNK2, &w.QQMHKPRD2})
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = b.first; l <= b.last; ++l) (*a)(l, k) = 0.0f;
 }
 
-// 3. Vertical upwind fluxes through the layer centres.
-void vertical_fluxes(const Call& c, const CellBlock& b) {
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) {
-        QQFLUXZ(l, k) = QQLFLUXZ(l, k) = 0.0f;
-        continue;
-      }
-      const f32 ww = 0.5f * CELLAREA(l) * (QZTRAN(l, k - 1) + QZTRAN(l, k));
-      const f32 up = std::max(ww, 0.0f), dn = std::min(ww, 0.0f);
-      QQFLUXZ(l, k) = up * TURBQ2(l, k - 1) + dn * TURBQ2(l, k);
-      QQLFLUXZ(l, k) = (up * TURBQ2L(l, k - 1) + dn * TURBQ2L(l, k)) * H1P(l);
-    }
-}
-
-// 4. Horizontal upwind fluxes through the west and south faces; a closed face carries no flow.
+// 2. Horizontal upwind fluxes through the west and south faces of the interior interfaces; a
+// closed face carries no flow. The surface layer's entries and right-hand sides are cleared:
+// nothing writes them, and other users of these shared arrays read them as zero.
 void horizontal_fluxes(const Call& c, const CellBlock& b) {
   for (i32 k = 1; k <= c.ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
@@ -107,13 +90,35 @@ void horizontal_fluxes(const Call& c, const CellBlock& b) {
       TURBCOEFD(l, k) = up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l);
       TURBCOEFC(l, k) = vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l);
     }
+  for (i32 l = b.first; l <= b.last; ++l) {
+    TURBCOEFA(l, KC) = TURBCOEFB(l, KC) = TURBCOEFC(l, KC) = TURBCOEFD(l, KC) = 0.0f;
+    QQADVX(l, KC) = QQADVY(l, KC) = 0.0f;
+  }
+}
+
+// 3. Vertical upwind fluxes through the centre of layer k (1..KC) of cell l: of q^2, and of
+// the length-scale quantity times the old depth. Formed where the divergence reads them.
+struct VerticalFlux {
+  f32 q, ql;
+};
+
+[[gnu::always_inline]] inline VerticalFlux vertical_flux(const Call& c, i32 l, i32 k) {
+  if (dry(c, l)) return {0.0f, 0.0f};
+  const f32 ww = 0.5f * CELLAREA(l) * (QZTRAN(l, k - 1) + QZTRAN(l, k));
+  const f32 up = std::max(ww, 0.0f), dn = std::min(ww, 0.0f);
+  return {up * TURBQ2(l, k - 1) + dn * TURBQ2(l, k),
+          (up * TURBQ2L(l, k - 1) + dn * TURBQ2L(l, k)) * H1P(l)};
 }
 
 inline f32 sq(f32 x) { return x * x; }
 
 // 6. Vegetation sink and production from the drag of the four faces around the interface (two
-// layers each); device terms from the cell's own faces only.
+// layers each); device terms from the cell's own faces only, zero elsewhere.
 void vegetation_and_devices(const Call& c, Work& w, const CellBlock& b) {
+  for (FArray<f32, 2>* a :
+       {&w.QQVEGSNK, &w.QQVEGPRD, &w.QQMHKSNK1, &w.QQMHKPRD1, &w.QQMHKSNK2, &w.QQMHKPRD2})
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = b.first; l <= b.last; ++l) (*a)(l, k) = 0.0f;
   for (i32 k = 1; k <= c.ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l), k1 = k + 1;
@@ -145,13 +150,15 @@ struct Sources {
   f32 veg, mhk1, mhk2;
 };
 
-inline Sources sources(const Call& c, const Work& w, i32 l, i32 k) {
+[[gnu::always_inline]] inline Sources sources(const Call& c, const Work& w, i32 l, i32 k,
+                                              const VerticalFlux& below,
+                                              const VerticalFlux& above) {
   const i32 ln = LJPLUS(l), k1 = k + 1;
   Sources s;
   s.divq = TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) + TURBCOEFA(l, k) - TURBCOEFA(ln, k) +
-           (QQFLUXZ(l, k) - QQFLUXZ(l, k1)) * DZINTFB(k);
+           (below.q - above.q) * DZINTFB(k);
   s.divl = TURBCOEFD(l, k) - TURBCOEFD(l + 1, k) + TURBCOEFC(l, k) - TURBCOEFC(ln, k) +
-           (QQLFLUXZ(l, k) - QQLFLUXZ(l, k1)) * DZINTFB(k);
+           (below.ql - above.ql) * DZINTFB(k);
   const f32 du = UVEL(l + 1, k1) - UVEL(l + 1, k) + UVEL(l, k1) - UVEL(l, k);
   const f32 dv = VVEL(ln, k1) - VVEL(ln, k) + VVEL(l, k1) - VVEL(l, k);
   s.ps = AV(l, k) * DZVARB(k) * (du * du + dv * dv);
@@ -170,12 +177,13 @@ inline Sources sources(const Call& c, const Work& w, i32 l, i32 k) {
 
 // 7. Right-hand sides without a wave source: the advected values are clamped at 0, then the
 // sources are added (buoyancy destruction may make them negative).
-inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k) {
+[[gnu::always_inline]] inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k,
+                                             const VerticalFlux& below, const VerticalFlux& above) {
   if (dry(c, l)) {
     QQADVX(l, k) = QQADVY(l, k) = 0.0f;
     return;
   }
-  const Sources s = sources(c, w, l, k);
+  const Sources s = sources(c, w, l, k, below, above);
   const f32 ts = c.ts, h1 = H1P(l);
   const f32 x = std::max(0.0f, h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * s.divq);
   const f32 y = std::max(0.0f, h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * s.divl);
@@ -186,13 +194,17 @@ inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k) {
 }
 
 // 8. Right-hand sides of a wave cell: the wave source joins the shear production, and a net
-// advective outflow is dropped instead of clamping the advected value. Dry wave cells keep the
-// zeros of step 1.
-inline void wave_rhs(const Call& c, const Work& w, i32 l, i32 k) {
+// advective outflow is dropped instead of clamping the advected value. Dry wave cells take
+// zeros.
+[[gnu::always_inline]] inline void wave_rhs(const Call& c, const Work& w, i32 l, i32 k,
+                                            const VerticalFlux& below, const VerticalFlux& above) {
   SCRLK4(l, k) = WVPROFB(k) * WVLAYER(l, k) + WVPROFA(k) * WVLAYER(l, k + 1);
-  if (!CELLWET(l)) return;
+  if (!CELLWET(l)) {
+    QQADVX(l, k) = QQADVY(l, k) = 0.0f;
+    return;
+  }
   const f32 pw = SCRLK4(l, k) * c.waveramp;
-  const Sources s = sources(c, w, l, k);
+  const Sources s = sources(c, w, l, k, below, above);
   const f32 ts = c.ts, h1 = H1P(l);
   QQADVX(l, k) = h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * std::max(0.0f, s.divq) +
                  2.0f * ts * (s.ps + s.pb + pw + s.veg + s.mhk1 + s.mhk2);
@@ -202,13 +214,22 @@ inline void wave_rhs(const Call& c, const Work& w, i32 l, i32 k) {
           (s.c3 * s.pb + QQPAR4 * (s.ps + pw) + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
 }
 
-void right_hand_sides(const Call& c, const Work& w, const CellBlock& b) {
+void right_hand_sides(const Call& c, Work& w, const CellBlock& b) {
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const VerticalFlux bed = vertical_flux(c, l, 1);
+    w.QQFLUXUP(l) = bed.q;
+    w.QQLFLUXUP(l) = bed.ql;
+  }
   for (i32 k = 1; k <= c.ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
+      const VerticalFlux below{w.QQFLUXUP(l), w.QQLFLUXUP(l)};
+      const VerticalFlux above = vertical_flux(c, l, k + 1);
+      w.QQFLUXUP(l) = above.q;
+      w.QQLFLUXUP(l) = above.ql;
       if (c.wave && WAVEMASK(l))
-        wave_rhs(c, w, l, k);
+        wave_rhs(c, w, l, k, below, above);
       else
-        plain_rhs(c, w, l, k);
+        plain_rhs(c, w, l, k, below, above);
     }
 }
 
@@ -256,61 +277,66 @@ inline f32 y_now(i32 l, i32 k) {
 void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
   const f32 f = c.ldiff;
   const i32 ks = c.ks;
-  // The residuals of the present level, in place of the right-hand sides.
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
-      const Row r = row(c, w, l, k);
-      const f32 x = x_now(l, k), y = y_now(l, k);
-      QQADVX(l, k) =
-          QQADVX(l, k) - x - r.cl * (x_now(l, k - 1) - x) - r.cu * (x_now(l, k + 1) - x) - r.sq * x;
-      QQADVY(l, k) = QQADVY(l, k) - y - f * r.cl * (y_now(l, k - 1) - y) -
-                     f * r.cu * (y_now(l, k + 1) - y) - r.sl * y;
-    }
+  // The residuals of the present level, in place of the right-hand sides, eliminated upwards
+  // as each is formed: the residual of a row reads the present level only.
+  const auto residual = [&](const Row& r, i32 l, i32 k, f32& rx, f32& ry) {
+    const f32 x = x_now(l, k), y = y_now(l, k);
+    rx = QQADVX(l, k) - x - r.cl * (x_now(l, k - 1) - x) - r.cu * (x_now(l, k + 1) - x) - r.sq * x;
+    ry = QQADVY(l, k) - y - f * r.cl * (y_now(l, k - 1) - y) - f * r.cu * (y_now(l, k + 1) - y) -
+         r.sl * y;
+  };
   if (ks == 1) {
     for (i32 l = b.first; l <= b.last; ++l) {
       if (dry(c, l)) continue;
       const Row r = row(c, w, l, 1);
+      f32 rx, ry;
+      residual(r, l, 1, rx, ry);
       QQWORK1(l, 1) = r.cu / r.d;
       QQLWORK1(l, 1) = f * r.cu / r.e;
-      QQADVX(l, 1) = x_now(l, 1) + QQADVX(l, 1) / r.d;
-      QQADVY(l, 1) = y_now(l, 1) + QQADVY(l, 1) / r.e;
+      QQADVX(l, 1) = x_now(l, 1) + rx / r.d;
+      QQADVY(l, 1) = y_now(l, 1) + ry / r.e;
     }
     return;
   }
   for (i32 l = b.first; l <= b.last; ++l) {
     if (dry(c, l)) continue;
     const Row r = row(c, w, l, 1);
+    f32 rx, ry;
+    residual(r, l, 1, rx, ry);
     const f32 p = 1.0f / r.d, pl = 1.0f / r.e;
     QQWORK1(l, 1) = r.cu * p;
     QQLWORK1(l, 1) = f * r.cu * pl;
-    QQADVX(l, 1) = QQADVX(l, 1) * p;
-    QQADVY(l, 1) = QQADVY(l, 1) * pl;
+    QQADVX(l, 1) = rx * p;
+    QQADVY(l, 1) = ry * pl;
   }
   for (i32 k = 2; k <= ks; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
       if (dry(c, l)) continue;
       const Row r = row(c, w, l, k);
+      f32 rx, ry;
+      residual(r, l, k, rx, ry);
       const f32 p = 1.0f / (r.d - r.cl * QQWORK1(l, k - 1));
       QQWORK1(l, k) = r.cu * p;
-      QQADVX(l, k) = (QQADVX(l, k) - r.cl * QQADVX(l, k - 1)) * p;
+      QQADVX(l, k) = (rx - r.cl * QQADVX(l, k - 1)) * p;
       const f32 pl = 1.0f / (r.e - f * r.cl * QQLWORK1(l, k - 1));
       QQLWORK1(l, k) = f * r.cu * pl;
-      QQADVY(l, k) = (QQADVY(l, k) - f * r.cl * QQADVY(l, k - 1)) * pl;
+      QQADVY(l, k) = (ry - f * r.cl * QQADVY(l, k - 1)) * pl;
     }
+  // Back substitution of the changes, each interface taking its new level, the present one
+  // plus its change, once the interface below has read the change.
   for (i32 k = ks - 1; k >= 1; --k)
     for (i32 l = b.first; l <= b.last; ++l) {
       if (dry(c, l)) continue;
       QQADVX(l, k) = QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1);
       QQADVY(l, k) = QQADVY(l, k) - QQLWORK1(l, k) * QQADVY(l, k + 1);
+      QQADVX(l, k + 1) = x_now(l, k + 1) + QQADVX(l, k + 1);
+      QQADVY(l, k + 1) = y_now(l, k + 1) + QQADVY(l, k + 1);
     }
-  // The new levels: the present ones plus their changes.
-  for (i32 k = 1; k <= ks; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
-      QQADVX(l, k) = x_now(l, k) + QQADVX(l, k);
-      QQADVY(l, k) = y_now(l, k) + QQADVY(l, k);
-    }
+  for (i32 l = b.first; l <= b.last; ++l) {
+    if (dry(c, l)) continue;
+    QQADVX(l, 1) = x_now(l, 1) + QQADVX(l, 1);
+    QQADVY(l, 1) = y_now(l, 1) + QQADVY(l, 1);
+  }
 }
 
 // 10. New values with their floors, and the length scale, capped where the water is stably
@@ -405,26 +431,33 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
     for (i32 l : {1, LC})
       TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
 
+  // Steps 6 to 10 and 12 read and write only the cell's own column once the face fluxes are
+  // in: they run over runs of cells whose fields (about 30 of the layers) stay in the cache.
+  const i32 run_cells = cache_run_cells(30, KC);
   parallel_region([&] {
-    blocks_static(NDOMAIN, DOMAINSIZE, LA,
-                  [&](const CellBlock& b) { copies_and_clearing(c, w, b); });
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_fluxes(c, b); });
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { horizontal_fluxes(c, b); });
-    single_section(turbulence_inflow_cut);  // 5.
-    if (c.vegetation)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA,
-                    [&](const CellBlock& b) { vegetation_and_devices(c, w, b); });
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { right_hand_sides(c, w, b); });
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { vertical_solve(c, w, b); });
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { update_and_limits(c, b); });
-    single_section([&] { turbulence_open_boundary_copy(c.ks); });  // 11.
-    // 12. The velocity scale of every cell index, the dummies included; the region's end is
-    // the closing barrier.
-    blocks_static_nowait(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 k = 1; k <= c.ks; ++k)
-        for (i32 l = b.first; l <= b.last; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      doubled_levels(c, b);
+      horizontal_fluxes(c, b);
     });
+    single_section(turbulence_inflow_cut);  // 5.
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      cache_runs(b, run_cells, [&](const CellBlock& r) {
+        if (c.vegetation) vegetation_and_devices(c, w, r);
+        right_hand_sides(c, w, r);
+        vertical_solve(c, w, r);
+        update_and_limits(c, r);
+        // 12. The velocity scale; the open-boundary cells take theirs after the copy.
+        for (i32 k = 1; k <= c.ks; ++k)
+          for (i32 l = r.first; l <= r.last; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+      });
+    });
+    // 11. The open-boundary copy, then the velocity scale of the copied cells and of the
+    // dummies 1 and LC; the region's end is the closing barrier.
     single_nowait([&] {
+      turbulence_open_boundary_copy(c.ks);
+      for (const ConcSide& cs : conc_sides())
+        for (i32 i = 1; i <= cs.count; ++i)
+          for (i32 k = 1; k <= c.ks; ++k) TURBLEN(cs.cell(i), k) = std::sqrt(TURBQ2(cs.cell(i), k));
       for (i32 k = 1; k <= c.ks; ++k)
         for (i32 l : {1, LC}) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
     });

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "turb_fixture.hpp"
@@ -495,44 +496,49 @@ TEST(Calqq2t, FluxesLeftInTheEdgeEntriesByOtherRoutinesAreIgnored) {
 }
 
 TEST(Calqq2t, OneAndFourThreadsGiveTheSameState) {
-  std::vector<f32> out[2];
-  for (int t = 0; t < 2; ++t) {
-    LayeredSetup s;
-    s.basin.ni = 9;
-    s.basin.nj = 7;
-    s.basin.kc = 5;
-    s.basin.threads = t == 0 ? 1 : 4;
-    s.basin.bed = [](int i, int j) { return -3.0f - 0.5f * static_cast<f32>(i + j); };
-    s.conc = {{ObcSide::kWest, 1, 3}, {ObcSide::kEast, 9, 4}, {ObcSide::kSouth, 5, 1}};
-    testing::make_layered(s);
-    GBUOY = 9.81f;
-    VEGOPTION = 1;
-    for (i32 l = 2; l <= LA; ++l) {
-      H1P(l) = HP(l);
-      for (i32 k = 1; k <= KC; ++k) {
-        TURBQ2(l, k) = 1e-4f * static_cast<f32>(1 + (l * 7 + k * 3) % 11);
-        TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
-        QQLOWER(l, k) = 0.01f * static_cast<f32>(1 + (l + k) % 9);
-        TURBQ2L(l, k) = TURBQ2(l, k) * QQLOWER(l, k);
-        BUOY(l, k) = 1e-4f * static_cast<f32>((l * 5 + k) % 7);
-        UVEL(l, k) = 0.05f * static_cast<f32>((l + 2 * k) % 5) - 0.1f;
-        VVEL(l, k) = 0.04f * static_cast<f32>((3 * l + k) % 4) - 0.05f;
-        QXTRAN(l, k) = UVEL(l, k) * 50.0f;
-        QYTRAN(l, k) = VVEL(l, k) * 50.0f;
-        QZTRAN(l, k) = 1e-5f * static_cast<f32>((l + k) % 3 - 1);
-        EXPLKB(l, k) = EXPLKA(l, k) = 1e-3f;
-        AV(l, k) = 1e-3f;
-        AB(l, k) = 1e-4f;
-        QQWORK3(l, k) = 2e-4f;
+  // The larger basin has more cells than one cache run of a single thread's block, so the
+  // runs split where the four threads' blocks do not.
+  for (const auto& [ni, nj] : {std::pair{9, 7}, std::pair{60, 48}}) {
+    std::vector<f32> out[2];
+    for (int t = 0; t < 2; ++t) {
+      LayeredSetup s;
+      s.basin.ni = ni;
+      s.basin.nj = nj;
+      s.basin.kc = 5;
+      s.basin.threads = t == 0 ? 1 : 4;
+      s.basin.bed = [](int i, int j) { return -3.0f - 0.5f * static_cast<f32>(i + j); };
+      s.conc = {{ObcSide::kWest, 1, 3}, {ObcSide::kEast, ni, 4}, {ObcSide::kSouth, 5, 1}};
+      testing::make_layered(s);
+      GBUOY = 9.81f;
+      VEGOPTION = 1;
+      for (i32 l = 2; l <= LA; ++l) {
+        H1P(l) = HP(l);
+        for (i32 k = 1; k <= KC; ++k) {
+          TURBQ2(l, k) = 1e-4f * static_cast<f32>(1 + (l * 7 + k * 3) % 11);
+          TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+          QQLOWER(l, k) = 0.01f * static_cast<f32>(1 + (l + k) % 9);
+          TURBQ2L(l, k) = TURBQ2(l, k) * QQLOWER(l, k);
+          BUOY(l, k) = 1e-4f * static_cast<f32>((l * 5 + k) % 7);
+          UVEL(l, k) = 0.05f * static_cast<f32>((l + 2 * k) % 5) - 0.1f;
+          VVEL(l, k) = 0.04f * static_cast<f32>((3 * l + k) % 4) - 0.05f;
+          QXTRAN(l, k) = UVEL(l, k) * 50.0f;
+          QYTRAN(l, k) = VVEL(l, k) * 50.0f;
+          QZTRAN(l, k) = 1e-5f * static_cast<f32>((l + k) % 3 - 1);
+          EXPLKB(l, k) = EXPLKA(l, k) = 1e-3f;
+          AV(l, k) = 1e-3f;
+          AB(l, k) = 1e-4f;
+          QQWORK3(l, k) = 2e-4f;
+        }
       }
+      for (int step = 0; step < 3; ++step) CALQQ2T(kTime);
+      expect_invariants();
+      for (const FArray<f32, 2>* a : {&TURBQ2, &TURBQ2L, &QQLOWER, &TURBLEN})
+        out[t].insert(out[t].end(), a->begin(), a->end());
     }
-    for (int step = 0; step < 3; ++step) CALQQ2T(kTime);
-    expect_invariants();
-    for (const FArray<f32, 2>* a : {&TURBQ2, &TURBQ2L, &QQLOWER, &TURBLEN})
-      out[t].insert(out[t].end(), a->begin(), a->end());
+    ASSERT_EQ(out[0].size(), out[1].size());
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(f32)), 0)
+        << ni << " x " << nj << " cells";
   }
-  ASSERT_EQ(out[0].size(), out[1].size());
-  EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(f32)), 0);
 }
 
 }  // namespace
