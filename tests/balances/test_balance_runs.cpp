@@ -200,9 +200,12 @@ TEST(BalanceRuns, SaltAndDyeLeavingThroughTheEastSideCloseEveryInterval) {
   double salt = 0.0;
   for (const testing::ExampleStep& s : one.steps) salt = std::max(salt, s.salt);
   ASSERT_GT(salt, 1e7);
+  // The transport gives a uniform field back exactly, so a cell's content follows the 4-byte
+  // rounding of its new depth, a last place of the depth per cell and step: about 1.1e-5 of the
+  // salt over an interval of 300 steps here, on top of the rounding of the sums.
   for (std::size_t k = 0; k < t.err.size(); ++k) {
-    EXPECT_LE(std::fabs(t.err[k][1]), 1e-5 * salt) << "salt, interval " << k + 1;
-    EXPECT_LE(std::fabs(t.err[k][2]), 0.5e-5 * salt) << "dye, interval " << k + 1;
+    EXPECT_LE(std::fabs(t.err[k][1]), 3e-5 * salt) << "salt, interval " << k + 1;
+    EXPECT_LE(std::fabs(t.err[k][2]), 1.5e-5 * salt) << "dye, interval " << k + 1;
   }
   const testing::ExampleRun four = p.run(4);
   ASSERT_NO_FATAL_FAILURE(testing::expect_ran(four));

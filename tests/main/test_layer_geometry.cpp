@@ -174,7 +174,7 @@ TEST_F(LayerGeometry, ThreeDimensionalFileSetsAreBoundedByTheTwoDigitNumber) {
       {"99 averaging periods", 0, 1, 1, 0, 10, 0, 999, nullptr},
       {"144 averaging periods", 0, 1, 1, 0, 10, 0, 1440,
        "VALUE 2 = 1 WRITES THE RESIDUAL THREE-DIMENSIONAL FILES AT EVERY AVERAGING PERIOD, AND THE "
-       "RUN OF 1440 STEPS HOLDS 144 PERIODS OF NAVGINT = 10 \(CARD C7 VALUE 9\)"},
+       "RUN OF 1440 STEPS HOLDS 144 PERIODS OF NAVGINT = 10 (CARD C7 VALUE 9)"},
       {"only the last period writes", 0, 1, 1, 1, 10, 0, 1440, nullptr},
       {"residuals off", 0, 1, 1, 2, 10, 0, 1440, nullptr},
       // With the linkage each call of the three-level loop counts two steps: 10 calls of 20.
