@@ -17,6 +17,12 @@ untimed() {
 run_one() {  # project threads destination
   local src=$1 nt=$2 dst=$3
   rm -rf "$dst" && mkdir -p "$dst" && cp -r "$src"/. "$dst"/ && rm -rf "$dst/#output"
+  # Control files that belong in the output folder: those the project ships there, and the
+  # CE-QUAL-ICM control file, which its README has the user copy there before the run.
+  mkdir -p "$dst/#output"
+  git -C "$src" ls-files -z -- '#output' 2>/dev/null |
+    while IFS= read -r -d '' f; do cp "$src/$f" "$dst/#output/"; done
+  if [ -f "$src/kova.icm" ]; then cp "$src/kova.icm" "$dst/#output/"; fi
   (cd "$dst" && timeout 1800 "$exe" -NT"$nt" -NOP </dev/null >console.txt 2>&1; echo $? >exit.txt)
 }
 export -f run_one
