@@ -16,7 +16,9 @@ Options: --kova build/kova --jobs 4 --limit 60 --work /tmp/kova-mutants --steps 
 each run to N reference periods of card C7 where it can). --kova may name a build under
 AddressSanitizer/UBSan and the index checks (raise --limit for it): leak reports are switched off
 (memory still held at a fatal stop is no fault) and a failed allocation returns to the program,
-which stops through its own memory message as the release build does.
+which stops through its own memory message as the release build does. Such a build runs the
+examples some 10 to 20 times slower: --steps 1 --limit 240 keeps the two coastal basins (about
+12 s a period in the release build) inside the limit.
 """
 import argparse
 import concurrent.futures as cf
