@@ -6,14 +6,19 @@ runs in the copy under a time limit and the outcome is classed as
   run    exit 0, no NaN in the outputs, no file outside #output/ that the clean run lacks
   stop   non-zero exit with a message that names an input file or a card
   quiet  non-zero exit whose message names neither
-  fault  a signal, a hang past the limit, NaN/Inf in an output, or a new file in the project
-         folder outside #output/
+  fault  a signal, a hang past the limit, a sanitizer report or bounds abort (whatever the exit
+         code), NaN/Inf in an output, or a new file in the project folder outside #output/
 
   mutate_examples.py random  [--count 400] [--seed 7]       random mutants of all examples
   mutate_examples.py sweep   [--examples a,b]               every number of the sub-models'
                                                             files over -1, 2 and 1000000
 Options: --kova build/kova --jobs 4 --limit 60 --work /tmp/kova-mutants --steps N (shortens
-each run to N reference periods of card C7 where it can).
+each run to N reference periods of card C7 where it can). --kova may name a build under
+AddressSanitizer/UBSan and the index checks (raise --limit for it): leak reports are switched off
+(memory still held at a fatal stop is no fault) and a failed allocation returns to the program,
+which stops through its own memory message as the release build does. Such a build runs the
+examples some 10 to 20 times slower: --steps 1 --limit 240 keeps the two coastal basins (about
+12 s a period in the release build) inside the limit.
 """
 import argparse
 import concurrent.futures as cf
@@ -42,6 +47,15 @@ PER_FILE = 60  # the sweep takes at most this many numbers of one file, evenly s
 CONTROLS = {"KOVA.WSP", "KOVA.RCA", "KOVA.ICM"}
 VALUES = ["-1", "0", "2", "1000000", "-1.0E30", "NaN", "1.0E38", "99"]
 SWEEP = ["-1", "2", "1000000"]
+# Lines of a sanitizer report or of the index checks' abort; any of them on the output is a fault.
+REPORT = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|"
+                    r"ARRAY INDEX OUT OF BOUNDS|SUMMARY: (Address|Undefined)")
+
+
+def run_env():
+    return dict(os.environ, OMP_NUM_THREADS="1", OMP_WAIT_POLICY="PASSIVE",
+                ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:abort_on_error=0",
+                UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
 
 
 SOURCE = os.path.join(ROOT, "examples")
@@ -163,7 +177,7 @@ def run_one(job):
             h.write(changed)
         echo = " ".join(changed.split("\n")[where[0]].split())
     place_controls(proj)
-    env = dict(os.environ, OMP_NUM_THREADS="1", OMP_WAIT_POLICY="PASSIVE")
+    env = run_env()
     try:
         pr = subprocess.run([args.kova, "-NOP"], cwd=proj, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=args.limit,
@@ -173,7 +187,12 @@ def run_one(job):
         rc, out = None, (e.stdout or b"").decode("latin-1", "replace")
     extra = sorted(listing(proj) - before - args.allowed.get(example, set()))
     tail = out.strip().splitlines()[-3:] if out.strip() else []
-    if rc is None:
+    report = REPORT.search(out)
+    if report:
+        first = out[report.start():].split("\n", 1)[0].strip()
+        kind = "bounds abort" if "ARRAY INDEX" in first else "sanitizer report"
+        kind, why = "fault", kind + ": " + first[:300]
+    elif rc is None:
         kind, why = "fault", "hang past %ds" % args.limit
     elif rc < 0:
         kind, why = "fault", "signal %s" % signal.Signals(-rc).name
@@ -194,6 +213,9 @@ def run_one(job):
         kind, why = ("stop" if named else "quiet"), " | ".join(tail)
     if kind in ("run", "stop"):
         shutil.rmtree(work, ignore_errors=True)
+    else:
+        with open(os.path.join(work, "run.log"), "w", encoding="latin-1") as h:
+            h.write(label + "\n" + out)
     return kind, label, why, work
 
 
@@ -226,7 +248,7 @@ def baseline(example, args):
     try:
         subprocess.run([args.kova, "-NOP"], cwd=proj, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=args.limit * 3,
-                       env=dict(os.environ, OMP_NUM_THREADS="1"))
+                       env=run_env())
     except subprocess.TimeoutExpired:
         pass
     left = listing(proj) - before
@@ -244,6 +266,8 @@ def main():
     ap.add_argument("--limit", type=int, default=60)
     ap.add_argument("--steps", type=int, default=0)
     ap.add_argument("--examples", default="")
+    ap.add_argument("--per-file", type=int, default=PER_FILE,
+                    help="the sweep's numbers of one file at most, evenly spread")
     ap.add_argument("--values", default=",".join(SWEEP), help="the sweep's values")
     ap.add_argument("--all", action="store_true", help="list every outcome, not only faults")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "kova-mutants"))
@@ -286,14 +310,15 @@ def main():
                     continue
                 else:
                     spots = numbers(text)
-                if len(spots) > PER_FILE:
-                    spots = [spots[i * len(spots) // PER_FILE] for i in range(PER_FILE)]
+                if len(spots) > args.per_file:
+                    spots = [spots[i * len(spots) // args.per_file] for i in range(args.per_file)]
                 for w in spots:
                     for v in args.values.split(","):
                         jobs.append((ex, f, w, v, args))
-    args.allowed = {ex: baseline(ex, args) for ex in sorted({j[0] for j in jobs})}
     counts = {}
     with cf.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        used = sorted({j[0] for j in jobs})
+        args.allowed = dict(zip(used, pool.map(lambda ex: baseline(ex, args), used)))
         for kind, label, why, work in pool.map(run_one, jobs):
             counts[kind] = counts.get(kind, 0) + 1
             if kind in ("fault", "quiet") or args.all:
