@@ -390,7 +390,14 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
   const bool save = pass && c.ilim != 0;
   const LayerField a(TRNTHRA, it);
   const LayerField& from = (c.scheme == 0 && istl == 3) ? cnow : cprev;
-  const bool shift = c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array;
+  // A two-level pass of the three-level loop (its correction pass, its cold first step) goes
+  // from level n to n+1 and leaves level n as the level before: the leapfrog that follows goes
+  // from it with the depth of level n. Shifted to the leapfrog's n+1 it would pair the
+  // concentrations of n+1 with the depth of n, and every correction pass of the central and
+  // mid-level schemes made or lost salt in a closed basin (2.8e-4 of it in 240 steps).
+  const bool three_level_two_level = istl == 2 && TIMELOOPOPT == 0;
+  const bool shift =
+      c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array && !three_level_two_level;
   const bool wd = WETDRYNEG != 0;
   auto on = [wd](i32 m) { return !wd || CELLWET(m) ? 1.0 : 0.0; };
   each_block(c, [&](const CellBlock& b) {

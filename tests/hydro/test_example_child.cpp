@@ -289,13 +289,16 @@ TEST(ExampleChild, StepsTheProject) {
     after_step();
   }
   if (three_level) {
-    // The three-time-level step advances N after its work: the step done is N - 1.
-    while (hdmt_step()) {
+    // The three-time-level step advances N after its work: the step done is N - 1. Its last
+    // step returns false as well, after its work: that step is recorded and watched too.
+    while (N <= NSTEPTOTAL) {
+      const bool more = hdmt_step();
       record();
       flush();
       --N;
       after_step();
       ++N;
+      if (!more) break;
     }
     hdmt_after_loop();
   } else {

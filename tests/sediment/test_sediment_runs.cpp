@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hydro/example_run.hpp"
+#include "hydro/hydro.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 
@@ -109,15 +110,28 @@ TEST(SedimentRuns, SettlingColumnDecaysAtItsImplicitRateOnBothLoops) {
 // ---- The tidal channel's budget. The domain is the cells inside the open side (CELLSWITCH 1):
 // the open cells take their concentrations from the boundary, not from a budget. What leaves
 // the domain goes through the inner faces of the open cells (water by the upwind flux of the
-// step, from the concentrations the step started with, and bed load) and through the bed-load
+// pass, from the concentrations the pass started with, and bed load) and through the bed-load
 // connections of domain cells; the volume sources bring their inflow concentrations.
+// A leapfrog pass carries the water from level n-1 to n+1 over 2 DT, so what left the water by
+// the new level is what had left by level n-1 and the pass's flux over 2 DT; a two-level pass
+// (a correction pass, a cold first step) adds its flux over DT to what had left by level n.
+// The bed has one level: what it passes on (bed load) is booked when the sediment step runs,
+// over the time that step acts on.
+struct WaterOut {
+  double solids[2] = {};  // cohesive, sand [g]
+  double toxic = 0, toxic_in = 0;  // [mg]
+  double salt = 0, salt_in = 0;    // net outflow, inflow [m3 psu]
+};
 struct Budget {
   bool started = false;
-  double solids0[2] = {}, solids_out[2] = {}, exchanged = 0;  // cohesive, sand [g]
-  double toxic0 = 0, toxic_out = 0, toxic_in = 0;             // [mg]
-  double bedload_out = 0;                                     // sand through the connections [g]
-  std::vector<double> sed, snd, tox;  // concentrations the next step starts from
-  std::vector<double> bed;            // solids of each cell's bed [g/m2]
+  double solids0[2] = {}, solids_out[2] = {}, exchanged = 0;  // bed-side outflow [g]
+  double toxic0 = 0, toxic_out = 0;                           // bed-side outflow [mg]
+  double salt0 = 0;                                           // [m3 psu]
+  WaterOut water, water_before;  // through the water by the new level and by the level before
+  double bedload_out = 0;        // sand through the connections [g]
+  std::vector<double> sed, snd, tox, sal;      // concentrations the next step starts from
+  std::vector<double> sed1, snd1, tox1, sal1;  // the level before them (three-level loop)
+  std::vector<double> bed;               // solids of each cell's bed [g/m2]
 };
 Budget& budget() {
   static Budget b;
@@ -160,6 +174,13 @@ double domain_solids(int group) {
   }
   return m;
 }
+double domain_salt() {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    if (inside(l))
+      for (i32 k = 1; k <= KC; ++k) m += double(CELLAREA(l)) * HP(l) * LAYERFRAC(k) * SAL(l, k);
+  return m;
+}
 double domain_toxic() {
   double m = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
@@ -174,18 +195,62 @@ std::size_t at(i32 l, i32 k, i32 n, i32 classes) {
   return (static_cast<std::size_t>(l) * KC + (k - 1)) * classes + (n - 1);
 }
 void save_start(Budget& b) {
-  b.sed.assign((LC + 1) * KC * std::max(NSED, 1), 0.0);
-  b.snd.assign((LC + 1) * KC * std::max(NSND, 1), 0.0);
+  const std::size_t nsed = (LC + 1) * KC * std::max(NSED, 1), nsnd = (LC + 1) * KC * std::max(NSND, 1);
+  b.sed.assign(nsed, 0.0);
+  b.snd.assign(nsnd, 0.0);
   b.tox.assign((LC + 1) * KC, 0.0);
+  b.sed1.assign(nsed, 0.0);
+  b.snd1.assign(nsnd, 0.0);
+  b.tox1.assign((LC + 1) * KC, 0.0);
+  b.sal.assign((LC + 1) * KC, 0.0);
+  b.sal1.assign((LC + 1) * KC, 0.0);
   b.bed.assign(LC + 1, 0.0);
   for (i32 l = 2; l <= LA; ++l) {
     b.bed[l] = cell_bed(l);
     for (i32 k = 1; k <= KC; ++k) {
-      for (i32 ns = 1; ns <= NSED; ++ns) b.sed[at(l, k, ns, NSED)] = SED(l, k, ns);
-      for (i32 nx = 1; nx <= NSND; ++nx) b.snd[at(l, k, nx, NSND)] = SND(l, k, nx);
-      if (NTOX > 0) b.tox[at(l, k, 1, 1)] = TOX(l, k, 1);
+      for (i32 ns = 1; ns <= NSED; ++ns) {
+        b.sed[at(l, k, ns, NSED)] = SED(l, k, ns);
+        b.sed1[at(l, k, ns, NSED)] = SED1(l, k, ns);
+      }
+      for (i32 nx = 1; nx <= NSND; ++nx) {
+        b.snd[at(l, k, nx, NSND)] = SND(l, k, nx);
+        b.snd1[at(l, k, nx, NSND)] = SND1(l, k, nx);
+      }
+      b.sal[at(l, k, 1, 1)] = SAL(l, k);
+      b.sal1[at(l, k, 1, 1)] = SAL1(l, k);
+      if (NTOX > 0) {
+        b.tox[at(l, k, 1, 1)] = TOX(l, k, 1);
+        b.tox1[at(l, k, 1, 1)] = TOX1(l, k, 1);
+      }
     }
   }
+}
+// The concentrations the transport of the step's last pass started from, (cell, layer, class).
+struct PassStart {
+  enum class From { Saved, SavedLevelBefore, LevelBefore } from;
+  const Budget& b;
+  double sed(i32 l, i32 k, i32 n) const {
+    if (from == From::LevelBefore) return SED1(l, k, n);
+    return (from == From::Saved ? b.sed : b.sed1)[at(l, k, n, NSED)];
+  }
+  double snd(i32 l, i32 k, i32 n) const {
+    if (from == From::LevelBefore) return SND1(l, k, n);
+    return (from == From::Saved ? b.snd : b.snd1)[at(l, k, n, NSND)];
+  }
+  double tox(i32 l, i32 k) const {
+    if (from == From::LevelBefore) return TOX1(l, k, 1);
+    return (from == From::Saved ? b.tox : b.tox1)[at(l, k, 1, 1)];
+  }
+  double sal(i32 l, i32 k) const {
+    if (from == From::LevelBefore) return SAL1(l, k);
+    return (from == From::Saved ? b.sal : b.sal1)[at(l, k, 1, 1)];
+  }
+};
+// Whether the sediment step ran in the step that just ended: every step on the two-level loop
+// (one step to a sediment interval), once per balance period on the three-level loop.
+bool sediment_stepped() {
+  if (TIMELOOPOPT != 0) return true;
+  return NBALSTEPS <= 1 || NBALCOUNT == NBALSTEPS;
 }
 void watch_budget() {
   Budget& b = budget();
@@ -195,43 +260,60 @@ void watch_budget() {
     b.solids0[0] = domain_solids(0);
     b.solids0[1] = domain_solids(1);
     b.toxic0 = NTOX > 0 ? domain_toxic() : 0.0;
+    b.salt0 = domain_salt();
     save_start(b);
     return;
   }
-  const double dt = DT;
+  // The two-level loop starts every step from the level the last one ended with (saved); the
+  // three-level loop's leapfrog from the level before it (saved as SED1 at the last step's
+  // end), its two-level pass from the level before the new one (SED1 now).
+  const bool three = TIMELOOPOPT == 0;
+  const bool leapfrog = three && hdmt_pass(hdmt_pass_count() - 1).ntimelevel == 3;
+  using From = PassStart::From;
+  const PassStart c{three ? (leapfrog ? From::SavedLevelBefore : From::LevelBefore) : From::Saved, b};
+  const double dt = leapfrog ? 2.0 * double(DT) : double(DT);
+  WaterOut w = leapfrog ? b.water_before : b.water;
+  const bool bed_step = sediment_stepped();
+  const double dtbed = three ? double(SEDSTEPACC) : double(DT);
   for (i32 m = 1; m <= NOBCW; ++m) {
     const i32 lb = OBCL2(m), li = lb + 1;  // the open cell and the cell inside it
     for (i32 k = 1; k <= KC; ++k) {
       const double q = double(LAYERFRAC(k)) * QXTRAN(li, k);  // positive into the domain
       const i32 up = q < 0.0 ? li : lb;
-      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= dt * q * b.sed[at(up, k, ns, NSED)];
-      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * q * b.snd[at(up, k, nx, NSND)];
-      if (NTOX > 0) b.toxic_out -= dt * q * b.tox[at(up, k, 1, 1)];
+      for (i32 ns = 1; ns <= NSED; ++ns) w.solids[0] -= dt * q * c.sed(up, k, ns);
+      for (i32 nx = 1; nx <= NSND; ++nx) w.solids[1] -= dt * q * c.snd(up, k, nx);
+      if (NTOX > 0) w.toxic -= dt * q * c.tox(up, k);
+      w.salt -= dt * q * c.sal(up, k);
+      if (q > 0.0) w.salt_in += dt * q * c.sal(up, k);
     }
-    for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dt * SNDBLFLUXY(li, nx);
+    if (!bed_step) continue;
+    for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= dtbed * SNDBLFLUXY(li, nx);
     if (SEDZLJON)
       for (i32 ns = 1; ns <= NSED; ++ns)
         b.solids_out[0] -= 1.0e4 * double(CELLAREA(li)) * ZLJCLSB(li, ns);
   }
-  for (i32 n = 1; n <= BEDLDFLAG; ++n) {
-    const i32 lu = BEDLOADSW1(n);
-    for (i32 nx = 1; nx <= NSND; ++nx) {
-      b.bedload_out += dt * SNDBLFLUX(lu, nx);
-      if (inside(lu) && BEDLOADSW2(n) == 0) b.solids_out[1] += dt * SNDBLFLUX(lu, nx);
+  if (bed_step) {
+    for (i32 n = 1; n <= BEDLDFLAG; ++n) {
+      const i32 lu = BEDLOADSW1(n);
+      for (i32 nx = 1; nx <= NSND; ++nx) {
+        b.bedload_out += dtbed * SNDBLFLUX(lu, nx);
+        if (inside(lu) && BEDLOADSW2(n) == 0) b.solids_out[1] += dtbed * SNDBLFLUX(lu, nx);
+      }
     }
-  }
-  if (NTOX > 0) {
-    for (i32 l = 2; l <= LA; ++l)
-      if (inside(l)) b.toxic_out += dt * double(CELLAREA(l)) * TOXBLDFLX(l, 1);
+    if (NTOX > 0)
+      for (i32 l = 2; l <= LA; ++l)
+        if (inside(l)) b.toxic_out += dtbed * double(CELLAREA(l)) * TOXBLDFLX(l, 1);
   }
   // The constant volume sources bring their inflow concentrations.
   for (i32 n = 1; n <= NQSIJ; ++n)
     for (i32 k = 1; k <= KC; ++k) {
       const double q = dt * QSIJBAL(k, n) * QSIJFRAC(n);
-      for (i32 ns = 1; ns <= NSED; ++ns) b.solids_out[0] -= q * QSCONC(k, n, SEDCONIDX(ns));
-      for (i32 nx = 1; nx <= NSND; ++nx) b.solids_out[1] -= q * QSCONC(k, n, SNDCONIDX(nx));
-      if (NTOX > 0) b.toxic_in += q * QSCONC(k, n, TOXCONIDX(1));
+      for (i32 ns = 1; ns <= NSED; ++ns) w.solids[0] -= q * QSCONC(k, n, SEDCONIDX(ns));
+      for (i32 nx = 1; nx <= NSND; ++nx) w.solids[1] -= q * QSCONC(k, n, SNDCONIDX(nx));
+      if (NTOX > 0) w.toxic_in += q * QSCONC(k, n, TOXCONIDX(1));
     }
+  b.water_before = b.water;
+  b.water = w;
   for (i32 l = 2; l <= LA; ++l)
     if (inside(l)) b.exchanged += double(CELLAREA(l)) * std::fabs(cell_bed(l) - b.bed[l]);
   save_start(b);
@@ -240,8 +322,8 @@ std::string budget_faults() {
   const Budget& b = budget();
   std::string out;
   char buf[300];
-  const double coh = domain_solids(0) + b.solids_out[0] - b.solids0[0];
-  const double snd = domain_solids(1) + b.solids_out[1] - b.solids0[1];
+  const double coh = domain_solids(0) + b.solids_out[0] + b.water.solids[0] - b.solids0[0];
+  const double snd = domain_solids(1) + b.solids_out[1] + b.water.solids[1] - b.solids0[1];
   const double solids = coh + snd;
   std::snprintf(buf, sizeof buf,
                 "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
@@ -250,46 +332,50 @@ std::string budget_faults() {
   if (!(std::fabs(solids) <= 1e-4 * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
-    const double toxic = domain_toxic() + b.toxic_out - b.toxic_in - b.toxic0;
-    const double scale = b.toxic0 + b.toxic_in;
+    const double toxic =
+        domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
+    const double scale = b.toxic0 + b.water.toxic_in;
     std::snprintf(buf, sizeof buf, "TOXIC: GAIN %.6g MG OF %.6g MG", toxic, scale);
     if (!(std::fabs(toxic) <= 1e-4 * scale)) out += std::string(buf) + "\n";
+  }
+  if (ISTRAN(GRP_SAL) > 0) {
+    const double salt = domain_salt() + b.water.salt - b.salt0;
+    const double scale = b.salt0 + b.water.salt_in;
+    std::snprintf(buf, sizeof buf, "SALT: GAIN %.6g OF %.6g M3 PSU", salt, scale);
+    if (!(std::fabs(salt) <= 1e-6 * scale)) out += std::string(buf) + "\n";
   }
   return out;
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
-// The shipped day on the two-level loop: the solids (cohesive and sand, water and bed, bank
-// pair and bed load included) keep their mass to 1e-4 of what the bed exchanged, the toxic
-// likewise, and sand leaves through the bed-load connections.
-TEST(SedimentRuns, TidalChannelKeepsItsSolidsAndToxicAndCarriesBedLoadOut) {
-  testing::ExampleProject p("sediment-channel");
-  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
-  testing::expect_ran(r);
-  EXPECT_EQ(r.faults, "");
+// A day of a channel on both loops (three-level: eight steps to a correction pass): the
+// solids (cohesive and sand, water and bed, bank pair and bed load included) keep their mass to
+// 1e-4 of what the bed exchanged, the toxic likewise, the salt to 1e-6 of what there was and
+// came in, and sand leaves through the bed-load connections. On the three-level loop the
+// connections at the river's dead end carry sand out too: the bed stress of a cell whose flow
+// leaves through one face is that of its open face on both loops, not half of it.
+void expect_budget_on_both_loops(const char* example) {
+  for (const bool three_level : {false, true}) {
+    SCOPED_TRACE(three_level ? "three-level loop" : "two-level loop");
+    testing::ExampleProject p(example);
+    if (three_level) {
+      ASSERT_TRUE(p.change("        0     0     0           1          0",
+                           "        0     0     0           0          0"));
+      ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                           "      1   2880      0    0  0    8  0  0    1       1       0"));
+    }
+    const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget"}});
+    testing::expect_ran(r);
+    EXPECT_EQ(r.faults, "");
+  }
 }
 
-// Only the bed load through the connections, for the three-level loop.
-std::string bedload_faults() {
-  const Budget& b = budget();
-  char buf[120];
-  std::snprintf(buf, sizeof buf, "BED LOAD OUT %.6g G", b.bedload_out);
-  return b.bedload_out > 0.0 ? std::string() : std::string(buf) + "\n";
+TEST(SedimentRuns, TidalChannelKeepsItsSolidsToxicAndSaltAndCarriesBedLoadOutOnBothLoops) {
+  expect_budget_on_both_loops("sediment-channel");
 }
-const testing::ExampleCheckName kBedLoadOut("sediment_bedload_out", bedload_faults, watch_budget);
 
-// On the three-level loop (eight steps to a correction pass) the connections at the river's
-// dead end carry sand out too: the bed stress of a cell whose flow leaves through one face is
-// that of its open face on both loops, not half of it.
-TEST(SedimentRuns, TidalChannelCarriesBedLoadOutOnTheThreeLevelLoop) {
-  testing::ExampleProject p("sediment-channel");
-  ASSERT_TRUE(p.change("        0     0     0           1          0",
-                       "        0     0     0           0          0"));
-  ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
-                       "      1   2880      0    0  0    8  0  0    1       1       0"));
-  const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_bedload_out"}});
-  testing::expect_ran(r);
-  EXPECT_EQ(r.faults, "");
+TEST(SedimentRuns, MultiClassChannelKeepsItsSolidsToxicAndSaltOnBothLoops) {
+  expect_budget_on_both_loops("sedzlj-channel");
 }
 
 // ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds

@@ -64,7 +64,7 @@ TEST(SaltSourceBasin, ACrossedCourantLimitIsNamedAtTheSourceCellFirst) {
   const long courant_step = std::atol(line.c_str() + at + 8);
   EXPECT_GT(courant_step, 0) << line;
   EXPECT_EQ(r.faults, "FIRST STEP OUT OF RANGE 0\n") << "first Courant line at step " << courant_step;
-  EXPECT_EQ(r.steps.size(), 144u);
+  EXPECT_EQ(r.steps.size(), 145u) << "the start and the 144 steps";
 }
 
 }  // namespace
