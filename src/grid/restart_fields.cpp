@@ -52,6 +52,10 @@ bool FieldsIn::open(std::string_view name) {
   return true;
 }
 
+void FieldsIn::expect_title(std::string_view title) const {
+  if (title_ != title) stop("THE FIRST LINE IS NOT \"" + std::string(title) + "\"");
+}
+
 void FieldsIn::stop(const std::string& what) const {
   std::string s = name_ + ": " + what;
   if (in_.line_number() > 0) s += "\n" + in_.detail();

@@ -39,6 +39,8 @@ class FieldsIn {
   bool open(std::string_view name);
   // The title line of the file.
   const std::string& title() const { return title_; }
+  // Stops the run unless the title line is the one the writer of this file puts there.
+  void expect_title(std::string_view title) const;
   void field(std::string_view name, f64* p, i64 n);
   void field(std::string_view name, f32* p, i64 n);
   void field(std::string_view name, i32* p, i64 n);

@@ -194,8 +194,7 @@ void buoyancy_levels_start_up(const StepCall&) {
     return;
   }
   console("READING RESTART FILE: BUOYRST.INP");
-  if (f.title() != kBuoyRestartTitle)
-    f.stop("THE FIRST LINE IS NOT \"" + std::string(kBuoyRestartTitle) + "\"");
+  f.expect_title(kBuoyRestartTitle);
   f.array("DENSAUX", DENSAUX);
   f.array("DENSAUX2", DENSAUX2);
   f.expect_end();

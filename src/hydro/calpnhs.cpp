@@ -288,8 +288,7 @@ void pnhs_start_up(const StepCall&) {
     return;
   }
   console("READING RESTART FILE: PNHYDRST.INP");
-  if (f.title() != kRestartTitle)
-    f.stop("THE FIRST LINE IS NOT \"" + std::string(kRestartTitle) + "\"");
+  f.expect_title(kRestartTitle);
   Work& w = work();
   prepare(w);
   i32 flags[7] = {};

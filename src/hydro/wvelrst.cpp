@@ -43,7 +43,7 @@ void three_level_vertical_start_up(const StepCall&) {
     return;
   }
   console("READING RESTART FILE: WVELRST.INP");
-  if (f.title() != kTitle) f.stop("THE FIRST LINE IS NOT \"" + std::string(kTitle) + "\"");
+  f.expect_title(kTitle);
   f.array("WVEL", WVEL);
   f.expect_end();
 }

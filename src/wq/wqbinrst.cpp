@@ -78,7 +78,7 @@ void wq_restart_binary_sums() {
     return;
   }
   console(" WQ: RESTART: WQBINRST.INP, THE SUMS OF THE BINARY OUTPUTS");
-  if (f.title() != kTitle) f.stop("THE FIRST LINE IS NOT \"" + std::string(kTitle) + "\"");
+  f.expect_title(kTitle);
   walk(f);
   f.expect_end();
 }

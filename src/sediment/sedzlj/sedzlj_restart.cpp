@@ -90,7 +90,7 @@ void sedzlj_start_up(const StepCall&) {
     return;
   }
   console("READING RESTART FILE: SEDZLJRST.INP");
-  if (f.title() != kTitle) f.stop("THE FIRST LINE IS NOT \"" + std::string(kTitle) + "\"");
+  f.expect_title(kTitle);
   fields(f);
   f.expect_end();
 }
