@@ -194,7 +194,7 @@ const std::set<std::string> kRounded = {
     "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",  "MOMFX",
     "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",  "OBCPSUM2",
     "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",    "QQADVY",
-    "QQFLUXZ",   "QQLFLUXZ",  "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",
+    "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",
     "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE", "QXTRAN",
     "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",    "QYLAYFACE",
     "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",     "TEM",
