@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -75,10 +76,10 @@ void gradients_open(const CellBlock& b, Work& w, bool shear) {
       w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
       const f32 dudy =
           2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
-      w.DUDYCORN(l, k) = w.CORNTYPEU(l) == 1 ? dudy : 0.0f;
+      w.DUDYCORN(l, k) = keep_if(w.CORNTYPEU(l) == 1, dudy);
       const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
                        (XLENV(l) + XLENV(l - 1));
-      w.DVDXCORN(l, k) = w.CORNTYPEV(l) == 1 ? dvdx : 0.0f;
+      w.DVDXCORN(l, k) = keep_if(w.CORNTYPEV(l) == 1, dvdx);
     }
     if (shear)
 #pragma omp simd
