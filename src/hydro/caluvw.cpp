@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
@@ -222,14 +223,15 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
   const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
   for (i32 k = 1; k <= KS; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
       const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
                        (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
       const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
                        (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
-      const f32 d = trapezoid ? 0.5f * dz * CELLAREAINV(l) * (dnew + dold)
-                              : dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold);
+      const f32 d = keep_if(trapezoid, 0.5f * dz * CELLAREAINV(l) * (dnew + dold),
+                            dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold));
       WVEL(l, k) = WVEL(l, k - 1) - d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
     }
   }
@@ -277,7 +279,7 @@ void transport_fields(const CellBlock& b, i32 ntl) {
     const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
     const bool trapezoid = EXTWEIGHT == 0.5f;
     auto mean = [=](f32 now, f32 before) {
-      return trapezoid ? 0.5f * (now + before) : w1 * now + w0 * before;
+      return keep_if(trapezoid, 0.5f * (now + before), w1 * now + w0 * before);
     };
     // Without wetting and drying every face is open: the same values without the tests.
     if (!wetdry) {
@@ -362,6 +364,7 @@ void transport_depth_sums(const CellBlock& b) {
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       SCRL4(l) += QXTRAN(l, k) * dz;
       SCRL3(l) += QYTRAN(l, k) * dz;
