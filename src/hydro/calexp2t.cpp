@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -76,16 +77,18 @@ inline f32 corrected(f32 c, f32 q, f32 q1, f32 q2, f32 phi, f32 phi1, f32 phi2, 
 
 void horizontal_fluxes_standard(const CellBlock& b, i32 k0) {
   for (i32 k = k0; k <= KC; ++k) {
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
-        continue;
-      }
+      const bool wet = CELLWET(l);
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      TURBCOEFA(l, k) = upwind(0.5f * (QYLAY(l, k) + QYLAY(l - 1, k)), UVEL(ls, k), UVEL(l, k));
-      TURBCOEFC(l, k) = upwind(0.5f * (QYLAY(l, k) + QYLAY(ln, k)), VVEL(l, k), VVEL(ln, k));
-      TURBCOEFB(l, k) = upwind(0.5f * (QXLAY(l, k) + QXLAY(l + 1, k)), UVEL(l, k), UVEL(l + 1, k));
-      TURBCOEFD(l, k) = upwind(0.5f * (QXLAY(l, k) + QXLAY(ls, k)), VVEL(l - 1, k), VVEL(l, k));
+      TURBCOEFA(l, k) =
+          keep_if(wet, upwind(0.5f * (QYLAY(l, k) + QYLAY(l - 1, k)), UVEL(ls, k), UVEL(l, k)));
+      TURBCOEFC(l, k) =
+          keep_if(wet, upwind(0.5f * (QYLAY(l, k) + QYLAY(ln, k)), VVEL(l, k), VVEL(ln, k)));
+      TURBCOEFB(l, k) =
+          keep_if(wet, upwind(0.5f * (QXLAY(l, k) + QXLAY(l + 1, k)), UVEL(l, k), UVEL(l + 1, k)));
+      TURBCOEFD(l, k) =
+          keep_if(wet, upwind(0.5f * (QXLAY(l, k) + QXLAY(ls, k)), VVEL(l - 1, k), VVEL(l, k)));
     }
   }
 }
@@ -138,16 +141,14 @@ void vertical_fluxes(const CellBlock& b) {
     TRANCOEFA(l, KC) = TRANCOEFB(l, KC) = 0.0f;
   }
   for (i32 k = 1; k <= KC - 1; ++k) {
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        TRANCOEFA(l, k) = TRANCOEFB(l, k) = 0.0f;
-        continue;
-      }
+      const bool wet = CELLWET(l);
       const i32 ls = LJMINUS(l);
       const f32 wu = 0.5f * AREAU(l) * (WVEL(l, k) + WVEL(l - 1, k));
-      TRANCOEFA(l, k) = upwind(wu, UVEL(l, k), UVEL(l, k + 1));
+      TRANCOEFA(l, k) = keep_if(wet, upwind(wu, UVEL(l, k), UVEL(l, k + 1)));
       const f32 wv = 0.5f * AREAV(l) * (WVEL(l, k) + WVEL(ls, k));
-      TRANCOEFB(l, k) = upwind(wv, VVEL(l, k), VVEL(l, k + 1));
+      TRANCOEFB(l, k) = keep_if(wet, upwind(wv, VVEL(l, k), VVEL(l, k + 1)));
     }
   }
 }
@@ -162,16 +163,14 @@ void centre_factors(const CellBlock& b) {
 
 void divergence(const CellBlock& b, const Work& w) {
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        FXMOM(l, k) = FYMOM(l, k) = 0.0f;
-        continue;
-      }
+      const bool wet = CELLWET(l);
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      FXMOM(l, k) = TURBCOEFB(l, k) - TURBCOEFB(l - 1, k) + TURBCOEFA(ln, k) - TURBCOEFA(l, k) +
-                    w.WRMOMX(l, k);
-      FYMOM(l, k) = TURBCOEFD(l + 1, k) - TURBCOEFD(l, k) + TURBCOEFC(l, k) - TURBCOEFC(ls, k) +
-                    w.WRMOMY(l, k);
+      FXMOM(l, k) = keep_if(wet, TURBCOEFB(l, k) - TURBCOEFB(l - 1, k) + TURBCOEFA(ln, k) -
+                                     TURBCOEFA(l, k) + w.WRMOMX(l, k));
+      FYMOM(l, k) = keep_if(wet, TURBCOEFD(l + 1, k) - TURBCOEFD(l, k) + TURBCOEFC(l, k) -
+                                     TURBCOEFC(ls, k) + w.WRMOMY(l, k));
     }
 }
 
@@ -191,10 +190,14 @@ void boundary_list() {
 
 void vertical_divergence(const CellBlock& b) {
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) continue;
-      FXMOM(l, k) = FXMOM(l, k) + (TRANCOEFA(l, k) - TRANCOEFA(l, k - 1)) * OBCFACD(l) * DZINTF(k);
-      FYMOM(l, k) = FYMOM(l, k) + (TRANCOEFB(l, k) - TRANCOEFB(l, k - 1)) * OBCFACC(l) * DZINTF(k);
+      const bool wet = CELLWET(l);
+      const f32 fx = FXMOM(l, k), fy = FYMOM(l, k);
+      FXMOM(l, k) =
+          keep_if(wet, fx + (TRANCOEFA(l, k) - TRANCOEFA(l, k - 1)) * OBCFACD(l) * DZINTF(k), fx);
+      FYMOM(l, k) =
+          keep_if(wet, fy + (TRANCOEFB(l, k) - TRANCOEFB(l, k - 1)) * OBCFACC(l) * DZINTF(k), fy);
     }
 }
 
@@ -283,19 +286,17 @@ void coriolis_zero(const CellBlock& b) {
 
 void coriolis_forces(const CellBlock& b, i32 k0) {
   for (i32 k = k0; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        CORCURU(l, k) = CORCURV(l, k) = 0.0f;
-        continue;
-      }
+      const bool wet = CELLWET(l);
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
       const i32 lnw = LIMINUSJPLUS(l), lse = LIPLUSJMINUS(l);
-      CORCURU(l, k) = 0.25f * OBCFACB(l) *
-                      ((VVEL(ln, k) + VVEL(l, k)) * FXYWORK(l, k) +
-                       (VVEL(lnw, k) + VVEL(l - 1, k)) * FXYWORK(l - 1, k));
-      CORCURV(l, k) = 0.25f * OBCFACA(l) *
-                      ((UVEL(l + 1, k) + UVEL(l, k)) * FXYWORK(l, k) +
-                       (UVEL(lse, k) + UVEL(ls, k)) * FXYWORK(ls, k));
+      CORCURU(l, k) = keep_if(wet, 0.25f * OBCFACB(l) *
+                                       ((VVEL(ln, k) + VVEL(l, k)) * FXYWORK(l, k) +
+                                        (VVEL(lnw, k) + VVEL(l - 1, k)) * FXYWORK(l - 1, k)));
+      CORCURV(l, k) = keep_if(wet, 0.25f * OBCFACA(l) *
+                                       ((UVEL(l + 1, k) + UVEL(l, k)) * FXYWORK(l, k) +
+                                        (UVEL(lse, k) + UVEL(ls, k)) * FXYWORK(ls, k)));
     }
 }
 
@@ -658,21 +659,20 @@ void baroclinic_terms() {
 void interface_shear(const CellBlock& b) {
   const i32 ks = KC - 1;
   for (i32 l = b.first; l <= b.last; ++l) WTEMP(l, KC) = DZAUXLK(l, KC) = 0.0f;
+  const f32 rate = DTSTEPINV, ramp = RAMPFAC;
   for (i32 k = 1; k <= ks; ++k) {
     const f32 wk = LAYERW8(k);
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        WTEMP(l, k) = DZAUXLK(l, k) = 0.0f;
-        continue;
-      }
-      WTEMP(l, k) = wk * ((UVEL(l, k + 1) - UVEL(l, k)) * HU(l) * DTSTEPINV +
-                          (CORCURU(l, k + 1) - CORCURU(l, k) + BCLINX(l, k) +
-                           (FXMOM(l, k) - FXMOM(l, k + 1)) * RAMPFAC) *
-                              AREAUINV(l));
-      DZAUXLK(l, k) = wk * ((VVEL(l, k + 1) - VVEL(l, k)) * HV(l) * DTSTEPINV +
-                            (CORCURV(l, k) - CORCURV(l, k + 1) + BCLINY(l, k) +
-                             (FYMOM(l, k) - FYMOM(l, k + 1)) * RAMPFAC) *
-                                AREAVINV(l));
+      const bool wet = CELLWET(l);
+      WTEMP(l, k) = keep_if(wet, wk * ((UVEL(l, k + 1) - UVEL(l, k)) * HU(l) * rate +
+                                       (CORCURU(l, k + 1) - CORCURU(l, k) + BCLINX(l, k) +
+                                        (FXMOM(l, k) - FXMOM(l, k + 1)) * ramp) *
+                                           AREAUINV(l)));
+      DZAUXLK(l, k) = keep_if(wet, wk * ((VVEL(l, k + 1) - VVEL(l, k)) * HV(l) * rate +
+                                         (CORCURV(l, k) - CORCURV(l, k + 1) + BCLINY(l, k) +
+                                          (FYMOM(l, k) - FYMOM(l, k + 1)) * ramp) *
+                                             AREAVINV(l)));
     }
   }
   if (NWINDSER > 0) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -64,7 +65,34 @@ void corner_types(const CellBlock& b, Work& w) {
   }
 }
 
+// Without wall drag a corner that is not open has no gradient: the same values as below, in a
+// form without branches that the cells share.
+void gradients_open(const CellBlock& b, Work& w, bool shear) {
+  for (i32 k = 1; k <= KC; ++k) {
+#pragma omp simd
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
+      w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (UVEL(l + 1, k) - UVEL(l, k)) / DXCELL(l);
+      w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
+      const f32 dudy =
+          2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
+      w.DUDYCORN(l, k) = keep_if(w.CORNTYPEU(l) == 1, dudy);
+      const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
+                       (XLENV(l) + XLENV(l - 1));
+      w.DVDXCORN(l, k) = keep_if(w.CORNTYPEV(l) == 1, dvdx);
+    }
+    if (shear)
+#pragma omp simd
+      for (i32 l = b.first; l <= b.last; ++l)
+        w.SHEARCORN(l, k) = w.DUDYCORN(l, k) + w.DVDXCORN(l, k);
+  }
+}
+
 void gradients(const CellBlock& b, Work& w, f32 wallfac, bool walls, bool shear) {
+  if (!walls) {
+    gradients_open(b, w, shear);
+    return;
+  }
   for (i32 k = 1; k <= KC; ++k) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
@@ -132,6 +160,7 @@ void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wav
 
 void diffusion_terms(const CellBlock& b, const Work& w, f32 wallfac, bool walls) {
   for (i32 k = 1; k <= KC; ++k) {
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
       HDMFLKD(l, k) = 2.0f * FACEU(l) *

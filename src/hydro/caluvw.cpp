@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
@@ -24,22 +25,27 @@ void each_block(F&& body) {
 // Bottom-friction coefficients [m/s] of the U and V faces, linearised about the bottom-layer
 // speed (geometric mean of the two levels on two-level steps).
 void friction_coefficients(const CellBlock& b, i32 ntl) {
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 su0 = std::sqrt(UVEL1(l, 1) * UVEL1(l, 1) + VVELBOT(l) * VVELBOT(l));
-    const f32 sv0 = std::sqrt(VVEL1(l, 1) * VVEL1(l, 1) + UVELBOT(l) * UVELBOT(l));
-    if (ntl == 3) {
-      OBCELEVB(l) = VVISCBKC / H1U(l) + BOTROUGHY(l) * su0;
-      OBCELEVA(l) = VVISCBKC / H1V(l) + BOTROUGHX(l) * sv0;
-      continue;
+  const i32 l0 = b.first, l1 = b.last;
+  auto su0 = [](i32 l) { return std::sqrt(UVEL1(l, 1) * UVEL1(l, 1) + VVELBOT(l) * VVELBOT(l)); };
+  auto sv0 = [](i32 l) { return std::sqrt(VVEL1(l, 1) * VVEL1(l, 1) + UVELBOT(l) * UVELBOT(l)); };
+  auto su1 = [](i32 l) { return std::sqrt(UVEL(l, 1) * UVEL(l, 1) + EXTCOEFB(l) * EXTCOEFB(l)); };
+  auto sv1 = [](i32 l) { return std::sqrt(VVEL(l, 1) * VVEL(l, 1) + EXTCOEFA(l) * EXTCOEFA(l)); };
+  if (ntl == 3) {
+    for (i32 l = l0; l <= l1; ++l) {
+      OBCELEVB(l) = VVISCBKC / H1U(l) + BOTROUGHY(l) * su0(l);
+      OBCELEVA(l) = VVISCBKC / H1V(l) + BOTROUGHX(l) * sv0(l);
     }
-    const f32 su1 = std::sqrt(UVEL(l, 1) * UVEL(l, 1) + EXTCOEFB(l) * EXTCOEFB(l));
-    const f32 sv1 = std::sqrt(VVEL(l, 1) * VVEL(l, 1) + EXTCOEFA(l) * EXTCOEFA(l));
-    if (VVISCBKC >= 1e-5f) {
-      OBCELEVB(l) = VVISCBKC / std::sqrt(H1U(l) * HU(l)) + BOTROUGHY(l) * std::sqrt(su0 * su1);
-      OBCELEVA(l) = VVISCBKC / std::sqrt(H1V(l) * HV(l)) + BOTROUGHX(l) * std::sqrt(sv0 * sv1);
-    } else {
-      OBCELEVB(l) = BOTROUGHY(l) * std::sqrt(su0 * su1);
-      OBCELEVA(l) = BOTROUGHX(l) * std::sqrt(sv0 * sv1);
+  } else if (VVISCBKC >= 1e-5f) {
+    for (i32 l = l0; l <= l1; ++l) {
+      OBCELEVB(l) =
+          VVISCBKC / std::sqrt(H1U(l) * HU(l)) + BOTROUGHY(l) * std::sqrt(su0(l) * su1(l));
+      OBCELEVA(l) =
+          VVISCBKC / std::sqrt(H1V(l) * HV(l)) + BOTROUGHX(l) * std::sqrt(sv0(l) * sv1(l));
+    }
+  } else {
+    for (i32 l = l0; l <= l1; ++l) {
+      OBCELEVB(l) = BOTROUGHY(l) * std::sqrt(su0(l) * su1(l));
+      OBCELEVA(l) = BOTROUGHX(l) * std::sqrt(sv0(l) * sv1(l));
     }
   }
 }
@@ -50,6 +56,7 @@ void friction_coefficients(const CellBlock& b, i32 ntl) {
 // every interior interface as a difference of flows per unit width.
 void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
   const i32 l0 = b.first, l1 = b.last;
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     const f32 bu = 1.0f / (c5 * HU(l) * UVINTF2(l, 1) + 1.0f);
     QQWORK1(l, 1) = c2 * bu;
@@ -62,6 +69,7 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
   }
   for (i32 k = 2; k <= KS; ++k) {
     const f32 a = LAYERW6(k), c = LAYERW2(k), c5k = LAYERW5(k) * rate;
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       const f32 bu = 1.0f / ((HU(l) * c5k * UVINTF2(l, k) + 1.0f) - QQWORK1(l, k - 1) * a);
       QQWORK1(l, k) = c * bu;
@@ -74,6 +82,7 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
     }
   }
   for (i32 k = KS - 1; k >= 1; --k) {
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       WTEMP(l, k) -= WTEMP(l, k + 1) * QQWORK1(l, k);
       QQADVX(l, k) -= QQWORK1(l, k) * QQADVX(l, k + 1);
@@ -81,6 +90,7 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
       QQADVY(l, k) -= QQWORK4(l, k) * QQADVY(l, k + 1);
     }
   }
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     UBOTSUM(l) = 0.0f;
     UBOTDEN(l) = 1.0f;
@@ -88,6 +98,7 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
     VBOTDEN(l) = 1.0f;
   }
   for (i32 k = 1; k <= KS; ++k) {
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       const f32 wu = OBCELEVB(l) * LAYERW4(k) * UVINTF2(l, k);
       const f32 wv = OBCELEVA(l) * LAYERW4(k) * UVINTF1(l, k);
@@ -97,12 +108,14 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
       VBOTDEN(l) += wv * QQADVY(l, k);
     }
   }
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     UBOTSUM(l) = UBOTSUM(l) / UBOTDEN(l);
     VBOTSUM(l) = VBOTSUM(l) / VBOTDEN(l);
   }
   for (i32 k = 1; k <= KS; ++k) {
     const f32 dz = DZVARA(k);
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       WTEMP(l, k) = dz * HU(l) * UVINTF2(l, k) * (WTEMP(l, k) - UBOTSUM(l) * QQADVX(l, k));
       DZAUXLK(l, k) = dz * HV(l) * UVINTF1(l, k) * (DZAUXLK(l, k) - VBOTSUM(l) * QQADVY(l, k));
@@ -115,20 +128,24 @@ void solve_shears(const CellBlock& b, f32 rate, f32 c5, f32 c2, f32 c6) {
 void layer_flows(const CellBlock& b) {
   const i32 l0 = b.first, l1 = b.last;
   for (i32 k = 1; k <= KS; ++k)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       UEXT(l) += LAYERW9(k) * WTEMP(l, k);
       VEXT(l) += LAYERW9(k) * DZAUXLK(l, k);
     }
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     QXLAY(l, KC) = UEXT(l) * FACEU(l);
     QYLAY(l, KC) = VEXT(l) * FACEV(l);
   }
   for (i32 k = KS; k >= 1; --k)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       QXLAY(l, k) = QXLAY(l, k + 1) - WTEMP(l, k) * FACEU(l);
       QYLAY(l, k) = QYLAY(l, k + 1) - DZAUXLK(l, k) * FACEV(l);
     }
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       VVEL(l, k) = QYLAY(l, k) * UFLOWHD(l);
       UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l);
@@ -141,22 +158,26 @@ void layer_flows(const CellBlock& b) {
 // flow: each layer loses the mismatch itself (the sum of the fractions is 1).
 void match_external_flows(const CellBlock& b) {
   const i32 l0 = b.first, l1 = b.last;
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     SCRL4(l) = 0.0f;
     SCRL3(l) = 0.0f;
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       SCRL4(l) += QXLAY(l, k) * dz;
       SCRL3(l) += QYLAY(l, k) * dz;
     }
   }
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     SCRL4(l) -= QXEXT(l);
     SCRL3(l) -= QYEXT(l);
   }
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       QXLAY(l, k) -= SCRL4(l);
       QYLAY(l, k) -= SCRL3(l);
@@ -166,12 +187,14 @@ void match_external_flows(const CellBlock& b) {
 // Flows per unit width and layer velocities rebuilt from the matched layer flows.
 void rebuild_velocities(const CellBlock& b) {
   const i32 l0 = b.first, l1 = b.last;
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     UEXT(l) = 0.0f;
     VEXT(l) = 0.0f;
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       UEXT(l) += QXLAY(l, k) * dz;
       VEXT(l) += QYLAY(l, k) * dz;
@@ -179,6 +202,7 @@ void rebuild_velocities(const CellBlock& b) {
       UVEL(l, k) = QXLAY(l, k) * VFLOWHD(l) * FACEFACU(l);
     }
   }
+#pragma omp simd
   for (i32 l = l0; l <= l1; ++l) {
     UEXT(l) = UEXT(l) * FACEFACU(l);
     VEXT(l) = VEXT(l) * FACEFACV(l);
@@ -199,14 +223,15 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
   const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
   for (i32 k = 1; k <= KS; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
       const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
                        (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
       const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
                        (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
-      const f32 d = trapezoid ? 0.5f * dz * CELLAREAINV(l) * (dnew + dold)
-                              : dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold);
+      const f32 d = keep_if(trapezoid, 0.5f * dz * CELLAREAINV(l) * (dnew + dold),
+                            dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold));
       WVEL(l, k) = WVEL(l, k - 1) - d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
     }
   }
@@ -254,22 +279,35 @@ void transport_fields(const CellBlock& b, i32 ntl) {
     const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
     const bool trapezoid = EXTWEIGHT == 0.5f;
     auto mean = [=](f32 now, f32 before) {
-      return trapezoid ? 0.5f * (now + before) : w1 * now + w0 * before;
+      return keep_if(trapezoid, 0.5f * (now + before), w1 * now + w0 * before);
     };
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = l0; l <= l1; ++l) {
-        const bool wet = !dry(l);
-        const bool west = wet && !dry(l - 1);
-        const bool south = wet && !dry(LJMINUS(l));
-        QXTRAN(l, k) = west ? mean(QXLAY(l, k), QXLAY1(l, k)) : 0.0f;
-        QYTRAN(l, k) = south ? mean(QYLAY(l, k), QYLAY1(l, k)) : 0.0f;
-        QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
-        QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
-        // WVEL already balances the layers against the mean of the two levels' flows, the
-        // flows QXTRAN and QYTRAN carry: averaging it once more with WVEL1 would break the
-        // volume balance of every layer.
-        QZTRAN(l, k) = wet ? WVEL(l, k) : 0.0f;
-      }
+    // Without wetting and drying every face is open: the same values without the tests.
+    if (!wetdry) {
+      for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) {
+          QXTRAN(l, k) = mean(QXLAY(l, k), QXLAY1(l, k));
+          QYTRAN(l, k) = mean(QYLAY(l, k), QYLAY1(l, k));
+          QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + UVEL1(l, k));
+          QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + VVEL1(l, k));
+          QZTRAN(l, k) = WVEL(l, k);
+        }
+    } else {
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = l0; l <= l1; ++l) {
+          const bool wet = !dry(l);
+          const bool west = wet && !dry(l - 1);
+          const bool south = wet && !dry(LJMINUS(l));
+          QXTRAN(l, k) = west ? mean(QXLAY(l, k), QXLAY1(l, k)) : 0.0f;
+          QYTRAN(l, k) = south ? mean(QYLAY(l, k), QYLAY1(l, k)) : 0.0f;
+          QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
+          QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
+          // WVEL already balances the layers against the mean of the two levels' flows, the
+          // flows QXTRAN and QYTRAN carry: averaging it once more with WVEL1 would break the
+          // volume balance of every layer.
+          QZTRAN(l, k) = wet ? WVEL(l, k) : 0.0f;
+        }
+    }
   } else {
     // A leapfrog step carries the constituents from level n-1 to n+1 while the baroclinic
     // force of its momentum takes the buoyancy of level n. Carried by the mean of the n-1 and
@@ -326,6 +364,7 @@ void transport_depth_sums(const CellBlock& b) {
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dz = LAYERFRAC(k);
+#pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
       SCRL4(l) += QXTRAN(l, k) * dz;
       SCRL3(l) += QYTRAN(l, k) * dz;
@@ -370,6 +409,7 @@ void channel_exchange() {
 void courant_maxima(const CellBlock& b) {
   const f32 dt = DTSTEP;
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       UVWORK3(l, k) = std::max(UVWORK3(l, k), std::fabs(XLENVINV(l) * UVEL(l, k)) * dt);
       UVWORK2(l, k) = std::max(UVWORK2(l, k), std::fabs(YLENVINV(l) * VVEL(l, k)) * dt);

@@ -68,20 +68,45 @@ void CONGRAD() {
   f32 beta = 0.0f;
   bool stop = false;
   bool maxed = false;
+  // The per-cell work of the passes. A team of one thread runs each pass with the sum that
+  // follows it in one loop over the cells in increasing L: the same values, the same order of
+  // the sums, without a second walk over the fields.
+  auto residual = [&w](i32 l) {
+    w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
+                 CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
+    w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
+  };
+  auto product = [&w](i32 l) {
+    CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) + CCN(l) * w.CGDIR(LJPLUS(l)) +
+                CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
+  };
+  auto update = [&w](i32 l, f32 a) {
+    P(l) = P(l) + a * w.CGDIR(l);
+    w.CGRES(l) = w.CGRES(l) - a * CGPROD(l);
+    w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
+  };
+  auto direction = [&w](i32 l, f32 c) { w.CGDIR(l) = c * w.CGDIR(l) + w.CGPRE(l); };
   parallel_region_if(team_pays(LA - 1), [&] {
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 l = b.first; l <= b.last; ++l) {
-        w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
-                     CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
-        w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
+    const bool alone = omp_get_num_threads() == 1;
+    if (alone) {
+      f32 sum = 0.0f;
+      for (i32 l = 2; l <= LA; ++l) {
+        residual(l);
+        sum += w.CGRES(l) * w.CGDIR(l);
       }
-    });
+      rho = sum;
+    } else {
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+        for (i32 l = b.first; l <= b.last; ++l) residual(l);
+      });
+    }
     single_section([&] {
       if (LA < 2) {
         outcome = Outcome::Zero;
         return;
       }
-      for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
+      if (!alone)
+        for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
       if (rho == 0.0f)
         outcome = Outcome::Zero;
       else
@@ -90,15 +115,23 @@ void CONGRAD() {
     if (outcome == Outcome::Zero) return;
 
     for (;;) {
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-        for (i32 l = b.first; l <= b.last; ++l)
-          CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
-                      CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) +
-                      CCE(l) * w.CGDIR(l + 1);
-      });
+      if (alone) {
+        f32 sum = 0.0f;
+        for (i32 l = 2; l <= LA; ++l) {
+          product(l);
+          sum += CGPROD(l) * w.CGDIR(l);
+        }
+        pi = sum;
+      } else {
+        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+          for (i32 l = b.first; l <= b.last; ++l) product(l);
+        });
+      }
       single_section([&] {
-        pi = 0.0f;
-        for (i32 l = 2; l <= LA; ++l) pi += CGPROD(l) * w.CGDIR(l);
+        if (!alone) {
+          pi = 0.0f;
+          for (i32 l = 2; l <= LA; ++l) pi += CGPROD(l) * w.CGDIR(l);
+        }
         // A matrix that is not positive definite (or a NaN) would let the iteration wander.
         if (!(pi > 0.0f) || !std::isfinite(pi))
           outcome = Outcome::Breakdown;
@@ -107,19 +140,28 @@ void CONGRAD() {
       });
       if (outcome == Outcome::Breakdown) return;
 
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-        for (i32 l = b.first; l <= b.last; ++l) {
-          P(l) = P(l) + alpha * w.CGDIR(l);
-          w.CGRES(l) = w.CGRES(l) - alpha * CGPROD(l);
-          w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
-        }
-      });
-      single_section([&] {
-        RSQ = 0.0f;
-        f32 rhonew = 0.0f;
+      f32 rhonew = 0.0f;
+      const f32 a = alpha;
+      if (alone) {
+        f32 rsq = 0.0f;
         for (i32 l = 2; l <= LA; ++l) {
-          RSQ += w.CGRES(l) * w.CGRES(l);
+          update(l, a);
+          rsq += w.CGRES(l) * w.CGRES(l);
           rhonew += w.CGPRE(l) * w.CGRES(l);
+        }
+        RSQ = rsq;
+      } else {
+        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+          for (i32 l = b.first; l <= b.last; ++l) update(l, a);
+        });
+      }
+      single_section([&] {
+        if (!alone) {
+          RSQ = 0.0f;
+          for (i32 l = 2; l <= LA; ++l) {
+            RSQ += w.CGRES(l) * w.CGRES(l);
+            rhonew += w.CGPRE(l) * w.CGRES(l);
+          }
         }
         // Converged only when the test holds: a NaN measure is a failure, not a success.
         stop = true;
@@ -135,9 +177,14 @@ void CONGRAD() {
         maxed = SOLVERITER > SOLVERMAXIT;
       });
       if (stop) return;
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-        for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = beta * w.CGDIR(l) + w.CGPRE(l);
-      });
+      const f32 c = beta;
+      if (alone) {
+        for (i32 l = 2; l <= LA; ++l) direction(l, c);
+      } else {
+        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+          for (i32 l = b.first; l <= b.last; ++l) direction(l, c);
+        });
+      }
       if (maxed) return;
     }
   });

@@ -5,6 +5,7 @@
 // the hand-over of flows and depths to the water-quality and shellfish-larvae transport.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/common.hpp"
 #include "grid/grid.hpp"
@@ -21,6 +22,12 @@ struct CornerNorms {
   FArray<f32, 1> ns{"CORNERNORMNS"};
 };
 state::RunWork<CornerNorms> kept{"FIELDS2T"};
+
+// Layer k of the cells of block b from one array of the state into another (never the same).
+inline void copy_row(FArray<f32, 2>& to, const FArray<f32, 2>& from, const CellBlock& b, i32 k) {
+  const std::size_t n = static_cast<std::size_t>(b.last - b.first + 1);
+  std::memcpy(to.ptr(b.first, k), &from(b.first, k), n * sizeof(f32));
+}
 
 // U interpolated onto the south face of l, from the depths h and the layer-1 velocities u.
 inline f32 u_on_v_face(const FArray<f32, 1>& h, const FArray<f32, 2>& u, i32 l) {
@@ -257,22 +264,24 @@ void turbulence_boundary_values(bool startup) {
   }
 }
 
+// Each level moves on by whole rows of a block, in the order of the element copies: the
+// previous level out of the way first, then the new one over it. The arrays are distinct, so
+// every value copied is the one an element-by-element copy would take.
 void rotate_time_levels() {
   parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = b.first; l <= b.last; ++l) {
-          QZTRAN(l, k) = WVEL1(l, k);
-          WVEL1(l, k) = WVEL(l, k);
-          QYLAYFACE(l, k) = VVEL1(l, k);
-          VVEL1(l, k) = VVEL(l, k);
-          QXLAYFACE(l, k) = UVEL1(l, k);
-          UVEL1(l, k) = UVEL(l, k);
-          QYTRAN(l, k) = QYLAY1(l, k);
-          QYLAY1(l, k) = QYLAY(l, k);
-          QXTRAN(l, k) = QXLAY1(l, k);
-          QXLAY1(l, k) = QXLAY(l, k);
-        }
+      for (i32 k = 1; k <= KC; ++k) {
+        copy_row(QZTRAN, WVEL1, b, k);
+        copy_row(WVEL1, WVEL, b, k);
+        copy_row(QYLAYFACE, VVEL1, b, k);
+        copy_row(VVEL1, VVEL, b, k);
+        copy_row(QXLAYFACE, UVEL1, b, k);
+        copy_row(UVEL1, UVEL, b, k);
+        copy_row(QYTRAN, QYLAY1, b, k);
+        copy_row(QYLAY1, QYLAY, b, k);
+        copy_row(QXTRAN, QXLAY1, b, k);
+        copy_row(QXLAY1, QXLAY, b, k);
+      }
     });
   });
 }
@@ -298,14 +307,13 @@ void wq_handover_fields() {
         DEPTHAVGK(l, 0) = 0.0f;
         HWQSTEP(l) = HP(l);
       }
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = b.first; l <= b.last; ++l) {
-          UVEL2(l, k) = QXTRAN(l, k);
-          VVEL2(l, k) = QYTRAN(l, k);
-          SFTAUX2(l, k) = QXLAYFACE(l, k);
-          SFTAUX1(l, k) = QYLAYFACE(l, k);
-          DEPTHAVGK(l, k) = QZTRAN(l, k);
-        }
+      for (i32 k = 1; k <= KC; ++k) {
+        copy_row(UVEL2, QXTRAN, b, k);
+        copy_row(VVEL2, QYTRAN, b, k);
+        copy_row(SFTAUX2, QXLAYFACE, b, k);
+        copy_row(SFTAUX1, QYLAYFACE, b, k);
+        copy_row(DEPTHAVGK, QZTRAN, b, k);
+      }
     });
   });
 }
