@@ -15,6 +15,7 @@
 #include "common/textio.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
+#include "transport/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -127,14 +128,24 @@ void central_fluxes(const Call& c, const LayerField& cnow, const LayerField& cpr
 }
 
 // Corrective flux of a face from its numerator a, the values on its minus side (west, south,
-// lower) and plus side, by the flux form of the group.
-inline f32 corrective_form(i32 ilim, f32 a, f32 cminus, f32 cplus) {
-  if (ilim < 2) {
+// lower) and plus side, by the flux form of the group (kRatioForm for limiters 0 and 1,
+// kWholeForm for 3, kHalfForm for the others).
+enum CorrectiveForm { kRatioForm, kWholeForm, kHalfForm };
+
+inline CorrectiveForm corrective_form_of(i32 ilim) {
+  return ilim < 2 ? kRatioForm : (ilim == 3 ? kWholeForm : kHalfForm);
+}
+
+template <CorrectiveForm F>
+inline f32 corrective_form(f32 a, f32 cminus, f32 cplus) {
+  if constexpr (F == kRatioForm) {
     const f32 u = a / (cplus + cminus + 1e-6f);
-    return std::max(u, 0.0f) * cminus + std::min(u, 0.0f) * cplus;
+    return max_of(u, 0.0f) * cminus + min_of(u, 0.0f) * cplus;
+  } else if constexpr (F == kWholeForm) {
+    return a;
+  } else {
+    return 0.5f * a;
   }
-  if (ilim == 3) return a;
-  return 0.5f * a;
 }
 
 // The antidiffusive corrective pass on the upwind result in cnow: corrective fluxes from the
@@ -161,25 +172,31 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   each_block(c, [&](const CellBlock& b) {
     for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l) cpos(l, k) = std::max(cnow(l, k), 0.0f);
+      for (i32 l = b.first; l <= b.last; ++l) cpos(l, k) = max_of(cnow(l, k), 0.0f);
   });
-  each_block(c, [&](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= kc; ++k)
+  // The loops below run over runs of cells with fixed neighbour distances, with the switches
+  // of the call fixed in the loop bodies, so that they vectorize.
+  with_switch(wd, [&](auto wdc) {
+    constexpr bool kWd = decltype(wdc)::value;
+    each_block(c, [&](const CellBlock& b) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
+        for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const bool on = !wd || wet(l);
-        const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
-        const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(LJMINUS(l), k)) * YLENVINV(l);
-        gx(l, k) = on ? x : 0.0f;
-        gy(l, k) = on ? y : 0.0f;
-      }
-    for (i32 k = 1; k <= kc - 1; ++k)
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const bool on = !kWd || wet(l);
+            const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
+            const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(r.south(l), k)) * YLENVINV(l);
+            gx(l, k) = pick(on, x, 0.0f);
+            gy(l, k) = pick(on, y, 0.0f);
+          }
+        for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
-        gz(l, k) = (!wd || wet(l)) ? z : 0.0f;
-      }
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
+            gz(l, k) = pick(!kWd || wet(l), z, 0.0f);
+          }
+      });
+    });
   });
   // The six face terms of cell m in layer k, with its east and north neighbours.
   auto six = [&](i32 m, i32 east, i32 north, i32 k) {
@@ -190,48 +207,76 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     return dtc * DZINTF(k) * CELLAREAINV(m) * HPAUX(m) * (e(m, k) - d(m, k) * cnow(m, k));
   };
 
-  each_block(c, [&](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
-    // Horizontal corrective fluxes through the west and south faces.
-    for (i32 k = 1; k <= kc; ++k)
+  // Both face terms a flux may take are formed and one is chosen, so that the loops carry no
+  // branch; the cell's own terms serve its west and south faces alike.
+  auto fluxes = [&](auto formc, auto wdc, auto inflowc) {
+    constexpr CorrectiveForm kForm = decltype(formc)::value;
+    constexpr bool kWd = decltype(wdc)::value, kInflow = decltype(inflowc)::value;
+    each_block(c, [&](const CellBlock& b) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
+        // Horizontal corrective fluxes through the west and south faces.
+        for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ls = LJMINUS(l), ln = LJPLUS(l);
-        const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
-        f32 ax = std::fabs(qx) * (cpos(l, k) - cpos(l - 1, k));
-        f32 ay = std::fabs(qy) * (cpos(l, k) - cpos(ls, k));
-        if (c.icorr >= 2) {
-          ax += std::max(qx, 0.0f) * inflow(l - 1, k) + std::min(qx, 0.0f) * inflow(l, k);
-          ay += std::max(qy, 0.0f) * inflow(ls, k) + std::min(qy, 0.0f) * inflow(l, k);
-        }
-        const f32 sx = qx >= 0.0f ? six(l - 1, l, LIMINUSJPLUS(l), k) : six(l, l + 1, ln, k);
-        const f32 sy = qy >= 0.0f ? six(ls, LIPLUSJMINUS(l), l, k) : six(l, l + 1, ln, k);
-        ax -= 0.5f * dtc * qx * sx;
-        ay -= 0.5f * dtc * qy * sy;
-        const bool on = !wd || wet(l);
-        fx(l, k) = on ? corrective_form(c.ilim, ax, cpos(l - 1, k), cpos(l, k)) : 0.0f;
-        fy(l, k) = on ? corrective_form(c.ilim, ay, cpos(ls, k), cpos(l, k)) : 0.0f;
-      }
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const i32 ls = r.south(l), ln = r.north(l);
+            const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+            f32 ax = std::fabs(qx) * (cpos(l, k) - cpos(l - 1, k));
+            f32 ay = std::fabs(qy) * (cpos(l, k) - cpos(ls, k));
+            if constexpr (kInflow) {
+              const f32 own = inflow(l, k);
+              ax += max_of(qx, 0.0f) * inflow(l - 1, k) + min_of(qx, 0.0f) * own;
+              ay += max_of(qy, 0.0f) * inflow(ls, k) + min_of(qy, 0.0f) * own;
+            }
+            const f32 own = six(l, l + 1, ln, k);
+            const f32 west = six(l - 1, l, r.northwest(l), k);
+            const f32 south = six(ls, r.southeast(l), l, k);
+            const f32 sx = pick(qx >= 0.0f, west, own);
+            const f32 sy = pick(qy >= 0.0f, south, own);
+            ax -= 0.5f * dtc * qx * sx;
+            ay -= 0.5f * dtc * qy * sy;
+            const bool on = !kWd || wet(l);
+            fx(l, k) = pick(on, corrective_form<kForm>(ax, cpos(l - 1, k), cpos(l, k)), 0.0f);
+            fy(l, k) = pick(on, corrective_form<kForm>(ay, cpos(ls, k), cpos(l, k)), 0.0f);
+          }
 
-    // Vertical corrective fluxes through the interior interfaces.
-    for (i32 k = 1; k <= kc - 1; ++k)
+        // Vertical corrective fluxes through the interior interfaces.
+        for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ln = LJPLUS(l);
-        const f32 qz = QZTRAN(l, k);
-        f32 az = std::fabs(qz) * (cpos(l, k + 1) - cpos(l, k));
-        if (c.icorr >= 2) {
-          const f32 ck = wd ? cnow(l, k) : cpos(l, k);
-          const f32 ck1 = wd ? cnow(l, k + 1) : cpos(l, k + 1);
-          az += std::max(qz, 0.0f) * dtc * DZINTFB(k) * HPAUX(l) * CELLAREAINV(l) *
-                    (e(l, k) - d(l, k) * ck) +
-                std::min(qz, 0.0f) * dtc * DZINTFB(k + 1) * HPAUX(l) * CELLAREAINV(l) *
-                    (e(l, k + 1) - d(l, k + 1) * ck1);
-        }
-        const f32 s6 = qz >= 0.0f ? six(l, l + 1, ln, k) : six(l, l + 1, ln, k + 1);
-        az -= 0.5f * dtc * qz * s6;
-        fz(l, k) = (!wd || wet(l)) ? corrective_form(c.ilim, az, cpos(l, k), cpos(l, k + 1)) : 0.0f;
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const i32 ln = r.north(l);
+            const f32 qz = QZTRAN(l, k);
+            f32 az = std::fabs(qz) * (cpos(l, k + 1) - cpos(l, k));
+            if constexpr (kInflow) {
+              const f32 ck = kWd ? cnow(l, k) : cpos(l, k);
+              const f32 ck1 = kWd ? cnow(l, k + 1) : cpos(l, k + 1);
+              az += max_of(qz, 0.0f) * dtc * DZINTFB(k) * HPAUX(l) * CELLAREAINV(l) *
+                        (e(l, k) - d(l, k) * ck) +
+                    min_of(qz, 0.0f) * dtc * DZINTFB(k + 1) * HPAUX(l) * CELLAREAINV(l) *
+                        (e(l, k + 1) - d(l, k + 1) * ck1);
+            }
+            const f32 below = six(l, l + 1, ln, k), above = six(l, l + 1, ln, k + 1);
+            const f32 s6 = pick(qz >= 0.0f, below, above);
+            az -= 0.5f * dtc * qz * s6;
+            fz(l, k) =
+                pick(!kWd || wet(l), corrective_form<kForm>(az, cpos(l, k), cpos(l, k + 1)), 0.0f);
+          }
+      });
+    });
+  };
+  with_switch(wd, [&](auto wdc) {
+    with_switch(c.icorr >= 2, [&](auto inflowc) {
+      switch (corrective_form_of(c.ilim)) {
+        case kRatioForm:
+          fluxes(std::integral_constant<CorrectiveForm, kRatioForm>{}, wdc, inflowc);
+          break;
+        case kWholeForm:
+          fluxes(std::integral_constant<CorrectiveForm, kWholeForm>{}, wdc, inflowc);
+          break;
+        case kHalfForm:
+          fluxes(std::integral_constant<CorrectiveForm, kHalfForm>{}, wdc, inflowc);
+          break;
       }
+    });
   });
 
   one_thread(c, [&] {
@@ -282,26 +327,36 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     fct_limit(f);
   }
 
-  // Conservative update of the ordinary cells; concentration boundary cells keep their value.
-  each_block(c, [&](const CellBlock& b) {
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
+  // Conservative update of the ordinary cells; concentration boundary cells keep their value,
+  // dry cells both their value and their new level.
+  with_switch(wd, [&](auto wdc) {
+    constexpr bool kWd = decltype(wdc)::value;
+    each_block(c, [&](const CellBlock& b) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
+        for (i32 k = 1; k <= kc; ++k) {
+          const f32 dz = DZINTF(k);
 #pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l) {
-        if (wd && !wet(l)) continue;
-        const i32 ln = LJPLUS(l);
-        // In change form over the one depth of the pass, in double precision and rounded
-        // once: where the corrective fluxes vanish the cell keeps its value exactly.
-        const double div =
-            (static_cast<double>(fx(l, k)) - fx(l + 1, k) + fy(l, k) -
-             static_cast<double>(fy(ln, k))) * CELLAREAINV(l) +
-            (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * static_cast<double>(dz);
-        const double cn = cnow(l, k);
-        const f32 v = static_cast<f32>(cn + c.dttran * div / std::max<double>(HP(l), 1e-6));
-        hc(l, k) = v;
-        cnow(l, k) = WQBCMASK(l) > 0.5f ? v : cnow(l, k);
-      }
-    }
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const i32 ln = r.north(l);
+            // In change form over the one depth of the pass, in double precision and rounded
+            // once: where the corrective fluxes vanish the cell keeps its value exactly.
+            const double div =
+                (static_cast<double>(fx(l, k)) - fx(l + 1, k) + fy(l, k) -
+                 static_cast<double>(fy(ln, k))) *
+                    CELLAREAINV(l) +
+                (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * static_cast<double>(dz);
+            const double cn = cnow(l, k);
+            const double hp = HP(l);
+            const f32 v = static_cast<f32>(cn + c.dttran * div / (hp < 1e-6 ? 1e-6 : hp));
+            // Both tests are made for every cell: a mask read only for wet cells would be a
+            // branch.
+            const bool dry = kWd && !wet(l), ordinary = WQBCMASK(l) > 0.5f;
+            hc(l, k) = pick(dry, hc(l, k), v);
+            cnow(l, k) = pick(!dry & ordinary, v, cnow(l, k));
+          }
+        }
+      });
+    });
   });
 
   if (c.ilim == 99) one_thread(c, [&] { fct_diagnostics(cnow, cmax, cmin); });
@@ -398,60 +453,86 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
   const bool three_level_two_level = istl == 2 && TIMELOOPOPT == 0;
   const bool shift =
       c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array && !three_level_two_level;
-  const bool wd = WETDRYNEG != 0;
-  auto on = [wd](i32 m) { return !wd || CELLWET(m) ? 1.0 : 0.0; };
+  // The loops run over runs of cells with fixed neighbour distances, the wetting and drying
+  // and the cell-state switches fixed in their bodies, so that they vectorize.
+  auto update = [&](auto wdc, auto cellstatec, const CellBlock& b) {
+    constexpr bool kWd = decltype(wdc)::value, kCellState = decltype(cellstatec)::value;
+    auto on = [](i32 m) { return !kWd || CELLWET(m) ? 1.0 : 0.0; };
+    const double dt = c.dttran;
+    const f32 dttran = c.dttran;
+    // Copies of their own of the views and the column of the depth rest, so that they stay in
+    // registers through the loops.
+    const LayerField cprev_ = cprev, h_ = h, fx_ = fx, fy_ = fy, fz_ = fz, hc_ = hc;
+    double* const rest_col = DEPTHRESTTRAN.ptr(1, it);  // element l - 1 is cell l
+    neighbour_runs(b.first, b.last, [&](const auto& r) {
+      const LayerField &cprev = cprev_, &h = h_, &fx = fx_, &fy = fy_, &fz = fz_, &hc = hc_;
+      const i32 l0 = r.first, l1 = r.last;
+      // The depth change the volume fluxes and sources of the column carry; the vertical flows
+      // cancel over the column.
+      for (i32 l = l0; l <= l1; ++l) rest_col[l - 1] = 0.0;
+      for (i32 k = 1; k <= kc; ++k) {
+        const double frac = LAYERFRAC(k);
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) {
+          const i32 ln = r.north(l);
+          rest_col[l - 1] +=
+              QSUMLK(l, k) + frac * (on(l) * QXTRAN(l, k) - on(l + 1) * QXTRAN(l + 1, k) +
+                                     on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k));
+        }
+      }
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const double hp = HP(l);
+        const double rest = (hp - hold(l)) - dt * rest_col[l - 1] * CELLAREAINV(l);
+        rest_col[l - 1] = std::fabs(rest) <= kDepthRounding * hp ? 0.0 : rest;
+      }
+      for (i32 k = 1; k <= kc; ++k) {
+        const f32 dz = DZINTF(k);
+        const double dzd = dz;
+        const bool below = k > 1, above = k < kc;
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) {
+          const i32 ln = r.north(l);
+          auto change_form = [&] {
+            const double old = cprev(l, k), ainv = CELLAREAINV(l);
+            const double mass =
+                (static_cast<double>(h(l, k)) * dzd + fx(l, k) - static_cast<double>(fx(l + 1, k)) +
+                 fy(l, k) - static_cast<double>(fy(ln, k))) *
+                    ainv +
+                (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * dzd;
+            // The volume fluxes of the faces whose mass fluxes the step carries.
+            const double qb = pick(below, on(l) * QZTRAN(l, k - 1), 0.0);
+            const double qa = pick(above, on(l) * QZTRAN(l, k), 0.0);
+            const double vol =
+                (static_cast<double>(QSUMLK(l, k)) * dzd + on(l) * QXTRAN(l, k) -
+                 on(l + 1) * QXTRAN(l + 1, k) + on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k)) *
+                    ainv +
+                (qb - qa) * dzd;
+            const double grow = dt * vol + rest_col[l - 1];
+            const double hp = HP(l);
+            return static_cast<f32>(old + (dt * mass - old * grow) / (hp < 1e-6 ? 1e-6 : hp));
+          };
+          f32 v;
+          if constexpr (kCellState) {
+            if (CELLISTATE(l) == 1)
+              v = (cprev(l, k) * H1P(l) + dttran * (h(l, k) * dz * CELLAREAINV(l))) * HPAUX(l);
+            else if (CELLISTATE(l) == 2)
+              v = cprev(l, k) * H1P(l) * HPAUX(l);
+            else
+              v = change_form();
+          } else {
+            v = change_form();
+          }
+          hc(l, k) = v;
+        }
+      }
+    });
+  };
   each_block(c, [&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
-    const double dt = c.dttran;
-    // The depth change the volume fluxes and sources of the column carry; the vertical flows
-    // cancel over the column.
-    for (i32 l = l0; l <= l1; ++l) DEPTHRESTTRAN(l, it) = 0.0;
-    for (i32 k = 1; k <= kc; ++k) {
-      const double frac = LAYERFRAC(k);
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ln = LJPLUS(l);
-        DEPTHRESTTRAN(l, it) +=
-            QSUMLK(l, k) + frac * (on(l) * QXTRAN(l, k) - on(l + 1) * QXTRAN(l + 1, k) +
-                                   on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k));
-      }
-    }
-    for (i32 l = l0; l <= l1; ++l) {
-      const double hp = HP(l);
-      const double rest = (hp - hold(l)) - dt * DEPTHRESTTRAN(l, it) * CELLAREAINV(l);
-      DEPTHRESTTRAN(l, it) = std::fabs(rest) <= kDepthRounding * hp ? 0.0 : rest;
-    }
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
-      const double dzd = dz;
-      const bool below = k > 1, above = k < kc;
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ln = LJPLUS(l);
-        f32 v;
-        if (cellstate && CELLISTATE(l) == 1) {
-          v = (cprev(l, k) * H1P(l) + c.dttran * (h(l, k) * dz * CELLAREAINV(l))) * HPAUX(l);
-        } else if (cellstate && CELLISTATE(l) == 2) {
-          v = cprev(l, k) * H1P(l) * HPAUX(l);
-        } else {
-          const double old = cprev(l, k), ainv = CELLAREAINV(l);
-          const double mass = (static_cast<double>(h(l, k)) * dzd + fx(l, k) -
-                               static_cast<double>(fx(l + 1, k)) + fy(l, k) -
-                               static_cast<double>(fy(ln, k))) * ainv +
-                              (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * dzd;
-          // The volume fluxes of the faces whose mass fluxes the step carries.
-          const double qb = below ? on(l) * QZTRAN(l, k - 1) : 0.0;
-          const double qa = above ? on(l) * QZTRAN(l, k) : 0.0;
-          const double vol =
-              (static_cast<double>(QSUMLK(l, k)) * dzd + on(l) * QXTRAN(l, k) -
-               on(l + 1) * QXTRAN(l + 1, k) + on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k)) * ainv +
-              (qb - qa) * dzd;
-          const double grow = dt * vol + DEPTHRESTTRAN(l, it);
-          v = static_cast<f32>(old + (dt * mass - old * grow) / std::max<double>(HP(l), 1e-6));
-        }
-        hc(l, k) = v;
-      }
-    }
+    with_switch(WETDRYNEG != 0, [&](auto wdc) {
+      with_switch(cellstate, [&](auto cellstatec) { update(wdc, cellstatec, b); });
+    });
     if (save)
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd

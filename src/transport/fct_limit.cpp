@@ -11,6 +11,7 @@
 #include "common/textio.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
+#include "transport/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -22,8 +23,8 @@ constexpr f32 kClosed = 1.0e6f;  // what a closed face offers to the lower bound
 
 inline f32 ratio(f32 room, f32 change) {
   // The room can be negative where the low-order step already left the bounds; a negative
-  // ratio would turn the flux round, so the ratio stays in [0, 1].
-  return std::clamp(room / (change + kTiny), 0.0f, 1.0f);
+  // ratio would turn the flux round, so the ratio stays in [0, 1] (std::clamp's choices).
+  return min_of(max_of(room / (change + kTiny), 0.0f), 1.0f);
 }
 
 }  // namespace
@@ -45,127 +46,140 @@ void fct_limit(const FctFields& fields) {
     }
   });
 
-  // Extremes of each cell over the two fields.
-  each_block([&](const CellBlock& b) {
-    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-    const i32 l0 = b.first, l1 = b.last;
-    if (wd)
+  // Every pass below runs with the wetting and drying switch fixed in its loop bodies, where it
+  // reads neighbours over runs of cells with fixed neighbour distances, and chooses values
+  // instead of skipping cells, so that its loops vectorize. A dry cell keeps what it held.
+  with_switch(wd, [&](auto wdc) {
+    constexpr bool kWd = decltype(wdc)::value;
+
+    // Extremes of each cell over the two fields.
+    each_block([&](const CellBlock& b) {
+      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      const i32 l0 = b.first, l1 = b.last;
+      if constexpr (kWd)
+        for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+          for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        if (wd && !wet(l)) continue;
-        f.cellmax(l, k) = std::max(f.c(l, k), f.cold(l, k));
-        f.cellmin(l, k) = std::min(f.c(l, k), f.cold(l, k));
-      }
-  });
-
-  // Each cell's bounds (from the extremes of its own column and its neighbours) and the
-  // signed parts of its fluxes: every cell writes only its own values here.
-  each_block([&](const CellBlock& b) {
-    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-    const i32 l0 = b.first, l1 = b.last;
-    // Bounds over the layer itself and the layers above and below, layer by layer over the
-    // contiguous cells.
-    for (i32 k = 1; k <= kc; ++k) {
-      if (k > 1 && k < kc) {
         for (i32 l = l0; l <= l1; ++l) {
-          if (wd && !wet(l)) continue;
-          f.cmax(l, k) = std::max({f.cellmax(l, k - 1), f.cellmax(l, k), f.cellmax(l, k + 1)});
-          f.cmin(l, k) = std::min({f.cellmin(l, k - 1), f.cellmin(l, k), f.cellmin(l, k + 1)});
+          const bool on = !kWd || wet(l);
+          const f32 now = f.c(l, k), old = f.cold(l, k);
+          f.cellmax(l, k) = pick(on, max_of(now, old), f.cellmax(l, k));
+          f.cellmin(l, k) = pick(on, min_of(now, old), f.cellmin(l, k));
         }
-      } else {
-        // The bed and the surface layer (one layer: the same one twice).
+    });
+
+    // Each cell's bounds (from the extremes of its own column and its neighbours) and the
+    // signed parts of its fluxes: every cell writes only its own values here.
+    each_block([&](const CellBlock& b) {
+      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      const i32 l0 = b.first, l1 = b.last;
+      // Bounds over the layer itself and the layers above and below, layer by layer over the
+      // contiguous cells; the bed and the surface layer take the two layers they have (one
+      // layer: the same one twice).
+      for (i32 k = 1; k <= kc; ++k) {
+        const bool inner = k > 1 && k < kc;
         const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
+#pragma omp simd
         for (i32 l = l0; l <= l1; ++l) {
-          if (wd && !wet(l)) continue;
-          f.cmax(l, k) = std::max(f.cellmax(l, below), f.cellmax(l, above));
-          f.cmin(l, k) = std::min(f.cellmin(l, below), f.cellmin(l, above));
+          const bool on = !kWd || wet(l);
+          const f32 hb = f.cellmax(l, below), hk = f.cellmax(l, k), ha = f.cellmax(l, above);
+          const f32 lb = f.cellmin(l, below), lk = f.cellmin(l, k), la = f.cellmin(l, above);
+          const f32 hi = pick(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
+          const f32 lo = pick(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
+          f.cmax(l, k) = pick(on, hi, f.cmax(l, k));
+          f.cmin(l, k) = pick(on, lo, f.cmin(l, k));
         }
       }
-    }
 
-    // Bounds over the four horizontal neighbours, each through its face: a closed face offers
-    // 0 to the upper and 1e6 to the lower bound. With wetting and drying a dry neighbour
-    // counts as a closed face: its extremes are not rewritten while it is dry.
-    for (i32 k = 1; k <= kc; ++k)
+      // Bounds over the four horizontal neighbours, each through its face: a closed face
+      // offers 0 to the upper and 1e6 to the lower bound. With wetting and drying a dry
+      // neighbour counts as a closed face: its extremes are not rewritten while it is dry.
+      neighbour_runs(l0, l1, [&](const auto& r) {
+        for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-        const i32 nb[4] = {ln, l + 1, ls, l - 1};
-        const f32 face[4] = {FACEV(ln), FACEU(l + 1), FACEV(l), FACEU(l)};
-        f32 hi = f.cmax(l, k), lo = f.cmin(l, k);
-        if (!wd) {
-          for (int n = 0; n < 4; ++n) {
-            hi = std::max(hi, face[n] * f.cellmax(nb[n], k));
-            lo = std::min(lo, face[n] * f.cellmin(nb[n], k) + (1.0f - face[n]) * kClosed);
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const i32 ln = r.north(l), ls = r.south(l);
+            f32 hi = f.cmax(l, k), lo = f.cmin(l, k);
+            // North, east, south, west, in this order; written out, so that the loop over the
+            // cells vectorizes at every optimization level.
+            auto through = [&](i32 nb, f32 face) {
+              if constexpr (!kWd) {
+                hi = max_of(hi, face * f.cellmax(nb, k));
+                lo = min_of(lo, face * f.cellmin(nb, k) + (1.0f - face) * kClosed);
+              } else {
+                const bool open = (face > 0.5f) & wet(nb);
+                hi = max_of(hi, pick(open, f.cellmax(nb, k), 0.0f));
+                lo = min_of(lo, pick(open, f.cellmin(nb, k), kClosed));
+              }
+            };
+            through(ln, FACEV(ln));
+            through(l + 1, FACEU(l + 1));
+            through(ls, FACEV(l));
+            through(l - 1, FACEU(l));
+            if constexpr (kWd) {
+              hi = pick(wet(l), hi, f.cmax(l, k));
+              lo = pick(wet(l), lo, f.cmin(l, k));
+            }
+            f.cmax(l, k) = hi;
+            f.cmin(l, k) = lo;
           }
-        } else {
-          if (!wet(l)) continue;
-          for (int n = 0; n < 4; ++n) {
-            const bool open = face[n] > 0.5f && wet(nb[n]);
-            hi = std::max(hi, open ? f.cellmax(nb[n], k) : 0.0f);
-            lo = std::min(lo, open ? f.cellmin(nb[n], k) : kClosed);
+      });
+
+      // Signed parts of the fluxes.
+      for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) {
+          const bool off = kWd && !wet(l);
+          const f32 x = f.fx(l, k), y = f.fy(l, k);
+          f.fxn(l, k) = pick(off, 0.0f, min_of(x, 0.0f));
+          f.fx(l, k) = max_of(x, 0.0f);
+          f.fyn(l, k) = pick(off, 0.0f, min_of(y, 0.0f));
+          f.fy(l, k) = max_of(y, 0.0f);
+        }
+      for (i32 k = 1; k <= kc - 1; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) {
+          const bool off = kWd && !wet(l);
+          const f32 z = f.fz(l, k);
+          f.fzn(l, k) = pick(off, 0.0f, min_of(z, 0.0f));
+          f.fz(l, k) = max_of(z, 0.0f);
+        }
+    });
+
+    // Rise the incoming and fall the outgoing corrective fluxes would cause, and from them
+    // the ratios: room above from cin, room below from c; a cell without incoming (outgoing)
+    // flux keeps 0.
+    each_block([&](const CellBlock& b) {
+      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
+        for (i32 k = 1; k <= kc; ++k) {
+          const f32 dz = DZINTF(k);
+#pragma omp simd
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const i32 ln = r.north(l);
+            f32 in = dt * HPAUX(l) *
+                     ((f.fx(l, k) - f.fxn(l + 1, k) + f.fy(l, k) - f.fyn(ln, k)) * CELLAREAINV(l) +
+                      (f.fz(l, k - 1) - f.fzn(l, k)) * dz);
+            f32 out = dt * HPAUX(l) *
+                      ((f.fx(l + 1, k) - f.fxn(l, k) + f.fy(ln, k) - f.fyn(l, k)) * CELLAREAINV(l) +
+                       (f.fz(l, k) - f.fzn(l, k - 1)) * dz);
+            if constexpr (kWd) {
+              const bool on = wet(l);
+              const f32 mask = WQBCMASK(l);
+              in = pick(on, in * mask, 0.0f);
+              out = pick(on, out * mask, 0.0f);
+            }
+            const bool on = !kWd || wet(l);
+            const f32 rin = ratio(f.cmax(l, k) - f.cin(l, k), in);
+            const f32 rout = ratio(f.c(l, k) - f.cmin(l, k), out);
+            f.rin(l, k) = pick(on & (in > 0.0f), rin, in);
+            f.rout(l, k) = pick(on & (out > 0.0f), rout, out);
           }
         }
-        f.cmax(l, k) = hi;
-        f.cmin(l, k) = lo;
-      }
-
-    // Signed parts of the fluxes.
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const bool off = wd && !wet(l);
-        f.fxn(l, k) = off ? 0.0f : std::min(f.fx(l, k), 0.0f);
-        f.fx(l, k) = std::max(f.fx(l, k), 0.0f);
-        f.fyn(l, k) = off ? 0.0f : std::min(f.fy(l, k), 0.0f);
-        f.fy(l, k) = std::max(f.fy(l, k), 0.0f);
-      }
-    for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const bool off = wd && !wet(l);
-        f.fzn(l, k) = off ? 0.0f : std::min(f.fz(l, k), 0.0f);
-        f.fz(l, k) = std::max(f.fz(l, k), 0.0f);
-      }
-  });
-
-  // Rise the incoming and fall the outgoing corrective fluxes would cause, and from them the
-  // ratios: room above from cin, room below from c; a cell without incoming (outgoing) flux
-  // keeps 0.
-  each_block([&](const CellBlock& b) {
-    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= kc; ++k) {
-      const f32 dz = DZINTF(k);
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const i32 ln = LJPLUS(l);
-        f32 in = dt * HPAUX(l) *
-                 ((f.fx(l, k) - f.fxn(l + 1, k) + f.fy(l, k) - f.fyn(ln, k)) * CELLAREAINV(l) +
-                  (f.fz(l, k - 1) - f.fzn(l, k)) * dz);
-        f32 out = dt * HPAUX(l) *
-                  ((f.fx(l + 1, k) - f.fxn(l, k) + f.fy(ln, k) - f.fyn(l, k)) * CELLAREAINV(l) +
-                   (f.fz(l, k) - f.fzn(l, k - 1)) * dz);
-        if (wd) {
-          const bool on = wet(l);
-          in = on ? in * WQBCMASK(l) : 0.0f;
-          out = on ? out * WQBCMASK(l) : 0.0f;
-        }
-        f.rin(l, k) = in;
-        f.rout(l, k) = out;
-      }
-    }
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        if (wd && !wet(l)) continue;
-        if (f.rin(l, k) > 0.0f) f.rin(l, k) = ratio(f.cmax(l, k) - f.cin(l, k), f.rin(l, k));
-        if (f.rout(l, k) > 0.0f) f.rout(l, k) = ratio(f.c(l, k) - f.cmin(l, k), f.rout(l, k));
-      }
+      });
+    });
   });
 
   // No corrective flux at the open boundaries: the elevation boundary cells (not in the
@@ -185,26 +199,33 @@ void fct_limit(const FctFields& fields) {
 
   // Limited fluxes: the smaller of the giving cell's outflow and the receiving cell's inflow
   // ratio.
-  each_block([&](const CellBlock& b) {
-    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= kc; ++k)
+  with_switch(wd, [&](auto wdc) {
+    constexpr bool kWd = decltype(wdc)::value;
+    each_block([&](const CellBlock& b) {
+      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
+        for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        if (wd && !wet(l)) continue;
-        const i32 ls = LJMINUS(l);
-        f.fx(l, k) = std::min(f.rout(l - 1, k), f.rin(l, k)) * f.fx(l, k) +
-                     std::min(f.rin(l - 1, k), f.rout(l, k)) * f.fxn(l, k);
-        f.fy(l, k) = std::min(f.rout(ls, k), f.rin(l, k)) * f.fy(l, k) +
-                     std::min(f.rin(ls, k), f.rout(l, k)) * f.fyn(l, k);
-      }
-    for (i32 k = 1; k <= kc - 1; ++k)
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const bool on = !kWd || wet(l);
+            const i32 ls = r.south(l);
+            const f32 x = min_of(f.rout(l - 1, k), f.rin(l, k)) * f.fx(l, k) +
+                          min_of(f.rin(l - 1, k), f.rout(l, k)) * f.fxn(l, k);
+            const f32 y = min_of(f.rout(ls, k), f.rin(l, k)) * f.fy(l, k) +
+                          min_of(f.rin(ls, k), f.rout(l, k)) * f.fyn(l, k);
+            f.fx(l, k) = pick(on, x, f.fx(l, k));
+            f.fy(l, k) = pick(on, y, f.fy(l, k));
+          }
+        for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        if (wd && !wet(l)) continue;
-        f.fz(l, k) = std::min(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +
-                     std::min(f.rin(l, k), f.rout(l, k + 1)) * f.fzn(l, k);
-      }
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const bool on = !kWd || wet(l);
+            const f32 z = min_of(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +
+                          min_of(f.rin(l, k), f.rout(l, k + 1)) * f.fzn(l, k);
+            f.fz(l, k) = pick(on, z, f.fz(l, k));
+          }
+      });
+    });
   });
 }
 

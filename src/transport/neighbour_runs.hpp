@@ -1,0 +1,103 @@
+// Building blocks of the transport kernels' cell loops that vectorize without changing a
+// result. Runs of cells whose neighbours lie at fixed distances in the cell numbering: inside
+// such a run every neighbour index is the cell's own plus a constant, so a loop over the run
+// reads its neighbours from contiguous memory. The cells between such runs (next to land, at
+// a mapped connection) go in runs that take their neighbours from the maps. Either way each
+// cell gets exactly its own neighbours. Choices made bit by bit between values both formed,
+// so that a loop body has no branch.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "common/types.hpp"
+#include "state/state.hpp"
+
+namespace kova {
+
+// Cells first..last whose neighbours are at fixed distances: LJPLUS(l) = l + dn,
+// LJMINUS(l) = l + ds, LIMINUSJPLUS(l) = l + dnw, LIPLUSJMINUS(l) = l + dse.
+struct FixedRun {
+  i32 first, last;
+  i32 dn, ds, dnw, dse;
+  i32 north(i32 l) const { return l + dn; }
+  i32 south(i32 l) const { return l + ds; }
+  i32 northwest(i32 l) const { return l + dnw; }
+  i32 southeast(i32 l) const { return l + dse; }
+};
+
+// Cells first..last that take their neighbours from the maps.
+struct MappedRun {
+  i32 first, last;
+  i32 north(i32 l) const { return LJPLUS(l); }
+  i32 south(i32 l) const { return LJMINUS(l); }
+  i32 northwest(i32 l) const { return LIMINUSJPLUS(l); }
+  i32 southeast(i32 l) const { return LIPLUSJMINUS(l); }
+};
+
+// Fewest cells of a run at fixed distances: shorter ones join the mapped runs around them,
+// where one loop over many cells beats many loops over one.
+constexpr i32 kFixedRunCells = 8;
+
+// Calls body(run) with a FixedRun or a MappedRun for runs that cover cells l0..l1, first to
+// last.
+template <class F>
+inline void neighbour_runs(i32 l0, i32 l1, F&& body) {
+  // The maps start at cell 1: element l is at l - 1.
+  const i32* jp = LJPLUS.data();
+  const i32* jm = LJMINUS.data();
+  const i32* nw = LIMINUSJPLUS.data();
+  const i32* se = LIPLUSJMINUS.data();
+  // The run at fixed distances that starts at cell a: its last cell.
+  auto fixed_from = [&](i32 a, FixedRun& r) {
+    r = FixedRun{a, a, jp[a - 1] - a, jm[a - 1] - a, nw[a - 1] - a, se[a - 1] - a};
+    auto same = [&](i32 l) {
+      return jp[l - 1] - l == r.dn && jm[l - 1] - l == r.ds && nw[l - 1] - l == r.dnw &&
+             se[l - 1] - l == r.dse;
+    };
+    while (r.last < l1 && same(r.last + 1)) ++r.last;
+  };
+  i32 mapped = l0;  // first cell not yet handed on
+  for (i32 a = l0; a <= l1;) {
+    FixedRun r;
+    fixed_from(a, r);
+    if (r.last - r.first + 1 >= kFixedRunCells) {
+      if (mapped < a) body(MappedRun{mapped, a - 1});
+      body(r);
+      mapped = r.last + 1;
+    }
+    a = r.last + 1;
+  }
+  if (mapped <= l1) body(MappedRun{mapped, l1});
+}
+
+// Calls f with std::true_type or std::false_type after v, so that a switch fixed for a whole
+// call selects a loop body without a test per element.
+template <class F>
+inline void with_switch(bool v, F&& f) {
+  if (v)
+    f(std::true_type{});
+  else
+    f(std::false_type{});
+}
+
+// a where take holds, else b. Both are formed whatever the choice: the compiler cannot move
+// their work into a branch, which a loop that may raise a floating-point exception then keeps.
+inline f32 pick(bool take, f32 a, f32 b) {
+  const std::uint32_t m = 0u - static_cast<std::uint32_t>(take);
+  return std::bit_cast<f32>((std::bit_cast<std::uint32_t>(a) & m) |
+                            (std::bit_cast<std::uint32_t>(b) & ~m));
+}
+inline double pick(bool take, double a, double b) {
+  const std::uint64_t m = 0u - static_cast<std::uint64_t>(take);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) |
+                               (std::bit_cast<std::uint64_t>(b) & ~m));
+}
+
+// std::max and std::min of two values, the same value chosen in every case (signed zeros and
+// NaN included), without the reference a branch would load through.
+inline f32 max_of(f32 a, f32 b) { return pick(a < b, b, a); }
+inline f32 min_of(f32 a, f32 b) { return pick(b < a, b, a); }
+
+}  // namespace kova
