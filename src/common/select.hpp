@@ -21,4 +21,10 @@ inline f32 keep_if(bool c, f32 v, f32 other) {
   return std::bit_cast<f32>((std::bit_cast<i32>(v) & m) | (std::bit_cast<i32>(other) & ~m));
 }
 
+// The same for double precision: v where c holds, other elsewhere.
+inline double keep_if(bool c, double v, double other) {
+  const i64 m = -static_cast<i64>(c);
+  return std::bit_cast<double>((std::bit_cast<i64>(v) & m) | (std::bit_cast<i64>(other) & ~m));
+}
+
 }  // namespace kova

@@ -186,14 +186,14 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             const bool on = !kWd || wet(l);
             const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
             const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(r.south(l), k)) * YLENVINV(l);
-            gx(l, k) = pick(on, x, 0.0f);
-            gy(l, k) = pick(on, y, 0.0f);
+            gx(l, k) = keep_if(on, x, 0.0f);
+            gy(l, k) = keep_if(on, y, 0.0f);
           }
         for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
-            gz(l, k) = pick(!kWd || wet(l), z, 0.0f);
+            gz(l, k) = keep_if(!kWd || wet(l), z, 0.0f);
           }
       });
     });
@@ -230,13 +230,13 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             const f32 own = six(l, l + 1, ln, k);
             const f32 west = six(l - 1, l, r.northwest(l), k);
             const f32 south = six(ls, r.southeast(l), l, k);
-            const f32 sx = pick(qx >= 0.0f, west, own);
-            const f32 sy = pick(qy >= 0.0f, south, own);
+            const f32 sx = keep_if(qx >= 0.0f, west, own);
+            const f32 sy = keep_if(qy >= 0.0f, south, own);
             ax -= 0.5f * dtc * qx * sx;
             ay -= 0.5f * dtc * qy * sy;
             const bool on = !kWd || wet(l);
-            fx(l, k) = pick(on, corrective_form<kForm>(ax, cpos(l - 1, k), cpos(l, k)), 0.0f);
-            fy(l, k) = pick(on, corrective_form<kForm>(ay, cpos(ls, k), cpos(l, k)), 0.0f);
+            fx(l, k) = keep_if(on, corrective_form<kForm>(ax, cpos(l - 1, k), cpos(l, k)), 0.0f);
+            fy(l, k) = keep_if(on, corrective_form<kForm>(ay, cpos(ls, k), cpos(l, k)), 0.0f);
           }
 
         // Vertical corrective fluxes through the interior interfaces.
@@ -255,10 +255,10 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
                         (e(l, k + 1) - d(l, k + 1) * ck1);
             }
             const f32 below = six(l, l + 1, ln, k), above = six(l, l + 1, ln, k + 1);
-            const f32 s6 = pick(qz >= 0.0f, below, above);
+            const f32 s6 = keep_if(qz >= 0.0f, below, above);
             az -= 0.5f * dtc * qz * s6;
-            fz(l, k) =
-                pick(!kWd || wet(l), corrective_form<kForm>(az, cpos(l, k), cpos(l, k + 1)), 0.0f);
+            fz(l, k) = keep_if(!kWd || wet(l),
+                               corrective_form<kForm>(az, cpos(l, k), cpos(l, k + 1)), 0.0f);
           }
       });
     });
@@ -351,8 +351,8 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             // Both tests are made for every cell: a mask read only for wet cells would be a
             // branch.
             const bool dry = kWd && !wet(l), ordinary = WQBCMASK(l) > 0.5f;
-            hc(l, k) = pick(dry, hc(l, k), v);
-            cnow(l, k) = pick(!dry & ordinary, v, cnow(l, k));
+            hc(l, k) = keep_if(dry, hc(l, k), v);
+            cnow(l, k) = keep_if(!dry & ordinary, v, cnow(l, k));
           }
         }
       });
@@ -501,8 +501,8 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
                     ainv +
                 (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * dzd;
             // The volume fluxes of the faces whose mass fluxes the step carries.
-            const double qb = pick(below, on(l) * QZTRAN(l, k - 1), 0.0);
-            const double qa = pick(above, on(l) * QZTRAN(l, k), 0.0);
+            const double qb = keep_if(below, on(l) * QZTRAN(l, k - 1), 0.0);
+            const double qa = keep_if(above, on(l) * QZTRAN(l, k), 0.0);
             const double vol =
                 (static_cast<double>(QSUMLK(l, k)) * dzd + on(l) * QXTRAN(l, k) -
                  on(l + 1) * QXTRAN(l + 1, k) + on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k)) *

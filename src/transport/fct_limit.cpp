@@ -65,8 +65,8 @@ void fct_limit(const FctFields& fields) {
         for (i32 l = l0; l <= l1; ++l) {
           const bool on = !kWd || wet(l);
           const f32 now = f.c(l, k), old = f.cold(l, k);
-          f.cellmax(l, k) = pick(on, max_of(now, old), f.cellmax(l, k));
-          f.cellmin(l, k) = pick(on, min_of(now, old), f.cellmin(l, k));
+          f.cellmax(l, k) = keep_if(on, max_of(now, old), f.cellmax(l, k));
+          f.cellmin(l, k) = keep_if(on, min_of(now, old), f.cellmin(l, k));
         }
     });
 
@@ -86,10 +86,10 @@ void fct_limit(const FctFields& fields) {
           const bool on = !kWd || wet(l);
           const f32 hb = f.cellmax(l, below), hk = f.cellmax(l, k), ha = f.cellmax(l, above);
           const f32 lb = f.cellmin(l, below), lk = f.cellmin(l, k), la = f.cellmin(l, above);
-          const f32 hi = pick(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
-          const f32 lo = pick(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
-          f.cmax(l, k) = pick(on, hi, f.cmax(l, k));
-          f.cmin(l, k) = pick(on, lo, f.cmin(l, k));
+          const f32 hi = keep_if(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
+          const f32 lo = keep_if(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
+          f.cmax(l, k) = keep_if(on, hi, f.cmax(l, k));
+          f.cmin(l, k) = keep_if(on, lo, f.cmin(l, k));
         }
       }
 
@@ -110,8 +110,8 @@ void fct_limit(const FctFields& fields) {
                 lo = min_of(lo, face * f.cellmin(nb, k) + (1.0f - face) * kClosed);
               } else {
                 const bool open = (face > 0.5f) & wet(nb);
-                hi = max_of(hi, pick(open, f.cellmax(nb, k), 0.0f));
-                lo = min_of(lo, pick(open, f.cellmin(nb, k), kClosed));
+                hi = max_of(hi, keep_if(open, f.cellmax(nb, k), 0.0f));
+                lo = min_of(lo, keep_if(open, f.cellmin(nb, k), kClosed));
               }
             };
             through(ln, FACEV(ln));
@@ -119,8 +119,8 @@ void fct_limit(const FctFields& fields) {
             through(ls, FACEV(l));
             through(l - 1, FACEU(l));
             if constexpr (kWd) {
-              hi = pick(wet(l), hi, f.cmax(l, k));
-              lo = pick(wet(l), lo, f.cmin(l, k));
+              hi = keep_if(wet(l), hi, f.cmax(l, k));
+              lo = keep_if(wet(l), lo, f.cmin(l, k));
             }
             f.cmax(l, k) = hi;
             f.cmin(l, k) = lo;
@@ -133,9 +133,9 @@ void fct_limit(const FctFields& fields) {
         for (i32 l = l0; l <= l1; ++l) {
           const bool off = kWd && !wet(l);
           const f32 x = f.fx(l, k), y = f.fy(l, k);
-          f.fxn(l, k) = pick(off, 0.0f, min_of(x, 0.0f));
+          f.fxn(l, k) = keep_if(off, 0.0f, min_of(x, 0.0f));
           f.fx(l, k) = max_of(x, 0.0f);
-          f.fyn(l, k) = pick(off, 0.0f, min_of(y, 0.0f));
+          f.fyn(l, k) = keep_if(off, 0.0f, min_of(y, 0.0f));
           f.fy(l, k) = max_of(y, 0.0f);
         }
       for (i32 k = 1; k <= kc - 1; ++k)
@@ -143,7 +143,7 @@ void fct_limit(const FctFields& fields) {
         for (i32 l = l0; l <= l1; ++l) {
           const bool off = kWd && !wet(l);
           const f32 z = f.fz(l, k);
-          f.fzn(l, k) = pick(off, 0.0f, min_of(z, 0.0f));
+          f.fzn(l, k) = keep_if(off, 0.0f, min_of(z, 0.0f));
           f.fz(l, k) = max_of(z, 0.0f);
         }
     });
@@ -168,14 +168,14 @@ void fct_limit(const FctFields& fields) {
             if constexpr (kWd) {
               const bool on = wet(l);
               const f32 mask = WQBCMASK(l);
-              in = pick(on, in * mask, 0.0f);
-              out = pick(on, out * mask, 0.0f);
+              in = keep_if(on, in * mask, 0.0f);
+              out = keep_if(on, out * mask, 0.0f);
             }
             const bool on = !kWd || wet(l);
             const f32 rin = ratio(f.cmax(l, k) - f.cin(l, k), in);
             const f32 rout = ratio(f.c(l, k) - f.cmin(l, k), out);
-            f.rin(l, k) = pick(on & (in > 0.0f), rin, in);
-            f.rout(l, k) = pick(on & (out > 0.0f), rout, out);
+            f.rin(l, k) = keep_if(on & (in > 0.0f), rin, in);
+            f.rout(l, k) = keep_if(on & (out > 0.0f), rout, out);
           }
         }
       });
@@ -213,8 +213,8 @@ void fct_limit(const FctFields& fields) {
                           min_of(f.rin(l - 1, k), f.rout(l, k)) * f.fxn(l, k);
             const f32 y = min_of(f.rout(ls, k), f.rin(l, k)) * f.fy(l, k) +
                           min_of(f.rin(ls, k), f.rout(l, k)) * f.fyn(l, k);
-            f.fx(l, k) = pick(on, x, f.fx(l, k));
-            f.fy(l, k) = pick(on, y, f.fy(l, k));
+            f.fx(l, k) = keep_if(on, x, f.fx(l, k));
+            f.fy(l, k) = keep_if(on, y, f.fy(l, k));
           }
         for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
@@ -222,7 +222,7 @@ void fct_limit(const FctFields& fields) {
             const bool on = !kWd || wet(l);
             const f32 z = min_of(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +
                           min_of(f.rin(l, k), f.rout(l, k + 1)) * f.fzn(l, k);
-            f.fz(l, k) = pick(on, z, f.fz(l, k));
+            f.fz(l, k) = keep_if(on, z, f.fz(l, k));
           }
       });
     });

@@ -3,14 +3,13 @@
 // such a run every neighbour index is the cell's own plus a constant, so a loop over the run
 // reads its neighbours from contiguous memory. The cells between such runs (next to land, at
 // a mapped connection) go in runs that take their neighbours from the maps. Either way each
-// cell gets exactly its own neighbours. Choices made bit by bit between values both formed,
-// so that a loop body has no branch.
+// cell gets exactly its own neighbours. The largest and smallest of two values as selects
+// (common/select.hpp), so that a loop body has no branch.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <type_traits>
 
+#include "common/select.hpp"
 #include "common/types.hpp"
 #include "state/state.hpp"
 
@@ -82,22 +81,9 @@ inline void with_switch(bool v, F&& f) {
     f(std::false_type{});
 }
 
-// a where take holds, else b. Both are formed whatever the choice: the compiler cannot move
-// their work into a branch, which a loop that may raise a floating-point exception then keeps.
-inline f32 pick(bool take, f32 a, f32 b) {
-  const std::uint32_t m = 0u - static_cast<std::uint32_t>(take);
-  return std::bit_cast<f32>((std::bit_cast<std::uint32_t>(a) & m) |
-                            (std::bit_cast<std::uint32_t>(b) & ~m));
-}
-inline double pick(bool take, double a, double b) {
-  const std::uint64_t m = 0u - static_cast<std::uint64_t>(take);
-  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) |
-                               (std::bit_cast<std::uint64_t>(b) & ~m));
-}
-
 // std::max and std::min of two values, the same value chosen in every case (signed zeros and
 // NaN included), without the reference a branch would load through.
-inline f32 max_of(f32 a, f32 b) { return pick(a < b, b, a); }
-inline f32 min_of(f32 a, f32 b) { return pick(b < a, b, a); }
+inline f32 max_of(f32 a, f32 b) { return keep_if(a < b, b, a); }
+inline f32 min_of(f32 a, f32 b) { return keep_if(b < a, b, a); }
 
 }  // namespace kova

@@ -1,7 +1,8 @@
 // The building blocks of the vectorized transport loops: runs of cells cover a range once, in
 // order, with every cell's own neighbours at the run's distances, on a basin whose coast, island
-// and a mapped connection break the rows; the branch-free choices pick what std::max, std::min
-// and the conditional operator pick, signed zeros and NaN included.
+// and a mapped connection break the rows; the largest and smallest of two values and the
+// double-precision select pick what std::max, std::min and the conditional operator pick,
+// signed zeros and NaN included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,9 +75,9 @@ TEST(NeighbourRuns, ChoicesMatchTheStandardOnesBitForBit) {
     for (f32 b : values) {
       EXPECT_EQ(bits(max_of(a, b)), bits(std::max(a, b))) << a << " " << b;
       EXPECT_EQ(bits(min_of(a, b)), bits(std::min(a, b))) << a << " " << b;
-      EXPECT_EQ(bits(pick(a < b, a, b)), bits(a < b ? a : b)) << a << " " << b;
+      EXPECT_EQ(bits(keep_if(a < b, a, b)), bits(a < b ? a : b)) << a << " " << b;
       const double da = a, db = b;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(pick(b < a, da, db)),
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(keep_if(b < a, da, db)),
                 std::bit_cast<std::uint64_t>(b < a ? da : db))
           << a << " " << b;
     }
