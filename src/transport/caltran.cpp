@@ -25,6 +25,10 @@ namespace {
 // rounding of a depth formed from sums of single-precision flows.
 constexpr double kDepthRounding = 2.0 * 1.1920928955078125e-7;
 
+// The depth an update divides by: the new depth, but never below 1e-6 m (a dry cell's depth
+// would divide by zero). A select rather than std::max, so that the loops stay free of branches.
+inline double divisor_depth(double hp) { return hp < 1e-6 ? 1e-6 : hp; }
+
 // Settings of one call, fixed at entry.
 struct Call {
   i32 istl, is2tl, grp, mcon, it;
@@ -346,8 +350,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
                     CELLAREAINV(l) +
                 (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * static_cast<double>(dz);
             const double cn = cnow(l, k);
-            const double hp = HP(l);
-            const f32 v = static_cast<f32>(cn + c.dttran * div / (hp < 1e-6 ? 1e-6 : hp));
+            const f32 v = static_cast<f32>(cn + c.dttran * div / divisor_depth(HP(l)));
             // Both tests are made for every cell: a mask read only for wet cells would be a
             // branch.
             const bool dry = kWd && !wet(l), ordinary = WQBCMASK(l) > 0.5f;
@@ -509,8 +512,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
                     ainv +
                 (qb - qa) * dzd;
             const double grow = dt * vol + rest_col[l - 1];
-            const double hp = HP(l);
-            return static_cast<f32>(old + (dt * mass - old * grow) / (hp < 1e-6 ? 1e-6 : hp));
+            return static_cast<f32>(old + (dt * mass - old * grow) / divisor_depth(HP(l)));
           };
           f32 v;
           if constexpr (kCellState) {
