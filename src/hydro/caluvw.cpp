@@ -505,13 +505,21 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
   SCRL3(LC) = 0.0f;
   SCRL4(LC) = 0.0f;
 
+  // The friction, the shear solve and the three passes over the layer flows read and write
+  // only the cell's own column: they run one after the other over runs of cells whose fields
+  // (about 14 of the layers) stay in the cache, with one barrier at the end.
+  const i32 run_cells = cache_run_cells(14, KC);
   parallel_region([&] {
     if (layered) {
-      each_block([&](const CellBlock& b) { friction_coefficients(b, ntl); });
-      each_block([&](const CellBlock& b) { solve_shears(b, rate, c5, c2, c6); });
-      each_block([&](const CellBlock& b) { layer_flows(b); });
-      each_block([&](const CellBlock& b) { match_external_flows(b); });
-      each_block([&](const CellBlock& b) { rebuild_velocities(b); });
+      each_block([&](const CellBlock& b) {
+        cache_runs(b, run_cells, [&](const CellBlock& r) {
+          friction_coefficients(r, ntl);
+          solve_shears(r, rate, c5, c2, c6);
+          layer_flows(r);
+          match_external_flows(r);
+          rebuild_velocities(r);
+        });
+      });
     }
     // The vertical velocity follows the copied profiles of the concentration open-boundary
     // faces: from the flows before the copy, the layers of the cells on both sides of such a
