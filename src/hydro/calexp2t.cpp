@@ -620,36 +620,25 @@ void baroclinic_pass(const CellBlock& b, i32 k, F&& form) {
   for (i32 l = b.first; l <= b.last; ++l) BCLINY(l, k) = form(v_face(l));
 }
 
-void baroclinic_terms() {
+// The baroclinic terms of every interface of the block's cells, by the form of MOMOPT12.
+void baroclinic_terms(const CellBlock& b) {
   const i32 ks = KC - 1;
-  auto blocks = [](auto&& body) { blocks_static(NDOMAIN, DOMAINSIZE, LC, body); };
   if (MOMOPT12 == 0 || (MOMOPT12 == 1 && KC == 2)) {
-    blocks([&](const CellBlock& b) {
-      for (i32 k = 1; k <= ks; ++k)
-        baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_interface(f, k); });
-    });
+    for (i32 k = 1; k <= ks; ++k)
+      baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_interface(f, k); });
   } else if (MOMOPT12 == 1) {
-    blocks([&](const CellBlock& b) {
-      baroclinic_pass(b, 1, [](const Face& f) { return baroclinic_bottom(f); });
-    });
-    blocks([&](const CellBlock& b) {
-      baroclinic_pass(b, ks, [](const Face& f) { return baroclinic_top(f); });
-    });
-    if (KC >= 4) {
-      blocks([&](const CellBlock& b) {
-        for (i32 k = 2; k <= ks - 1; ++k)
-          baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_inner(f, k); });
-      });
-    }
+    baroclinic_pass(b, 1, [](const Face& f) { return baroclinic_bottom(f); });
+    baroclinic_pass(b, ks, [](const Face& f) { return baroclinic_top(f); });
+    if (KC >= 4)
+      for (i32 k = 2; k <= ks - 1; ++k)
+        baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_inner(f, k); });
   } else if (MOMOPT12 == 2) {
-    blocks([&](const CellBlock& b) {
-      for (i32 k = 1; k <= ks; ++k) {
-        for (i32 l = b.first; l <= b.last; ++l)
-          BCLINX(l, k) = baroclinic_weighted(u_face(l), GBUOY * WETDRYB(l), k);
-        for (i32 l = b.first; l <= b.last; ++l)
-          BCLINY(l, k) = baroclinic_weighted(v_face(l), GBUOY * WETDRYA(l), k);
-      }
-    });
+    for (i32 k = 1; k <= ks; ++k) {
+      for (i32 l = b.first; l <= b.last; ++l)
+        BCLINX(l, k) = baroclinic_weighted(u_face(l), GBUOY * WETDRYB(l), k);
+      for (i32 l = b.first; l <= b.last; ++l)
+        BCLINY(l, k) = baroclinic_weighted(v_face(l), GBUOY * WETDRYA(l), k);
+    }
   }
 }
 
@@ -705,6 +694,8 @@ void CALEXP2T() {
   const bool coriolis = MOMSRCLOG;
   const bool wholedomain = C8OPT6 != 0;
   const bool channels = KC > 1 && NCHANCON > 0 && CHANOPTION == 3;
+  const bool buoyant = BUOYSCALE > 1e-6f;
+  const i32 run_cells = cache_run_cells(14, KC);
   f32 cortotal = 0.0f;
 
   parallel_region([&] {
@@ -753,12 +744,30 @@ void CALEXP2T() {
     if (KC > 1 && NONHYDOPT > 0) single_section([&w] { nonhydrostatic(w); });
     if (waves) through_la([waveramp](const CellBlock& b) { wave_forces(b, waveramp); });
 
-    through_lc([](const CellBlock& b) { depth_sums(b); });
-    if (KC > 1) {
-      through_lc([](const CellBlock& b) { vertical_divergence(b); });
-      if (channels) single_section([&w] { channel_exchange(w); });
-      if (BUOYSCALE > 1e-6f) baroclinic_terms();
-      through_lc([](const CellBlock& b) { interface_shear(b); });
+    // The depth sums, the vertical divergence, the baroclinic terms and the interface shears
+    // take no neighbour of what the others write (the baroclinic terms read the buoyancy and
+    // the depths across the face, which none of them changes): without the channel exchange
+    // between them they run one after the other over runs of cells whose fields (about 14 of
+    // the layers) stay in the cache.
+    auto interface_terms = [buoyant](const CellBlock& r) {
+      if (buoyant) baroclinic_terms(r);
+      interface_shear(r);
+    };
+    if (KC > 1 && !channels) {
+      through_lc([&](const CellBlock& b) {
+        cache_runs(b, run_cells, [&](const CellBlock& r) {
+          depth_sums(r);
+          vertical_divergence(r);
+          interface_terms(r);
+        });
+      });
+    } else {
+      through_lc([](const CellBlock& b) { depth_sums(b); });
+      if (KC > 1) {
+        through_lc([](const CellBlock& b) { vertical_divergence(b); });
+        single_section([&w] { channel_exchange(w); });
+        through_lc(interface_terms);
+      }
     }
   });
 }
