@@ -63,6 +63,11 @@ class TeamBarrier {
     max_spin_ = idle;
   }
 
+  // How long a waiting thread spins now [ns], by the last look at the machine.
+  std::int64_t spin_now() const {
+    return busy_.load(std::memory_order_relaxed) ? min_spin_ : max_spin_;
+  }
+
  private:
   static constexpr std::int64_t kLookEvery = 4'000'000;  // between looks at the machine [ns]
   // Counts the machine's runnable threads against the cores this process may use.
@@ -112,6 +117,96 @@ inline void cache_runs(const CellBlock& b, int cells, F&& body) {
   for (int first = b.first; first <= b.last; first += cells)
     body(CellBlock{b.nd, first, std::min(b.last, first + cells - 1)});
 }
+
+// A value carried through the cell blocks in their order, for a sum that must be formed over
+// the cells in increasing L whatever the number of threads. Each thread first prepares its
+// blocks (the work that needs no carried value, such as the terms of the sum), then adds its
+// blocks' cells in order to the total of the blocks before, waiting only for the block just
+// before its first one, and hands the total on: the sum is the one of a single loop over all
+// cells, and no thread reads the terms another wrote. Called by every thread of the team with
+// the same arguments (outside a parallel region the calling thread does all blocks, run by
+// run, each run prepared and added while it is in the cache); returns the total to each
+// thread after a closing barrier. A team needs no more threads than blocks.
+template <class T>
+class BlockRelay {
+ public:
+  template <class Prepare, class Add>
+  T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add) {
+    if (omp_get_num_threads() == 1) {
+      T total = start;
+      for (int nd = 1; nd <= ndomain; ++nd) {
+        const CellBlock b = cell_block(nd, domainsize, lend);
+        for (int first = b.first; first <= b.last; first += kRunCells) {
+          const CellBlock r{nd, first, std::min(b.last, first + kRunCells - 1)};
+          prepare(r);
+          total = add(r, total);
+        }
+      }
+      return total;
+    }
+#pragma omp for schedule(static) nowait
+    for (int nd = 1; nd <= ndomain; ++nd) {
+      const CellBlock b = cell_block(nd, domainsize, lend);
+      if (b.last >= b.first) prepare(b);
+    }
+    // The same static hand-out gives every thread the same blocks as the loop above.
+#pragma omp for schedule(static) nowait
+    for (int nd = 1; nd <= ndomain; ++nd) {
+      wait_for(nd - 1);
+      T total = nd == 1 ? start : carry_;
+      const CellBlock b = cell_block(nd, domainsize, lend);
+      if (b.last >= b.first) total = add(b, total);
+      carry_ = total;
+      if (nd == ndomain) {
+        // The last block: every block is done, so the count starts again for the next run,
+        // which begins after the barrier below.
+        result_ = total;
+        done_.store(0, std::memory_order_relaxed);
+      } else {
+        done_.store(nd, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) done_.notify_all();
+      }
+    }
+    // A thread with a block of the next run takes the result before it starts that block, so
+    // the next run cannot overwrite the result before it is read; a team with more threads
+    // than blocks waits for every thread to have read it.
+    team_barrier();
+    const T total = result_;
+    if (omp_get_num_threads() > ndomain) team_barrier();
+    return total;
+  }
+
+ private:
+  static constexpr int kRunCells = 2048;
+  // Waits until the given number of blocks are done: spins as the block barrier does, then
+  // sleeps.
+  void wait_for(int blocks) {
+    if (done_.load(std::memory_order_acquire) == blocks) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const std::int64_t spin = g_team_barrier.spin_now();
+    for (;;) {
+      for (int i = 0; i < 32; ++i) {
+        if (done_.load(std::memory_order_acquire) == blocks) return;
+        __builtin_ia32_pause();
+      }
+      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() >=
+          spin)
+        break;
+    }
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    for (int now = done_.load(std::memory_order_seq_cst); now != blocks;
+         now = done_.load(std::memory_order_seq_cst))
+      done_.wait(now);
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    (void)done_.load(std::memory_order_acquire);
+  }
+
+  alignas(64) std::atomic<int> done_{0};  // blocks of the current run that are done
+  alignas(64) std::atomic<int> sleepers_{0};
+  alignas(64) T carry_{};  // total of the blocks done
+  T result_{};             // total of all blocks, for every thread
+};
 
 // Slab of the per-thread work arrays for the calling thread: thread number + 1,
 // and 1 outside a parallel region.

@@ -56,136 +56,106 @@ void CONGRAD() {
   Work& w = work();
   ScopedTimer timer(TCONGGRAD);
 
-  // The whole solve is one parallel region: the cell passes are shared out over the blocks,
-  // and one thread forms each sum in increasing L while the others wait at the barrier that
-  // follows, so every thread then reads the same scalars and takes the same branch. A
-  // breakdown is noted and reported after the region, on the calling thread.
+  // The whole solve is one parallel region. Each sum is carried through the cell blocks in
+  // their order (a block relay), so that it is formed in increasing L as by one loop over the
+  // cells on any number of threads; its terms are formed block by block first, in loops that
+  // vectorize. Every thread gets every sum and takes the same branch; thread 0 alone writes
+  // what the region hands out, read after it.
   enum class Outcome { Done, Zero, Breakdown, NotFinite };
   Outcome outcome = Outcome::Done;
-  f32 rho = 0.0f;
-  f32 pi = 0.0f;
-  f32 alpha = 0.0f;
-  f32 beta = 0.0f;
-  bool stop = false;
-  bool maxed = false;
-  // The per-cell work of the passes. A team of one thread runs each pass with the sum that
-  // follows it in one loop over the cells in increasing L: the same values, the same order of
-  // the sums, without a second walk over the fields.
-  auto residual = [&w](i32 l) {
-    w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
-                 CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
-    w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
+  f32 pi_out = 0.0f;
+  struct Squares {
+    f32 rsq = 0.0f;     // squared residual
+    f32 rhonew = 0.0f;  // residual times preconditioned residual
   };
-  auto product = [&w](i32 l) {
-    CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) + CCN(l) * w.CGDIR(LJPLUS(l)) +
-                CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
-  };
-  auto update = [&w](i32 l, f32 a) {
-    P(l) = P(l) + a * w.CGDIR(l);
-    w.CGRES(l) = w.CGRES(l) - a * CGPROD(l);
-    w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
-  };
-  auto direction = [&w](i32 l, f32 c) { w.CGDIR(l) = c * w.CGDIR(l) + w.CGPRE(l); };
-  parallel_region_if(team_pays(LA - 1), [&] {
-    const bool alone = omp_get_num_threads() == 1;
-    if (alone) {
-      f32 sum = 0.0f;
-      for (i32 l = 2; l <= LA; ++l) {
-        residual(l);
-        sum += w.CGRES(l) * w.CGDIR(l);
-      }
-      rho = sum;
-    } else {
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-        for (i32 l = b.first; l <= b.last; ++l) residual(l);
-      });
+  auto residual = [&w](const CellBlock& b) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
+                   CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
+      w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
     }
-    single_section([&] {
-      if (LA < 2) {
-        outcome = Outcome::Zero;
+  };
+  auto product = [&w](const CellBlock& b) {
+    for (i32 l = b.first; l <= b.last; ++l)
+      CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
+                  CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
+  };
+  auto residual_dot = [&w](const CellBlock& b, f32 sum) {
+    for (i32 l = b.first; l <= b.last; ++l) sum += w.CGRES(l) * w.CGDIR(l);
+    return sum;
+  };
+  auto product_dot = [&w](const CellBlock& b, f32 sum) {
+    for (i32 l = b.first; l <= b.last; ++l) sum += CGPROD(l) * w.CGDIR(l);
+    return sum;
+  };
+  auto squares = [&w](const CellBlock& b, Squares s) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      s.rsq += w.CGRES(l) * w.CGRES(l);
+      s.rhonew += w.CGPRE(l) * w.CGRES(l);
+    }
+    return s;
+  };
+  BlockRelay<f32> relay;
+  BlockRelay<Squares> relay_squares;
+  const f32 rsq_before = RSQ;  // what a breakdown in the first iteration leaves
+  parallel_region_if(team_pays(LA - 1), [&] {
+    const bool writer = omp_get_thread_num() == 0;
+    auto finish = [&](Outcome o, f32 pi, i32 iterations, f32 rsq) {
+      if (!writer) return;
+      outcome = o;
+      pi_out = pi;
+      SOLVERITER = iterations;
+      RSQ = rsq;
+    };
+    if (LA < 2) {
+      if (writer) outcome = Outcome::Zero;
+      return;
+    }
+    f32 rho = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, residual, residual_dot);
+    if (rho == 0.0f) {
+      if (writer) outcome = Outcome::Zero;
+      return;
+    }
+    i32 iterations = 1;
+    f32 rsq = rsq_before;
+    for (;;) {
+      const f32 pi = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, product, product_dot);
+      // A matrix that is not positive definite (or a NaN) would let the iteration wander.
+      if (!(pi > 0.0f) || !std::isfinite(pi)) {
+        finish(Outcome::Breakdown, pi, iterations, rsq);
         return;
       }
-      if (!alone)
-        for (i32 l = 2; l <= LA; ++l) rho += w.CGRES(l) * w.CGDIR(l);
-      if (rho == 0.0f)
-        outcome = Outcome::Zero;
-      else
-        SOLVERITER = 1;
-    });
-    if (outcome == Outcome::Zero) return;
-
-    for (;;) {
-      if (alone) {
-        f32 sum = 0.0f;
-        for (i32 l = 2; l <= LA; ++l) {
-          product(l);
-          sum += CGPROD(l) * w.CGDIR(l);
-        }
-        pi = sum;
-      } else {
-        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-          for (i32 l = b.first; l <= b.last; ++l) product(l);
-        });
+      const f32 a = rho / pi;
+      const Squares s = relay_squares.run(
+          NDOMAIN, DOMAINSIZE, LA, Squares{},
+          [&w, a](const CellBlock& b) {
+            for (i32 l = b.first; l <= b.last; ++l) {
+              P(l) = P(l) + a * w.CGDIR(l);
+              w.CGRES(l) = w.CGRES(l) - a * CGPROD(l);
+              w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
+            }
+          },
+          squares);
+      // Converged only when the test holds: a NaN measure is a failure, not a success.
+      if (s.rsq <= RSQ_TOL) {
+        finish(Outcome::Done, pi, iterations, s.rsq);
+        return;
       }
-      single_section([&] {
-        if (!alone) {
-          pi = 0.0f;
-          for (i32 l = 2; l <= LA; ++l) pi += CGPROD(l) * w.CGDIR(l);
-        }
-        // A matrix that is not positive definite (or a NaN) would let the iteration wander.
-        if (!(pi > 0.0f) || !std::isfinite(pi))
-          outcome = Outcome::Breakdown;
-        else
-          alpha = rho / pi;
+      if (!std::isfinite(s.rsq)) {
+        finish(Outcome::NotFinite, pi, iterations, s.rsq);
+        return;
+      }
+      rsq = s.rsq;
+      const f32 c = s.rhonew / rho;
+      rho = s.rhonew;
+      iterations += 1;
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&w, c](const CellBlock& b) {
+        for (i32 l = b.first; l <= b.last; ++l) w.CGDIR(l) = c * w.CGDIR(l) + w.CGPRE(l);
       });
-      if (outcome == Outcome::Breakdown) return;
-
-      f32 rhonew = 0.0f;
-      const f32 a = alpha;
-      if (alone) {
-        f32 rsq = 0.0f;
-        for (i32 l = 2; l <= LA; ++l) {
-          update(l, a);
-          rsq += w.CGRES(l) * w.CGRES(l);
-          rhonew += w.CGPRE(l) * w.CGRES(l);
-        }
-        RSQ = rsq;
-      } else {
-        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-          for (i32 l = b.first; l <= b.last; ++l) update(l, a);
-        });
+      if (iterations > SOLVERMAXIT) {
+        finish(Outcome::Done, pi, iterations, rsq);
+        return;
       }
-      single_section([&] {
-        if (!alone) {
-          RSQ = 0.0f;
-          for (i32 l = 2; l <= LA; ++l) {
-            RSQ += w.CGRES(l) * w.CGRES(l);
-            rhonew += w.CGPRE(l) * w.CGRES(l);
-          }
-        }
-        // Converged only when the test holds: a NaN measure is a failure, not a success.
-        stop = true;
-        if (RSQ <= RSQ_TOL) return;
-        if (!std::isfinite(RSQ)) {
-          outcome = Outcome::NotFinite;
-          return;
-        }
-        beta = rhonew / rho;
-        rho = rhonew;
-        SOLVERITER = SOLVERITER + 1;
-        stop = false;
-        maxed = SOLVERITER > SOLVERMAXIT;
-      });
-      if (stop) return;
-      const f32 c = beta;
-      if (alone) {
-        for (i32 l = 2; l <= LA; ++l) direction(l, c);
-      } else {
-        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-          for (i32 l = b.first; l <= b.last; ++l) direction(l, c);
-        });
-      }
-      if (maxed) return;
     }
   });
   switch (outcome) {
@@ -194,7 +164,7 @@ void CONGRAD() {
       return;
     case Outcome::Breakdown:
       fail("  CONJUGATE-GRADIENT BREAKDOWN IN EXTERNAL SOLUTION: SEARCH-DIRECTION PRODUCT = " +
-           std::to_string(pi) + " AT ITERATION " + std::to_string(SOLVERITER));
+           std::to_string(pi_out) + " AT ITERATION " + std::to_string(SOLVERITER));
     case Outcome::NotFinite:
       fail("  NON-FINITE RESIDUAL IN EXTERNAL SOLUTION AT ITERATION " + std::to_string(SOLVERITER));
     case Outcome::Done:

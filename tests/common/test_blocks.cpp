@@ -185,6 +185,67 @@ TEST(CellBlocks, PerBlockSumsAddedInBlockOrderAreBitIdenticalForOneAndFourThread
   EXPECT_NE(backwards, one);
 }
 
+// The block relay forms its sum in increasing L on any team: bit for bit the sum of one loop
+// over the cells, for teams of 1, 3 and 8 threads over as many blocks (some of them empty), a
+// team of 3 over 5 blocks and a team of 4 over 2 (two threads without a block), with the
+// prepared terms of every cell in place. Hundreds of runs on one relay, each with other terms,
+// so that a run that read a total of the run before or started before it had ended shows.
+TEST(CellBlocks, BlockRelayGivesTheSumOfOneLoopInIncreasingLOnAnyTeam) {
+  Team team;
+  struct Case {
+    int threads, ndomain, lend;
+  };
+  const Case cases[] = {{1, 1, 3000}, {3, 3, 3000}, {8, 8, 3000}, {8, 8, 6},
+                        {3, 5, 2500}, {4, 2, 700}};
+  for (const Case& c : cases) {
+    const int ds = (c.lend - 1 + c.ndomain - 1) / c.ndomain;
+    const int rounds = 300;
+    // Terms over many binary orders of magnitude, so the order of addition shows.
+    std::vector<f32> v(c.lend + 1, 0.0f);
+    std::uint32_t seed = 777;
+    auto refill = [&](int r) {
+      for (int l = 2; l <= c.lend; ++l) {
+        seed = seed * 1664525u + 1013904223u;
+        const float mant = 1.0f + static_cast<float>(seed >> 8) / 16777216.0f;
+        v[l] = std::ldexp(mant, static_cast<int>(seed % 41) - 20) * ((seed & 1) ? 1.0f : -1.0f) +
+               static_cast<f32>(r);
+      }
+    };
+    std::vector<f32> want(rounds), terms(c.lend + 1, 0.0f);
+    for (int r = 0; r < rounds; ++r) {
+      refill(r);
+      f32 sum = 0.5f;
+      for (int l = 2; l <= c.lend; ++l) sum += v[l] * 2.0f;
+      want[r] = sum;
+    }
+    seed = 777;
+    team.threads(c.threads);
+    BlockRelay<f32> relay;
+    std::vector<f32> got(static_cast<std::size_t>(rounds) * c.threads, 0.0f);
+    parallel_region([&] {
+      for (int r = 0; r < rounds; ++r) {
+        single_section([&] { refill(r); });
+        const f32 total = relay.run(
+            c.ndomain, ds, c.lend, 0.5f,
+            [&](const CellBlock& b) {
+              for (int l = b.first; l <= b.last; ++l) terms[l] = v[l] * 2.0f;
+            },
+            [&](const CellBlock& b, f32 sum) {
+              for (int l = b.first; l <= b.last; ++l) sum += terms[l];
+              return sum;
+            });
+        got[static_cast<std::size_t>(r) * c.threads + omp_get_thread_num()] = total;
+      }
+    });
+    int wrong = 0;
+    for (int r = 0; r < rounds; ++r)
+      for (int t = 0; t < c.threads; ++t)
+        wrong += std::memcmp(&got[static_cast<std::size_t>(r) * c.threads + t], &want[r],
+                             sizeof(f32)) != 0;
+    EXPECT_EQ(wrong, 0) << c.threads << " threads, " << c.ndomain << " blocks, " << c.lend;
+  }
+}
+
 TEST(CellBlocks, ThreadSlabIsThreadNumberPlusOneAndOneForSerialCallers) {
   Team team;
   EXPECT_EQ(thread_slab(), 1);
