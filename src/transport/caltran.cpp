@@ -6,6 +6,7 @@
 // Called once per constituent and class: either by one thread (several constituents at once on
 // different threads) or by the whole team, which then shares out the cell blocks of every pass.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -283,20 +284,30 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     });
   });
 
-  one_thread(c, [&] {
-    // No correction around the cells that receive inflows (any source or sink when wetting
-    // and drying is on). A blocked cell clears faces of its neighbours too, so this scan runs
-    // on one thread.
-    if (c.icorr == 1)
+  // No correction around the cells that receive inflows (any source or sink when wetting
+  // and drying is on). A blocked cell clears faces of its neighbours too, which the thread of
+  // the neighbouring block may clear as well: every clearing is a store of 0 that nothing in
+  // the pass reads, made as an atomic store so that two of them never race, and the values
+  // are those of a scan on one thread.
+  if (c.icorr == 1) {
+    auto clear = [](f32& x) { std::atomic_ref<f32>(x).store(0.0f, std::memory_order_relaxed); };
+    each_block(c, [&](const CellBlock& b) {
       for (i32 k = 1; k <= kc; ++k)
-        for (i32 l = 2; l <= LA; ++l) {
+        for (i32 l = b.first; l <= b.last; ++l) {
           const bool block = wd ? (wet(l) && std::fabs(QSUMLK(l, k)) > 1e-12f) : d(l, k) > 0.0f;
           if (!block) continue;
           const i32 ln = LJPLUS(l);
-          fx(l, k) = fx(l + 1, k) = fy(l, k) = fy(ln, k) = 0.0f;
-          fz(l, k - 1) = fz(l, k) = 0.0f;
+          clear(fx(l, k));
+          clear(fx(l + 1, k));
+          clear(fy(l, k));
+          clear(fy(ln, k));
+          clear(fz(l, k - 1));
+          clear(fz(l, k));
         }
+    });
+  }
 
+  one_thread(c, [&] {
     // No correction through the inner face of a concentration boundary cell.
     for (i32 k = 1; k <= kc; ++k) {
       for (const ConcSide& cs : conc_sides()) {
