@@ -10,7 +10,8 @@ start-up. Every pass is counted with what it calls (bottom drag twice a step); t
 rows are parts of the row above them. Costs are of one thread.
 
 Usage: traffic_table.py [--cache BYTES] [--steps A B] [--keep DIR] -- PROGRAM ARGS...
-(--keep DIR keeps the two profiles there.) Needs valgrind (Debian package valgrind).
+(--keep DIR keeps the two profiles there; with --reuse the table is made from the profiles kept
+there before.) Needs valgrind (Debian package valgrind).
 PROGRAM ARGS holds the word STEPS where the program takes its step count, e.g.
   traffic_table.py -- build/bench_upwelling STEPS ../shared/bench/upwelling-twin/fresh 1
   traffic_table.py --cache 33554432 --steps 1 3 -- build/bench_hdmt2t 1 200 200 STEPS 16 once
@@ -42,6 +43,7 @@ PASSES = [
     ("corrective_pass", 2),
     ("fct_limit", 2),
     ("vertical_diffusion", 1),
+    ("wq_handover_fields", 0),  # fields handed to the sub-models after the transport
     ("CALBUOY", 0),
     ("face_interpolation", 0),
     ("CALHDMF", 0),  # horizontal momentum diffusion
@@ -49,6 +51,7 @@ PASSES = [
     ("bottom_stress_components", 0),
     ("turbulence_boundary_values", 0),
     ("CALQQ2T", 0),  # turbulence closure
+    ("CALMMT", 0),  # residual means of the step, when the run forms them
 ]
 STEP = "hdmt2t_step"
 EVENTS = ["Ir", "Dr", "Dw", "D1mr", "D1mw", "DLmr", "DLmw"]
@@ -94,8 +97,10 @@ def inclusive_costs(outfile):
     return costs
 
 
-def profile(program, steps, cache, folder):
+def profile(program, steps, cache, folder, reuse=False):
     out = os.path.join(folder, "callgrind.%d.out" % steps)
+    if reuse:
+        return inclusive_costs(out)
     args = [a if a != "STEPS" else str(steps) for a in program]
     env = dict(os.environ, OMP_NUM_THREADS="1", GOMP_SPINCOUNT="1000")
     subprocess.run(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--D1=32768,8,64",
@@ -109,6 +114,7 @@ def main():
     parser.add_argument("--cache", type=int, default=512 * 1024)
     parser.add_argument("--steps", type=int, nargs=2, default=[2, 6])
     parser.add_argument("--keep", default=None)
+    parser.add_argument("--reuse", action="store_true")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     opts = parser.parse_args()
     program = [a for a in opts.program if a != "--"]
@@ -116,7 +122,7 @@ def main():
         sys.exit("traffic_table.py: the program's arguments need the word STEPS")
     a, b = opts.steps
     if opts.keep:
-        low, high = (profile(program, n, opts.cache, opts.keep) for n in (a, b))
+        low, high = (profile(program, n, opts.cache, opts.keep, opts.reuse) for n in (a, b))
     else:
         with tempfile.TemporaryDirectory(prefix="traffic") as folder:
             low, high = (profile(program, n, opts.cache, folder) for n in (a, b))
