@@ -19,52 +19,69 @@ void zero(FArray<f32, 2>& a, i32 k1, i32 k2, i32 l1, i32 l2) {
   for (i32 k = k1; k <= k2; ++k)
     for (i32 l = l1; l <= l2; ++l) a(l, k) = 0.0f;
 }
-void zero(FArray<f32, 3>& a, i32 kk, i32 nn) {
+void zero(FArray<f32, 3>& a, i32 kk, i32 nn, i32 l1, i32 l2) {
   for (i32 n = 1; n <= nn; ++n)
     for (i32 k = 1; k <= kk; ++k)
-      for (i32 l = 1; l <= LC; ++l) a(l, k, n) = 0.0f;
+      for (i32 l = l1; l <= l2; ++l) a(l, k, n) = 0.0f;
 }
-void scale(FArray<f32, 1>& a, f32 f) {
-  for (i32 l = 2; l <= LA; ++l) a(l) = f * a(l);
+void scale(FArray<f32, 1>& a, f32 f, i32 l1, i32 l2) {
+  for (i32 l = l1; l <= l2; ++l) a(l) = f * a(l);
 }
-void scale(FArray<f32, 2>& a, i32 k1, i32 k2, f32 f) {
+void scale(FArray<f32, 2>& a, i32 k1, i32 k2, f32 f, i32 l1, i32 l2) {
   for (i32 k = k1; k <= k2; ++k)
-    for (i32 l = 2; l <= LA; ++l) a(l, k) = f * a(l, k);
+    for (i32 l = l1; l <= l2; ++l) a(l, k) = f * a(l, k);
 }
-void scale(FArray<f32, 3>& a, i32 kk, i32 nn, f32 f) {
+void scale(FArray<f32, 3>& a, i32 kk, i32 nn, f32 f, i32 l1, i32 l2) {
   for (i32 n = 1; n <= nn; ++n)
     for (i32 k = 1; k <= kk; ++k)
-      for (i32 l = 2; l <= LA; ++l) a(l, k, n) = f * a(l, k, n);
+      for (i32 l = l1; l <= l2; ++l) a(l, k, n) = f * a(l, k, n);
+}
+
+// Runs body(l1, l2) over the cells 2..LA in the cell blocks of a team, or over all of them on
+// the calling thread when the grid is too small to pay for one. With dummies set, the block
+// that starts at cell 2 starts at 1 and the one that ends at LA ends at LC. Every element of
+// the sums is its own, so the split changes no value.
+template <class F>
+void over_cells(bool dummies, F&& body) {
+  parallel_region_if(team_pays(static_cast<long>(LA - 1) * KC), [&] {
+    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      body(dummies && b.first == 2 ? 1 : b.first, dummies && b.last == LA ? LC : b.last);
+    });
+  });
 }
 
 }  // namespace
 
 void clear_sums(bool long_path) {
   const i32 ki = KC - 1;  // interior interfaces
-  for (FArray<f32, 1>* a :
-       {&HLPF, &QSUMLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF, &QXEXTLPF, &QYEXTLPF})
-    zero(*a, 1, LC);
-  zero(SEDBLPF, KB, NSED);
-  zero(SNDBLPF, KB, NSND);
-  zero(TOXBLPF, KB, NTOX);
+  over_cells(true, [long_path, ki](i32 l1, i32 l2) {
+    for (FArray<f32, 1>* a :
+         {&HLPF, &QSUMLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF, &QXEXTLPF, &QYEXTLPF})
+      zero(*a, l1, l2);
+    zero(SEDBLPF, KB, NSED, l1, l2);
+    zero(SNDBLPF, KB, NSND, l1, l2);
+    zero(TOXBLPF, KB, NTOX, l1, l2);
+    for (FArray<f32, 2>* a : {&QZLPF, &WMMT, &ABDSALLPF}) zero(*a, 1, ki, l1, l2);
+    if (long_path)
+      for (FArray<f32, 2>* a : {&ZDISPLPF, &WTMOMLPF, &VZDISPLPF, &WXDISPLPF})
+        zero(*a, 1, ki, l1, l2);
+    for (FArray<f32, 2>* a :
+         {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
+      zero(*a, 1, KC, l1, l2);
+    if (long_path)
+      for (FArray<f32, 2>* a :
+           {&XDISPLPF, &ULPF, &UTMOMLPF, &YDISPLPF, &VLPF, &VTMOMLPF, &UYDISPLPF})
+        zero(*a, 1, KC, l1, l2);
+    zero(SEDLPF, KC, NSED, l1, l2);
+    zero(SNDLPF, KC, NSND, l1, l2);
+    zero(TOXLPF, KC, NTOX, l1, l2);
+    for (i32 nt = 1; nt <= NTOX; ++nt)
+      for (i32 ns = 1; ns <= NSED + NSND; ++ns)
+        for (i32 k = 1; k <= KC; ++k)
+          for (i32 l = l1; l <= l2; ++l) TOXFPLPF(l, k, ns, nt) = 0.0f;
+  });
   HLPF(1) = HMINDEPTH;
   HLPF(LC) = HMINDEPTH;
-  for (FArray<f32, 2>* a : {&QZLPF, &WMMT, &ABDSALLPF}) zero(*a, 1, ki, 1, LC);
-  if (long_path)
-    for (FArray<f32, 2>* a : {&ZDISPLPF, &WTMOMLPF, &VZDISPLPF, &WXDISPLPF}) zero(*a, 1, ki, 1, LC);
-  for (FArray<f32, 2>* a :
-       {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
-    zero(*a, 1, KC, 1, LC);
-  if (long_path)
-    for (FArray<f32, 2>* a : {&XDISPLPF, &ULPF, &UTMOMLPF, &YDISPLPF, &VLPF, &VTMOMLPF, &UYDISPLPF})
-      zero(*a, 1, KC, 1, LC);
-  zero(SEDLPF, KC, NSED);
-  zero(SNDLPF, KC, NSND);
-  zero(TOXLPF, KC, NTOX);
-  for (i32 nt = 1; nt <= NTOX; ++nt)
-    for (i32 ns = 1; ns <= NSED + NSND; ++ns)
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 1; l <= LC; ++l) TOXFPLPF(l, k, ns, nt) = 0.0f;
   zero(QSERLPFA, 1, NFLOWSER, 1, KC);
   zero(QSERLPFB, 1, NFLOWSER, 1, KC);
   zero(QCTLLPF, 1, NSTRUCT, 1, KC);
@@ -236,27 +253,33 @@ void add_step(bool long_path, f32 c) {
 
 void scale_sums(bool long_path, f32 f) {
   const i32 ki = KC - 1;
-  for (FArray<f32, 1>* a :
-       {&HLPF, &QSUMLPF, &QXEXTLPF, &QYEXTLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF})
-    scale(*a, f);
-  scale(SEDBLPF, KB, NSED, f);
-  scale(SNDBLPF, KB, NSND, f);
-  scale(TOXBLPF, KB, NTOX, f);
-  for (FArray<f32, 2>* a : {&WMMT, &ABDSALLPF, &QZLPF}) scale(*a, 1, ki, f);
-  if (long_path)
-    for (FArray<f32, 2>* a : {&WXDISPLPF, &VZDISPLPF, &WTMOMLPF}) scale(*a, 1, ki, f);
-  for (FArray<f32, 2>* a :
-       {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
-    scale(*a, 1, KC, f);
-  if (long_path)
-    for (FArray<f32, 2>* a : {&ULPF, &VLPF, &UTMOMLPF, &VTMOMLPF, &UYDISPLPF}) scale(*a, 1, KC, f);
-  scale(SEDLPF, KC, NSED, f);
-  scale(SNDLPF, KC, NSND, f);
-  scale(TOXLPF, KC, NTOX, f);
-  for (i32 nt = 1; nt <= NTOX; ++nt)
-    for (i32 ns = 1; ns <= NSED + NSND; ++ns)
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = 1; l <= LC; ++l) TOXFPLPF(l, k, ns, nt) = f * TOXFPLPF(l, k, ns, nt);
+  over_cells(false, [long_path, ki, f](i32 l1, i32 l2) {
+    for (FArray<f32, 1>* a :
+         {&HLPF, &QSUMLPF, &QXEXTLPF, &QYEXTLPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF})
+      scale(*a, f, l1, l2);
+    scale(SEDBLPF, KB, NSED, f, l1, l2);
+    scale(SNDBLPF, KB, NSND, f, l1, l2);
+    scale(TOXBLPF, KB, NTOX, f, l1, l2);
+    for (FArray<f32, 2>* a : {&WMMT, &ABDSALLPF, &QZLPF}) scale(*a, 1, ki, f, l1, l2);
+    if (long_path)
+      for (FArray<f32, 2>* a : {&WXDISPLPF, &VZDISPLPF, &WTMOMLPF}) scale(*a, 1, ki, f, l1, l2);
+    for (FArray<f32, 2>* a :
+         {&UMMT, &VMMT, &SALLPF, &TEMLPF, &SFLLPF, &DYELPF, &QXLPF, &QYLPF, &QSUMLKLPF})
+      scale(*a, 1, KC, f, l1, l2);
+    if (long_path)
+      for (FArray<f32, 2>* a : {&ULPF, &VLPF, &UTMOMLPF, &VTMOMLPF, &UYDISPLPF})
+        scale(*a, 1, KC, f, l1, l2);
+    scale(SEDLPF, KC, NSED, f, l1, l2);
+    scale(SNDLPF, KC, NSND, f, l1, l2);
+    scale(TOXLPF, KC, NTOX, f, l1, l2);
+  });
+  // The sorbed fractions are summed at the dummy cells too.
+  over_cells(true, [f](i32 l1, i32 l2) {
+    for (i32 nt = 1; nt <= NTOX; ++nt)
+      for (i32 ns = 1; ns <= NSED + NSND; ++ns)
+        for (i32 k = 1; k <= KC; ++k)
+          for (i32 l = l1; l <= l2; ++l) TOXFPLPF(l, k, ns, nt) = f * TOXFPLPF(l, k, ns, nt);
+  });
   for (i32 ns = 1; ns <= NFLOWSER; ++ns)
     for (i32 k = 1; k <= KC; ++k) {
       QSERLPFA(k, ns) = f * QSERLPFA(k, ns);
