@@ -68,6 +68,9 @@ class TeamBarrier {
     return busy_.load(std::memory_order_relaxed) ? min_spin_ : max_spin_;
   }
 
+  // Whether the last look found more runnable threads than cores.
+  bool machine_busy() const { return busy_.load(std::memory_order_relaxed); }
+
  private:
   static constexpr std::int64_t kLookEvery = 4'000'000;  // between looks at the machine [ns]
   // Counts the machine's runnable threads against the cores this process may use.

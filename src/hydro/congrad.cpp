@@ -51,7 +51,8 @@ Work& work() {
 // hands the two sums through every block and waits at three barriers; on a small grid that
 // costs more than the share of the cell passes the other threads take (a grid of 3,280 cells
 // solves in half the time on one thread as on eight; at about 6,400 cells the two are even).
-// The result is the same either way.
+// It also runs alone while the machine has more runnable threads than cores: a hand-over
+// then waits for a thread that has no core. The result is the same either way.
 constexpr i32 kSolverTeamCells = 8192;
 
 }  // namespace
@@ -107,7 +108,7 @@ void CONGRAD() {
   BlockRelay<f32> relay;
   BlockRelay<Squares> relay_squares;
   const f32 rsq_before = RSQ;  // what a breakdown in the first iteration leaves
-  parallel_region_if(LA - 1 >= kSolverTeamCells, [&] {
+  parallel_region_if(LA - 1 >= kSolverTeamCells && !g_team_barrier.machine_busy(), [&] {
     const bool writer = omp_get_thread_num() == 0;
     auto finish = [&](Outcome o, f32 pi, i32 iterations, f32 rsq) {
       if (!writer) return;
