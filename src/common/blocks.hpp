@@ -13,6 +13,34 @@
 
 namespace kova {
 
+// Now on the steady clock [ns].
+inline std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits until ready(v) holds for the value v of a: looks at a between pauses until spin ns have
+// passed since start, then sleeps on a, counted in sleepers so that the thread that changes a
+// knows to wake it (it changes a, then notifies when sleepers is above 0). What that thread
+// wrote before its change is visible once this returns.
+template <class T, class Ready>
+inline void spin_then_sleep(const std::atomic<T>& a, std::atomic<int>& sleepers, std::int64_t start,
+                            std::int64_t spin, Ready ready) {
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (ready(a.load(std::memory_order_acquire))) return;
+      __builtin_ia32_pause();
+    }
+    if (steady_ns() - start >= spin) break;
+  }
+  sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (T v = a.load(std::memory_order_seq_cst); !ready(v); v = a.load(std::memory_order_seq_cst))
+    a.wait(v);
+  sleepers.fetch_sub(1, std::memory_order_relaxed);
+  (void)a.load(std::memory_order_acquire);
+}
+
 // The barrier every block helper below closes with, shared by the threads of the current
 // team. A waiting thread spins while the machine has a core for every runnable thread (the
 // next pass usually starts within microseconds, and a thread woken from sleep takes tens of
@@ -33,27 +61,10 @@ class TeamBarrier {
       if (sleepers_.load(std::memory_order_seq_cst) > 0) generation_.notify_all();
       return;
     }
-    using Clock = std::chrono::steady_clock;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-            .count();
+    const std::int64_t now = steady_ns();
     if (now - looked_.load(std::memory_order_relaxed) >= kLookEvery) look_at_machine(now);
-    const std::int64_t spin = busy_.load(std::memory_order_relaxed) ? min_spin_ : max_spin_;
-    for (;;) {
-      for (int i = 0; i < 32; ++i) {
-        if (generation_.load(std::memory_order_acquire) != gen) return;
-        __builtin_ia32_pause();
-      }
-      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-                  .count() -
-              now >=
-          spin)
-        break;
-    }
-    sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    while (generation_.load(std::memory_order_seq_cst) == gen) generation_.wait(gen);
-    sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    (void)generation_.load(std::memory_order_acquire);
+    spin_then_sleep(generation_, sleepers_, now, spin_now(),
+                    [gen](unsigned g) { return g != gen; });
   }
 
   // The spin [ns] while the machine is busy and while it is not: set once, before any team
@@ -137,14 +148,11 @@ class BlockRelay {
   T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add) {
     if (omp_get_num_threads() == 1) {
       T total = start;
-      for (int nd = 1; nd <= ndomain; ++nd) {
-        const CellBlock b = cell_block(nd, domainsize, lend);
-        for (int first = b.first; first <= b.last; first += kRunCells) {
-          const CellBlock r{nd, first, std::min(b.last, first + kRunCells - 1)};
+      for (int nd = 1; nd <= ndomain; ++nd)
+        cache_runs(cell_block(nd, domainsize, lend), kRunCells, [&](const CellBlock& r) {
           prepare(r);
           total = add(r, total);
-        }
-      }
+        });
       return total;
     }
 #pragma omp for schedule(static) nowait
@@ -185,24 +193,8 @@ class BlockRelay {
   // sleeps.
   void wait_for(int blocks) {
     if (done_.load(std::memory_order_acquire) == blocks) return;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const std::int64_t spin = g_team_barrier.spin_now();
-    for (;;) {
-      for (int i = 0; i < 32; ++i) {
-        if (done_.load(std::memory_order_acquire) == blocks) return;
-        __builtin_ia32_pause();
-      }
-      if (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() >=
-          spin)
-        break;
-    }
-    sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    for (int now = done_.load(std::memory_order_seq_cst); now != blocks;
-         now = done_.load(std::memory_order_seq_cst))
-      done_.wait(now);
-    sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    (void)done_.load(std::memory_order_acquire);
+    spin_then_sleep(done_, sleepers_, steady_ns(), g_team_barrier.spin_now(),
+                    [blocks](int d) { return d == blocks; });
   }
 
   alignas(64) std::atomic<int> done_{0};  // blocks of the current run that are done
