@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #include "common/types.hpp"
 
@@ -26,5 +27,20 @@ inline double keep_if(bool c, double v, double other) {
   const i64 m = -static_cast<i64>(c);
   return std::bit_cast<double>((std::bit_cast<i64>(v) & m) | (std::bit_cast<i64>(other) & ~m));
 }
+
+// Calls f with std::true_type or std::false_type after v, so that a switch fixed for a whole
+// call selects a loop body without a test per element.
+template <class F>
+inline void with_switch(bool v, F&& f) {
+  if (v)
+    f(std::true_type{});
+  else
+    f(std::false_type{});
+}
+
+// std::max and std::min of two values, the same value chosen in every case (signed zeros and
+// NaN included), without the reference a branch would load through.
+inline f32 max_of(f32 a, f32 b) { return keep_if(a < b, b, a); }
+inline f32 min_of(f32 a, f32 b) { return keep_if(b < a, b, a); }
 
 }  // namespace kova

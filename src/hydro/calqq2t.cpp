@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/hydro.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
@@ -59,7 +60,20 @@ struct Call {
   bool wave;        // wave cells take the wave source
 };
 
-inline bool dry(const Call& c, i32 l) { return c.drytest && !CELLWET(l); }
+// Whether cell l takes part, with the dry test of the call fixed. The cell loops below form
+// their values in every cell and keep them, or the old ones, by this: they run without
+// branches and vectorize, and every value is the one the branch would give.
+template <bool kDry>
+inline bool takes_part(i32 l) {
+  return !kDry || CELLWET(l);
+}
+
+// Calls f with the dry test and the vegetation switch of the call fixed in its body.
+template <class F>
+void with_switches(const Call& c, F&& f) {
+  with_switch(c.drytest,
+              [&](auto dryc) { with_switch(c.vegetation, [&](auto vegc) { f(dryc, vegc); }); });
+}
 
 // 1. Doubled levels for the sediment and toxics routines.
 void doubled_levels(const Call& c, const CellBlock& b) {
@@ -73,22 +87,22 @@ void doubled_levels(const Call& c, const CellBlock& b) {
 // 2. Horizontal upwind fluxes through the west and south faces of the interior interfaces; a
 // closed face carries no flow. The surface layer's entries and right-hand sides are cleared:
 // nothing writes them, and other users of these shared arrays read them as zero.
+template <bool kDry>
 void horizontal_fluxes(const Call& c, const CellBlock& b) {
   for (i32 k = 1; k <= c.ks; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) {
-        TURBCOEFA(l, k) = TURBCOEFB(l, k) = TURBCOEFC(l, k) = TURBCOEFD(l, k) = 0.0f;
-        continue;
-      }
+      const bool on = takes_part<kDry>(l);
       const i32 ls = LJMINUS(l);
       const f32 uhk = 0.5f * (QXTRAN(l, k) + QXTRAN(l, k + 1));
       const f32 vhk = 0.5f * (QYTRAN(l, k) + QYTRAN(l, k + 1));
-      const f32 up = std::max(uhk, 0.0f), un = std::min(uhk, 0.0f);
-      const f32 vp = std::max(vhk, 0.0f), vn = std::min(vhk, 0.0f);
-      TURBCOEFB(l, k) = up * TURBQ2(l - 1, k) + un * TURBQ2(l, k);
-      TURBCOEFA(l, k) = vp * TURBQ2(ls, k) + vn * TURBQ2(l, k);
-      TURBCOEFD(l, k) = up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l);
-      TURBCOEFC(l, k) = vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l);
+      const f32 up = max_of(uhk, 0.0f), un = min_of(uhk, 0.0f);
+      const f32 vp = max_of(vhk, 0.0f), vn = min_of(vhk, 0.0f);
+      TURBCOEFB(l, k) = keep_if(on, up * TURBQ2(l - 1, k) + un * TURBQ2(l, k));
+      TURBCOEFA(l, k) = keep_if(on, vp * TURBQ2(ls, k) + vn * TURBQ2(l, k));
+      TURBCOEFD(l, k) =
+          keep_if(on, up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l));
+      TURBCOEFC(l, k) = keep_if(on, vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l));
     }
   for (i32 l = b.first; l <= b.last; ++l) {
     TURBCOEFA(l, KC) = TURBCOEFB(l, KC) = TURBCOEFC(l, KC) = TURBCOEFD(l, KC) = 0.0f;
@@ -97,17 +111,19 @@ void horizontal_fluxes(const Call& c, const CellBlock& b) {
 }
 
 // 3. Vertical upwind fluxes through the centre of layer k (1..KC) of cell l: of q^2, and of
-// the length-scale quantity times the old depth. Formed where the divergence reads them.
+// the length-scale quantity times the old depth; none in a dry cell. Formed where the
+// divergence reads them.
 struct VerticalFlux {
   f32 q, ql;
 };
 
-[[gnu::always_inline]] inline VerticalFlux vertical_flux(const Call& c, i32 l, i32 k) {
-  if (dry(c, l)) return {0.0f, 0.0f};
+template <bool kDry>
+[[gnu::always_inline]] inline VerticalFlux vertical_flux(i32 l, i32 k) {
   const f32 ww = 0.5f * CELLAREA(l) * (QZTRAN(l, k - 1) + QZTRAN(l, k));
-  const f32 up = std::max(ww, 0.0f), dn = std::min(ww, 0.0f);
-  return {up * TURBQ2(l, k - 1) + dn * TURBQ2(l, k),
-          (up * TURBQ2L(l, k - 1) + dn * TURBQ2L(l, k)) * H1P(l)};
+  const f32 up = max_of(ww, 0.0f), dn = min_of(ww, 0.0f);
+  const bool on = takes_part<kDry>(l);
+  return {keep_if(on, up * TURBQ2(l, k - 1) + dn * TURBQ2(l, k)),
+          keep_if(on, (up * TURBQ2L(l, k - 1) + dn * TURBQ2L(l, k)) * H1P(l))};
 }
 
 inline f32 sq(f32 x) { return x * x; }
@@ -150,22 +166,21 @@ struct Sources {
   f32 veg, mhk1, mhk2;
 };
 
-[[gnu::always_inline]] inline Sources sources(const Call& c, const Work& w, i32 l, i32 k,
-                                              const VerticalFlux& below,
-                                              const VerticalFlux& above) {
+template <bool kVeg>
+[[gnu::always_inline]] inline Sources sources(const Work& w, i32 l, i32 k, f32 dq, f32 dql) {
   const i32 ln = LJPLUS(l), k1 = k + 1;
   Sources s;
-  s.divq = TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) + TURBCOEFA(l, k) - TURBCOEFA(ln, k) +
-           (below.q - above.q) * DZINTFB(k);
-  s.divl = TURBCOEFD(l, k) - TURBCOEFD(l + 1, k) + TURBCOEFC(l, k) - TURBCOEFC(ln, k) +
-           (below.ql - above.ql) * DZINTFB(k);
+  s.divq =
+      TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) + TURBCOEFA(l, k) - TURBCOEFA(ln, k) + dq * DZINTFB(k);
+  s.divl =
+      TURBCOEFD(l, k) - TURBCOEFD(l + 1, k) + TURBCOEFC(l, k) - TURBCOEFC(ln, k) + dql * DZINTFB(k);
   const f32 du = UVEL(l + 1, k1) - UVEL(l + 1, k) + UVEL(l, k1) - UVEL(l, k);
   const f32 dv = VVEL(ln, k1) - VVEL(ln, k) + VVEL(l, k1) - VVEL(l, k);
   s.ps = AV(l, k) * DZVARB(k) * (du * du + dv * dv);
   // Negative in stable stratification (lighter water above).
   s.pb = AB(l, k) * GBUOY * HP(l) * DZINTFB(k) * (BUOY(l, k1) - BUOY(l, k));
-  s.c3 = BUOY(l, k) - BUOY(l, k1) < 0.0f ? QQPAR4 : QQPAR6;
-  if (c.vegetation) {
+  s.c3 = keep_if(BUOY(l, k) - BUOY(l, k1) < 0.0f, QQPAR4, QQPAR6);
+  if constexpr (kVeg) {
     s.veg = w.QQVEGPRD(l, k);
     s.mhk1 = w.QQMHKPRD1(l, k);
     s.mhk2 = w.QQMHKPRD2(l, k);
@@ -176,35 +191,33 @@ struct Sources {
 }
 
 // 7. Right-hand sides without a wave source: the advected values are clamped at 0, then the
-// sources are added (buoyancy destruction may make them negative).
-[[gnu::always_inline]] inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k,
-                                             const VerticalFlux& below, const VerticalFlux& above) {
-  if (dry(c, l)) {
-    QQADVX(l, k) = QQADVY(l, k) = 0.0f;
-    return;
-  }
-  const Sources s = sources(c, w, l, k, below, above);
+// sources are added (buoyancy destruction may make them negative). Dry cells take zeros.
+template <bool kDry, bool kVeg>
+[[gnu::always_inline]] inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k, f32 dq,
+                                             f32 dql) {
+  const Sources s = sources<kVeg>(w, l, k, dq, dql);
   const f32 ts = c.ts, h1 = H1P(l);
-  const f32 x = std::max(0.0f, h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * s.divq);
-  const f32 y = std::max(0.0f, h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * s.divl);
-  QQADVX(l, k) = x + 2.0f * ts * (s.ps + s.pb + s.veg + s.mhk1 + s.mhk2);
-  QQADVY(l, k) =
-      y + ts * h1 * QQLOWER(l, k) *
-              (s.c3 * s.pb + QQPAR4 * s.ps + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
+  const f32 x = max_of(0.0f, h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * s.divq);
+  const f32 y = max_of(0.0f, h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * s.divl);
+  const bool on = takes_part<kDry>(l);
+  QQADVX(l, k) = keep_if(on, x + 2.0f * ts * (s.ps + s.pb + s.veg + s.mhk1 + s.mhk2));
+  QQADVY(l, k) = keep_if(
+      on, y + ts * h1 * QQLOWER(l, k) *
+                  (s.c3 * s.pb + QQPAR4 * s.ps + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2));
 }
 
 // 8. Right-hand sides of a wave cell: the wave source joins the shear production, and a net
 // advective outflow is dropped instead of clamping the advected value. Dry wave cells take
 // zeros.
-[[gnu::always_inline]] inline void wave_rhs(const Call& c, const Work& w, i32 l, i32 k,
-                                            const VerticalFlux& below, const VerticalFlux& above) {
+template <bool kVeg>
+void wave_rhs(const Call& c, const Work& w, i32 l, i32 k, f32 dq, f32 dql) {
   SCRLK4(l, k) = WVPROFB(k) * WVLAYER(l, k) + WVPROFA(k) * WVLAYER(l, k + 1);
   if (!CELLWET(l)) {
     QQADVX(l, k) = QQADVY(l, k) = 0.0f;
     return;
   }
   const f32 pw = SCRLK4(l, k) * c.waveramp;
-  const Sources s = sources(c, w, l, k, below, above);
+  const Sources s = sources<kVeg>(w, l, k, dq, dql);
   const f32 ts = c.ts, h1 = H1P(l);
   QQADVX(l, k) = h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * std::max(0.0f, s.divq) +
                  2.0f * ts * (s.ps + s.pb + pw + s.veg + s.mhk1 + s.mhk2);
@@ -214,23 +227,55 @@ struct Sources {
           (s.c3 * s.pb + QQPAR4 * (s.ps + pw) + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
 }
 
-void right_hand_sides(const Call& c, Work& w, const CellBlock& b) {
+// The right-hand sides of interface k over the cells of a block without wave cells, the
+// vertical fluxes of the layer below in fluxup and lfluxup (element l - 1 is cell l), which
+// take those of the layer above. The loop over the cells vectorizes.
+template <bool kDry, bool kVeg>
+void plain_interface(const Call& c, const Work& w, const CellBlock& b, i32 k, f32* fluxup,
+                     f32* lfluxup) {
+#pragma omp simd
   for (i32 l = b.first; l <= b.last; ++l) {
-    const VerticalFlux bed = vertical_flux(c, l, 1);
-    w.QQFLUXUP(l) = bed.q;
-    w.QQLFLUXUP(l) = bed.ql;
+    const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
+    const VerticalFlux above = vertical_flux<kDry>(l, k + 1);
+    fluxup[l - 1] = above.q;
+    lfluxup[l - 1] = above.ql;
+    plain_rhs<kDry, kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
   }
-  for (i32 k = 1; k <= c.ks; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const VerticalFlux below{w.QQFLUXUP(l), w.QQLFLUXUP(l)};
-      const VerticalFlux above = vertical_flux(c, l, k + 1);
-      w.QQFLUXUP(l) = above.q;
-      w.QQLFLUXUP(l) = above.ql;
-      if (c.wave && WAVEMASK(l))
-        wave_rhs(c, w, l, k, below, above);
-      else
-        plain_rhs(c, w, l, k, below, above);
-    }
+}
+
+// The same with wave cells, which take the wave form.
+template <bool kDry, bool kVeg>
+void wave_interface(const Call& c, const Work& w, const CellBlock& b, i32 k, f32* fluxup,
+                    f32* lfluxup) {
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
+    const VerticalFlux above = vertical_flux<kDry>(l, k + 1);
+    fluxup[l - 1] = above.q;
+    lfluxup[l - 1] = above.ql;
+    if (WAVEMASK(l))
+      wave_rhs<kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
+    else
+      plain_rhs<kDry, kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
+  }
+}
+
+// The right-hand sides of every interface, from the bed up, the vertical fluxes of the layer
+// above each interface carried to the next one.
+template <bool kDry, bool kVeg>
+void right_hand_sides(const Call& c, Work& w, const CellBlock& b) {
+  f32* const fluxup = w.QQFLUXUP.ptr(1);  // element l - 1 is cell l
+  f32* const lfluxup = w.QQLFLUXUP.ptr(1);
+  for (i32 l = b.first; l <= b.last; ++l) {
+    const VerticalFlux bed = vertical_flux<kDry>(l, 1);
+    fluxup[l - 1] = bed.q;
+    lfluxup[l - 1] = bed.ql;
+  }
+  for (i32 k = 1; k <= c.ks; ++k) {
+    if (c.wave)
+      wave_interface<kDry, kVeg>(c, w, b, k, fluxup, lfluxup);
+    else
+      plain_interface<kDry, kVeg>(c, w, b, k, fluxup, lfluxup);
+  }
 }
 
 // One row of the two vertical systems of cell l at interface k.
@@ -240,7 +285,8 @@ struct Row {
   f32 d, e;    // diagonals of the q^2 and of the length-scale system
 };
 
-inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
+template <bool kVeg>
+[[gnu::always_inline]] inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
   const f32 ts = c.ts, hi = HPAUX(l), lq = QQLOWER(l, k);
   Row r;
   r.cl = -ts * LAYERW1(k) * QQWORK3(l, k) * hi;
@@ -249,7 +295,7 @@ inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
   const f32 g = ts * TURBLEN(l, k) / (QQWORK2(l, k) * lq * HP(l));
   r.sq = 2.0f * g;
   r.sl = g * (1.0f + QQPAR7 * (lq * lq) * LAYERTURB(k));
-  if (c.vegetation) {
+  if constexpr (kVeg) {
     r.sq = r.sq + ts * hi * (w.QQVEGSNK(l, k) + w.QQMHKSNK1(l, k) + w.QQMHKSNK2(l, k));
     r.sl = r.sl +
            ts * hi *
@@ -264,16 +310,17 @@ inline Row row(const Call& c, const Work& w, i32 l, i32 k) {
 // are solved about. The length-scale quantity is 0 at the bed and at the surface.
 inline f32 x_now(i32 l, i32 k) { return HP(l) * TURBQ2(l, k); }
 inline f32 y_now(i32 l, i32 k) {
-  return k == 0 || k == KC ? 0.0f : (HP(l) * HP(l)) * TURBQ2L(l, k);
+  return keep_if(k != 0 && k != KC, (HP(l) * HP(l)) * TURBQ2L(l, k));
 }
 
 // 9. The two tridiagonal systems of every wet cell, by elimination without pivoting, row by row
-// over the cells of the block. The bed and surface values of q^2 are known; those of the
-// length-scale quantity are 0. Each system is solved for the change of its quantity from the
-// present level, with the residual of the present level as right-hand side: the differences
-// across the interfaces make that residual exactly zero where diffusion alone acts on a uniform
-// column, so such a column comes back bit for bit instead of moving by a few units in the last
-// place every step.
+// over the cells of the block; a dry cell keeps what it held. The bed and surface values of q^2
+// are known; those of the length-scale quantity are 0. Each system is solved for the change of
+// its quantity from the present level, with the residual of the present level as right-hand
+// side: the differences across the interfaces make that residual exactly zero where diffusion
+// alone acts on a uniform column, so such a column comes back bit for bit instead of moving by
+// a few units in the last place every step.
+template <bool kDry, bool kVeg>
 void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
   const f32 f = c.ldiff;
   const i32 ks = c.ks;
@@ -285,86 +332,100 @@ void vertical_solve(const Call& c, const Work& w, const CellBlock& b) {
     ry = QQADVY(l, k) - y - f * r.cl * (y_now(l, k - 1) - y) - f * r.cu * (y_now(l, k + 1) - y) -
          r.sl * y;
   };
+  // Entry (l, k) of a takes v where the cell takes part.
+  const auto set = [](FArray<f32, 2>& a, i32 l, i32 k, bool on, f32 v) {
+    a(l, k) = keep_if(on, v, a(l, k));
+  };
   if (ks == 1) {
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
-      const Row r = row(c, w, l, 1);
+      const bool on = takes_part<kDry>(l);
+      const Row r = row<kVeg>(c, w, l, 1);
       f32 rx, ry;
       residual(r, l, 1, rx, ry);
-      QQWORK1(l, 1) = r.cu / r.d;
-      QQLWORK1(l, 1) = f * r.cu / r.e;
-      QQADVX(l, 1) = x_now(l, 1) + rx / r.d;
-      QQADVY(l, 1) = y_now(l, 1) + ry / r.e;
+      set(QQWORK1, l, 1, on, r.cu / r.d);
+      set(QQLWORK1, l, 1, on, f * r.cu / r.e);
+      set(QQADVX, l, 1, on, x_now(l, 1) + rx / r.d);
+      set(QQADVY, l, 1, on, y_now(l, 1) + ry / r.e);
     }
     return;
   }
+#pragma omp simd
   for (i32 l = b.first; l <= b.last; ++l) {
-    if (dry(c, l)) continue;
-    const Row r = row(c, w, l, 1);
+    const bool on = takes_part<kDry>(l);
+    const Row r = row<kVeg>(c, w, l, 1);
     f32 rx, ry;
     residual(r, l, 1, rx, ry);
     const f32 p = 1.0f / r.d, pl = 1.0f / r.e;
-    QQWORK1(l, 1) = r.cu * p;
-    QQLWORK1(l, 1) = f * r.cu * pl;
-    QQADVX(l, 1) = rx * p;
-    QQADVY(l, 1) = ry * pl;
+    set(QQWORK1, l, 1, on, r.cu * p);
+    set(QQLWORK1, l, 1, on, f * r.cu * pl);
+    set(QQADVX, l, 1, on, rx * p);
+    set(QQADVY, l, 1, on, ry * pl);
   }
   for (i32 k = 2; k <= ks; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
-      const Row r = row(c, w, l, k);
+      const bool on = takes_part<kDry>(l);
+      const Row r = row<kVeg>(c, w, l, k);
       f32 rx, ry;
       residual(r, l, k, rx, ry);
       const f32 p = 1.0f / (r.d - r.cl * QQWORK1(l, k - 1));
-      QQWORK1(l, k) = r.cu * p;
-      QQADVX(l, k) = (rx - r.cl * QQADVX(l, k - 1)) * p;
+      set(QQWORK1, l, k, on, r.cu * p);
+      set(QQADVX, l, k, on, (rx - r.cl * QQADVX(l, k - 1)) * p);
       const f32 pl = 1.0f / (r.e - f * r.cl * QQLWORK1(l, k - 1));
-      QQLWORK1(l, k) = f * r.cu * pl;
-      QQADVY(l, k) = (ry - f * r.cl * QQADVY(l, k - 1)) * pl;
+      set(QQLWORK1, l, k, on, f * r.cu * pl);
+      set(QQADVY, l, k, on, (ry - f * r.cl * QQADVY(l, k - 1)) * pl);
     }
   // Back substitution of the changes, each interface taking its new level, the present one
   // plus its change, once the interface below has read the change.
   for (i32 k = ks - 1; k >= 1; --k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
-      QQADVX(l, k) = QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1);
-      QQADVY(l, k) = QQADVY(l, k) - QQLWORK1(l, k) * QQADVY(l, k + 1);
-      QQADVX(l, k + 1) = x_now(l, k + 1) + QQADVX(l, k + 1);
-      QQADVY(l, k + 1) = y_now(l, k + 1) + QQADVY(l, k + 1);
+      const bool on = takes_part<kDry>(l);
+      set(QQADVX, l, k, on, QQADVX(l, k) - QQWORK1(l, k) * QQADVX(l, k + 1));
+      set(QQADVY, l, k, on, QQADVY(l, k) - QQLWORK1(l, k) * QQADVY(l, k + 1));
+      set(QQADVX, l, k + 1, on, x_now(l, k + 1) + QQADVX(l, k + 1));
+      set(QQADVY, l, k + 1, on, y_now(l, k + 1) + QQADVY(l, k + 1));
     }
+#pragma omp simd
   for (i32 l = b.first; l <= b.last; ++l) {
-    if (dry(c, l)) continue;
-    QQADVX(l, 1) = x_now(l, 1) + QQADVX(l, 1);
-    QQADVY(l, 1) = y_now(l, 1) + QQADVY(l, 1);
+    const bool on = takes_part<kDry>(l);
+    set(QQADVX, l, 1, on, x_now(l, 1) + QQADVX(l, 1));
+    set(QQADVY, l, 1, on, y_now(l, 1) + QQADVY(l, 1));
   }
 }
 
 // 10. New values with their floors, and the length scale, capped where the water is stably
-// stratified when the cap is on.
+// stratified when the cap is on, then bounded as bound_length_scale bounds it; a dry cell keeps
+// what it held.
+template <bool kDry>
 void update_and_limits(const Call& c, const CellBlock& b) {
   const bool cap = ITURBOPT2 == 2;
   const f32 threshold = c.drytest ? 1e-8f : 0.0f;
   const f32 root9 = std::sqrt(QQPAR9);
   for (i32 k = 1; k <= c.ks; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (dry(c, l)) continue;
+      const bool on = takes_part<kDry>(l);
       const f32 hi = HPAUX(l);
-      TURBQ2P(l, k) = TURBQ2(l, k);
-      TURBQ2(l, k) = std::max(QQADVX(l, k) * hi, QQMIN);
-      TURBQ2LP(l, k) = TURBQ2L(l, k);
-      TURBQ2L(l, k) = std::max(QQADVY(l, k) * (hi * hi), QQLMIN);
-      const f32 ratio = std::max(TURBQ2L(l, k) / TURBQ2(l, k), QQPAR12);
+      const f32 q2 = max_of(QQADVX(l, k) * hi, QQMIN);
+      f32 q2l = max_of(QQADVY(l, k) * (hi * hi), QQLMIN);
+      const f32 ratio = max_of(q2l / q2, QQPAR12);
       const f32 db = BUOY(l, k) - BUOY(l, k + 1);
-      if (cap && db > threshold) {
-        // Squared buoyancy frequency times the squared depth.
-        const f32 nh = GRAV * HP(l) * DZINTFB(k) * db;
-        const f32 lim = root9 * std::sqrt(TURBQ2(l, k) / nh);
-        QQLOWER(l, k) = std::min(ratio, lim);
-        TURBQ2L(l, k) = TURBQ2(l, k) * QQLOWER(l, k);
-      } else {
-        QQLOWER(l, k) = ratio;
-      }
-      bound_length_scale(l, k);
+      // Squared buoyancy frequency times the squared depth.
+      const f32 nh = GRAV * HP(l) * DZINTFB(k) * db;
+      const f32 lim = root9 * std::sqrt(q2 / nh);
+      const bool capped = cap & (db > threshold);
+      f32 lower = keep_if(capped, min_of(ratio, lim), ratio);
+      q2l = keep_if(capped, q2 * lower, q2l);
+      const bool over = lower > 1.0f;
+      lower = keep_if(over, 1.0f, lower);
+      q2l = keep_if(over, q2, q2l);
+      TURBQ2P(l, k) = keep_if(on, TURBQ2(l, k), TURBQ2P(l, k));
+      TURBQ2LP(l, k) = keep_if(on, TURBQ2L(l, k), TURBQ2LP(l, k));
+      TURBQ2(l, k) = keep_if(on, q2, TURBQ2(l, k));
+      TURBQ2L(l, k) = keep_if(on, q2l, TURBQ2L(l, k));
+      QQLOWER(l, k) = keep_if(on, lower, QQLOWER(l, k));
     }
 }
 
@@ -437,15 +498,18 @@ void CALQQ2T(const i32& /*ntimelevel*/) {
   parallel_region([&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       doubled_levels(c, b);
-      horizontal_fluxes(c, b);
+      with_switch(c.drytest, [&](auto dryc) { horizontal_fluxes<decltype(dryc)::value>(c, b); });
     });
     single_section(turbulence_inflow_cut);  // 5.
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       cache_runs(b, run_cells, [&](const CellBlock& r) {
         if (c.vegetation) vegetation_and_devices(c, w, r);
-        right_hand_sides(c, w, r);
-        vertical_solve(c, w, r);
-        update_and_limits(c, r);
+        with_switches(c, [&](auto dryc, auto vegc) {
+          constexpr bool kDry = decltype(dryc)::value, kVeg = decltype(vegc)::value;
+          right_hand_sides<kDry, kVeg>(c, w, r);
+          vertical_solve<kDry, kVeg>(c, w, r);
+          update_and_limits<kDry>(c, r);
+        });
         // 12. The velocity scale; the open-boundary cells take theirs after the copy.
         for (i32 k = 1; k <= c.ks; ++k)
           for (i32 l = r.first; l <= r.last; ++l) TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));

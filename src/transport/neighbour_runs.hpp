@@ -7,8 +7,6 @@
 // (common/select.hpp), so that a loop body has no branch.
 #pragma once
 
-#include <type_traits>
-
 #include "common/select.hpp"
 #include "common/types.hpp"
 #include "state/state.hpp"
@@ -70,20 +68,5 @@ inline void neighbour_runs(i32 l0, i32 l1, F&& body) {
   }
   if (mapped <= l1) body(MappedRun{mapped, l1});
 }
-
-// Calls f with std::true_type or std::false_type after v, so that a switch fixed for a whole
-// call selects a loop body without a test per element.
-template <class F>
-inline void with_switch(bool v, F&& f) {
-  if (v)
-    f(std::true_type{});
-  else
-    f(std::false_type{});
-}
-
-// std::max and std::min of two values, the same value chosen in every case (signed zeros and
-// NaN included), without the reference a branch would load through.
-inline f32 max_of(f32 a, f32 b) { return keep_if(a < b, b, a); }
-inline f32 min_of(f32 a, f32 b) { return keep_if(b < a, b, a); }
 
 }  // namespace kova
