@@ -472,14 +472,19 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
   auto update = [&](auto wdc, auto cellstatec, const CellBlock& b) {
     constexpr bool kWd = decltype(wdc)::value, kCellState = decltype(cellstatec)::value;
     auto on = [](i32 m) { return !kWd || CELLWET(m) ? 1.0 : 0.0; };
-    const double dt = c.dttran;
-    const f32 dttran = c.dttran;
-    // Copies of their own of the views and the column of the depth rest, so that they stay in
-    // registers through the loops.
     const LayerField cprev_ = cprev, h_ = h, fx_ = fx, fy_ = fy, fz_ = fz, hc_ = hc;
-    double* const rest_col = DEPTHRESTTRAN.ptr(1, it);  // element l - 1 is cell l
-    neighbour_runs(b.first, b.last, [&](const auto& r) {
-      const LayerField &cprev = cprev_, &h = h_, &fx = fx_, &fy = fy_, &fz = fz_, &hc = hc_;
+    double* const rest_ = DEPTHRESTTRAN.ptr(1, it);
+    const f32* const hold_ = &hold(1);
+    neighbour_runs(b.first, b.last, [&](const auto& run) {
+      // Copies of their own in this frame of the run, the views, the steps, the old depth and
+      // the column of the depth rest: the loops' stores cannot be taken to move them, so they
+      // stay in registers and the loops vectorize.
+      const auto r = run;
+      const LayerField cprev = cprev_, h = h_, fx = fx_, fy = fy_, fz = fz_, hc = hc_;
+      double* const rest_col = rest_;     // element l - 1 is cell l
+      const f32* const hold_col = hold_;  // element l - 1 is cell l
+      const double dt = c.dttran;
+      const f32 dttran = c.dttran;
       const i32 l0 = r.first, l1 = r.last;
       // The depth change the volume fluxes and sources of the column carry; the vertical flows
       // cancel over the column.
@@ -497,8 +502,8 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
 #pragma omp simd
       for (i32 l = l0; l <= l1; ++l) {
         const double hp = HP(l);
-        const double rest = (hp - hold(l)) - dt * rest_col[l - 1] * CELLAREAINV(l);
-        rest_col[l - 1] = std::fabs(rest) <= kDepthRounding * hp ? 0.0 : rest;
+        const double rest = (hp - hold_col[l - 1]) - dt * rest_col[l - 1] * CELLAREAINV(l);
+        rest_col[l - 1] = keep_if(std::fabs(rest) <= kDepthRounding * hp, 0.0, rest);
       }
       for (i32 k = 1; k <= kc; ++k) {
         const f32 dz = DZINTF(k);
