@@ -3,11 +3,12 @@
 // the stability functions of the Richardson number; from AV the reciprocal face viscosities
 // UVINTF2 (west) and UVINTF1 (south) and the diffusivity QQWORK3 of the turbulence quantities
 // at the layer centres. Runs early in each step of a layered run, before the momentum terms.
-#include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "hydro/closure_limits.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
@@ -35,49 +36,123 @@ struct Call {
   int fresh_form;  // 0 fresh, 1 arithmetic mean, 2 geometric mean, -1 none
 };
 
-// Richardson number of interface k of a wet cell, held between its limits.
-inline f32 richardson(const Call& c, i32 l, i32 k) {
+// Step 1: cells that dried with a changing depth fall back to the backgrounds, surface
+// included. Such cells are few: the flag is read once per cell and only theirs are written.
+void dried_cells(const CellBlock& b) {
+  for (i32 l = b.first; l <= b.last; ++l)
+    if (CELLISTATE(l) == 1)
+      for (i32 k = 1; k <= KC; ++k) {
+        AV(l, k) = VVISC0 * HPAUX(l);
+        AB(l, k) = VDIFF0 * HPAUX(l);
+      }
+}
+
+// Richardson number of interface k of a cell, held between its limits; rimin is the lowest
+// value, rimax the highest when kCap holds.
+template <bool kCap>
+[[gnu::always_inline]] inline f32 richardson(f32 gbuoy, f32 rimin, f32 rimax, i32 l, i32 k) {
   const f32 lq = QQLOWER(l, k);
-  f32 r = -(GBUOY * HP(l) * (lq * lq) * DZINTFB(k) * (BUOY(l, k + 1) - BUOY(l, k))) / TURBQ2(l, k);
-  r = std::max(r, c.rimin);
-  if (c.cap) r = std::min(r, QQPAR9);
+  f32 r = -(gbuoy * HP(l) * (lq * lq) * DZINTFB(k) * (BUOY(l, k + 1) - BUOY(l, k))) / TURBQ2(l, k);
+  r = max_of(r, rimin);
+  if constexpr (kCap) r = min_of(r, rimax);
   return r;
 }
 
-// Steps 2 to 4: the new coefficients of the interior interfaces, fresh or blended with the
-// values of the previous call; dry cells take the backgrounds.
+// Steps 2 to 4: the new coefficients of the interior interfaces, fresh (kForm 0) or blended
+// with the values of the previous call by the arithmetic (1) or geometric (2) mean; dry cells
+// take the backgrounds. With kLimit the upper limits of step 5 follow in the same pass. The
+// values are formed in every cell and the backgrounds kept by a select, so the cell loop runs
+// without branches; the scalars of the call are held in locals, which no store to the arrays
+// can change.
+template <int kForm, bool kCap, bool kLimit>
 void interface_coefficients(const Call& c, const CellBlock& b) {
-  const StabilitySet& s = c.s;
+  const f32 sa = c.s.a, sb = c.s.b, sc = c.s.c, sd = c.s.d;
+  const f32 rimin = c.rimin, rimax = QQPAR9, gbuoy = GBUOY, wt = VVISCWT;
+  const f32 vvisc0 = VVISC0, vdiff0 = VDIFF0, vviscmax = VVISCMIN, vdiffmax = VDIFFMIN;
+  const i32 first = b.first, last = b.last;
   for (i32 k = 1; k <= c.ks; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
+#pragma omp simd
+    for (i32 l = first; l <= last; ++l) {
       const f32 hi = HPAUX(l);
-      if (!CELLWET(l)) {
-        AV(l, k) = VVISC0 * hi;
-        AB(l, k) = VDIFF0 * hi;
-        continue;
-      }
-      const f32 r = richardson(c, l, k);
-      const f32 sm = 0.39201f * (1.0f + s.b * r) / ((1.0f + s.a * r) * (1.0f + s.c * r));
-      const f32 sh = s.d / (1.0f + s.a * r);
+      const bool wet = CELLWET(l);
+      const f32 r = richardson<kCap>(gbuoy, rimin, rimax, l, k);
+      const f32 sm = 0.39201f * (1.0f + sb * r) / ((1.0f + sa * r) * (1.0f + sc * r));
+      const f32 sh = sd / (1.0f + sa * r);
       const f32 lq = QQLOWER(l, k), h = HP(l), q = TURBLEN(l, k);
-      const f32 av = sm * VVISCWT * lq * h * q + VVISC0;  // [m2/s]
-      const f32 ab = sh * VVISCWT * lq * h * q + VDIFF0;
+      const f32 av = sm * wt * lq * h * q + vvisc0;  // [m2/s]
+      const f32 ab = sh * wt * lq * h * q + vdiff0;
       const f32 m = WQBCMASK(l);
+      f32 avn, abn;
+      if constexpr (kForm == 0) {
+        avn = av * hi;
+        abn = ab * m * hi;
+      } else if constexpr (kForm == 1) {
+        avn = 0.5f * (av * hi + AV(l, k));
+        abn = 0.5f * m * (ab * hi + AB(l, k));
+      } else {
+        avn = std::sqrt(av * AV(l, k) * hi);
+        abn = m * std::sqrt(ab * AB(l, k) * hi);
+      }
+      avn = keep_if(wet, avn, vvisc0 * hi);
+      abn = keep_if(wet, abn, vdiff0 * hi);
+      if constexpr (kLimit) {
+        avn = min_of(avn, vviscmax * hi);
+        abn = min_of(abn, vdiffmax * hi);
+      }
+      AV(l, k) = avn;
+      AB(l, k) = abn;
+    }
+}
+
+// Calls f with the blending form, the cap of the Richardson number and the upper limits of
+// the call fixed in its body, each as a constant.
+template <class F>
+void with_interface_form(const Call& c, bool limit, F&& f) {
+  with_switch(c.cap, [&](auto cap) {
+    with_switch(limit, [&](auto lim) {
       switch (c.fresh_form) {
         case 0:
-          AV(l, k) = av * hi;
-          AB(l, k) = ab * m * hi;
+          f(std::integral_constant<int, 0>{}, cap, lim);
           break;
         case 1:
-          AV(l, k) = 0.5f * (av * hi + AV(l, k));
-          AB(l, k) = 0.5f * m * (ab * hi + AB(l, k));
+          f(std::integral_constant<int, 1>{}, cap, lim);
           break;
         default:
-          AV(l, k) = std::sqrt(av * AV(l, k) * hi);
-          AB(l, k) = m * std::sqrt(ab * AB(l, k) * hi);
+          f(std::integral_constant<int, 2>{}, cap, lim);
           break;
       }
+    });
+  });
+}
+
+// Step 5 alone, where no new coefficients are formed: upper limits of both coefficients.
+void upper_limits(i32 ks, const CellBlock& b) {
+  const f32 vviscmax = VVISCMIN, vdiffmax = VDIFFMIN;
+  const i32 first = b.first, last = b.last;
+  for (i32 k = 1; k <= ks; ++k)
+#pragma omp simd
+    for (i32 l = first; l <= last; ++l) {
+      AV(l, k) = min_of(AV(l, k), vviscmax * HPAUX(l));
+      AB(l, k) = min_of(AB(l, k), vdiffmax * HPAUX(l));
     }
+}
+
+// Step 6: reciprocal face viscosities, the mean of both cells through an open face, the cell's
+// own value through a closed one. Reads AV of neighbours in other blocks.
+void face_viscosities(i32 ks, const CellBlock& b) {
+  const i32 first = b.first, last = b.last;
+  for (i32 k = 1; k <= ks; ++k) {
+#pragma omp simd
+    for (i32 l = first; l <= last; ++l) {
+      const f32 su = FACEU(l);
+      UVINTF2(l, k) = (1.0f + su) / (su * AV(l - 1, k) + AV(l, k));
+    }
+#pragma omp simd
+    for (i32 l = first; l <= last; ++l) {
+      const f32 sv = FACEV(l);
+      UVINTF1(l, k) = (1.0f + sv) / (sv * AV(LJMINUS(l), k) + AV(l, k));
+    }
+  }
 }
 
 // Step 7: the diffusivity of the turbulence quantities at the layer centres from AV.
@@ -127,48 +202,25 @@ void CALAVB(const i32& /*ntimelevel*/) {
   const bool from_turbulence = IGRPOPT(GRP_FLOW) == 3 || AVBOPT2 == 1;
   const bool replace = AVBOPT4 == 1 && N > 1;
 
+  const bool limit = AVBOPT3 > 0;
+
   parallel_region([&] {
-    // 1. Cells that dried with a changing depth fall back to the backgrounds, surface included.
+    // Steps 1 to 5 read and write the cell's own values only: one pass over each block.
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 k = 1; k <= KC; ++k)
-        for (i32 l = b.first; l <= b.last; ++l)
-          if (CELLISTATE(l) == 1) {
-            AV(l, k) = VVISC0 * HPAUX(l);
-            AB(l, k) = VDIFF0 * HPAUX(l);
-          }
+      dried_cells(b);
+      if (c.fresh_form >= 0)
+        with_interface_form(c, limit, [&](auto form, auto cap, auto lim) {
+          interface_coefficients<form(), cap(), lim()>(c, b);
+        });
+      else if (limit)
+        upper_limits(c.ks, b);
     });
-    if (c.fresh_form >= 0)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA,
-                    [&](const CellBlock& b) { interface_coefficients(c, b); });
-    // 5. Upper limits of both coefficients.
-    if (AVBOPT3 > 0)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-        for (i32 k = 1; k <= c.ks; ++k)
-          for (i32 l = b.first; l <= b.last; ++l) {
-            AV(l, k) = std::min(AV(l, k), VVISCMIN * HPAUX(l));
-            AB(l, k) = std::min(AB(l, k), VDIFFMIN * HPAUX(l));
-          }
-      });
-    // 6. Reciprocal face viscosities: the mean of both cells through an open face, the cell's
-    // own value through a closed one. Reads AV of neighbours in other blocks.
+    // Steps 6 to 8 read the coefficients of neighbours in other blocks, after the barrier.
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 k = 1; k <= c.ks; ++k) {
-        for (i32 l = b.first; l <= b.last; ++l) {
-          const f32 su = FACEU(l);
-          UVINTF2(l, k) = (1.0f + su) / (su * AV(l - 1, k) + AV(l, k));
-        }
-        for (i32 l = b.first; l <= b.last; ++l) {
-          const f32 sv = FACEV(l);
-          UVINTF1(l, k) = (1.0f + sv) / (sv * AV(LJMINUS(l), k) + AV(l, k));
-        }
-      }
+      face_viscosities(c.ks, b);
+      if (from_viscosity) diffusivity_from_viscosity(c.ks, b);
+      if (from_turbulence) diffusivity_from_turbulence(c.ks, replace, b);
     });
-    if (from_viscosity)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA,
-                    [&](const CellBlock& b) { diffusivity_from_viscosity(c.ks, b); });
-    if (from_turbulence)
-      blocks_static(NDOMAIN, DOMAINSIZE, LA,
-                    [&](const CellBlock& b) { diffusivity_from_turbulence(c.ks, replace, b); });
   });
 }
 

@@ -4,6 +4,7 @@
 // both forms of the turbulence diffusivity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -240,6 +241,101 @@ TEST(Calavb, TurbulenceDiffusivityForms) {
       EXPECT_NEAR(QQWORK3(l, k), e, 1e-6f * e) << "layer " << k;
     }
   }
+}
+
+// Every combination of variant, cap, blending form and limits over a basin of varied cells:
+// wet, dry, dried with a changing depth (reset before the blend reads it), at an open boundary,
+// in stable and unstable water. Each coefficient must be the value of its formulas evaluated
+// one cell at a time in their written order, bit for bit, on one thread and on four.
+TEST(Calavb, CoefficientsAreThoseOfTheCellFormulasBitForBit) {
+  const auto bits = [](f32 x) {
+    i32 u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+  };
+  for (const int threads : {1, 4})
+    for (i32 set = 1; set <= 3; ++set)
+      for (const i32 turbopt2 : {0, 1})
+        for (const i32 avbopt4 : {0, 1, 2})
+          for (const i32 avbopt3 : {0, 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << threads << " threads, set " << set << ", ITURBOPT2 " << turbopt2
+                         << ", AVBOPT4 " << avbopt4 << ", AVBOPT3 " << avbopt3);
+            LayeredSetup s;
+            s.basin.ni = 9;
+            s.basin.nj = 7;
+            s.basin.kc = 5;
+            s.basin.threads = threads;
+            s.basin.bed = [](int i, int j) { return -3.0f - 0.5f * static_cast<f32>(i + j); };
+            testing::make_layered(s);
+            GBUOY = 9.81f;
+            N = 3;
+            IGRPOPT(0) = set;
+            ITURBOPT2 = turbopt2;
+            AVBOPT4 = avbopt4;
+            AVBOPT3 = avbopt3;
+            VVISCMIN = 2e-3f;  // binds in some cells only
+            VDIFFMIN = 1e-3f;
+            for (i32 l = 2; l <= LA; ++l)
+              for (i32 k = 1; k <= KC; ++k) {
+                TURBQ2(l, k) = 1e-4f * static_cast<f32>(1 + (l * 7 + k * 3) % 11);
+                TURBLEN(l, k) = std::sqrt(TURBQ2(l, k));
+                QQLOWER(l, k) = 0.05f * static_cast<f32>(1 + (l + k) % 9);
+                BUOY(l, k) = 2e-3f * static_cast<f32>((l * 5 + k) % 7 - 3);
+                AV(l, k) = 1e-3f * static_cast<f32>(1 + (l + 2 * k) % 5);
+                AB(l, k) = 1e-4f * static_cast<f32>(1 + (l + k) % 4);
+              }
+            for (const i32 l : {5, 17, 30}) CELLWET(l) = false;
+            CELLISTATE(17) = 1;
+            CELLISTATE(23) = 1;  // wet, yet reset before the blend
+            WQBCMASK(11) = 0.0f;
+            std::vector<f32> av(AV.begin(), AV.end()), ab(AB.begin(), AB.end());
+            CALAVB(kTime);
+            const f32 sa[3] = {34.67644f, 30.192f, 24.3883f};
+            const f32 sb[3] = {7.76005f, 8.67979f, 14.5091f};
+            const f32 sc[3] = {6.1272f, 6.1272f, 3.2364f};
+            const f32 sd[3] = {0.493928f, 0.493928f, 0.490025f};
+            const f32 a = sa[set - 1], bb = sb[set - 1], cc = sc[set - 1], d = sd[set - 1];
+            int wrong = 0;
+            for (i32 l = 2; l <= LA; ++l)
+              for (i32 k = 1; k <= KC - 1; ++k) {
+                const f32 hi = HPAUX(l), h = HP(l), lq = QQLOWER(l, k), q = TURBLEN(l, k);
+                f32 oav = av[&AV(l, k) - AV.begin()];
+                f32 oab = ab[&AB(l, k) - AB.begin()];
+                if (CELLISTATE(l) == 1) oav = VVISC0 * hi, oab = VDIFF0 * hi;
+                f32 eav, eab;
+                if (!CELLWET(l)) {
+                  eav = VVISC0 * hi;
+                  eab = VDIFF0 * hi;
+                } else {
+                  f32 r = -(GBUOY * h * (lq * lq) * DZINTFB(k) * (BUOY(l, k + 1) - BUOY(l, k))) /
+                          TURBQ2(l, k);
+                  r = std::max(r, -0.0233f);
+                  if (turbopt2 > 0) r = std::min(r, QQPAR9);
+                  const f32 sm = 0.39201f * (1.0f + bb * r) / ((1.0f + a * r) * (1.0f + cc * r));
+                  const f32 sh = d / (1.0f + a * r);
+                  const f32 nav = sm * VVISCWT * lq * h * q + VVISC0;
+                  const f32 nab = sh * VVISCWT * lq * h * q + VDIFF0;
+                  const f32 m = WQBCMASK(l);
+                  if (avbopt4 == 0) {
+                    eav = nav * hi;
+                    eab = nab * m * hi;
+                  } else if (avbopt4 == 1) {
+                    eav = 0.5f * (nav * hi + oav);
+                    eab = 0.5f * m * (nab * hi + oab);
+                  } else {
+                    eav = std::sqrt(nav * oav * hi);
+                    eab = m * std::sqrt(nab * oab * hi);
+                  }
+                }
+                if (avbopt3 > 0) {
+                  eav = std::min(eav, VVISCMIN * hi);
+                  eab = std::min(eab, VDIFFMIN * hi);
+                }
+                if (bits(AV(l, k)) != bits(eav) || bits(AB(l, k)) != bits(eab)) ++wrong;
+              }
+            EXPECT_EQ(wrong, 0);
+          }
 }
 
 TEST(Calavb, OneToFourThreadsGiveTheSameCoefficients) {
