@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/common.hpp"
+#include "common/select.hpp"
 #include "grid/grid.hpp"
 #include "grid/restart_fields.hpp"
 #include "hydro/hydro.hpp"
@@ -35,6 +36,60 @@ void linear_buoyancy() {
     for (i32 l = 2; l <= LA; ++l) BUOY(l, k) = 7.5e-4f * SAL(l, k);
 }
 
+// The water's buoyancy in layer k of the cells of a block by the equation of state, with the
+// transported constituents fixed for the call: salinity below 0 counts as 0, and a quantity
+// not transported takes its reference value. The density is divided by the reference as it
+// is formed, the same operations as storing it first.
+template <bool kSalt, bool kHeat>
+void water_buoyancy(const CellBlock& b, i32 k, f32 rhoref, f32 tref) {
+#pragma omp simd
+  for (i32 l = b.first; l <= b.last; ++l) {
+    f32 rho;
+    if constexpr (kSalt && kHeat) {
+      const f32 t = TEM(l, k);
+      rho = rho_fresh(t) + rho_salt(max_of(SAL(l, k), 0.0f), t);
+    } else if constexpr (kSalt) {
+      rho = rhoref + rho_salt(max_of(SAL(l, k), 0.0f), tref);
+    } else if constexpr (kHeat) {
+      rho = rho_fresh(TEM(l, k));
+    } else {
+      rho = rhoref;
+    }
+    BUOY(l, k) = rho / rhoref - 1.0f;
+  }
+}
+
+// Each sediment class adds its volume fraction times its excess relative density to layer k of
+// the cells of a block; the water keeps its buoyancy in the rest of the volume.
+void sediment_buoyancy(const CellBlock& b, i32 k, bool cohesive, bool sand) {
+  const i32 l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) {
+    SCRLK3(l, k) = 0.0f;
+    SCRLK4(l, k) = 0.0f;
+  }
+  if (cohesive) {
+    for (i32 ns = 1; ns <= NSED; ++ns) {
+      const f32 pa = SEDCLASPA(ns);
+      const f32 excess = (SEDCLASSP1(ns) - 1.0f) * pa;
+      for (i32 l = l0; l <= l1; ++l) {
+        SCRLK3(l, k) += pa * SED(l, k, ns);
+        SCRLK4(l, k) += excess * SED(l, k, ns);
+      }
+    }
+  }
+  if (sand) {
+    for (i32 nx = 1; nx <= NSND; ++nx) {
+      const f32 pa = SEDCLASPA(NSED + nx);
+      const f32 excess = (SEDCLASSP1(NSED + nx) - 1.0f) * pa;
+      for (i32 l = l0; l <= l1; ++l) {
+        SCRLK3(l, k) += pa * SND(l, k, nx);
+        SCRLK4(l, k) += excess * SND(l, k, nx);
+      }
+    }
+  }
+  for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = (1.0f - SCRLK3(l, k)) * BUOY(l, k) + SCRLK4(l, k);
+}
+
 }  // namespace
 
 f32 water_density(f32 t, f32 s) { return rho_fresh(t) + rho_salt(std::max(s, 0.0f), t); }
@@ -60,53 +115,15 @@ void CALBUOY(bool saveold) {
           for (i32 l = b.first; l <= b.last; ++l) DENSAUX(l, k) = BUOY(l, k);
       });
     }
-    blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      const i32 l0 = b.first, l1 = b.last;
-      for (i32 k = 1; k <= KC; ++k) {
-        if (salt && heat) {
-          for (i32 l = l0; l <= l1; ++l) {
-            const f32 t = TEM(l, k);
-            BUOY(l, k) = rho_fresh(t) + rho_salt(std::max(SAL(l, k), 0.0f), t);
+    with_switch(salt, [&](auto saltc) {
+      with_switch(heat, [&](auto heatc) {
+        blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+          for (i32 k = 1; k <= KC; ++k) {
+            water_buoyancy<saltc, heatc>(b, k, rhoref, tref);
+            if (cohesive || sand) sediment_buoyancy(b, k, cohesive, sand);
           }
-        } else if (salt) {
-          for (i32 l = l0; l <= l1; ++l)
-            BUOY(l, k) = rhoref + rho_salt(std::max(SAL(l, k), 0.0f), tref);
-        } else if (heat) {
-          for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = rho_fresh(TEM(l, k));
-        } else {
-          for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = rhoref;
-        }
-        for (i32 l = l0; l <= l1; ++l) BUOY(l, k) = BUOY(l, k) / rhoref - 1.0f;
-        if (!cohesive && !sand) continue;
-        // Each sediment class adds its volume fraction times its excess relative density; the
-        // water keeps its buoyancy in the rest of the volume.
-        for (i32 l = l0; l <= l1; ++l) {
-          SCRLK3(l, k) = 0.0f;
-          SCRLK4(l, k) = 0.0f;
-        }
-        if (cohesive) {
-          for (i32 ns = 1; ns <= NSED; ++ns) {
-            const f32 pa = SEDCLASPA(ns);
-            const f32 excess = (SEDCLASSP1(ns) - 1.0f) * pa;
-            for (i32 l = l0; l <= l1; ++l) {
-              SCRLK3(l, k) += pa * SED(l, k, ns);
-              SCRLK4(l, k) += excess * SED(l, k, ns);
-            }
-          }
-        }
-        if (sand) {
-          for (i32 nx = 1; nx <= NSND; ++nx) {
-            const f32 pa = SEDCLASPA(NSED + nx);
-            const f32 excess = (SEDCLASSP1(NSED + nx) - 1.0f) * pa;
-            for (i32 l = l0; l <= l1; ++l) {
-              SCRLK3(l, k) += pa * SND(l, k, nx);
-              SCRLK4(l, k) += excess * SND(l, k, nx);
-            }
-          }
-        }
-        for (i32 l = l0; l <= l1; ++l)
-          BUOY(l, k) = (1.0f - SCRLK3(l, k)) * BUOY(l, k) + SCRLK4(l, k);
-      }
+        });
+      });
     });
   });
 }
@@ -188,9 +205,8 @@ void buoyancy_levels_start_up(const StepCall&) {
   if (!started_from_snapshot()) return;
   restart::FieldsIn f;
   if (!f.open("buoyrst.inp")) {
-    log_warning(
-        "NO BUOYRST.INP: THE BUOYANCY TWO LEVELS BACK IS TAKEN EQUAL TO THE PREVIOUS LEVEL",
-        true);
+    log_warning("NO BUOYRST.INP: THE BUOYANCY TWO LEVELS BACK IS TAKEN EQUAL TO THE PREVIOUS LEVEL",
+                true);
     return;
   }
   console("READING RESTART FILE: BUOYRST.INP");

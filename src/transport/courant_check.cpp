@@ -3,12 +3,12 @@
 // the side faces, and apart from it through the layer interfaces, times the step over the
 // layer's water volume. The first time a cell passes 1 one line names it; a later stop of the
 // run repeats the last such line. Nothing here changes the results.
-#include <algorithm>
 #include <string>
 
 #include "common/blocks.hpp"
 #include "common/common.hpp"
 #include "common/format.hpp"
+#include "common/select.hpp"
 #include "state/run_work.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -24,8 +24,12 @@ state::RunWork<LastLine> kept_last{"COURANT_CHECK"};
 std::string last_courant_line() { return kept_last->text; }
 
 // Largest of the horizontal and vertical Courant numbers of each cell of the block over its
-// layers; the layer of the largest, negative when it is vertical.
-void courant_of_block(const CellBlock& b, f32 dt, const FArray<f32, 1>& hold) {
+// layers; the layer of the largest, negative when it is vertical. A dry cell and a cell without
+// water keep 0. The numbers are formed in every cell and kept by a select, so the cell loop runs
+// without branches; a cell left out divides by 1 in place of its depth, which may be 0. Layer by
+// layer the horizontal number is compared before the vertical one, and a later one replaces the
+// largest only when it is strictly larger, as the layers come from the bed up.
+void courant_of_block(const CellBlock& b, f32 dt, const f32* hold) {
   const i32 kc = KC;
   for (i32 l = b.first; l <= b.last; ++l) {
     COURANTNUM(l) = 0.0f;
@@ -33,22 +37,25 @@ void courant_of_block(const CellBlock& b, f32 dt, const FArray<f32, 1>& hold) {
   }
   for (i32 k = 1; k <= kc; ++k) {
     const f32 dz = DZINTF(k);
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l) || hold(l) <= 0.0f) continue;
+      const f32 hw = keep_if(CELLWET(l), hold[l - 1], 0.0f);
+      const bool on = hw > 0.0f;
+      const f32 h = keep_if(on, hw, 1.0f);
       const i32 ln = LJPLUS(l);
-      const f32 outh = std::max(QXTRAN(l + 1, k), 0.0f) + std::max(-QXTRAN(l, k), 0.0f) +
-                       std::max(QYTRAN(ln, k), 0.0f) + std::max(-QYTRAN(l, k), 0.0f);
-      const f32 outv = std::max(QZTRAN(l, k), 0.0f) + std::max(-QZTRAN(l, k - 1), 0.0f);
-      const f32 ch = dt * outh * CELLAREAINV(l) / hold(l);
-      const f32 cv = dt * outv * dz / hold(l);
-      if (ch > COURANTNUM(l)) {
-        COURANTNUM(l) = ch;
-        COURANTLAY(l) = k;
-      }
-      if (cv > COURANTNUM(l)) {
-        COURANTNUM(l) = cv;
-        COURANTLAY(l) = -k;
-      }
+      const f32 outh = max_of(QXTRAN(l + 1, k), 0.0f) + max_of(-QXTRAN(l, k), 0.0f) +
+                       max_of(QYTRAN(ln, k), 0.0f) + max_of(-QYTRAN(l, k), 0.0f);
+      const f32 outv = max_of(QZTRAN(l, k), 0.0f) + max_of(-QZTRAN(l, k - 1), 0.0f);
+      const f32 ch = dt * outh * CELLAREAINV(l) / h;
+      const f32 cv = dt * outv * dz / h;
+      const f32 num = COURANTNUM(l);
+      const i32 lay = COURANTLAY(l);
+      const bool th = on & (ch > num);
+      const f32 numh = keep_if(th, ch, num);
+      const i32 layh = th ? k : lay;
+      const bool tv = on & (cv > numh);
+      COURANTNUM(l) = keep_if(tv, cv, numh);
+      COURANTLAY(l) = tv ? -k : layh;
     }
   }
 }
@@ -57,7 +64,8 @@ void courant_of_block(const CellBlock& b, f32 dt, const FArray<f32, 1>& hold) {
 
 void courant_check(i32 istl) {
   const f32 dt = DTSTEP;
-  const FArray<f32, 1>& hold = istl == 2 ? H1P : H2P;
+  // The depth before the step, read through a pointer taken once: element l - 1 is cell l.
+  const f32* const hold = istl == 2 ? &H1P(1) : &H2P(1);
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA,
                   [&](const CellBlock& b) { courant_of_block(b, dt, hold); });

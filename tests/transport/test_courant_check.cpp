@@ -77,5 +77,40 @@ TEST(CourantCheck, TheLargestNewCellIsNamedOnAnyThreadCount) {
   EXPECT_EQ(text[0], text[1]);
 }
 
+// A dry cell and a cell without water get no number whatever flows out of them; on equal numbers
+// the horizontal one of a layer is kept before the vertical one, and a lower layer before an
+// upper one.
+TEST(CourantCheck, DryAndEmptyCellsGetNoNumberAndTiesKeepTheFirst) {
+  basin(1);
+  const f32 q = 0.75f * HP(LIJ(2, 2)) * LAYERFRAC(2) / DT;  // vertical Courant number 0.75
+  // Horizontal and vertical outflow of layer 2 with equal numbers: the area factor and the
+  // layer factor are powers of two, so both products are exact.
+  const i32 tie = LIJ(2, 2);
+  CELLAREAINV(tie) = 1.0f / 4096.0f;
+  ASSERT_EQ(DZINTF(2), 4.0f);
+  QXTRAN(tie + 1, 2) = 16384.0f * q;
+  QZTRAN(tie, 2) = q;
+  // The same vertical outflow from layers 1 and 3.
+  const i32 twice = LIJ(4, 2);
+  QZTRAN(twice, 1) = QZTRAN(twice, 3) = q;
+  const i32 dry = LIJ(3, 3), empty = LIJ(5, 3), below = LIJ(2, 4);
+  CELLWET(dry) = false;
+  H1P(empty) = 0.0f;
+  H1P(below) = -1.0f;
+  for (const i32 l : {dry, empty, below}) {
+    QXTRAN(l + 1, 1) = 1e6f;
+    QZTRAN(l, 2) = 1e6f;
+  }
+  EXPECT_EQ(check_at(1, 2), "");
+  EXPECT_EQ(COURANTLAY(tie), 2);
+  EXPECT_FLOAT_EQ(COURANTNUM(tie), 0.75f);
+  EXPECT_EQ(COURANTLAY(twice), -1);
+  EXPECT_FLOAT_EQ(COURANTNUM(twice), 0.75f);
+  for (const i32 l : {dry, empty, below}) {
+    EXPECT_EQ(COURANTNUM(l), 0.0f) << l;
+    EXPECT_EQ(COURANTLAY(l), 0) << l;
+  }
+}
+
 }  // namespace
 }  // namespace kova
