@@ -4,64 +4,160 @@
 // step in double precision, its right-hand side the interface fluxes of the old field, so a
 // uniform column gets exactly no change and the column content is kept to round-off of the
 // change, not of the field; the new value is rounded once into the field.
+//
+// The cell loops run without branches: the bed and the surface layer have loops of their own,
+// a dry cell's coefficients are formed and replaced by 0 by a select, and every array is read
+// through a pointer to the block's first cell (element i is cell first + i), so each cell gets
+// the very operations, in the very order, of a plain loop over cells and layers.
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
 
-void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
-                        std::span<const LayerField> fields) {
+namespace {
+
+// Whether cell i of the block takes part: every cell without a wet map, else the wet ones. The
+// flag is tested on bit 0, as the flag itself tests it, by moving that bit to the sign: a test
+// of a comparison, where a test of the masked bit would become a conversion to bool that keeps
+// the loop from running on several cells at once.
+template <bool kDry>
+[[gnu::always_inline]] inline bool takes_part(const b32* wet, i32 i) {
+  if constexpr (kDry)
+    return (wet[i].bits << 31) < 0;
+  else
+    return true;
+}
+
+// Exchange coefficient of a layer with its neighbour through an interface of weight w and
+// diffusivity ab, in a cell of inverse depth hinv; >= 0, and 0 in a cell that takes no part.
+[[gnu::always_inline]] inline f64 exchange(bool on, f64 dt, f32 w, f32 hinv, f32 ab) {
+  return keep_if(on, dt * w * hinv * ab, 0.0);
+}
+
+// Per-layer pointers of the block: the diffusivities below (abl) and above (abu) a layer and
+// the rows of the eliminated system. Those that do not exist (through the bed or the surface)
+// are null and not read.
+struct Rows {
+  const f32* abl;
+  const f32* abu;
+  f64* piv;
+  f64* up;
+  f64* del;
+  const f64* up_below;   // elimination of the layer below
+  const f64* del_below;  // right-hand side of the layer below
+};
+
+Rows rows(const CellBlock& b, i32 k) {
+  const i32 l0 = b.first, kc = KC;
+  return {k > 1 ? &AB(l0, k - 1) : nullptr,
+          k < kc ? &AB(l0, k) : nullptr,
+          &VDIFPIV(l0, k),
+          &VDIFUP(l0, k),
+          &VDIFDEL(l0, k),
+          k > 1 ? &VDIFUP(l0, k - 1) : nullptr,
+          k > 1 ? &VDIFDEL(l0, k - 1) : nullptr};
+}
+
+// Elimination of layer k, upwards; kBed and kTop mark the bed and the surface layer, through
+// which nothing is exchanged.
+template <bool kDry, bool kBed, bool kTop>
+void eliminate(f64 dt, const f32* hinv, const b32* wet, i32 n, i32 k, const CellBlock& b) {
+  const Rows r = rows(b, k);
+  const f32 w3 = LAYERW3(k), w1 = LAYERW1(k);
+  const f32* const abl = r.abl;
+  const f32* const abu = r.abu;
+  f64* const piv = r.piv;
+  f64* const up = r.up;
+  const f64* const upb = r.up_below;
+#pragma omp simd
+  for (i32 i = 0; i < n; ++i) {
+    const bool on = takes_part<kDry>(wet, i);
+    f64 cl = 0.0, cu = 0.0;
+    if constexpr (!kBed) cl = exchange(on, dt, w3, hinv[i], abl[i]);
+    if constexpr (!kTop) cu = exchange(on, dt, w1, hinv[i], abu[i]);
+    if constexpr (kBed) {
+      piv[i] = 1.0 / (1.0 + cu);
+    } else {
+      piv[i] = 1.0 / (1.0 + cl + cu + cl * upb[i]);
+    }
+    up[i] = -cu * piv[i];
+  }
+}
+
+// Right-hand side of layer k of field c, the flux divergence of the old field, eliminated
+// upwards.
+template <bool kDry, bool kBed, bool kTop>
+void right_hand_side(f64 dt, const f32* hinv, const b32* wet, i32 n, i32 k, const CellBlock& b,
+                     const LayerField& c) {
+  const Rows r = rows(b, k);
+  const f32 w3 = LAYERW3(k), w1 = LAYERW1(k);
+  const f32* const abl = r.abl;
+  const f32* const abu = r.abu;
+  const f64* const piv = r.piv;
+  f64* const del = r.del;
+  const f64* const delb = r.del_below;
+  const f32* const ck = &c(b.first, k);
+  const f32* const cb = kBed ? nullptr : &c(b.first, k - 1);
+  const f32* const ca = kTop ? nullptr : &c(b.first, k + 1);
+#pragma omp simd
+  for (i32 i = 0; i < n; ++i) {
+    const bool on = takes_part<kDry>(wet, i);
+    const f64 cki = ck[i];
+    f64 below = 0.0, above = 0.0, prev = 0.0;
+    if constexpr (!kBed) {
+      const f64 cl = exchange(on, dt, w3, hinv[i], abl[i]);
+      below = cl * (static_cast<f64>(cb[i]) - cki);
+      prev = cl * delb[i];
+    }
+    if constexpr (!kTop) {
+      const f64 cu = exchange(on, dt, w1, hinv[i], abu[i]);
+      above = cu * (static_cast<f64>(ca[i]) - cki);
+    }
+    del[i] = (below + above + prev) * piv[i];
+  }
+}
+
+template <bool kDry>
+void diffuse(const VerticalDiffusion& v, const CellBlock& b, std::span<const LayerField> fields) {
   const i32 kc = KC;
-  if (kc < 2) return;
   const f64 dt = v.dt;
-  const FArray<f32, 1>& hinv = *v.hinv;
-  FArray<f64, 2>& piv = VDIFPIV;
-  FArray<f64, 2>& up = VDIFUP;
-  FArray<f64, 2>& del = VDIFDEL;
-  const i32 l0 = b.first, l1 = b.last;
-  auto wet = [&](i32 l) { return v.wet == nullptr || static_cast<bool>((*v.wet)(l)); };
-  // Exchange coefficient of layer k with the layer below (lower) and above (upper), both >= 0
-  // and 0 through the bed, the surface and in a dry cell.
-  auto lower = [&](i32 l, i32 k) {
-    return k == 1 || !wet(l) ? 0.0 : dt * LAYERW3(k) * hinv(l) * AB(l, k - 1);
-  };
-  auto upper = [&](i32 l, i32 k) {
-    return k == kc || !wet(l) ? 0.0 : dt * LAYERW1(k) * hinv(l) * AB(l, k);
-  };
+  const i32 l0 = b.first, n = b.last - b.first + 1;
+  const f32* const hinv = &(*v.hinv)(l0);
+  const b32* const wet = kDry ? &(*v.wet)(l0) : nullptr;
 
   // Elimination of the matrix, upwards, once for every field.
-  for (i32 l = l0; l <= l1; ++l) {
-    const f64 cu = upper(l, 1);
-    piv(l, 1) = 1.0 / (1.0 + cu);
-    up(l, 1) = -cu * piv(l, 1);
-  }
-  for (i32 k = 2; k <= kc; ++k)
-#pragma omp simd
-    for (i32 l = l0; l <= l1; ++l) {
-      const f64 cl = lower(l, k), cu = upper(l, k);
-      piv(l, k) = 1.0 / (1.0 + cl + cu + cl * up(l, k - 1));
-      up(l, k) = -cu * piv(l, k);
-    }
+  eliminate<kDry, true, false>(dt, hinv, wet, n, 1, b);
+  for (i32 k = 2; k < kc; ++k) eliminate<kDry, false, false>(dt, hinv, wet, n, k, b);
+  eliminate<kDry, false, true>(dt, hinv, wet, n, kc, b);
 
   for (const LayerField& c : fields) {
-    // Right-hand side: the flux divergence of the old field, eliminated upwards.
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const f64 ck = c(l, k);
-        const f64 below = k > 1 ? lower(l, k) * (static_cast<f64>(c(l, k - 1)) - ck) : 0.0;
-        const f64 above = k < kc ? upper(l, k) * (static_cast<f64>(c(l, k + 1)) - ck) : 0.0;
-        const f64 prev = k > 1 ? lower(l, k) * del(l, k - 1) : 0.0;
-        del(l, k) = (below + above + prev) * piv(l, k);
-      }
+    right_hand_side<kDry, true, false>(dt, hinv, wet, n, 1, b, c);
+    for (i32 k = 2; k < kc; ++k) right_hand_side<kDry, false, false>(dt, hinv, wet, n, k, b, c);
+    right_hand_side<kDry, false, true>(dt, hinv, wet, n, kc, b, c);
     // Back substitution, downwards, then the change is added and rounded once.
-    for (i32 k = kc - 1; k >= 1; --k)
+    for (i32 k = kc - 1; k >= 1; --k) {
+      f64* const del = &VDIFDEL(l0, k);
+      const f64* const dela = &VDIFDEL(l0, k + 1);
+      const f64* const up = &VDIFUP(l0, k);
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) del(l, k) = del(l, k) - up(l, k) * del(l, k + 1);
-    for (i32 k = 1; k <= kc; ++k)
+      for (i32 i = 0; i < n; ++i) del[i] = del[i] - up[i] * dela[i];
+    }
+    for (i32 k = 1; k <= kc; ++k) {
+      f32* const ck = &c(l0, k);
+      const f64* const del = &VDIFDEL(l0, k);
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) c(l, k) = static_cast<f32>(c(l, k) + del(l, k));
+      for (i32 i = 0; i < n; ++i) ck[i] = static_cast<f32>(ck[i] + del[i]);
+    }
   }
+}
+
+}  // namespace
+
+void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
+                        std::span<const LayerField> fields) {
+  if (KC < 2 || b.last < b.first) return;
+  with_switch(v.wet != nullptr, [&](auto dry) { diffuse<decltype(dry)::value>(v, b, fields); });
 }
 
 }  // namespace kova

@@ -3,6 +3,7 @@
 // as the analytic solution, dry cells and one-layer grids are left alone.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -161,6 +162,96 @@ TEST(VerticalDiffusion, OneSolveForManyFieldsEqualsOneSolveEach) {
       EXPECT_EQ(SAL(l, k), SAL1(l, k));
       EXPECT_EQ(DYE(l, k), DYE1(l, k));
     }
+}
+
+// One column solved cell by cell as a plain elimination, layer by layer, with the operations
+// of the routine in their order: the routine must give these very bits for any block, of the
+// change in double precision (where a change of order shows) as of the new field.
+struct ColumnSolve {
+  std::vector<f64> del;  // solved change of each layer
+  std::vector<f32> out;  // new field
+};
+ColumnSolve column_solve(i32 l, const FArray<f32, 2>& c, f64 dt, bool wet) {
+  const i32 kc = KC;
+  auto lower = [&](i32 k) {
+    return k == 1 || !wet ? 0.0 : dt * LAYERW3(k) * HPAUX(l) * AB(l, k - 1);
+  };
+  auto upper = [&](i32 k) { return k == kc || !wet ? 0.0 : dt * LAYERW1(k) * HPAUX(l) * AB(l, k); };
+  std::vector<f64> piv(kc + 1), up(kc + 1), del(kc + 1);
+  piv[1] = 1.0 / (1.0 + upper(1));
+  up[1] = -upper(1) * piv[1];
+  for (i32 k = 2; k <= kc; ++k) {
+    piv[k] = 1.0 / (1.0 + lower(k) + upper(k) + lower(k) * up[k - 1]);
+    up[k] = -upper(k) * piv[k];
+  }
+  for (i32 k = 1; k <= kc; ++k) {
+    const f64 ck = c(l, k);
+    const f64 below = k > 1 ? lower(k) * (static_cast<f64>(c(l, k - 1)) - ck) : 0.0;
+    const f64 above = k < kc ? upper(k) * (static_cast<f64>(c(l, k + 1)) - ck) : 0.0;
+    const f64 prev = k > 1 ? lower(k) * del[k - 1] : 0.0;
+    del[k] = (below + above + prev) * piv[k];
+  }
+  for (i32 k = kc - 1; k >= 1; --k) del[k] = del[k] - up[k] * del[k + 1];
+  std::vector<f32> out(kc + 1);
+  for (i32 k = 1; k <= kc; ++k) out[k] = static_cast<f32>(c(l, k) + del[k]);
+  return {del, out};
+}
+
+// Blocks of every length up to the grid, started anywhere, with and without a wet map, two to
+// seven layers, unequal layers, signed zeros, dry cells and diffusivities from none to strong.
+TEST(VerticalDiffusion, AnyBlockGivesTheBitsOfAPlainColumnSolve) {
+  for (const i32 kc : {2, 3, 7}) {
+    TransportSetup s;
+    s.ni = 9;
+    s.nj = 5;
+    s.kc = kc;
+    make_transport_basin(s);
+    for (i32 k = 1; k <= KC; ++k) LAYERFRAC(k) = static_cast<f32>(k) / (KC * (KC + 1) / 2);
+    set_layer_geometry();
+    std::mt19937 rng(11 + kc);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (i32 l = 2; l <= LA; ++l) {
+      HPAUX(l) = 1.0f / (0.5f + 20.0f * u(rng));
+      CELLWET(l) = u(rng) > 0.2f;
+      for (i32 k = 1; k <= KC; ++k) {
+        const float r = u(rng);
+        AB(l, k) = r < 0.1f ? 0.0f : r < 0.2f ? -0.0f : r * r * r * 2.0f;
+        SAL(l, k) = r < 0.15f ? -0.0f : 35.0f * u(rng) - 5.0f;
+      }
+    }
+    for (const bool map : {false, true}) {
+      VerticalDiffusion v;
+      v.dt = 150.0f;
+      v.hinv = &HPAUX;
+      v.wet = map ? &CELLWET : nullptr;
+      for (i32 len = 1; len <= LA - 1; len += 3)
+        for (i32 first = 2; first + len - 1 <= LA; first += 5) {
+          const CellBlock b{1, first, first + len - 1};
+          for (i32 l = 2; l <= LA; ++l)
+            for (i32 k = 1; k <= KC; ++k) SAL1(l, k) = SAL(l, k);
+          const LayerField one[] = {SAL1};
+          vertical_diffusion(v, b, one);
+          for (i32 l = 2; l <= LA; ++l) {
+            const bool in = l >= b.first && l <= b.last;
+            const ColumnSolve want =
+                in ? column_solve(l, SAL, v.dt, !map || CELLWET(l)) : ColumnSolve{};
+            for (i32 k = 1; k <= KC; ++k) {
+              const auto where = [&] {
+                return ::testing::Message()
+                       << "layers " << kc << ", wet map " << map << ", block " << b.first << ".."
+                       << b.last << ", cell " << l << ", layer " << k;
+              };
+              ASSERT_EQ(std::bit_cast<i32>(SAL1(l, k)),
+                        std::bit_cast<i32>(in ? want.out[k] : SAL(l, k)))
+                  << where();
+              if (in)
+                ASSERT_EQ(std::bit_cast<i64>(VDIFDEL(l, k)), std::bit_cast<i64>(want.del[k]))
+                    << where();
+            }
+          }
+        }
+    }
+  }
 }
 
 }  // namespace
