@@ -74,9 +74,14 @@ def bare_name(symbol):
 
 def inclusive_costs(outfile):
     """Inclusive costs of every real function (not an inlined frame) of the profile."""
+    # Run in the profile's own folder: where the sources can be reached from the folder it runs
+    # in, callgrind_annotate books the costs of some functions elsewhere, and the table would
+    # then depend on where the script was started.
     text = subprocess.run(
-        ["callgrind_annotate", "--inclusive=yes", "--threshold=100", "--show=" + ",".join(EVENTS),
-         outfile], capture_output=True, text=True, check=True).stdout
+        ["callgrind_annotate", "--inclusive=yes", "--auto=no", "--threshold=100",
+         "--show=" + ",".join(EVENTS), os.path.basename(outfile)],
+        cwd=os.path.dirname(os.path.abspath(outfile)), capture_output=True, text=True,
+        check=True).stdout
     costs = {}
     column = re.compile(r"\s*(?:([\d,]+) \(\s*[\d.]+%\)|(\.))(?=\s)")
     for line in text.splitlines():
