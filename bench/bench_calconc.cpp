@@ -139,9 +139,9 @@ void bed_current() {
     CELLFLAGB(l) = 1.0f;
   }
   for (i32 l = 2; l <= LA; ++l) {
-    const f32 area = HP(l) * LAYERFRAC(1);
-    UVEL(l, 1) = QXTRAN(l, 1) / (DYCELL(l) * area);
-    VVEL(l, 1) = QYTRAN(l, 1) / (DXCELL(l) * area);
+    // A layer flow is speed x face width x depth.
+    UVEL(l, 1) = QXTRAN(l, 1) / (DYCELL(l) * HP(l));
+    VVEL(l, 1) = QYTRAN(l, 1) / (DXCELL(l) * HP(l));
   }
   for (i32 l = 2; l <= LA; ++l) {
     const f32 ub = 0.5f * (UVEL(l, 1) + UVEL(l + 1, 1));
