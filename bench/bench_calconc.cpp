@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
   std::printf("  1 thread : %12.0f cell-steps per second\n", r1);
   std::printf("  %d threads: %12.0f cell-steps per second (speed-up %.2f)\n", threads, rn, rn / r1);
   // Bits, not values: a NaN equals nothing, not even itself.
-  const bool same = f1.values.size() == fn.values.size() &&
-                    std::memcmp(f1.values.data(), fn.values.data(),
-                                f1.values.size() * sizeof(f32)) == 0;
+  const bool same =
+      f1.values.size() == fn.values.size() &&
+      std::memcmp(f1.values.data(), fn.values.data(), f1.values.size() * sizeof(f32)) == 0;
   std::printf("  water and bed of 1 and %d threads %s\n", threads,
               same ? "bit-identical" : "DIFFER");
   const bool finite = all_finite(f1, 1) & all_finite(fn, threads);
