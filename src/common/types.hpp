@@ -16,12 +16,14 @@ using i32 = std::int32_t;
 using i64 = std::int64_t;
 
 // 4-byte logical: true is stored with all bits set, and tested on bit 0,
-// so files written by the model carry -1 for true.
+// so files written by the model carry -1 for true. The test moves bit 0 to the sign and
+// compares: a test of the masked bit becomes a conversion to bool that keeps cell loops
+// reading the flags from running on several cells at once.
 struct b32 {
   i32 bits = 0;
   constexpr b32() = default;
   constexpr b32(bool v) : bits(v ? -1 : 0) {}  // NOLINT: implicit on purpose
-  constexpr operator bool() const { return (bits & 1) != 0; }
+  constexpr operator bool() const { return (bits << 31) < 0; }
 };
 static_assert(sizeof(b32) == 4);
 
@@ -30,7 +32,7 @@ struct b8 {
   std::int8_t bits = 0;
   constexpr b8() = default;
   constexpr b8(bool v) : bits(v ? -1 : 0) {}  // NOLINT: implicit on purpose
-  constexpr operator bool() const { return (bits & 1) != 0; }
+  constexpr operator bool() const { return (bits << 31) < 0; }
 };
 static_assert(sizeof(b8) == 1);
 

@@ -17,16 +17,10 @@ namespace kova {
 
 namespace {
 
-// Whether cell i of the block takes part: every cell without a wet map, else the wet ones. The
-// flag is tested on bit 0, as the flag itself tests it, by moving that bit to the sign: a test
-// of a comparison, where a test of the masked bit would become a conversion to bool that keeps
-// the loop from running on several cells at once.
+// Whether cell i of the block takes part: every cell without a wet map, else the wet ones.
 template <bool kDry>
 [[gnu::always_inline]] inline bool takes_part(const b32* wet, i32 i) {
-  if constexpr (kDry)
-    return (wet[i].bits << 31) < 0;
-  else
-    return true;
+  return !kDry || static_cast<bool>(wet[i]);
 }
 
 // Exchange coefficient of a layer with its neighbour through an interface of weight w and
