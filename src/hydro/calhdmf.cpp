@@ -135,15 +135,19 @@ void pair_cells(Work& w) {
 }
 
 void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wavemix) {
+  // The coefficients are copies of this frame: the stores to AHCELL cannot be taken to change
+  // them, so the loop over the cells vectorizes.
+  const f32 coef = HVISCCOEF, base = HVISC0;
   for (i32 k = 1; k <= KC; ++k) {
-    if (HVISCCOEF > 0.0f) {
+    if (coef > 0.0f) {
+#pragma omp simd
       for (i32 l = b.first; l <= b.last; ++l) {
         const f32 a = w.DUDXC(l, k), c = w.DVDYC(l, k), s = w.SHEARCORN(l, k);
         AHCELL(l, k) =
-            HVISCCOEF * DXCELL(l) * DYCELL(l) * std::sqrt(a * a + c * c + 0.5f * s * s) + HVISC0;
+            coef * DXCELL(l) * DYCELL(l) * std::sqrt(a * a + c * c + 0.5f * s * s) + base;
       }
     } else if (N < 10 || waves) {
-      for (i32 l = b.first; l <= b.last; ++l) AHCELL(l, k) = HVISC0;
+      for (i32 l = b.first; l <= b.last; ++l) AHCELL(l, k) = base;
     }
   }
   if (!wavemix) return;
