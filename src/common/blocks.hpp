@@ -82,6 +82,11 @@ class TeamBarrier {
   // Whether the last look found more runnable threads than cores.
   bool machine_busy() const { return busy_.load(std::memory_order_relaxed); }
 
+  // Takes the machine as idle until the next look, which a waiting thread makes a few
+  // milliseconds later at the earliest: for a test of the team's form of a routine that runs
+  // alone on a busy machine.
+  void take_machine_as_idle() { busy_.store(false, std::memory_order_relaxed); }
+
  private:
   static constexpr std::int64_t kLookEvery = 4'000'000;  // between looks at the machine [ns]
   // Counts the machine's runnable threads against the cores this process may use.
@@ -146,13 +151,24 @@ class BlockRelay {
  public:
   template <class Prepare, class Add>
   T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add) {
+    return run(ndomain, domainsize, lend, start, prepare, add, [&](const CellBlock& r, T total) {
+      prepare(r);
+      return add(r, total);
+    });
+  }
+
+  // As above, with fused(r, total) doing prepare(r) and then add(r, total) in one pass over
+  // the cells of r, for the team of one thread: the terms join the sum as they are formed, so
+  // their forming runs under the chain of additions instead of before it. It must give every
+  // cell the operations of prepare and add in their order, which keeps the sum's bits.
+  template <class Prepare, class Add, class Fused>
+  T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add,
+        Fused&& fused) {
     if (omp_get_num_threads() == 1) {
       T total = start;
       for (int nd = 1; nd <= ndomain; ++nd)
-        cache_runs(cell_block(nd, domainsize, lend), kRunCells, [&](const CellBlock& r) {
-          prepare(r);
-          total = add(r, total);
-        });
+        cache_runs(cell_block(nd, domainsize, lend), kRunCells,
+                   [&](const CellBlock& r) { total = fused(r, total); });
       return total;
     }
 #pragma omp for schedule(static) nowait

@@ -35,6 +35,77 @@ Work& work() {
   return w;
 }
 
+// The one-thread forms of the solver's passes that end in a sum. Each forms the terms of a
+// cell and adds them in one loop, so that the forming runs while the chain of additions does;
+// the operations of every cell are those of the team's passes, in their order, and the sums
+// are added in cell order, so both forms give the same bits. Element l - 1 of each array is
+// cell l. They are functions of their own so that the fields' not overlapping (restrict) lets
+// the loops vectorize, with the additions made lane by lane.
+
+// The coefficients of the system and the neighbour maps.
+struct System {
+  const f32* ccc;
+  const f32* ccs;
+  const f32* ccn;
+  const f32* ccw;
+  const f32* cce;
+  const i32* south;
+  const i32* north;
+};
+
+// The residual FPTMP - A P in res, its preconditioned form in dir; returns sum + res . dir.
+f32 residual_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
+                     const f32* __restrict ccn, const f32* __restrict ccw,
+                     const f32* __restrict cce, const i32* __restrict south,
+                     const i32* __restrict north, const f32* __restrict fp, const f32* __restrict p,
+                     const f32* __restrict pre, f32* __restrict res, f32* __restrict dir, f32 sum) {
+  for (i32 l = first; l <= last; ++l) {
+    const i32 m = l - 1;
+    const f32 r = fp[m] - ccc[m] * p[m] - ccn[m] * p[north[m] - 1] - ccs[m] * p[south[m] - 1] -
+                  ccw[m] * p[m - 1] - cce[m] * p[m + 1];
+    const f32 d = pre[m] * r;
+    res[m] = r;
+    dir[m] = d;
+    sum += r * d;
+  }
+  return sum;
+}
+
+// The product A dir in prod; returns sum + prod . dir.
+f32 product_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
+                    const f32* __restrict ccn, const f32* __restrict ccw, const f32* __restrict cce,
+                    const i32* __restrict south, const i32* __restrict north,
+                    const f32* __restrict dir, f32* __restrict prod, f32 sum) {
+  for (i32 l = first; l <= last; ++l) {
+    const i32 m = l - 1;
+    const f32 q = ccc[m] * dir[m] + ccs[m] * dir[south[m] - 1] + ccn[m] * dir[north[m] - 1] +
+                  ccw[m] * dir[m - 1] + cce[m] * dir[m + 1];
+    prod[m] = q;
+    sum += q * dir[m];
+  }
+  return sum;
+}
+
+// The step of length a along dir: P, the residual and its preconditioned form, with the
+// residual's square and its product with the preconditioned form added to rsq and rhonew.
+void step_and_squares(i32 first, i32 last, f32 a, const f32* __restrict dir,
+                      const f32* __restrict prod, const f32* __restrict pre, f32* __restrict p,
+                      f32* __restrict res, f32* __restrict cgpre, f32& rsq, f32& rhonew) {
+  f32 sq = rsq, pr = rhonew;
+  for (i32 l = first; l <= last; ++l) {
+    const i32 m = l - 1;
+    p[m] = p[m] + a * dir[m];
+    const f32 r = res[m] - a * prod[m];
+    const f32 q = pre[m] * r;
+    res[m] = r;
+    cgpre[m] = q;
+    sq += r * r;
+    pr += q * r;
+  }
+  rsq = sq;
+  rhonew = pr;
+}
+
 // The table of the system the solver could not solve, then the stop.
 [[noreturn]] void fail(const std::string& message) {
   kovalog().line("   I    J     CCS     CCW      CCC      CCE      CCN     FPTMP");
@@ -87,8 +158,8 @@ void CONGRAD() {
   auto product = [&w](const CellBlock& b) {
 #pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l)
-      CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) +
-                  CCN(l) * w.CGDIR(LJPLUS(l)) + CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
+      CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) + CCN(l) * w.CGDIR(LJPLUS(l)) +
+                  CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
   };
   auto residual_dot = [&w](const CellBlock& b, f32 sum) {
     for (i32 l = b.first; l <= b.last; ++l) sum += w.CGRES(l) * w.CGDIR(l);
@@ -104,6 +175,16 @@ void CONGRAD() {
       s.rhonew += w.CGPRE(l) * w.CGRES(l);
     }
     return s;
+  };
+  // The one-thread forms of the three passes that end in a sum (see residual_and_dot).
+  const System sys{&CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1), &LJMINUS(1), &LJPLUS(1)};
+  auto residual_fused = [&w, &sys](const CellBlock& b, f32 sum) {
+    return residual_and_dot(b.first, b.last, sys.ccc, sys.ccs, sys.ccn, sys.ccw, sys.cce, sys.south,
+                            sys.north, &FPTMP(1), &P(1), &CGWORK(1), &w.CGRES(1), &w.CGDIR(1), sum);
+  };
+  auto product_fused = [&w, &sys](const CellBlock& b, f32 sum) {
+    return product_and_dot(b.first, b.last, sys.ccc, sys.ccs, sys.ccn, sys.ccw, sys.cce, sys.south,
+                           sys.north, &w.CGDIR(1), &CGPROD(1), sum);
   };
   BlockRelay<f32> relay;
   BlockRelay<Squares> relay_squares;
@@ -121,7 +202,7 @@ void CONGRAD() {
       if (writer) outcome = Outcome::Zero;
       return;
     }
-    f32 rho = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, residual, residual_dot);
+    f32 rho = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, residual, residual_dot, residual_fused);
     if (rho == 0.0f) {
       if (writer) outcome = Outcome::Zero;
       return;
@@ -129,7 +210,7 @@ void CONGRAD() {
     i32 iterations = 1;
     f32 rsq = rsq_before;
     for (;;) {
-      const f32 pi = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, product, product_dot);
+      const f32 pi = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, product, product_dot, product_fused);
       // A matrix that is not positive definite (or a NaN) would let the iteration wander.
       if (!(pi > 0.0f) || !std::isfinite(pi)) {
         finish(Outcome::Breakdown, pi, iterations, rsq);
@@ -146,7 +227,12 @@ void CONGRAD() {
               w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
             }
           },
-          squares);
+          squares,
+          [&w, a](const CellBlock& b, Squares sq) {
+            step_and_squares(b.first, b.last, a, &w.CGDIR(1), &CGPROD(1), &CGWORK(1), &P(1),
+                             &w.CGRES(1), &w.CGPRE(1), sq.rsq, sq.rhonew);
+            return sq;
+          });
       // Converged only when the test holds: a NaN measure is a failure, not a success.
       if (s.rsq <= RSQ_TOL) {
         finish(Outcome::Done, pi, iterations, s.rsq);

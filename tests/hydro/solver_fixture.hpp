@@ -1,7 +1,7 @@
-// The solver fixture: the elevation system of a 4 x 3 basin with closed outer faces and a bed
-// that deepens toward the north-east, in the scaled form of the external mode (diagonal at
-// least 1, CGWORK = 1 / CCC), with a right-hand side from a tilted surface; and a dense solve
-// of the same system in double precision to compare against.
+// The solver fixture: the elevation system of a 4 x 3 basin (or of the size given) with closed
+// outer faces and a bed that deepens toward the north-east, in the scaled form of the external mode
+// (diagonal at least 1, CGWORK = 1 / CCC), with a right-hand side from a tilted surface; and a
+// dense solve of the same system in double precision to compare against.
 #pragma once
 
 #include <cmath>
@@ -11,11 +11,11 @@
 
 namespace kova::testing {
 
-inline void make_solver_system(int threads = 1, int nchandim = 1) {
+inline void make_solver_system(int threads = 1, int nchandim = 1, int ni = 4, int nj = 3) {
   BasinSetup s;
   s.nchandim = nchandim;
-  s.ni = 4;
-  s.nj = 3;
+  s.ni = ni;
+  s.nj = nj;
   s.threads = threads;
   s.bed = [](int i, int j) { return -(5.0f + 1.5f * i + 2.0f * j); };
   make_basin(s);

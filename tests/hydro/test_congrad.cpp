@@ -104,6 +104,35 @@ TEST_F(CongradTest, OneTwoAndFourThreadsAgreeToTheBit) {
   testing::set_threads(1);
 }
 
+// On a grid this large the team solves in its own passes, each sum carried through the
+// blocks; one thread forms each sum's terms and adds them in one loop. Both must give the
+// same bits.
+TEST_F(CongradTest, TeamAndOneThreadSolvesOfALargeGridAgreeToTheBit) {
+  std::vector<f32> ref;
+  i32 ref_iter = 0;
+  f32 ref_rsq = 0.0f;
+  for (int threads : {1, 4}) {
+    testing::make_solver_system(threads, 1, 100, 90);
+    ASSERT_GE(LA - 1, 8192);
+    RSQ_TOL = 1e-8f;
+    SOLVERMAXIT = 2000;
+    g_team_barrier.take_machine_as_idle();
+    CONGRAD();
+    std::vector<f32> p(P.begin(), P.end());
+    if (ref.empty()) {
+      ASSERT_GT(SOLVERITER, 20);
+      ref = p;
+      ref_iter = SOLVERITER;
+      ref_rsq = RSQ;
+      continue;
+    }
+    EXPECT_EQ(p, ref);
+    EXPECT_EQ(SOLVERITER, ref_iter);
+    EXPECT_EQ(RSQ, ref_rsq);
+  }
+  testing::set_threads(1);
+}
+
 TEST_F(CongradTest, NonConvergenceReportsTheSystemAndStops) {
   testing::make_solver_system();
   SOLVERMAXIT = 1;
