@@ -42,17 +42,6 @@ Work& work() {
 // cell l. They are functions of their own so that the fields' not overlapping (restrict) lets
 // the loops vectorize, with the additions made lane by lane.
 
-// The coefficients of the system and the neighbour maps.
-struct System {
-  const f32* ccc;
-  const f32* ccs;
-  const f32* ccn;
-  const f32* ccw;
-  const f32* cce;
-  const i32* south;
-  const i32* north;
-};
-
 // The residual FPTMP - A P in res, its preconditioned form in dir; returns sum + res . dir.
 f32 residual_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
                      const f32* __restrict ccn, const f32* __restrict ccw,
@@ -177,14 +166,14 @@ void CONGRAD() {
     return s;
   };
   // The one-thread forms of the three passes that end in a sum (see residual_and_dot).
-  const System sys{&CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1), &LJMINUS(1), &LJPLUS(1)};
-  auto residual_fused = [&w, &sys](const CellBlock& b, f32 sum) {
-    return residual_and_dot(b.first, b.last, sys.ccc, sys.ccs, sys.ccn, sys.ccw, sys.cce, sys.south,
-                            sys.north, &FPTMP(1), &P(1), &CGWORK(1), &w.CGRES(1), &w.CGDIR(1), sum);
+  auto residual_fused = [&w](const CellBlock& b, f32 sum) {
+    return residual_and_dot(b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1),
+                            &LJMINUS(1), &LJPLUS(1), &FPTMP(1), &P(1), &CGWORK(1), &w.CGRES(1),
+                            &w.CGDIR(1), sum);
   };
-  auto product_fused = [&w, &sys](const CellBlock& b, f32 sum) {
-    return product_and_dot(b.first, b.last, sys.ccc, sys.ccs, sys.ccn, sys.ccw, sys.cce, sys.south,
-                           sys.north, &w.CGDIR(1), &CGPROD(1), sum);
+  auto product_fused = [&w](const CellBlock& b, f32 sum) {
+    return product_and_dot(b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1),
+                           &LJMINUS(1), &LJPLUS(1), &w.CGDIR(1), &CGPROD(1), sum);
   };
   BlockRelay<f32> relay;
   BlockRelay<Squares> relay_squares;
