@@ -100,6 +100,15 @@ class TeamBarrier {
   std::atomic<bool> busy_{false};
 };
 
+// The cores this process may run on [count]: its threads' places when the OpenMP runtime binds
+// them, else the calling thread's affinity; at least 1.
+int usable_cores();
+
+// Lets the calling thread run on every core of the OpenMP places, when the runtime binds the
+// threads (it binds the initial thread to the first place as it loads); true if it did. For a
+// new start of the program, which would otherwise inherit that one place as all it may use.
+bool widen_affinity_to_places();
+
 // One barrier serves every team: teams do not nest, so only one is ever waiting at it.
 inline TeamBarrier g_team_barrier;
 

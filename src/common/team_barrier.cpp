@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,6 @@ int runnable_threads() {
   return std::atoi(p);
 }
 
-// Cores this process may run on.
-int usable_cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
-}
-
 // Looks in a row that found the machine idle. A busy machine is believed at once, an idle one
 // only after kIdleLooks looks: while the runs that share the cores all wait, their threads
 // sleep and a look finds the machine idle for a moment; spinning then would take the cores
@@ -47,7 +41,39 @@ int usable_cores() {
 constexpr int kIdleLooks = 25;
 std::atomic<int> idle_looks{kIdleLooks};
 
+// Every core of the OpenMP places in set; false when the runtime has no places (threads not
+// bound).
+bool cores_of_places(cpu_set_t& set) {
+  const int places = omp_get_num_places();
+  if (places <= 0) return false;
+  CPU_ZERO(&set);
+  int ids[CPU_SETSIZE];
+  for (int p = 0; p < places; ++p) {
+    const int n = omp_get_place_num_procs(p);
+    if (n < 1 || n > CPU_SETSIZE) continue;
+    omp_get_place_proc_ids(p, ids);
+    for (int i = 0; i < n; ++i)
+      if (ids[i] >= 0 && ids[i] < CPU_SETSIZE) CPU_SET(ids[i], &set);
+  }
+  return CPU_COUNT(&set) > 0;
+}
+
 }  // namespace
+
+int usable_cores() {
+  int count = 1;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) count = std::max(count, CPU_COUNT(&set));
+  // Bound threads: the runtime binds every thread to its place, the initial one too as the
+  // runtime loads, so no thread's own set shows the cores of the run; the places together do.
+  if (cores_of_places(set)) count = std::max(count, CPU_COUNT(&set));
+  return count;
+}
+
+bool widen_affinity_to_places() {
+  cpu_set_t set;
+  return cores_of_places(set) && sched_setaffinity(0, sizeof set, &set) == 0;
+}
 
 void TeamBarrier::look_at_machine(std::int64_t now) {
   std::int64_t last = looked_.load(std::memory_order_relaxed);

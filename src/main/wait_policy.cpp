@@ -4,6 +4,7 @@
 // its cores with others (the runs of a calibration batch) would otherwise have its idle
 // threads spin for milliseconds on cores that the working threads of the other runs need.
 // Set once at the program start, before anything else.
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -26,7 +27,13 @@ void set_wait_policy(char** argv) {
   // sets them and starts itself anew, with the same arguments; the new start finds them set
   // and goes on. Should the new start fail, the run goes on as it is: only the waiting differs.
   if (::setenv("GOMP_SPINCOUNT", kWaitSpinCount, 1) != 0) return;
+  // With bound threads (OMP_PROC_BIND) the runtime has already bound this thread to one core;
+  // the new start would take that core as all it may use and put every thread on it.
+  cpu_set_t bound;
+  const bool had = sched_getaffinity(0, sizeof bound, &bound) == 0;
+  const bool widened = widen_affinity_to_places();
   ::execv("/proc/self/exe", argv);
+  if (widened && had) sched_setaffinity(0, sizeof bound, &bound);
   ::unsetenv("GOMP_SPINCOUNT");
 }
 
