@@ -40,22 +40,31 @@ std::vector<std::string> own_arguments() {
   return args;
 }
 
-TEST(WaitPolicyChild, ReportsTheWaitingItStartsWith) {
-  if (std::getenv("KOVA_WAIT_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as the child of the wait-policy test";
+// Calls the program's start as kova's main does, with this process's own arguments; returns
+// the number of this start of the process image, counted through the environment the new
+// start inherits.
+std::string start_as_kova_does(std::size_t& arguments) {
   std::vector<std::string> args = own_arguments();
+  arguments = args.size();
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Counts the starts of the process image through the environment the new start inherits.
   const char* starts = std::getenv("KOVA_WAIT_STARTS");
   const std::string n = std::to_string((starts ? std::atoi(starts) : 0) + 1);
   ::setenv("KOVA_WAIT_STARTS", n.c_str(), 1);
   set_wait_policy(argv.data());
+  return n;
+}
+
+TEST(WaitPolicyChild, ReportsTheWaitingItStartsWith) {
+  if (std::getenv("KOVA_WAIT_CHILD") == nullptr)
+    GTEST_SKIP() << "runs only as the child of the wait-policy test";
+  std::size_t arguments = 0;
+  const std::string n = start_as_kova_does(arguments);
   const char* spin = std::getenv("GOMP_SPINCOUNT");
   const char* policy = std::getenv("OMP_WAIT_POLICY");
   std::printf("WAIT starts=%s spin=%s policy=%s args=%zu\n", n.c_str(), spin ? spin : "-",
-              policy ? policy : "-", args.size());
+              policy ? policy : "-", arguments);
 }
 
 TEST(WaitPolicy, ShortSpinUnlessTheUserChose) {
@@ -91,14 +100,8 @@ TEST(WaitPolicy, ShortSpinUnlessTheUserChose) {
 TEST(WaitPolicyChild, ReportsThePlacesOfItsNewStart) {
   if (std::getenv("KOVA_PLACES_CHILD") == nullptr)
     GTEST_SKIP() << "runs only as the child of the bound-threads test";
-  std::vector<std::string> args = own_arguments();
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const char* starts = std::getenv("KOVA_WAIT_STARTS");
-  const std::string n = std::to_string((starts ? std::atoi(starts) : 0) + 1);
-  ::setenv("KOVA_WAIT_STARTS", n.c_str(), 1);
-  set_wait_policy(argv.data());
+  std::size_t arguments = 0;
+  const std::string n = start_as_kova_does(arguments);
   std::printf("PLACES starts=%s places=%d\n", n.c_str(), omp_get_num_places());
 }
 
