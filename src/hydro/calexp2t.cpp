@@ -562,27 +562,25 @@ struct Face {
   f32 h;     // face depth
 };
 
-inline f32 db(const Face& f, i32 k) { return BUOY(f.l, k) - BUOY(f.n, k); }
-inline f32 sj(const Face& f, i32 k) {
+inline f32 db(Face f, i32 k) { return BUOY(f.l, k) - BUOY(f.n, k); }
+inline f32 sj(Face f, i32 k) {
   return BUOY(f.l, k) - BUOY(f.l, k - 1) + BUOY(f.n, k) - BUOY(f.n, k - 1);
 }
-inline f32 ez(const Face& f, i32 k) {
-  return BELV(f.l) - BELV(f.n) + (HP(f.l) - HP(f.n)) * ZINTF(k);
-}
+inline f32 ez(Face f, i32 k) { return BELV(f.l) - BELV(f.n) + (HP(f.l) - HP(f.n)) * ZINTF(k); }
 
-inline f32 baroclinic_interface(const Face& f, i32 k) {
+inline f32 baroclinic_interface(Face f, i32 k) {
   return f.g * (f.h * (LAYERFRAC(k + 1) * db(f, k + 1) + LAYERFRAC(k) * db(f, k)) -
                 sj(f, k + 1) * ez(f, k));
 }
 
-inline f32 baroclinic_bottom(const Face& f) {
+inline f32 baroclinic_bottom(Face f) {
   return f.g * (0.5f * f.h *
                     (2.0f * LAYERFRAC(1) * db(f, 1) + 1.5f * LAYERFRAC(2) * db(f, 2) +
                      0.5f * LAYERFRAC(3) * db(f, 3)) -
                 0.25f * sj(f, 3) * ez(f, 2) - 0.5f * sj(f, 2) * ez(f, 1));
 }
 
-inline f32 baroclinic_top(const Face& f) {
+inline f32 baroclinic_top(Face f) {
   const i32 kc = KC, ks = KC - 1;
   return f.g * (0.5f * f.h *
                     (2.0f * LAYERFRAC(kc) * db(f, kc) + 1.5f * LAYERFRAC(kc - 1) * db(f, kc - 1) +
@@ -590,7 +588,7 @@ inline f32 baroclinic_top(const Face& f) {
                 0.5f * sj(f, kc) * ez(f, ks) - 0.25f * sj(f, kc - 1) * ez(f, ks - 1));
 }
 
-inline f32 baroclinic_inner(const Face& f, i32 k) {
+inline f32 baroclinic_inner(Face f, i32 k) {
   return f.g *
          (0.5f * f.h *
               (0.5f * LAYERFRAC(k - 1) * db(f, k - 1) + 1.5f * LAYERFRAC(k) * db(f, k) +
@@ -600,7 +598,7 @@ inline f32 baroclinic_inner(const Face& f, i32 k) {
 }
 
 // Depth-weighted form: the buoyancies weighted by the centre depths, levels at the layer centres.
-inline f32 baroclinic_weighted(const Face& f, f32 wgb, i32 k) {
+inline f32 baroclinic_weighted(Face f, f32 wgb, i32 k) {
   auto p = [](i32 c, i32 j) { return HP(c) * BUOY(c, j); };
   auto z = [](i32 c, i32 j) { return HP(c) * ZCEN(j) * BUOY(c, j); };
   const i32 l = f.l, n = f.n;
@@ -613,10 +611,14 @@ inline f32 baroclinic_weighted(const Face& f, f32 wgb, i32 k) {
 inline Face u_face(i32 l) { return Face{l, l - 1, GBUOY * WETDRYB(l) * HU(l), HU(l)}; }
 inline Face v_face(i32 l) { return Face{l, LJMINUS(l), GBUOY * WETDRYA(l) * HV(l), HV(l)}; }
 
-// One interface of every cell of the block by the form given.
+// One interface of every cell of the block by the form given. Each cell's term is its own, so
+// the loops run on several cells at once (the stores cannot change what the forms read); the
+// forms take the face by value, so that it stays in registers and does not stop that.
 template <class F>
 void baroclinic_pass(const CellBlock& b, i32 k, F&& form) {
+#pragma omp simd
   for (i32 l = b.first; l <= b.last; ++l) BCLINX(l, k) = form(u_face(l));
+#pragma omp simd
   for (i32 l = b.first; l <= b.last; ++l) BCLINY(l, k) = form(v_face(l));
 }
 
@@ -625,13 +627,13 @@ void baroclinic_terms(const CellBlock& b) {
   const i32 ks = KC - 1;
   if (MOMOPT12 == 0 || (MOMOPT12 == 1 && KC == 2)) {
     for (i32 k = 1; k <= ks; ++k)
-      baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_interface(f, k); });
+      baroclinic_pass(b, k, [k](Face f) { return baroclinic_interface(f, k); });
   } else if (MOMOPT12 == 1) {
-    baroclinic_pass(b, 1, [](const Face& f) { return baroclinic_bottom(f); });
-    baroclinic_pass(b, ks, [](const Face& f) { return baroclinic_top(f); });
+    baroclinic_pass(b, 1, [](Face f) { return baroclinic_bottom(f); });
+    baroclinic_pass(b, ks, [](Face f) { return baroclinic_top(f); });
     if (KC >= 4)
       for (i32 k = 2; k <= ks - 1; ++k)
-        baroclinic_pass(b, k, [k](const Face& f) { return baroclinic_inner(f, k); });
+        baroclinic_pass(b, k, [k](Face f) { return baroclinic_inner(f, k); });
   } else if (MOMOPT12 == 2) {
     for (i32 k = 1; k <= ks; ++k) {
       for (i32 l = b.first; l <= b.last; ++l)
