@@ -271,16 +271,23 @@ inline f32 coriolis_coefficient(i32 l, i32 k) {
 // summed over the cells in order, so it does not depend on the block layout.
 void coriolis_coefficients(const CellBlock& b, Work& w, bool all) {
   for (i32 l = b.first; l <= b.last; ++l) w.CORCOL(l) = 0.0f;
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = (all || CELLWET(l)) ? coriolis_coefficient(l, k) : 0.0f;
-      FXYWORK(l, k) = c;
-      w.CORCOL(l) = w.CORCOL(l) + c;
-    }
+  // The switch fixed in the loop body and a choice of values in place of a branch: the loop
+  // over the cells runs on several at once.
+  with_switch(all, [&](auto allc) {
+    constexpr bool kAll = decltype(allc)::value;
+    for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const f32 c = keep_if(kAll || CELLWET(l), coriolis_coefficient(l, k));
+        FXYWORK(l, k) = c;
+        w.CORCOL(l) = w.CORCOL(l) + c;
+      }
+  });
 }
 
 void coriolis_zero(const CellBlock& b) {
   for (i32 k = 1; k <= KC; ++k)
+#pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) CORCURU(l, k) = CORCURV(l, k) = 0.0f;
 }
 
@@ -460,17 +467,22 @@ void wave_forces(const CellBlock& b, f32 ramp) {
 }
 
 void depth_sums(const CellBlock& b) {
-  const bool all = WETDRY < 1;
-  for (i32 k = 1; k <= KC; ++k) {
-    const f32 dz = LAYERFRAC(k);
-    for (i32 l = b.first; l <= b.last; ++l) {
-      if (!all && !CELLWET(l)) continue;
-      EXPTERMF(l) = EXPTERMF(l) + CORCURU(l, k) * dz;
-      EXPTERME(l) = EXPTERME(l) + CORCURV(l, k) * dz;
-      EXPTERMD(l) = EXPTERMD(l) + FXMOM(l, k) * dz;
-      EXPTERMC(l) = EXPTERMC(l) + FYMOM(l, k) * dz;
+  // A dry cell keeps its sums; the switch fixed in the loop body and a choice of values in
+  // place of a branch let the loop over the cells run on several at once.
+  with_switch(WETDRY < 1, [&](auto allc) {
+    constexpr bool kAll = decltype(allc)::value;
+    for (i32 k = 1; k <= KC; ++k) {
+      const f32 dz = LAYERFRAC(k);
+#pragma omp simd
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const bool on = kAll || CELLWET(l);
+        EXPTERMF(l) = keep_if(on, EXPTERMF(l) + CORCURU(l, k) * dz, EXPTERMF(l));
+        EXPTERME(l) = keep_if(on, EXPTERME(l) + CORCURV(l, k) * dz, EXPTERME(l));
+        EXPTERMD(l) = keep_if(on, EXPTERMD(l) + FXMOM(l, k) * dz, EXPTERMD(l));
+        EXPTERMC(l) = keep_if(on, EXPTERMC(l) + FYMOM(l, k) * dz, EXPTERMC(l));
+      }
     }
-  }
+  });
 }
 
 // ---- Subgrid-channel momentum exchange.
