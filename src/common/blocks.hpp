@@ -153,8 +153,8 @@ inline void cache_runs(const CellBlock& b, int cells, F&& body) {
 // before its first one, and hands the total on: the sum is the one of a single loop over all
 // cells, and no thread reads the terms another wrote. Called by every thread of the team with
 // the same arguments (outside a parallel region the calling thread does all blocks, run by
-// run, each run prepared and added while it is in the cache); returns the total to each
-// thread after a closing barrier. A team needs no more threads than blocks.
+// run, each run prepared and added in one pass); returns the total to each thread after a
+// closing barrier. A team needs no more threads than blocks.
 template <class T>
 class BlockRelay {
  public:
@@ -167,9 +167,9 @@ class BlockRelay {
   }
 
   // As above, with fused(r, total) doing prepare(r) and then add(r, total) in one pass over
-  // the cells of r, for the team of one thread: the terms join the sum as they are formed, so
-  // their forming runs under the chain of additions instead of before it. It must give every
-  // cell the operations of prepare and add in their order, which keeps the sum's bits.
+  // the cells of r, for the team of one thread: the terms join the sum as they are formed, so their
+  // forming runs under the chain of additions instead of before it. It must give every cell the
+  // operations of prepare and add in their order, which keeps the sum's bits.
   template <class Prepare, class Add, class Fused>
   T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add,
         Fused&& fused) {

@@ -4,6 +4,7 @@
 // so the result does not depend on the number of threads.
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "common/common.hpp"
 #include "common/run.hpp"
@@ -35,19 +36,21 @@ Work& work() {
   return w;
 }
 
-// The one-thread forms of the solver's passes that end in a sum. Each forms the terms of a
-// cell and adds them in one loop, so that the forming runs while the chain of additions does;
-// the operations of every cell are those of the team's passes, in their order, and the sums
-// are added in cell order, so both forms give the same bits. Element l - 1 of each array is
-// cell l. They are functions of their own so that the fields' not overlapping (restrict) lets
-// the loops vectorize, with the additions made lane by lane.
+// The solver's cell passes. With kSum set each also adds its terms to a sum in cell order, in
+// the same loop, for the team of one thread: the terms are then formed while the chain of
+// additions runs. Without it the pass only forms them, for a block of the team, whose sums the
+// block relay adds afterwards in the same order; the operations of every cell are the same, so
+// both give the same bits. Element l - 1 of each array is cell l. They are functions of their
+// own so that the fields' not overlapping (restrict) lets the loops vectorize, the additions
+// made lane by lane.
 
 // The residual FPTMP - A P in res, its preconditioned form in dir; returns sum + res . dir.
-f32 residual_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
-                     const f32* __restrict ccn, const f32* __restrict ccw,
-                     const f32* __restrict cce, const i32* __restrict south,
-                     const i32* __restrict north, const f32* __restrict fp, const f32* __restrict p,
-                     const f32* __restrict pre, f32* __restrict res, f32* __restrict dir, f32 sum) {
+template <bool kSum>
+f32 residual_pass(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
+                  const f32* __restrict ccn, const f32* __restrict ccw, const f32* __restrict cce,
+                  const i32* __restrict south, const i32* __restrict north,
+                  const f32* __restrict fp, const f32* __restrict p, const f32* __restrict pre,
+                  f32* __restrict res, f32* __restrict dir, f32 sum) {
   for (i32 l = first; l <= last; ++l) {
     const i32 m = l - 1;
     const f32 r = fp[m] - ccc[m] * p[m] - ccn[m] * p[north[m] - 1] - ccs[m] * p[south[m] - 1] -
@@ -55,31 +58,33 @@ f32 residual_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* 
     const f32 d = pre[m] * r;
     res[m] = r;
     dir[m] = d;
-    sum += r * d;
+    if constexpr (kSum) sum += r * d;
   }
   return sum;
 }
 
 // The product A dir in prod; returns sum + prod . dir.
-f32 product_and_dot(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
-                    const f32* __restrict ccn, const f32* __restrict ccw, const f32* __restrict cce,
-                    const i32* __restrict south, const i32* __restrict north,
-                    const f32* __restrict dir, f32* __restrict prod, f32 sum) {
+template <bool kSum>
+f32 product_pass(i32 first, i32 last, const f32* __restrict ccc, const f32* __restrict ccs,
+                 const f32* __restrict ccn, const f32* __restrict ccw, const f32* __restrict cce,
+                 const i32* __restrict south, const i32* __restrict north,
+                 const f32* __restrict dir, f32* __restrict prod, f32 sum) {
   for (i32 l = first; l <= last; ++l) {
     const i32 m = l - 1;
     const f32 q = ccc[m] * dir[m] + ccs[m] * dir[south[m] - 1] + ccn[m] * dir[north[m] - 1] +
                   ccw[m] * dir[m - 1] + cce[m] * dir[m + 1];
     prod[m] = q;
-    sum += q * dir[m];
+    if constexpr (kSum) sum += q * dir[m];
   }
   return sum;
 }
 
 // The step of length a along dir: P, the residual and its preconditioned form, with the
 // residual's square and its product with the preconditioned form added to rsq and rhonew.
-void step_and_squares(i32 first, i32 last, f32 a, const f32* __restrict dir,
-                      const f32* __restrict prod, const f32* __restrict pre, f32* __restrict p,
-                      f32* __restrict res, f32* __restrict cgpre, f32& rsq, f32& rhonew) {
+template <bool kSum>
+void step_pass(i32 first, i32 last, f32 a, const f32* __restrict dir, const f32* __restrict prod,
+               const f32* __restrict pre, f32* __restrict p, f32* __restrict res,
+               f32* __restrict cgpre, f32& rsq, f32& rhonew) {
   f32 sq = rsq, pr = rhonew;
   for (i32 l = first; l <= last; ++l) {
     const i32 m = l - 1;
@@ -88,8 +93,10 @@ void step_and_squares(i32 first, i32 last, f32 a, const f32* __restrict dir,
     const f32 q = pre[m] * r;
     res[m] = r;
     cgpre[m] = q;
-    sq += r * r;
-    pr += q * r;
+    if constexpr (kSum) {
+      sq += r * r;
+      pr += q * r;
+    }
   }
   rsq = sq;
   rhonew = pr;
@@ -136,19 +143,17 @@ void CONGRAD() {
     f32 rsq = 0.0f;     // squared residual
     f32 rhonew = 0.0f;  // residual times preconditioned residual
   };
-  auto residual = [&w](const CellBlock& b) {
-#pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      w.CGRES(l) = FPTMP(l) - CCC(l) * P(l) - CCN(l) * P(LJPLUS(l)) - CCS(l) * P(LJMINUS(l)) -
-                   CCW(l) * P(l - 1) - CCE(l) * P(l + 1);
-      w.CGDIR(l) = CGWORK(l) * w.CGRES(l);
-    }
+  // The passes over a block (the team's, which the relay adds) and over a run with its sum
+  // (one thread's); see residual_pass.
+  auto residual = [&w](auto sum_c, const CellBlock& b, f32 sum) {
+    return residual_pass<decltype(sum_c)::value>(
+        b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1), &LJMINUS(1), &LJPLUS(1),
+        &FPTMP(1), &P(1), &CGWORK(1), &w.CGRES(1), &w.CGDIR(1), sum);
   };
-  auto product = [&w](const CellBlock& b) {
-#pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l)
-      CGPROD(l) = CCC(l) * w.CGDIR(l) + CCS(l) * w.CGDIR(LJMINUS(l)) + CCN(l) * w.CGDIR(LJPLUS(l)) +
-                  CCW(l) * w.CGDIR(l - 1) + CCE(l) * w.CGDIR(l + 1);
+  auto product = [&w](auto sum_c, const CellBlock& b, f32 sum) {
+    return product_pass<decltype(sum_c)::value>(b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1),
+                                                &CCE(1), &LJMINUS(1), &LJPLUS(1), &w.CGDIR(1),
+                                                &CGPROD(1), sum);
   };
   auto residual_dot = [&w](const CellBlock& b, f32 sum) {
     for (i32 l = b.first; l <= b.last; ++l) sum += w.CGRES(l) * w.CGDIR(l);
@@ -164,16 +169,6 @@ void CONGRAD() {
       s.rhonew += w.CGPRE(l) * w.CGRES(l);
     }
     return s;
-  };
-  // The one-thread forms of the three passes that end in a sum (see residual_and_dot).
-  auto residual_fused = [&w](const CellBlock& b, f32 sum) {
-    return residual_and_dot(b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1),
-                            &LJMINUS(1), &LJPLUS(1), &FPTMP(1), &P(1), &CGWORK(1), &w.CGRES(1),
-                            &w.CGDIR(1), sum);
-  };
-  auto product_fused = [&w](const CellBlock& b, f32 sum) {
-    return product_and_dot(b.first, b.last, &CCC(1), &CCS(1), &CCN(1), &CCW(1), &CCE(1),
-                           &LJMINUS(1), &LJPLUS(1), &w.CGDIR(1), &CGPROD(1), sum);
   };
   BlockRelay<f32> relay;
   BlockRelay<Squares> relay_squares;
@@ -191,7 +186,10 @@ void CONGRAD() {
       if (writer) outcome = Outcome::Zero;
       return;
     }
-    f32 rho = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, residual, residual_dot, residual_fused);
+    f32 rho = relay.run(
+        NDOMAIN, DOMAINSIZE, LA, 0.0f,
+        [&](const CellBlock& b) { residual(std::false_type{}, b, 0.0f); }, residual_dot,
+        [&](const CellBlock& b, f32 sum) { return residual(std::true_type{}, b, sum); });
     if (rho == 0.0f) {
       if (writer) outcome = Outcome::Zero;
       return;
@@ -199,29 +197,25 @@ void CONGRAD() {
     i32 iterations = 1;
     f32 rsq = rsq_before;
     for (;;) {
-      const f32 pi = relay.run(NDOMAIN, DOMAINSIZE, LA, 0.0f, product, product_dot, product_fused);
+      const f32 pi = relay.run(
+          NDOMAIN, DOMAINSIZE, LA, 0.0f,
+          [&](const CellBlock& b) { product(std::false_type{}, b, 0.0f); }, product_dot,
+          [&](const CellBlock& b, f32 sum) { return product(std::true_type{}, b, sum); });
       // A matrix that is not positive definite (or a NaN) would let the iteration wander.
       if (!(pi > 0.0f) || !std::isfinite(pi)) {
         finish(Outcome::Breakdown, pi, iterations, rsq);
         return;
       }
       const f32 a = rho / pi;
+      auto step = [&w, a](auto sum_c, const CellBlock& b, Squares sq) {
+        step_pass<decltype(sum_c)::value>(b.first, b.last, a, &w.CGDIR(1), &CGPROD(1), &CGWORK(1),
+                                          &P(1), &w.CGRES(1), &w.CGPRE(1), sq.rsq, sq.rhonew);
+        return sq;
+      };
       const Squares s = relay_squares.run(
           NDOMAIN, DOMAINSIZE, LA, Squares{},
-          [&w, a](const CellBlock& b) {
-#pragma omp simd
-            for (i32 l = b.first; l <= b.last; ++l) {
-              P(l) = P(l) + a * w.CGDIR(l);
-              w.CGRES(l) = w.CGRES(l) - a * CGPROD(l);
-              w.CGPRE(l) = CGWORK(l) * w.CGRES(l);
-            }
-          },
-          squares,
-          [&w, a](const CellBlock& b, Squares sq) {
-            step_and_squares(b.first, b.last, a, &w.CGDIR(1), &CGPROD(1), &CGWORK(1), &P(1),
-                             &w.CGRES(1), &w.CGPRE(1), sq.rsq, sq.rhonew);
-            return sq;
-          });
+          [&](const CellBlock& b) { step(std::false_type{}, b, Squares{}); }, squares,
+          [&](const CellBlock& b, Squares sq) { return step(std::true_type{}, b, sq); });
       // Converged only when the test holds: a NaN measure is a failure, not a success.
       if (s.rsq <= RSQ_TOL) {
         finish(Outcome::Done, pi, iterations, s.rsq);
