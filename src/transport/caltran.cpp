@@ -16,7 +16,7 @@
 #include "common/textio.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
-#include "transport/neighbour_runs.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -184,7 +184,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
@@ -291,11 +291,19 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   // are those of a scan on one thread.
   if (c.icorr == 1) {
     auto clear = [](f32& x) { std::atomic_ref<f32>(x).store(0.0f, std::memory_order_relaxed); };
+    auto blocked = [&](i32 l, i32 k) {
+      return wd ? (wet(l) & (std::fabs(QSUMLK(l, k)) > 1e-12f)) : d(l, k) > 0.0f;
+    };
     each_block(c, [&](const CellBlock& b) {
-      for (i32 k = 1; k <= kc; ++k)
+      for (i32 k = 1; k <= kc; ++k) {
+        // Few cells receive inflows: a layer of the block without any is found on several
+        // cells at once and skipped.
+        i32 any = 0;
+#pragma omp simd reduction(| : any)
+        for (i32 l = b.first; l <= b.last; ++l) any |= static_cast<i32>(blocked(l, k));
+        if (!any) continue;
         for (i32 l = b.first; l <= b.last; ++l) {
-          const bool block = wd ? (wet(l) && std::fabs(QSUMLK(l, k)) > 1e-12f) : d(l, k) > 0.0f;
-          if (!block) continue;
+          if (!blocked(l, k)) continue;
           const i32 ln = LJPLUS(l);
           clear(fx(l, k));
           clear(fx(l + 1, k));
@@ -304,6 +312,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
           clear(fz(l, k - 1));
           clear(fz(l, k));
         }
+      }
     });
   }
 
@@ -347,7 +356,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const f32 dz = DZINTF(k);
 #pragma omp simd
@@ -475,7 +484,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
     const LayerField cprev_ = cprev, h_ = h, fx_ = fx, fy_ = fy, fz_ = fz, hc_ = hc;
     double* const rest_ = DEPTHRESTTRAN.ptr(1, it);
     const f32* const hold_ = &hold(1);
-    neighbour_runs(b.first, b.last, [&](const auto& run) {
+    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& run) {
       // Copies of their own in this frame of the run, the views, the steps, the old depth and
       // the column of the depth rest: the loops' stores cannot be taken to move them, so they
       // stay in registers and the loops vectorize.

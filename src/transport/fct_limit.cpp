@@ -11,7 +11,7 @@
 #include "common/textio.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
-#include "transport/neighbour_runs.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -96,7 +96,7 @@ void fct_limit(const FctFields& fields) {
       // Bounds over the four horizontal neighbours, each through its face: a closed face
       // offers 0 to the upper and 1e6 to the lower bound. With wetting and drying a dry
       // neighbour counts as a closed face: its extremes are not rewritten while it is dry.
-      neighbour_runs(l0, l1, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(l0, l1, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
@@ -153,7 +153,7 @@ void fct_limit(const FctFields& fields) {
     // flux keeps 0.
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const f32 dz = DZINTF(k);
 #pragma omp simd
@@ -203,7 +203,7 @@ void fct_limit(const FctFields& fields) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {

@@ -1,4 +1,4 @@
-// Building blocks of the transport kernels' cell loops that vectorize without changing a
+// Building blocks of cell loops that read neighbours and vectorize without changing a
 // result. Runs of cells whose neighbours lie at fixed distances in the cell numbering: inside
 // such a run every neighbour index is the cell's own plus a constant, so a loop over the run
 // reads its neighbours from contiguous memory. The cells between such runs (next to land, at
@@ -13,16 +13,36 @@
 
 namespace kova {
 
+// The neighbours a loop reads through the maps: north and south, and the two diagonals
+// (northwest and southeast). A run need only keep fixed the distances its loop reads: at the
+// ends of a row only the diagonals change, so loops that read north and south alone run over
+// whole stretches of rows at once.
+enum NeighbourSet : unsigned {
+  kNorthSouth = 1,
+  kAllNeighbours = 3,  // north, south and the diagonals
+};
+
 // Cells first..last whose neighbours are at fixed distances: LJPLUS(l) = l + dn,
-// LJMINUS(l) = l + ds, LIMINUSJPLUS(l) = l + dnw, LIPLUSJMINUS(l) = l + dse.
-struct FixedRun {
+// LJMINUS(l) = l + ds and, where the set holds the diagonals, LIMINUSJPLUS(l) = l + dnw,
+// LIPLUSJMINUS(l) = l + dse.
+template <NeighbourSet S>
+struct FixedRunOf {
   i32 first, last;
   i32 dn, ds, dnw, dse;
   i32 north(i32 l) const { return l + dn; }
   i32 south(i32 l) const { return l + ds; }
-  i32 northwest(i32 l) const { return l + dnw; }
-  i32 southeast(i32 l) const { return l + dse; }
+  i32 northwest(i32 l) const
+    requires(S == kAllNeighbours)
+  {
+    return l + dnw;
+  }
+  i32 southeast(i32 l) const
+    requires(S == kAllNeighbours)
+  {
+    return l + dse;
+  }
 };
+using FixedRun = FixedRunOf<kAllNeighbours>;
 
 // Cells first..last that take their neighbours from the maps.
 struct MappedRun {
@@ -37,9 +57,9 @@ struct MappedRun {
 // where one loop over many cells beats many loops over one.
 constexpr i32 kFixedRunCells = 8;
 
-// Calls body(run) with a FixedRun or a MappedRun for runs that cover cells l0..l1, first to
-// last.
-template <class F>
+// Calls body(run) with a FixedRunOf<S> or a MappedRun for runs that cover cells l0..l1, first
+// to last; the runs at fixed distances keep fixed the neighbours of set S.
+template <NeighbourSet S = kAllNeighbours, class F>
 inline void neighbour_runs(i32 l0, i32 l1, F&& body) {
   // The maps start at cell 1: element l is at l - 1.
   const i32* jp = LJPLUS.data();
@@ -47,17 +67,20 @@ inline void neighbour_runs(i32 l0, i32 l1, F&& body) {
   const i32* nw = LIMINUSJPLUS.data();
   const i32* se = LIPLUSJMINUS.data();
   // The run at fixed distances that starts at cell a: its last cell.
-  auto fixed_from = [&](i32 a, FixedRun& r) {
-    r = FixedRun{a, a, jp[a - 1] - a, jm[a - 1] - a, nw[a - 1] - a, se[a - 1] - a};
+  auto fixed_from = [&](i32 a, FixedRunOf<S>& r) {
+    r = FixedRunOf<S>{a, a, jp[a - 1] - a, jm[a - 1] - a, nw[a - 1] - a, se[a - 1] - a};
     auto same = [&](i32 l) {
-      return jp[l - 1] - l == r.dn && jm[l - 1] - l == r.ds && nw[l - 1] - l == r.dnw &&
-             se[l - 1] - l == r.dse;
+      const bool ns = jp[l - 1] - l == r.dn && jm[l - 1] - l == r.ds;
+      if constexpr (S == kNorthSouth)
+        return ns;
+      else
+        return ns && nw[l - 1] - l == r.dnw && se[l - 1] - l == r.dse;
     };
     while (r.last < l1 && same(r.last + 1)) ++r.last;
   };
   i32 mapped = l0;  // first cell not yet handed on
   for (i32 a = l0; a <= l1;) {
-    FixedRun r;
+    FixedRunOf<S> r;
     fixed_from(a, r);
     if (r.last - r.first + 1 >= kFixedRunCells) {
       if (mapped < a) body(MappedRun{mapped, a - 1});
