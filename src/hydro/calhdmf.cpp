@@ -8,6 +8,7 @@
 
 #include "common/common.hpp"
 #include "common/select.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -68,24 +69,26 @@ void corner_types(const CellBlock& b, Work& w) {
 // Without wall drag a corner that is not open has no gradient: the same values as below, in a
 // form without branches that the cells share.
 void gradients_open(const CellBlock& b, Work& w, bool shear) {
-  for (i32 k = 1; k <= KC; ++k) {
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (UVEL(l + 1, k) - UVEL(l, k)) / DXCELL(l);
-      w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
-      const f32 dudy =
-          2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
-      w.DUDYCORN(l, k) = keep_if(w.CORNTYPEU(l) == 1, dudy);
-      const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
-                       (XLENV(l) + XLENV(l - 1));
-      w.DVDXCORN(l, k) = keep_if(w.CORNTYPEV(l) == 1, dvdx);
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const i32 ln = r.north(l), ls = r.south(l);
+        w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (UVEL(l + 1, k) - UVEL(l, k)) / DXCELL(l);
+        w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
+        const f32 dudy =
+            2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
+        w.DUDYCORN(l, k) = keep_if(w.CORNTYPEU(l) == 1, dudy);
+        const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
+                         (XLENV(l) + XLENV(l - 1));
+        w.DVDXCORN(l, k) = keep_if(w.CORNTYPEV(l) == 1, dvdx);
+      }
+      if (shear)
+#pragma omp simd
+        for (i32 l = r.first; l <= r.last; ++l)
+          w.SHEARCORN(l, k) = w.DUDYCORN(l, k) + w.DVDXCORN(l, k);
     }
-    if (shear)
-#pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l)
-        w.SHEARCORN(l, k) = w.DUDYCORN(l, k) + w.DVDXCORN(l, k);
-  }
+  });
 }
 
 void gradients(const CellBlock& b, Work& w, f32 wallfac, bool walls, bool shear) {
@@ -162,24 +165,30 @@ void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wav
     }
 }
 
-void diffusion_terms(const CellBlock& b, const Work& w, f32 wallfac, bool walls) {
-  for (i32 k = 1; k <= KC; ++k) {
+void diffusion_terms(const CellBlock& b, const Work& work_, f32 wallfac, bool walls) {
+  const Work& w = work_;
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    // The work fields through a reference of this frame, taken once: read through the
+    // capture, the loop would not vectorize.
+    const Work& w = work_;
+    for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      HDMFLKD(l, k) = 2.0f * FACEU(l) *
-                      (DYCELL(l) * HP(l) * AHCELL(l, k) * w.DUDXC(l, k) -
-                       DYCELL(l - 1) * HP(l - 1) * AHCELL(l - 1, k) * w.DUDXC(l - 1, k));
-      HDMFLKC(l, k) = FACEV(ln) * (XLENU(ln) * HU(ln) * AHCELL(ln, k) * w.SHEARCORN(ln, k) -
-                                   XLENU(l) * HU(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
-      HDMFLKA(l, k) = 2.0f * FACEV(l) *
-                      (DXCELL(l) * HP(l) * AHCELL(l, k) * w.DVDYC(l, k) -
-                       DXCELL(ls) * HP(ls) * AHCELL(ls, k) * w.DVDYC(ls, k));
-      HDMFLKB(l, k) =
-          FACEU(l + 1) * (YLENV(l + 1) * HV(l + 1) * AHCELL(l + 1, k) * w.SHEARCORN(l + 1, k) -
-                          YLENV(l) * HV(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const i32 ln = r.north(l), ls = r.south(l);
+        HDMFLKD(l, k) = 2.0f * FACEU(l) *
+                        (DYCELL(l) * HP(l) * AHCELL(l, k) * w.DUDXC(l, k) -
+                         DYCELL(l - 1) * HP(l - 1) * AHCELL(l - 1, k) * w.DUDXC(l - 1, k));
+        HDMFLKC(l, k) = FACEV(ln) * (XLENU(ln) * HU(ln) * AHCELL(ln, k) * w.SHEARCORN(ln, k) -
+                                     XLENU(l) * HU(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
+        HDMFLKA(l, k) = 2.0f * FACEV(l) *
+                        (DXCELL(l) * HP(l) * AHCELL(l, k) * w.DVDYC(l, k) -
+                         DXCELL(ls) * HP(ls) * AHCELL(ls, k) * w.DVDYC(ls, k));
+        HDMFLKB(l, k) =
+            FACEU(l + 1) * (YLENV(l + 1) * HV(l + 1) * AHCELL(l + 1, k) * w.SHEARCORN(l + 1, k) -
+                            YLENV(l) * HV(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
+      }
     }
-  }
+  });
   if (!walls) return;
   // Closed north and east faces: the wall drag replaces the shear flux, weighted with the
   // centre depth.
