@@ -24,22 +24,24 @@ enum NeighbourSet : unsigned {
 
 // Cells first..last whose neighbours are at fixed distances: LJPLUS(l) = l + dn,
 // LJMINUS(l) = l + ds and, where the set holds the diagonals, LIMINUSJPLUS(l) = l + dnw,
-// LIPLUSJMINUS(l) = l + dse.
+// LIPLUSJMINUS(l) = l + dse; the diagonals of a run without them come from the maps.
 template <NeighbourSet S>
 struct FixedRunOf {
   i32 first, last;
   i32 dn, ds, dnw, dse;
   i32 north(i32 l) const { return l + dn; }
   i32 south(i32 l) const { return l + ds; }
-  i32 northwest(i32 l) const
-    requires(S == kAllNeighbours)
-  {
-    return l + dnw;
+  i32 northwest(i32 l) const {
+    if constexpr (S == kAllNeighbours)
+      return l + dnw;
+    else
+      return LIMINUSJPLUS(l);
   }
-  i32 southeast(i32 l) const
-    requires(S == kAllNeighbours)
-  {
-    return l + dse;
+  i32 southeast(i32 l) const {
+    if constexpr (S == kAllNeighbours)
+      return l + dse;
+    else
+      return LIPLUSJMINUS(l);
   }
 };
 using FixedRun = FixedRunOf<kAllNeighbours>;

@@ -218,7 +218,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     constexpr CorrectiveForm kForm = decltype(formc)::value;
     constexpr bool kWd = decltype(wdc)::value, kInflow = decltype(inflowc)::value;
     each_block(c, [&](const CellBlock& b) {
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
+      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         // Horizontal corrective fluxes through the west and south faces.
         for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
@@ -298,9 +298,19 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       for (i32 k = 1; k <= kc; ++k) {
         // Few cells receive inflows: a layer of the block without any is found on several
         // cells at once and skipped.
+        const i32 n = b.last - b.first + 1;
+        const f32* const dk = &d(b.first, k);
+        const f32* const qk = &QSUMLK(b.first, k);
+        const b32* const wk = &CELLWET(b.first);
         i32 any = 0;
+        if (wd) {
 #pragma omp simd reduction(| : any)
-        for (i32 l = b.first; l <= b.last; ++l) any |= static_cast<i32>(blocked(l, k));
+          for (i32 i = 0; i < n; ++i)
+            any |= static_cast<i32>(wk[i] != 0) & static_cast<i32>(std::fabs(qk[i]) > 1e-12f);
+        } else {
+#pragma omp simd reduction(| : any)
+          for (i32 i = 0; i < n; ++i) any |= static_cast<i32>(dk[i] > 0.0f);
+        }
         if (!any) continue;
         for (i32 l = b.first; l <= b.last; ++l) {
           if (!blocked(l, k)) continue;

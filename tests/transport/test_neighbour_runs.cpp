@@ -50,10 +50,8 @@ TEST(NeighbourRuns, CoverTheCellsInOrderWithEachCellsOwnNeighbours) {
       for (i32 l = r.first; l <= r.last; ++l) {
         EXPECT_EQ(r.north(l), LJPLUS(l)) << "cell " << l;
         EXPECT_EQ(r.south(l), LJMINUS(l)) << "cell " << l;
-        if constexpr (requires { r.northwest(l); }) {
-          EXPECT_EQ(r.northwest(l), LIMINUSJPLUS(l)) << "cell " << l;
-          EXPECT_EQ(r.southeast(l), LIPLUSJMINUS(l)) << "cell " << l;
-        }
+        EXPECT_EQ(r.northwest(l), LIMINUSJPLUS(l)) << "cell " << l;
+        EXPECT_EQ(r.southeast(l), LIPLUSJMINUS(l)) << "cell " << l;
       }
       if (fixed) fixed_cells += r.last - r.first + 1;
       next = r.last + 1;
