@@ -9,6 +9,7 @@
 
 #include "common/common.hpp"
 #include "common/select.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
 
@@ -75,12 +76,13 @@ inline f32 corrected(f32 c, f32 q, f32 q1, f32 q2, f32 phi, f32 phi1, f32 phi2, 
 
 // ---- Advection (horizontal fluxes, vertical fluxes, divergence).
 
-void horizontal_fluxes_standard(const CellBlock& b, i32 k0) {
+template <class R>
+void horizontal_fluxes_run(const R& r, i32 k0) {
   for (i32 k = k0; k <= KC; ++k) {
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
+    for (i32 l = r.first; l <= r.last; ++l) {
       const bool wet = CELLWET(l);
-      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
+      const i32 ln = r.north(l), ls = r.south(l);
       TURBCOEFA(l, k) =
           keep_if(wet, upwind(0.5f * (QYLAY(l, k) + QYLAY(l - 1, k)), UVEL(ls, k), UVEL(l, k)));
       TURBCOEFC(l, k) =
@@ -91,6 +93,11 @@ void horizontal_fluxes_standard(const CellBlock& b, i32 k0) {
           keep_if(wet, upwind(0.5f * (QXLAY(l, k) + QXLAY(ls, k)), VVEL(l - 1, k), VVEL(l, k)));
     }
   }
+}
+
+void horizontal_fluxes_standard(const CellBlock& b, i32 k0) {
+  neighbour_runs<kNorthSouth>(b.first, b.last,
+                              [&](const auto& r) { horizontal_fluxes_run(r, k0); });
 }
 
 // Layers 1 and 2 of a two-layer run with the correction of the layer shear; a dry cell keeps
@@ -140,17 +147,19 @@ void vertical_fluxes(const CellBlock& b) {
     TRANCOEFA(l, 0) = TRANCOEFB(l, 0) = 0.0f;
     TRANCOEFA(l, KC) = TRANCOEFB(l, KC) = 0.0f;
   }
-  for (i32 k = 1; k <= KC - 1; ++k) {
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 k = 1; k <= KC - 1; ++k) {
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const bool wet = CELLWET(l);
-      const i32 ls = LJMINUS(l);
-      const f32 wu = 0.5f * AREAU(l) * (WVEL(l, k) + WVEL(l - 1, k));
-      TRANCOEFA(l, k) = keep_if(wet, upwind(wu, UVEL(l, k), UVEL(l, k + 1)));
-      const f32 wv = 0.5f * AREAV(l) * (WVEL(l, k) + WVEL(ls, k));
-      TRANCOEFB(l, k) = keep_if(wet, upwind(wv, VVEL(l, k), VVEL(l, k + 1)));
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const bool wet = CELLWET(l);
+        const i32 ls = r.south(l);
+        const f32 wu = 0.5f * AREAU(l) * (WVEL(l, k) + WVEL(l - 1, k));
+        TRANCOEFA(l, k) = keep_if(wet, upwind(wu, UVEL(l, k), UVEL(l, k + 1)));
+        const f32 wv = 0.5f * AREAV(l) * (WVEL(l, k) + WVEL(ls, k));
+        TRANCOEFB(l, k) = keep_if(wet, upwind(wv, VVEL(l, k), VVEL(l, k + 1)));
+      }
     }
-  }
+  });
 }
 
 void centre_factors(const CellBlock& b) {
@@ -161,17 +170,20 @@ void centre_factors(const CellBlock& b) {
     }
 }
 
-void divergence(const CellBlock& b, const Work& w) {
-  for (i32 k = 1; k <= KC; ++k)
+void divergence(const CellBlock& b, const Work& work_) {
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    const Work& w = work_;  // read once from the capture, so that the loop vectorizes
+    for (i32 k = 1; k <= KC; ++k)
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const bool wet = CELLWET(l);
-      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      FXMOM(l, k) = keep_if(wet, TURBCOEFB(l, k) - TURBCOEFB(l - 1, k) + TURBCOEFA(ln, k) -
-                                     TURBCOEFA(l, k) + w.WRMOMX(l, k));
-      FYMOM(l, k) = keep_if(wet, TURBCOEFD(l + 1, k) - TURBCOEFD(l, k) + TURBCOEFC(l, k) -
-                                     TURBCOEFC(ls, k) + w.WRMOMY(l, k));
-    }
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const bool wet = CELLWET(l);
+        const i32 ln = r.north(l), ls = r.south(l);
+        FXMOM(l, k) = keep_if(wet, TURBCOEFB(l, k) - TURBCOEFB(l - 1, k) + TURBCOEFA(ln, k) -
+                                       TURBCOEFA(l, k) + w.WRMOMX(l, k));
+        FYMOM(l, k) = keep_if(wet, TURBCOEFD(l + 1, k) - TURBCOEFD(l, k) + TURBCOEFC(l, k) -
+                                       TURBCOEFC(ls, k) + w.WRMOMY(l, k));
+      }
+  });
 }
 
 void boundary_list() {
@@ -260,9 +272,9 @@ void jet_momentum(Work& w) {
 
 // ---- Coriolis and curvature.
 
-inline f32 coriolis_coefficient(i32 l, i32 k) {
+inline f32 coriolis_coefficient(i32 l, i32 ln, i32 k) {
   return (EXPTERMG(l) * CELLAREA(l) +
-          0.5f * RAMPFAC * (VVEL(LJPLUS(l), k) + VVEL(l, k)) * GEOMU1(l) -
+          0.5f * RAMPFAC * (VVEL(ln, k) + VVEL(l, k)) * GEOMU1(l) -
           0.5f * RAMPFAC * (UVEL(l + 1, k) + UVEL(l, k)) * GEOMV1(l)) *
          HP(l);
 }
@@ -275,13 +287,15 @@ void coriolis_coefficients(const CellBlock& b, Work& w, bool all) {
   // over the cells runs on several at once.
   with_switch(all, [&](auto allc) {
     constexpr bool kAll = decltype(allc)::value;
-    for (i32 k = 1; k <= KC; ++k)
+    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      for (i32 k = 1; k <= KC; ++k)
 #pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l) {
-        const f32 c = keep_if(kAll || CELLWET(l), coriolis_coefficient(l, k));
-        FXYWORK(l, k) = c;
-        w.CORCOL(l) = w.CORCOL(l) + c;
-      }
+        for (i32 l = r.first; l <= r.last; ++l) {
+          const f32 c = keep_if(kAll || CELLWET(l), coriolis_coefficient(l, r.north(l), k));
+          FXYWORK(l, k) = c;
+          w.CORCOL(l) = w.CORCOL(l) + c;
+        }
+    });
   });
 }
 
@@ -292,19 +306,21 @@ void coriolis_zero(const CellBlock& b) {
 }
 
 void coriolis_forces(const CellBlock& b, i32 k0) {
-  for (i32 k = k0; k <= KC; ++k)
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 k = k0; k <= KC; ++k)
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const bool wet = CELLWET(l);
-      const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      const i32 lnw = LIMINUSJPLUS(l), lse = LIPLUSJMINUS(l);
-      CORCURU(l, k) = keep_if(wet, 0.25f * OBCFACB(l) *
-                                       ((VVEL(ln, k) + VVEL(l, k)) * FXYWORK(l, k) +
-                                        (VVEL(lnw, k) + VVEL(l - 1, k)) * FXYWORK(l - 1, k)));
-      CORCURV(l, k) = keep_if(wet, 0.25f * OBCFACA(l) *
-                                       ((UVEL(l + 1, k) + UVEL(l, k)) * FXYWORK(l, k) +
-                                        (UVEL(lse, k) + UVEL(ls, k)) * FXYWORK(ls, k)));
-    }
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const bool wet = CELLWET(l);
+        const i32 ln = r.north(l), ls = r.south(l);
+        const i32 lnw = r.northwest(l), lse = r.southeast(l);
+        CORCURU(l, k) = keep_if(wet, 0.25f * OBCFACB(l) *
+                                         ((VVEL(ln, k) + VVEL(l, k)) * FXYWORK(l, k) +
+                                          (VVEL(lnw, k) + VVEL(l - 1, k)) * FXYWORK(l - 1, k)));
+        CORCURV(l, k) = keep_if(wet, 0.25f * OBCFACA(l) *
+                                         ((UVEL(l + 1, k) + UVEL(l, k)) * FXYWORK(l, k) +
+                                          (UVEL(lse, k) + UVEL(ls, k)) * FXYWORK(ls, k)));
+      }
+  });
 }
 
 // Layers 1 and 2 of a two-layer run with the correction of the layer shear (dry cells are not
@@ -621,31 +637,36 @@ inline f32 baroclinic_weighted(Face f, f32 wgb, i32 k) {
 }
 
 inline Face u_face(i32 l) { return Face{l, l - 1, GBUOY * WETDRYB(l) * HU(l), HU(l)}; }
-inline Face v_face(i32 l) { return Face{l, LJMINUS(l), GBUOY * WETDRYA(l) * HV(l), HV(l)}; }
+inline Face v_face(i32 l, i32 ls) { return Face{l, ls, GBUOY * WETDRYA(l) * HV(l), HV(l)}; }
+inline Face v_face(i32 l) { return v_face(l, LJMINUS(l)); }
 
-// One interface of every cell of the block by the form given. Each cell's term is its own, so
-// the loops run on several cells at once (the stores cannot change what the forms read); the
-// forms take the face by value, so that it stays in registers and does not stop that.
-template <class F>
-void baroclinic_pass(const CellBlock& b, i32 k, F&& form) {
+// One interface of every cell of a run by the form given. Each cell's term is its own, so the
+// loops run on several cells at once (the stores cannot change what the forms read); the forms
+// take the face by value, so that it stays in registers and does not stop that.
+template <class R, class F>
+void baroclinic_pass(const R& r, i32 k, F&& form) {
 #pragma omp simd
-  for (i32 l = b.first; l <= b.last; ++l) BCLINX(l, k) = form(u_face(l));
+  for (i32 l = r.first; l <= r.last; ++l) BCLINX(l, k) = form(u_face(l));
 #pragma omp simd
-  for (i32 l = b.first; l <= b.last; ++l) BCLINY(l, k) = form(v_face(l));
+  for (i32 l = r.first; l <= r.last; ++l) BCLINY(l, k) = form(v_face(l, r.south(l)));
 }
 
 // The baroclinic terms of every interface of the block's cells, by the form of MOMOPT12.
 void baroclinic_terms(const CellBlock& b) {
   const i32 ks = KC - 1;
   if (MOMOPT12 == 0 || (MOMOPT12 == 1 && KC == 2)) {
-    for (i32 k = 1; k <= ks; ++k)
-      baroclinic_pass(b, k, [k](Face f) { return baroclinic_interface(f, k); });
+    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      for (i32 k = 1; k <= ks; ++k)
+        baroclinic_pass(r, k, [k](Face f) { return baroclinic_interface(f, k); });
+    });
   } else if (MOMOPT12 == 1) {
-    baroclinic_pass(b, 1, [](Face f) { return baroclinic_bottom(f); });
-    baroclinic_pass(b, ks, [](Face f) { return baroclinic_top(f); });
-    if (KC >= 4)
-      for (i32 k = 2; k <= ks - 1; ++k)
-        baroclinic_pass(b, k, [k](Face f) { return baroclinic_inner(f, k); });
+    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      baroclinic_pass(r, 1, [](Face f) { return baroclinic_bottom(f); });
+      baroclinic_pass(r, ks, [](Face f) { return baroclinic_top(f); });
+      if (KC >= 4)
+        for (i32 k = 2; k <= ks - 1; ++k)
+          baroclinic_pass(r, k, [k](Face f) { return baroclinic_inner(f, k); });
+    });
   } else if (MOMOPT12 == 2) {
     for (i32 k = 1; k <= ks; ++k) {
       for (i32 l = b.first; l <= b.last; ++l)

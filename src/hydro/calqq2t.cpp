@@ -8,6 +8,7 @@
 
 #include "common/common.hpp"
 #include "common/select.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "hydro/hydro.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
@@ -89,21 +90,24 @@ void doubled_levels(const Call& c, const CellBlock& b) {
 // nothing writes them, and other users of these shared arrays read them as zero.
 template <bool kDry>
 void horizontal_fluxes(const Call& c, const CellBlock& b) {
-  for (i32 k = 1; k <= c.ks; ++k)
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 k = 1; k <= c.ks; ++k)
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const bool on = takes_part<kDry>(l);
-      const i32 ls = LJMINUS(l);
-      const f32 uhk = 0.5f * (QXTRAN(l, k) + QXTRAN(l, k + 1));
-      const f32 vhk = 0.5f * (QYTRAN(l, k) + QYTRAN(l, k + 1));
-      const f32 up = max_of(uhk, 0.0f), un = min_of(uhk, 0.0f);
-      const f32 vp = max_of(vhk, 0.0f), vn = min_of(vhk, 0.0f);
-      TURBCOEFB(l, k) = keep_if(on, up * TURBQ2(l - 1, k) + un * TURBQ2(l, k));
-      TURBCOEFA(l, k) = keep_if(on, vp * TURBQ2(ls, k) + vn * TURBQ2(l, k));
-      TURBCOEFD(l, k) =
-          keep_if(on, up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l));
-      TURBCOEFC(l, k) = keep_if(on, vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l));
-    }
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const bool on = takes_part<kDry>(l);
+        const i32 ls = r.south(l);
+        const f32 uhk = 0.5f * (QXTRAN(l, k) + QXTRAN(l, k + 1));
+        const f32 vhk = 0.5f * (QYTRAN(l, k) + QYTRAN(l, k + 1));
+        const f32 up = max_of(uhk, 0.0f), un = min_of(uhk, 0.0f);
+        const f32 vp = max_of(vhk, 0.0f), vn = min_of(vhk, 0.0f);
+        TURBCOEFB(l, k) = keep_if(on, up * TURBQ2(l - 1, k) + un * TURBQ2(l, k));
+        TURBCOEFA(l, k) = keep_if(on, vp * TURBQ2(ls, k) + vn * TURBQ2(l, k));
+        TURBCOEFD(l, k) =
+            keep_if(on, up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l));
+        TURBCOEFC(l, k) =
+            keep_if(on, vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l));
+      }
+  });
   for (i32 l = b.first; l <= b.last; ++l) {
     TURBCOEFA(l, KC) = TURBCOEFB(l, KC) = TURBCOEFC(l, KC) = TURBCOEFD(l, KC) = 0.0f;
     QQADVX(l, KC) = QQADVY(l, KC) = 0.0f;

@@ -10,6 +10,7 @@
 
 #include "common/common.hpp"
 #include "common/select.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "hydro/hydro.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
@@ -221,20 +222,22 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
   // The two levels weighted as the external step weighted them.
   const bool trapezoid = ntl != 2 || EXTWEIGHT == 0.5f;
   const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
-  for (i32 k = 1; k <= KS; ++k) {
-    const f32 dz = LAYERFRAC(k);
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 k = 1; k <= KS; ++k) {
+      const f32 dz = LAYERFRAC(k);
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const i32 ln = LJPLUS(l);
-      const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
-                       (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
-      const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
-                       (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
-      const f32 d = keep_if(trapezoid, 0.5f * dz * CELLAREAINV(l) * (dnew + dold),
-                            dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold));
-      WVEL(l, k) = WVEL(l, k - 1) - d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
+      for (i32 l = r.first; l <= r.last; ++l) {
+        const i32 ln = r.north(l);
+        const f32 dnew = QXLAY(l + 1, k) - QXLAY(l, k) + QYLAY(ln, k) - QYLAY(l, k) -
+                         (QXEXT(l + 1) - QXEXT(l) + QYEXT(ln) - QYEXT(l));
+        const f32 dold = qxo(l + 1, k) - qxo(l, k) + qyo(ln, k) - qyo(l, k) -
+                         (qxeo(l + 1) - qxeo(l) + qyeo(ln) - qyeo(l));
+        const f32 d = keep_if(trapezoid, 0.5f * dz * CELLAREAINV(l) * (dnew + dold),
+                              dz * CELLAREAINV(l) * (w1 * dnew + w0 * dold));
+        WVEL(l, k) = WVEL(l, k - 1) - d + (QSUMLK(l, k) - dz * QSUMCELL(l)) * CELLAREAINV(l);
+      }
     }
-  }
+  });
 }
 
 // On the inner face of every concentration open-boundary cell the layer profile of the next
