@@ -492,6 +492,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
     constexpr bool kWd = decltype(wdc)::value, kCellState = decltype(cellstatec)::value;
     auto on = [](i32 m) { return !kWd || CELLWET(m) ? 1.0 : 0.0; };
     const LayerField cprev_ = cprev, h_ = h, fx_ = fx, fy_ = fy, fz_ = fz, hc_ = hc;
+    const LayerField a_ = a, from_ = from, cnow_ = cnow;
     double* const rest_ = DEPTHRESTTRAN.ptr(1, it);
     const f32* const hold_ = &hold(1);
     neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& run) {
@@ -500,6 +501,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
       // stay in registers and the loops vectorize.
       const auto r = run;
       const LayerField cprev = cprev_, h = h_, fx = fx_, fy = fy_, fz = fz_, hc = hc_;
+      const LayerField a = a_, from = from_, cnow = cnow_;
       double* const rest_col = rest_;     // element l - 1 is cell l
       const f32* const hold_col = hold_;  // element l - 1 is cell l
       const double dt = c.dttran;
@@ -562,23 +564,23 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
           }
           hc(l, k) = v;
         }
+        // The saved level, the shift and the new level of this layer of the run, while the
+        // layer is in the cache: the layers below were done already and the layers above read
+        // only their own values.
+        if (save)
+#pragma omp simd
+          for (i32 l = l0; l <= l1; ++l) a(l, k) = from(l, k);
+        if (shift)
+#pragma omp simd
+          for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
+        std::memmove(&cnow(l0, k), &hc(l0, k), (l1 - l0 + 1) * 4);
       }
     });
   };
   each_block(c, [&](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
     with_switch(WETDRYNEG != 0, [&](auto wdc) {
       with_switch(cellstate, [&](auto cellstatec) { update(wdc, cellstatec, b); });
     });
-    if (save)
-      for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) a(l, k) = from(l, k);
-    if (shift)
-      for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
-    for (i32 k = 1; k <= kc; ++k) std::memmove(&cnow(l0, k), &hc(l0, k), (l1 - l0 + 1) * 4);
   });
 
   // Water-quality variables follow the fixed constituents and the classes in the tables.
