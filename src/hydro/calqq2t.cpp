@@ -171,8 +171,9 @@ struct Sources {
 };
 
 template <bool kVeg>
-[[gnu::always_inline]] inline Sources sources(const Work& w, i32 l, i32 k, f32 dq, f32 dql) {
-  const i32 ln = LJPLUS(l), k1 = k + 1;
+[[gnu::always_inline]] inline Sources sources(const Work& w, i32 l, i32 ln, i32 k, f32 dq,
+                                              f32 dql) {
+  const i32 k1 = k + 1;
   Sources s;
   s.divq =
       TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) + TURBCOEFA(l, k) - TURBCOEFA(ln, k) + dq * DZINTFB(k);
@@ -197,9 +198,9 @@ template <bool kVeg>
 // 7. Right-hand sides without a wave source: the advected values are clamped at 0, then the
 // sources are added (buoyancy destruction may make them negative). Dry cells take zeros.
 template <bool kDry, bool kVeg>
-[[gnu::always_inline]] inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 k, f32 dq,
-                                             f32 dql) {
-  const Sources s = sources<kVeg>(w, l, k, dq, dql);
+[[gnu::always_inline]] inline void plain_rhs(const Call& c, const Work& w, i32 l, i32 ln, i32 k,
+                                             f32 dq, f32 dql) {
+  const Sources s = sources<kVeg>(w, l, ln, k, dq, dql);
   const f32 ts = c.ts, h1 = H1P(l);
   const f32 x = max_of(0.0f, h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * s.divq);
   const f32 y = max_of(0.0f, h1 * h1 * TURBQ2L(l, k) + ts * CELLAREAINV(l) * s.divl);
@@ -214,14 +215,14 @@ template <bool kDry, bool kVeg>
 // advective outflow is dropped instead of clamping the advected value. Dry wave cells take
 // zeros.
 template <bool kVeg>
-void wave_rhs(const Call& c, const Work& w, i32 l, i32 k, f32 dq, f32 dql) {
+void wave_rhs(const Call& c, const Work& w, i32 l, i32 ln, i32 k, f32 dq, f32 dql) {
   SCRLK4(l, k) = WVPROFB(k) * WVLAYER(l, k) + WVPROFA(k) * WVLAYER(l, k + 1);
   if (!CELLWET(l)) {
     QQADVX(l, k) = QQADVY(l, k) = 0.0f;
     return;
   }
   const f32 pw = SCRLK4(l, k) * c.waveramp;
-  const Sources s = sources<kVeg>(w, l, k, dq, dql);
+  const Sources s = sources<kVeg>(w, l, ln, k, dq, dql);
   const f32 ts = c.ts, h1 = H1P(l);
   QQADVX(l, k) = h1 * TURBQ2(l, k) + ts * CELLAREAINV(l) * std::max(0.0f, s.divq) +
                  2.0f * ts * (s.ps + s.pb + pw + s.veg + s.mhk1 + s.mhk2);
@@ -231,55 +232,58 @@ void wave_rhs(const Call& c, const Work& w, i32 l, i32 k, f32 dq, f32 dql) {
           (s.c3 * s.pb + QQPAR4 * (s.ps + pw) + 0.9f * s.veg + QQ2TPAR3 * s.mhk1 + 0.9f * s.mhk2);
 }
 
-// The right-hand sides of interface k over the cells of a block without wave cells, the
+// The right-hand sides of interface k over the cells of a run without wave cells, the
 // vertical fluxes of the layer below in fluxup and lfluxup (element l - 1 is cell l), which
 // take those of the layer above. The loop over the cells vectorizes.
-template <bool kDry, bool kVeg>
-void plain_interface(const Call& c, const Work& w, const CellBlock& b, i32 k, f32* fluxup,
+template <bool kDry, bool kVeg, class R>
+void plain_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup,
                      f32* lfluxup) {
 #pragma omp simd
-  for (i32 l = b.first; l <= b.last; ++l) {
+  for (i32 l = r.first; l <= r.last; ++l) {
     const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
     const VerticalFlux above = vertical_flux<kDry>(l, k + 1);
     fluxup[l - 1] = above.q;
     lfluxup[l - 1] = above.ql;
-    plain_rhs<kDry, kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
+    plain_rhs<kDry, kVeg>(c, w, l, r.north(l), k, bq - above.q, bql - above.ql);
   }
 }
 
 // The same with wave cells, which take the wave form.
-template <bool kDry, bool kVeg>
-void wave_interface(const Call& c, const Work& w, const CellBlock& b, i32 k, f32* fluxup,
+template <bool kDry, bool kVeg, class R>
+void wave_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup,
                     f32* lfluxup) {
-  for (i32 l = b.first; l <= b.last; ++l) {
+  for (i32 l = r.first; l <= r.last; ++l) {
     const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
     const VerticalFlux above = vertical_flux<kDry>(l, k + 1);
     fluxup[l - 1] = above.q;
     lfluxup[l - 1] = above.ql;
     if (WAVEMASK(l))
-      wave_rhs<kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
+      wave_rhs<kVeg>(c, w, l, r.north(l), k, bq - above.q, bql - above.ql);
     else
-      plain_rhs<kDry, kVeg>(c, w, l, k, bq - above.q, bql - above.ql);
+      plain_rhs<kDry, kVeg>(c, w, l, r.north(l), k, bq - above.q, bql - above.ql);
   }
 }
 
 // The right-hand sides of every interface, from the bed up, the vertical fluxes of the layer
-// above each interface carried to the next one.
+// above each interface carried to the next one; over runs of cells whose north neighbours lie
+// at a fixed distance.
 template <bool kDry, bool kVeg>
 void right_hand_sides(const Call& c, Work& w, const CellBlock& b) {
   f32* const fluxup = w.QQFLUXUP.ptr(1);  // element l - 1 is cell l
   f32* const lfluxup = w.QQLFLUXUP.ptr(1);
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const VerticalFlux bed = vertical_flux<kDry>(l, 1);
-    fluxup[l - 1] = bed.q;
-    lfluxup[l - 1] = bed.ql;
-  }
-  for (i32 k = 1; k <= c.ks; ++k) {
-    if (c.wave)
-      wave_interface<kDry, kVeg>(c, w, b, k, fluxup, lfluxup);
-    else
-      plain_interface<kDry, kVeg>(c, w, b, k, fluxup, lfluxup);
-  }
+  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    for (i32 l = r.first; l <= r.last; ++l) {
+      const VerticalFlux bed = vertical_flux<kDry>(l, 1);
+      fluxup[l - 1] = bed.q;
+      lfluxup[l - 1] = bed.ql;
+    }
+    for (i32 k = 1; k <= c.ks; ++k) {
+      if (c.wave)
+        wave_interface<kDry, kVeg>(c, w, r, k, fluxup, lfluxup);
+      else
+        plain_interface<kDry, kVeg>(c, w, r, k, fluxup, lfluxup);
+    }
+  });
 }
 
 // One row of the two vertical systems of cell l at interface k.
