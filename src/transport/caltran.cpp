@@ -166,38 +166,40 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
   const LayerField e(TRNTHRE, it), d(TRNTHRD, it);
 
-  // Cross terms; the dummy cells and the bed and surface carry none.
-  one_thread(c, [&] {
-    for (i32 k = 1; k <= kc; ++k) {
-      gx(1, k) = gx(lc, k) = 0.0f;
-      gy(1, k) = gy(lc, k) = 0.0f;
-    }
-    for (i32 l = 1; l <= lc; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
-  });
-  each_block(c, [&](const CellBlock& b) {
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = b.first; l <= b.last; ++l) cpos(l, k) = max_of(cnow(l, k), 0.0f);
-  });
-  // The loops below run over runs of cells with fixed neighbour distances, with the switches
-  // of the call fixed in the loop bodies, so that they vectorize.
+  // The clipped field and the cross terms, in one pass: the cross terms read the clipped
+  // values of the west and south neighbours, which another block may hold, so they form them
+  // from the field itself (the same values) while each block stores its own cells'. The loops
+  // run over runs of cells with fixed neighbour distances, with the switches of the call fixed
+  // in the loop bodies, so that they vectorize.
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
+      // The dummy cells and the bed and surface carry no cross terms: each block clears those
+      // of its own cells, the first and the last block those of the dummy cells next to them.
+      auto clear_cell = [&](i32 l) {
+        for (i32 k = 1; k <= kc; ++k) gx(l, k) = gy(l, k) = 0.0f;
+        gz(l, 0) = gz(l, kc) = 0.0f;
+      };
+      if (b.first == 2) clear_cell(1);
+      if (b.last == LA) clear_cell(lc);
+      for (i32 l = b.first; l <= b.last; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
       neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+        auto pos = [&](i32 m, i32 k) { return max_of(cnow(m, k), 0.0f); };
         for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const bool on = !kWd || wet(l);
-            const f32 x = QXLAYFACE(l, k) * (cpos(l, k) - cpos(l - 1, k)) * XLENVINV(l);
-            const f32 y = QYLAYFACE(l, k) * (cpos(l, k) - cpos(r.south(l), k)) * YLENVINV(l);
+            const f32 own = pos(l, k);
+            const f32 x = QXLAYFACE(l, k) * (own - pos(l - 1, k)) * XLENVINV(l);
+            const f32 y = QYLAYFACE(l, k) * (own - pos(r.south(l), k)) * YLENVINV(l);
+            cpos(l, k) = own;
             gx(l, k) = keep_if(on, x, 0.0f);
             gy(l, k) = keep_if(on, y, 0.0f);
           }
         for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
-            const f32 z = QZTRAN(l, k) * (cpos(l, k + 1) - cpos(l, k)) * HPAUX(l) * DZINTFB(k);
+            const f32 z = QZTRAN(l, k) * (pos(l, k + 1) - pos(l, k)) * HPAUX(l) * DZINTFB(k);
             gz(l, k) = keep_if(!kWd || wet(l), z, 0.0f);
           }
       });
@@ -289,12 +291,25 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   // the neighbouring block may clear as well: every clearing is a store of 0 that nothing in
   // the pass reads, made as an atomic store so that two of them never race, and the values
   // are those of a scan on one thread.
+  // No correction through the inner face of a concentration boundary cell either: with the
+  // clearing around the inflow cells, by the first block's thread (every store there is a 0
+  // that nothing in the pass reads), otherwise on one thread.
+  auto conc_faces = [&](auto&& clear) {
+    for (i32 k = 1; k <= kc; ++k) {
+      for (const ConcSide& cs : conc_sides()) {
+        const Side side = cs.side;
+        const LayerField& flux = is_v_side(side) ? fy : fx;
+        for (i32 i = 1; i <= cs.count; ++i) clear(flux(inner_of(side, cs.cell(i)).face, k));
+      }
+    }
+  };
   if (c.icorr == 1) {
     auto clear = [](f32& x) { std::atomic_ref<f32>(x).store(0.0f, std::memory_order_relaxed); };
     auto blocked = [&](i32 l, i32 k) {
       return wd ? (wet(l) & (std::fabs(QSUMLK(l, k)) > 1e-12f)) : d(l, k) > 0.0f;
     };
     each_block(c, [&](const CellBlock& b) {
+      if (b.first == 2) conc_faces(clear);
       for (i32 k = 1; k <= kc; ++k) {
         // Few cells receive inflows: a layer of the block without any is found on several
         // cells at once and skipped.
@@ -324,18 +339,9 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
         }
       }
     });
+  } else {
+    one_thread(c, [&] { conc_faces([](f32& x) { x = 0.0f; }); });
   }
-
-  one_thread(c, [&] {
-    // No correction through the inner face of a concentration boundary cell.
-    for (i32 k = 1; k <= kc; ++k) {
-      for (const ConcSide& cs : conc_sides()) {
-        const Side side = cs.side;
-        const LayerField& flux = is_v_side(side) ? fy : fx;
-        for (i32 i = 1; i <= cs.count; ++i) flux(inner_of(side, cs.cell(i)).face, k) = 0.0f;
-      }
-    }
-  });
 
   const LayerField cmax(TRNTHRC, it), cmin(TRNTHRB, it);
   if (c.ilim != 0) {

@@ -38,14 +38,6 @@ void fct_limit(const FctFields& fields) {
   auto wet = [&](i32 l) { return static_cast<bool>(CELLWET(l)); };
   auto each_block = [&](auto&& body) { blocks_shared(f.team, NDOMAIN, DOMAINSIZE, LA, body); };
 
-  // Borders: the dummy cells admit and give nothing.
-  single_shared(f.team, [&] {
-    for (i32 k = 1; k <= kc; ++k) {
-      f.rin(1, k) = f.rout(1, k) = 0.0f;
-      f.rin(lc, k) = f.rout(lc, k) = 0.0f;
-    }
-  });
-
   // Every pass below runs with the wetting and drying switch fixed in its loop bodies, where it
   // reads neighbours over runs of cells with fixed neighbour distances, and chooses values
   // instead of skipping cells, so that its loops vectorize. A dry cell keeps what it held.
@@ -150,9 +142,16 @@ void fct_limit(const FctFields& fields) {
 
     // Rise the incoming and fall the outgoing corrective fluxes would cause, and from them
     // the ratios: room above from cin, room below from c; a cell without incoming (outgoing)
-    // flux keeps 0.
+    // flux keeps 0. Then the ratios of the block's cells at the open boundaries.
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      // The dummy cells admit and give nothing: the first and the last block clear the one
+      // next to them.
+      auto closed = [&](i32 l) {
+        for (i32 k = 1; k <= kc; ++k) f.rin(l, k) = f.rout(l, k) = 0.0f;
+      };
+      if (b.first == 2) closed(1);
+      if (b.last == LA) closed(lc);
       neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const f32 dz = DZINTF(k);
@@ -179,22 +178,18 @@ void fct_limit(const FctFields& fields) {
           }
         }
       });
-    });
-  });
-
-  // No corrective flux at the open boundaries: the elevation boundary cells (not in the
-  // wet/dry form) and the first cell inside each concentration boundary cell. Their ratios
-  // become 0 whatever the pass above gave them.
-  single_shared(f.team, [&] {
-    for (i32 k = 1; k <= kc; ++k) {
+      // No corrective flux at the open boundaries: the elevation boundary cells (not in the
+      // wet/dry form) and the first cell inside each concentration boundary cell. The ratios
+      // of those in this block become 0 whatever the loops above gave them.
+      auto open = [&](i32 l) {
+        if (l < b.first || l > b.last) return;
+        for (i32 k = 1; k <= kc; ++k) f.rin(l, k) = f.rout(l, k) = 0.0f;
+      };
       if (!wd)
-        for (i32 i = 1; i <= NOPENBC; ++i) f.rin(LTRANMASK(i), k) = f.rout(LTRANMASK(i), k) = 0.0f;
+        for (i32 i = 1; i <= NOPENBC; ++i) open(LTRANMASK(i));
       for (const ConcSide& cs : conc_sides())
-        for (i32 i = 1; i <= cs.count; ++i) {
-          const i32 li = inner_of(cs.side, cs.cell(i)).cell;
-          f.rin(li, k) = f.rout(li, k) = 0.0f;
-        }
-    }
+        for (i32 i = 1; i <= cs.count; ++i) open(inner_of(cs.side, cs.cell(i)).cell);
+    });
   });
 
   // Limited fluxes: the smaller of the giving cell's outflow and the receiving cell's inflow
