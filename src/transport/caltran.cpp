@@ -166,6 +166,29 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
   const LayerField e(TRNTHRE, it), d(TRNTHRD, it);
 
+  // The fields of the limiter; the first pass forms the extremes of its blocks' cells.
+  const LayerField cmax(TRNTHRC, it), cmin(TRNTHRB, it);
+  FctFields fct;
+  fct.fx = fx;
+  fct.fy = fy;
+  fct.fz = fz;
+  fct.fxn = LayerField(FXNTRAN, it);
+  fct.fyn = LayerField(FYNTRAN, it);
+  fct.fzn = LayerField(FZNTRAN, it);
+  fct.rin = LayerField(RINTRAN, it);
+  fct.rout = LayerField(ROUTTRAN, it);
+  fct.cellmax = LayerField(TRNTHRF, it);
+  fct.cellmin = LayerField(TRNTHRG, it);
+  fct.cmax = cmax;
+  fct.cmin = cmin;
+  fct.c = cnow;
+  fct.cold = LayerField(TRNTHRA, it);
+  fct.cin = cpos;
+  fct.dt = c.dttran;
+  fct.wetdry = wd;
+  fct.team = c.team;
+  fct.extremes_formed = true;
+
   // The clipped field and the cross terms, in one pass: the cross terms read the clipped
   // values of the west and south neighbours, which another block may hold, so they form them
   // from the field itself (the same values) while each block stores its own cells'. The loops
@@ -203,6 +226,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             gz(l, k) = keep_if(!kWd || wet(l), z, 0.0f);
           }
       });
+      if (c.ilim != 0) fct_extremes(fct, b);
     });
   });
   // The six face terms of cell m in layer k, with its east and north neighbours.
@@ -343,29 +367,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     one_thread(c, [&] { conc_faces([](f32& x) { x = 0.0f; }); });
   }
 
-  const LayerField cmax(TRNTHRC, it), cmin(TRNTHRB, it);
-  if (c.ilim != 0) {
-    FctFields f;
-    f.fx = fx;
-    f.fy = fy;
-    f.fz = fz;
-    f.fxn = LayerField(FXNTRAN, it);
-    f.fyn = LayerField(FYNTRAN, it);
-    f.fzn = LayerField(FZNTRAN, it);
-    f.rin = LayerField(RINTRAN, it);
-    f.rout = LayerField(ROUTTRAN, it);
-    f.cellmax = LayerField(TRNTHRF, it);
-    f.cellmin = LayerField(TRNTHRG, it);
-    f.cmax = cmax;
-    f.cmin = cmin;
-    f.c = cnow;
-    f.cold = LayerField(TRNTHRA, it);
-    f.cin = cpos;
-    f.dt = c.dttran;
-    f.wetdry = wd;
-    f.team = c.team;
-    fct_limit(f);
-  }
+  if (c.ilim != 0) fct_limit(fct);
 
   // Conservative update of the ordinary cells; concentration boundary cells keep their value,
   // dry cells both their value and their new level.

@@ -29,6 +29,28 @@ inline f32 ratio(f32 room, f32 change) {
 
 }  // namespace
 
+void fct_extremes(const FctFields& fields, const CellBlock& b) {
+  const i32 kc = KC;
+  auto wet = [&](i32 l) { return static_cast<bool>(CELLWET(l)); };
+  with_switch(fields.wetdry, [&](auto wdc) {
+    constexpr bool kWd = decltype(wdc)::value;
+    const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+    const i32 l0 = b.first, l1 = b.last;
+    if constexpr (kWd)
+      for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+        for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
+    for (i32 k = 1; k <= kc; ++k)
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const bool on = !kWd || wet(l);
+        const f32 now = f.c(l, k), old = f.cold(l, k);
+        f.cellmax(l, k) = keep_if(on, max_of(now, old), f.cellmax(l, k));
+        f.cellmin(l, k) = keep_if(on, min_of(now, old), f.cellmin(l, k));
+      }
+  });
+}
+
 void fct_limit(const FctFields& fields) {
   const FctFields& f = fields;
   const i32 kc = KC;
@@ -44,23 +66,9 @@ void fct_limit(const FctFields& fields) {
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
 
-    // Extremes of each cell over the two fields.
-    each_block([&](const CellBlock& b) {
-      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-      const i32 l0 = b.first, l1 = b.last;
-      if constexpr (kWd)
-        for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-          for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
-      for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const bool on = !kWd || wet(l);
-          const f32 now = f.c(l, k), old = f.cold(l, k);
-          f.cellmax(l, k) = keep_if(on, max_of(now, old), f.cellmax(l, k));
-          f.cellmin(l, k) = keep_if(on, min_of(now, old), f.cellmin(l, k));
-        }
-    });
+    // Extremes of each cell over the two fields, unless the caller formed them.
+    if (!fields.extremes_formed)
+      each_block([&](const CellBlock& b) { fct_extremes(fields, b); });
 
     // Each cell's bounds (from the extremes of its own column and its neighbours) and the
     // signed parts of its fluxes: every cell writes only its own values here.

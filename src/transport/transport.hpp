@@ -113,8 +113,14 @@ struct FctFields {
   f32 dt = 0;                   // step of the update [s]
   bool wetdry = false;          // dry cells take no part, dry neighbours count as closed
   bool team = false;            // called by every thread of the team, which shares the cells
+  bool extremes_formed = false;  // cellmax, cellmin (and the cleared bounds of the wet/dry
+                                 // form) formed by the caller with fct_extremes
 };
 void fct_limit(const FctFields& f);
+// The extremes of each cell of block b over c and cold into cellmax and cellmin (dry cells keep
+// theirs), and with wetting and drying the bounds cmax and cmin of the block cleared: the first
+// part of fct_limit, for a caller that forms them in a pass of its own over the same blocks.
+void fct_extremes(const FctFields& f, const CellBlock& b);
 
 // Implicit vertical diffusion of one block of cells for any number of fields: one tridiagonal
 // system per cell and field with no flux through bed or surface, solved for the change of the
