@@ -244,9 +244,10 @@ TEST(VerticalDiffusion, AnyBlockGivesTheBitsOfAPlainColumnSolve) {
               ASSERT_EQ(std::bit_cast<i32>(SAL1(l, k)),
                         std::bit_cast<i32>(in ? want.out[k] : SAL(l, k)))
                   << where();
-              if (in)
+              if (in) {
                 ASSERT_EQ(std::bit_cast<i64>(VDIFDEL(l, k)), std::bit_cast<i64>(want.del[k]))
                     << where();
+              }
             }
           }
         }
