@@ -273,8 +273,7 @@ void jet_momentum(Work& w) {
 // ---- Coriolis and curvature.
 
 inline f32 coriolis_coefficient(i32 l, i32 ln, i32 k) {
-  return (EXPTERMG(l) * CELLAREA(l) +
-          0.5f * RAMPFAC * (VVEL(ln, k) + VVEL(l, k)) * GEOMU1(l) -
+  return (EXPTERMG(l) * CELLAREA(l) + 0.5f * RAMPFAC * (VVEL(ln, k) + VVEL(l, k)) * GEOMU1(l) -
           0.5f * RAMPFAC * (UVEL(l + 1, k) + UVEL(l, k)) * GEOMV1(l)) *
          HP(l);
 }

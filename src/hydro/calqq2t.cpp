@@ -104,8 +104,7 @@ void horizontal_fluxes(const Call& c, const CellBlock& b) {
         TURBCOEFA(l, k) = keep_if(on, vp * TURBQ2(ls, k) + vn * TURBQ2(l, k));
         TURBCOEFD(l, k) =
             keep_if(on, up * TURBQ2L(l - 1, k) * H1P(l - 1) + un * TURBQ2L(l, k) * H1P(l));
-        TURBCOEFC(l, k) =
-            keep_if(on, vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l));
+        TURBCOEFC(l, k) = keep_if(on, vp * TURBQ2L(ls, k) * H1P(ls) + vn * TURBQ2L(l, k) * H1P(l));
       }
   });
   for (i32 l = b.first; l <= b.last; ++l) {
@@ -236,8 +235,7 @@ void wave_rhs(const Call& c, const Work& w, i32 l, i32 ln, i32 k, f32 dq, f32 dq
 // vertical fluxes of the layer below in fluxup and lfluxup (element l - 1 is cell l), which
 // take those of the layer above. The loop over the cells vectorizes.
 template <bool kDry, bool kVeg, class R>
-void plain_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup,
-                     f32* lfluxup) {
+void plain_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup, f32* lfluxup) {
 #pragma omp simd
   for (i32 l = r.first; l <= r.last; ++l) {
     const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
@@ -250,8 +248,7 @@ void plain_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxu
 
 // The same with wave cells, which take the wave form.
 template <bool kDry, bool kVeg, class R>
-void wave_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup,
-                    f32* lfluxup) {
+void wave_interface(const Call& c, const Work& w, const R& r, i32 k, f32* fluxup, f32* lfluxup) {
   for (i32 l = r.first; l <= r.last; ++l) {
     const f32 bq = fluxup[l - 1], bql = lfluxup[l - 1];
     const VerticalFlux above = vertical_flux<kDry>(l, k + 1);

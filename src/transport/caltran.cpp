@@ -14,9 +14,9 @@
 #include "common/blocks.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
-#include "grid/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -245,8 +245,10 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     constexpr bool kWd = decltype(wdc)::value, kInflow = decltype(inflowc)::value;
     each_block(c, [&](const CellBlock& b) {
       neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
-        // Horizontal corrective fluxes through the west and south faces.
-        for (i32 k = 1; k <= kc; ++k)
+        // Layer by layer: the horizontal corrective fluxes through the west and south faces of
+        // layer k, then the vertical ones through the interface below it, which read the terms
+        // of layers k - 1 and k while they are in the cache.
+        for (i32 k = 1; k <= kc; ++k) {
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const i32 ls = r.south(l), ln = r.north(l);
@@ -269,28 +271,29 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             fx(l, k) = keep_if(on, corrective_form<kForm>(ax, cpos(l - 1, k), cpos(l, k)), 0.0f);
             fy(l, k) = keep_if(on, corrective_form<kForm>(ay, cpos(ls, k), cpos(l, k)), 0.0f);
           }
-
-        // Vertical corrective fluxes through the interior interfaces.
-        for (i32 k = 1; k <= kc - 1; ++k)
+          if (k > 1) {
+            const i32 kz = k - 1;  // the interface below layer k
 #pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const i32 ln = r.north(l);
-            const f32 qz = QZTRAN(l, k);
-            f32 az = std::fabs(qz) * (cpos(l, k + 1) - cpos(l, k));
-            if constexpr (kInflow) {
-              const f32 ck = kWd ? cnow(l, k) : cpos(l, k);
-              const f32 ck1 = kWd ? cnow(l, k + 1) : cpos(l, k + 1);
-              az += max_of(qz, 0.0f) * dtc * DZINTFB(k) * HPAUX(l) * CELLAREAINV(l) *
-                        (e(l, k) - d(l, k) * ck) +
-                    min_of(qz, 0.0f) * dtc * DZINTFB(k + 1) * HPAUX(l) * CELLAREAINV(l) *
-                        (e(l, k + 1) - d(l, k + 1) * ck1);
+            for (i32 l = r.first; l <= r.last; ++l) {
+              const i32 ln = r.north(l);
+              const f32 qz = QZTRAN(l, kz);
+              f32 az = std::fabs(qz) * (cpos(l, kz + 1) - cpos(l, kz));
+              if constexpr (kInflow) {
+                const f32 ck = kWd ? cnow(l, kz) : cpos(l, kz);
+                const f32 ck1 = kWd ? cnow(l, kz + 1) : cpos(l, kz + 1);
+                az += max_of(qz, 0.0f) * dtc * DZINTFB(kz) * HPAUX(l) * CELLAREAINV(l) *
+                          (e(l, kz) - d(l, kz) * ck) +
+                      min_of(qz, 0.0f) * dtc * DZINTFB(kz + 1) * HPAUX(l) * CELLAREAINV(l) *
+                          (e(l, kz + 1) - d(l, kz + 1) * ck1);
+              }
+              const f32 below = six(l, l + 1, ln, kz), above = six(l, l + 1, ln, kz + 1);
+              const f32 s6 = keep_if(qz >= 0.0f, below, above);
+              az -= 0.5f * dtc * qz * s6;
+              fz(l, kz) = keep_if(!kWd || wet(l),
+                                  corrective_form<kForm>(az, cpos(l, kz), cpos(l, kz + 1)), 0.0f);
             }
-            const f32 below = six(l, l + 1, ln, k), above = six(l, l + 1, ln, k + 1);
-            const f32 s6 = keep_if(qz >= 0.0f, below, above);
-            az -= 0.5f * dtc * qz * s6;
-            fz(l, k) = keep_if(!kWd || wet(l),
-                               corrective_form<kForm>(az, cpos(l, k), cpos(l, k + 1)), 0.0f);
           }
+        }
       });
     });
   };
@@ -503,7 +506,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
     const LayerField a_ = a, from_ = from, cnow_ = cnow;
     double* const rest_ = DEPTHRESTTRAN.ptr(1, it);
     const f32* const hold_ = &hold(1);
-    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& run) {
+    auto piece = [&](const auto& run) {
       // Copies of their own in this frame of the run, the views, the steps, the old depth and
       // the column of the depth rest: the loops' stores cannot be taken to move them, so they
       // stay in registers and the loops vectorize.
@@ -582,6 +585,17 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
 #pragma omp simd
           for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
         std::memmove(&cnow(l0, k), &hc(l0, k), (l1 - l0 + 1) * 4);
+      }
+    };
+    // Long runs go in pieces of 512 cells: the second sweep over the layers of a piece finds the
+    // flows the first one read still in the cache.
+    constexpr i32 kPiece = 512;
+    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& run) {
+      for (i32 p = run.first; p <= run.last; p += kPiece) {
+        auto part = run;
+        part.first = p;
+        part.last = std::min(run.last, p + kPiece - 1);
+        piece(part);
       }
     });
   };

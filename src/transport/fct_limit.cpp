@@ -9,9 +9,9 @@
 #include "common/blocks.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
+#include "grid/neighbour_runs.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
-#include "grid/neighbour_runs.hpp"
 #include "transport/transport.hpp"
 
 namespace kova {
@@ -67,37 +67,34 @@ void fct_limit(const FctFields& fields) {
     constexpr bool kWd = decltype(wdc)::value;
 
     // Extremes of each cell over the two fields, unless the caller formed them.
-    if (!fields.extremes_formed)
-      each_block([&](const CellBlock& b) { fct_extremes(fields, b); });
+    if (!fields.extremes_formed) each_block([&](const CellBlock& b) { fct_extremes(fields, b); });
 
     // Each cell's bounds (from the extremes of its own column and its neighbours) and the
     // signed parts of its fluxes: every cell writes only its own values here.
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
       const i32 l0 = b.first, l1 = b.last;
-      // Bounds over the layer itself and the layers above and below, layer by layer over the
-      // contiguous cells; the bed and the surface layer take the two layers they have (one
-      // layer: the same one twice).
-      for (i32 k = 1; k <= kc; ++k) {
-        const bool inner = k > 1 && k < kc;
-        const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const bool on = !kWd || wet(l);
-          const f32 hb = f.cellmax(l, below), hk = f.cellmax(l, k), ha = f.cellmax(l, above);
-          const f32 lb = f.cellmin(l, below), lk = f.cellmin(l, k), la = f.cellmin(l, above);
-          const f32 hi = keep_if(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
-          const f32 lo = keep_if(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
-          f.cmax(l, k) = keep_if(on, hi, f.cmax(l, k));
-          f.cmin(l, k) = keep_if(on, lo, f.cmin(l, k));
-        }
-      }
-
-      // Bounds over the four horizontal neighbours, each through its face: a closed face
-      // offers 0 to the upper and 1e6 to the lower bound. With wetting and drying a dry
-      // neighbour counts as a closed face: its extremes are not rewritten while it is dry.
+      // Layer by layer over each run, so that a layer's fields are read while they are in the
+      // cache: the bounds over the layer itself and the layers above and below (the bed and the
+      // surface layer take the two layers they have; one layer: the same one twice), then over
+      // the four horizontal neighbours, each through its face (a closed face offers 0 to the
+      // upper and 1e6 to the lower bound; with wetting and drying a dry neighbour counts as a
+      // closed face: its extremes are not rewritten while it is dry), then the signed parts of
+      // the layer's fluxes.
       neighbour_runs<kNorthSouth>(l0, l1, [&](const auto& r) {
-        for (i32 k = 1; k <= kc; ++k)
+        for (i32 k = 1; k <= kc; ++k) {
+          const bool inner = k > 1 && k < kc;
+          const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
+#pragma omp simd
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const bool on = !kWd || wet(l);
+            const f32 hb = f.cellmax(l, below), hk = f.cellmax(l, k), ha = f.cellmax(l, above);
+            const f32 lb = f.cellmin(l, below), lk = f.cellmin(l, k), la = f.cellmin(l, above);
+            const f32 hi = keep_if(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
+            const f32 lo = keep_if(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
+            f.cmax(l, k) = keep_if(on, hi, f.cmax(l, k));
+            f.cmin(l, k) = keep_if(on, lo, f.cmin(l, k));
+          }
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const i32 ln = r.north(l), ls = r.south(l);
@@ -125,27 +122,25 @@ void fct_limit(const FctFields& fields) {
             f.cmax(l, k) = hi;
             f.cmin(l, k) = lo;
           }
+#pragma omp simd
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const bool off = kWd && !wet(l);
+            const f32 x = f.fx(l, k), y = f.fy(l, k);
+            f.fxn(l, k) = keep_if(off, 0.0f, min_of(x, 0.0f));
+            f.fx(l, k) = max_of(x, 0.0f);
+            f.fyn(l, k) = keep_if(off, 0.0f, min_of(y, 0.0f));
+            f.fy(l, k) = max_of(y, 0.0f);
+          }
+          if (k < kc)
+#pragma omp simd
+            for (i32 l = r.first; l <= r.last; ++l) {
+              const bool off = kWd && !wet(l);
+              const f32 z = f.fz(l, k);
+              f.fzn(l, k) = keep_if(off, 0.0f, min_of(z, 0.0f));
+              f.fz(l, k) = max_of(z, 0.0f);
+            }
+        }
       });
-
-      // Signed parts of the fluxes.
-      for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const bool off = kWd && !wet(l);
-          const f32 x = f.fx(l, k), y = f.fy(l, k);
-          f.fxn(l, k) = keep_if(off, 0.0f, min_of(x, 0.0f));
-          f.fx(l, k) = max_of(x, 0.0f);
-          f.fyn(l, k) = keep_if(off, 0.0f, min_of(y, 0.0f));
-          f.fy(l, k) = max_of(y, 0.0f);
-        }
-      for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const bool off = kWd && !wet(l);
-          const f32 z = f.fz(l, k);
-          f.fzn(l, k) = keep_if(off, 0.0f, min_of(z, 0.0f));
-          f.fz(l, k) = max_of(z, 0.0f);
-        }
     });
 
     // Rise the incoming and fall the outgoing corrective fluxes would cause, and from them
@@ -206,8 +201,10 @@ void fct_limit(const FctFields& fields) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
+      // Layer by layer over each run: the faces of layer k, then the interface below it, which
+      // reads the ratios of layers k - 1 and k while they are in the cache.
       neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
-        for (i32 k = 1; k <= kc; ++k)
+        for (i32 k = 1; k <= kc; ++k) {
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const bool on = !kWd || wet(l);
@@ -219,14 +216,17 @@ void fct_limit(const FctFields& fields) {
             f.fx(l, k) = keep_if(on, x, f.fx(l, k));
             f.fy(l, k) = keep_if(on, y, f.fy(l, k));
           }
-        for (i32 k = 1; k <= kc - 1; ++k)
+          if (k > 1) {
+            const i32 kz = k - 1;  // the interface below layer k
 #pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const bool on = !kWd || wet(l);
-            const f32 z = min_of(f.rout(l, k), f.rin(l, k + 1)) * f.fz(l, k) +
-                          min_of(f.rin(l, k), f.rout(l, k + 1)) * f.fzn(l, k);
-            f.fz(l, k) = keep_if(on, z, f.fz(l, k));
+            for (i32 l = r.first; l <= r.last; ++l) {
+              const bool on = !kWd || wet(l);
+              const f32 z = min_of(f.rout(l, kz), f.rin(l, kz + 1)) * f.fz(l, kz) +
+                            min_of(f.rin(l, kz), f.rout(l, kz + 1)) * f.fzn(l, kz);
+              f.fz(l, kz) = keep_if(on, z, f.fz(l, kz));
+            }
           }
+        }
       });
     });
   });

@@ -113,8 +113,9 @@ struct FctFields {
   f32 dt = 0;                   // step of the update [s]
   bool wetdry = false;          // dry cells take no part, dry neighbours count as closed
   bool team = false;            // called by every thread of the team, which shares the cells
-  bool extremes_formed = false;  // cellmax, cellmin (and the cleared bounds of the wet/dry
-                                 // form) formed by the caller with fct_extremes
+  // cellmax, cellmin (and the cleared bounds of the wet/dry form) formed by the caller with
+  // fct_extremes
+  bool extremes_formed = false;
 };
 void fct_limit(const FctFields& f);
 // The extremes of each cell of block b over c and cold into cellmax and cellmin (dry cells keep
