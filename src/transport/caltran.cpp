@@ -208,7 +208,10 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       for (i32 l = b.first; l <= b.last; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
       neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
         auto pos = [&](i32 m, i32 k) { return max_of(cnow(m, k), 0.0f); };
-        for (i32 k = 1; k <= kc; ++k)
+        // Layer by layer, so that each layer is read while it is in the cache: the terms of
+        // the faces of layer k, the limiter's extremes of its cells, then the terms of the
+        // interface below it.
+        for (i32 k = 1; k <= kc; ++k) {
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const bool on = !kWd || wet(l);
@@ -219,14 +222,17 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             gx(l, k) = keep_if(on, x, 0.0f);
             gy(l, k) = keep_if(on, y, 0.0f);
           }
-        for (i32 k = 1; k <= kc - 1; ++k)
+          if (c.ilim != 0) fct_extremes(fct, r.first, r.last, k);
+          if (k > 1) {
+            const i32 kz = k - 1;  // the interface below layer k
 #pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const f32 z = QZTRAN(l, k) * (pos(l, k + 1) - pos(l, k)) * HPAUX(l) * DZINTFB(k);
-            gz(l, k) = keep_if(!kWd || wet(l), z, 0.0f);
+            for (i32 l = r.first; l <= r.last; ++l) {
+              const f32 z = QZTRAN(l, kz) * (pos(l, kz + 1) - pos(l, kz)) * HPAUX(l) * DZINTFB(kz);
+              gz(l, kz) = keep_if(!kWd || wet(l), z, 0.0f);
+            }
           }
+        }
       });
-      if (c.ilim != 0) fct_extremes(fct, b);
     });
   });
   // The six face terms of cell m in layer k, with its east and north neighbours.

@@ -29,25 +29,21 @@ inline f32 ratio(f32 room, f32 change) {
 
 }  // namespace
 
-void fct_extremes(const FctFields& fields, const CellBlock& b) {
-  const i32 kc = KC;
+void fct_extremes(const FctFields& fields, i32 l0, i32 l1, i32 k) {
   auto wet = [&](i32 l) { return static_cast<bool>(CELLWET(l)); };
   with_switch(fields.wetdry, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-    const i32 l0 = b.first, l1 = b.last;
     if constexpr (kWd)
-      for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
-    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = l0; l <= l1; ++l) f.cmax(l, k) = f.cmin(l, k) = 0.0f;
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const bool on = !kWd || wet(l);
-        const f32 now = f.c(l, k), old = f.cold(l, k);
-        f.cellmax(l, k) = keep_if(on, max_of(now, old), f.cellmax(l, k));
-        f.cellmin(l, k) = keep_if(on, min_of(now, old), f.cellmin(l, k));
-      }
+    for (i32 l = l0; l <= l1; ++l) {
+      const bool on = !kWd || wet(l);
+      const f32 now = f.c(l, k), old = f.cold(l, k);
+      f.cellmax(l, k) = keep_if(on, max_of(now, old), f.cellmax(l, k));
+      f.cellmin(l, k) = keep_if(on, min_of(now, old), f.cellmin(l, k));
+    }
   });
 }
 
@@ -67,7 +63,10 @@ void fct_limit(const FctFields& fields) {
     constexpr bool kWd = decltype(wdc)::value;
 
     // Extremes of each cell over the two fields, unless the caller formed them.
-    if (!fields.extremes_formed) each_block([&](const CellBlock& b) { fct_extremes(fields, b); });
+    if (!fields.extremes_formed)
+      each_block([&](const CellBlock& b) {
+        for (i32 k = 1; k <= kc; ++k) fct_extremes(fields, b.first, b.last, k);
+      });
 
     // Each cell's bounds (from the extremes of its own column and its neighbours) and the
     // signed parts of its fluxes: every cell writes only its own values here.

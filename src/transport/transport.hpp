@@ -118,10 +118,11 @@ struct FctFields {
   bool extremes_formed = false;
 };
 void fct_limit(const FctFields& f);
-// The extremes of each cell of block b over c and cold into cellmax and cellmin (dry cells keep
-// theirs), and with wetting and drying the bounds cmax and cmin of the block cleared: the first
-// part of fct_limit, for a caller that forms them in a pass of its own over the same blocks.
-void fct_extremes(const FctFields& f, const CellBlock& b);
+// The extremes of cells l0..l1 of layer k over c and cold into cellmax and cellmin (dry cells
+// keep theirs), and with wetting and drying the bounds cmax and cmin of those cells cleared: the
+// first part of fct_limit, for a caller that forms them in a pass of its own over the same
+// blocks, while it reads the layer.
+void fct_extremes(const FctFields& f, i32 l0, i32 l1, i32 k);
 
 // Implicit vertical diffusion of one block of cells for any number of fields: one tridiagonal
 // system per cell and field with no flux through bed or surface, solved for the change of the
