@@ -13,38 +13,18 @@
 
 namespace kova {
 
-// The neighbours a loop reads through the maps: north and south, and the two diagonals
-// (northwest and southeast). A run need only keep fixed the distances its loop reads: at the
-// ends of a row only the diagonals change, so loops that read north and south alone run over
-// whole stretches of rows at once.
-enum NeighbourSet : unsigned {
-  kNorthSouth = 1,
-  kAllNeighbours = 3,  // north, south and the diagonals
-};
-
-// Cells first..last whose neighbours are at fixed distances: LJPLUS(l) = l + dn,
-// LJMINUS(l) = l + ds and, where the set holds the diagonals, LIMINUSJPLUS(l) = l + dnw,
-// LIPLUSJMINUS(l) = l + dse; the diagonals of a run without them come from the maps.
-template <NeighbourSet S>
-struct FixedRunOf {
+// Cells first..last whose north and south neighbours are at fixed distances: LJPLUS(l) =
+// l + dn, LJMINUS(l) = l + ds. The diagonals (northwest, southeast) come from the maps: they
+// change at both ends of every row, where north and south do not, so a run goes on over whole
+// stretches of rows, and the few loops that read a diagonal take it by a gather.
+struct FixedRun {
   i32 first, last;
-  i32 dn, ds, dnw, dse;
+  i32 dn, ds;
   i32 north(i32 l) const { return l + dn; }
   i32 south(i32 l) const { return l + ds; }
-  i32 northwest(i32 l) const {
-    if constexpr (S == kAllNeighbours)
-      return l + dnw;
-    else
-      return LIMINUSJPLUS(l);
-  }
-  i32 southeast(i32 l) const {
-    if constexpr (S == kAllNeighbours)
-      return l + dse;
-    else
-      return LIPLUSJMINUS(l);
-  }
+  i32 northwest(i32 l) const { return LIMINUSJPLUS(l); }
+  i32 southeast(i32 l) const { return LIPLUSJMINUS(l); }
 };
-using FixedRun = FixedRunOf<kAllNeighbours>;
 
 // Cells first..last that take their neighbours from the maps.
 struct MappedRun {
@@ -59,30 +39,22 @@ struct MappedRun {
 // where one loop over many cells beats many loops over one.
 constexpr i32 kFixedRunCells = 8;
 
-// Calls body(run) with a FixedRunOf<S> or a MappedRun for runs that cover cells l0..l1, first
-// to last; the runs at fixed distances keep fixed the neighbours of set S.
-template <NeighbourSet S = kAllNeighbours, class F>
+// Calls body(run) with a FixedRun or a MappedRun for runs that cover cells l0..l1, first to
+// last.
+template <class F>
 inline void neighbour_runs(i32 l0, i32 l1, F&& body) {
   // The maps start at cell 1: element l is at l - 1.
   const i32* jp = LJPLUS.data();
   const i32* jm = LJMINUS.data();
-  const i32* nw = LIMINUSJPLUS.data();
-  const i32* se = LIPLUSJMINUS.data();
   // The run at fixed distances that starts at cell a: its last cell.
-  auto fixed_from = [&](i32 a, FixedRunOf<S>& r) {
-    r = FixedRunOf<S>{a, a, jp[a - 1] - a, jm[a - 1] - a, nw[a - 1] - a, se[a - 1] - a};
-    auto same = [&](i32 l) {
-      const bool ns = jp[l - 1] - l == r.dn && jm[l - 1] - l == r.ds;
-      if constexpr (S == kNorthSouth)
-        return ns;
-      else
-        return ns && nw[l - 1] - l == r.dnw && se[l - 1] - l == r.dse;
-    };
+  auto fixed_from = [&](i32 a, FixedRun& r) {
+    r = FixedRun{a, a, jp[a - 1] - a, jm[a - 1] - a};
+    auto same = [&](i32 l) { return jp[l - 1] - l == r.dn && jm[l - 1] - l == r.ds; };
     while (r.last < l1 && same(r.last + 1)) ++r.last;
   };
   i32 mapped = l0;  // first cell not yet handed on
   for (i32 a = l0; a <= l1;) {
-    FixedRunOf<S> r;
+    FixedRun r;
     fixed_from(a, r);
     if (r.last - r.first + 1 >= kFixedRunCells) {
       if (mapped < a) body(MappedRun{mapped, a - 1});

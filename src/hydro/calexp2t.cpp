@@ -96,8 +96,7 @@ void horizontal_fluxes_run(const R& r, i32 k0) {
 }
 
 void horizontal_fluxes_standard(const CellBlock& b, i32 k0) {
-  neighbour_runs<kNorthSouth>(b.first, b.last,
-                              [&](const auto& r) { horizontal_fluxes_run(r, k0); });
+  neighbour_runs(b.first, b.last, [&](const auto& r) { horizontal_fluxes_run(r, k0); });
 }
 
 // Layers 1 and 2 of a two-layer run with the correction of the layer shear; a dry cell keeps
@@ -147,7 +146,7 @@ void vertical_fluxes(const CellBlock& b) {
     TRANCOEFA(l, 0) = TRANCOEFB(l, 0) = 0.0f;
     TRANCOEFA(l, KC) = TRANCOEFB(l, KC) = 0.0f;
   }
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 k = 1; k <= KC - 1; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
@@ -171,7 +170,7 @@ void centre_factors(const CellBlock& b) {
 }
 
 void divergence(const CellBlock& b, const Work& work_) {
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     const Work& w = work_;  // read once from the capture, so that the loop vectorizes
     for (i32 k = 1; k <= KC; ++k)
 #pragma omp simd
@@ -286,7 +285,7 @@ void coriolis_coefficients(const CellBlock& b, Work& w, bool all) {
   // over the cells runs on several at once.
   with_switch(all, [&](auto allc) {
     constexpr bool kAll = decltype(allc)::value;
-    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    neighbour_runs(b.first, b.last, [&](const auto& r) {
       for (i32 k = 1; k <= KC; ++k)
 #pragma omp simd
         for (i32 l = r.first; l <= r.last; ++l) {
@@ -305,7 +304,7 @@ void coriolis_zero(const CellBlock& b) {
 }
 
 void coriolis_forces(const CellBlock& b, i32 k0) {
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 k = k0; k <= KC; ++k)
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
@@ -654,12 +653,12 @@ void baroclinic_pass(const R& r, i32 k, F&& form) {
 void baroclinic_terms(const CellBlock& b) {
   const i32 ks = KC - 1;
   if (MOMOPT12 == 0 || (MOMOPT12 == 1 && KC == 2)) {
-    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    neighbour_runs(b.first, b.last, [&](const auto& r) {
       for (i32 k = 1; k <= ks; ++k)
         baroclinic_pass(r, k, [k](Face f) { return baroclinic_interface(f, k); });
     });
   } else if (MOMOPT12 == 1) {
-    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+    neighbour_runs(b.first, b.last, [&](const auto& r) {
       baroclinic_pass(r, 1, [](Face f) { return baroclinic_bottom(f); });
       baroclinic_pass(r, ks, [](Face f) { return baroclinic_top(f); });
       if (KC >= 4)

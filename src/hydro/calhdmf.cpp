@@ -69,7 +69,7 @@ void corner_types(const CellBlock& b, Work& w) {
 // Without wall drag a corner that is not open has no gradient: the same values as below, in a
 // form without branches that the cells share.
 void gradients_open(const CellBlock& b, Work& w, bool shear) {
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
@@ -167,7 +167,7 @@ void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wav
 
 void diffusion_terms(const CellBlock& b, const Work& work_, f32 wallfac, bool walls) {
   const Work& w = work_;
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     // The work fields through a reference of this frame, taken once: read through the
     // capture, the loop would not vectorize.
     const Work& w = work_;

@@ -90,7 +90,7 @@ void doubled_levels(const Call& c, const CellBlock& b) {
 // nothing writes them, and other users of these shared arrays read them as zero.
 template <bool kDry>
 void horizontal_fluxes(const Call& c, const CellBlock& b) {
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 k = 1; k <= c.ks; ++k)
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
@@ -268,7 +268,7 @@ template <bool kDry, bool kVeg>
 void right_hand_sides(const Call& c, Work& w, const CellBlock& b) {
   f32* const fluxup = w.QQFLUXUP.ptr(1);  // element l - 1 is cell l
   f32* const lfluxup = w.QQLFLUXUP.ptr(1);
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 l = r.first; l <= r.last; ++l) {
       const VerticalFlux bed = vertical_flux<kDry>(l, 1);
       fluxup[l - 1] = bed.q;

@@ -222,7 +222,7 @@ void vertical_velocity(const CellBlock& b, i32 ntl) {
   // The two levels weighted as the external step weighted them.
   const bool trapezoid = ntl != 2 || EXTWEIGHT == 0.5f;
   const f32 w1 = EXTWEIGHT, w0 = 1.0f - EXTWEIGHT;
-  neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+  neighbour_runs(b.first, b.last, [&](const auto& r) {
     for (i32 k = 1; k <= KS; ++k) {
       const f32 dz = LAYERFRAC(k);
 #pragma omp simd

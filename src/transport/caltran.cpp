@@ -206,7 +206,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       if (b.first == 2) clear_cell(1);
       if (b.last == LA) clear_cell(lc);
       for (i32 l = b.first; l <= b.last; ++l) gz(l, 0) = gz(l, kc) = 0.0f;
-      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
         auto pos = [&](i32 m, i32 k) { return max_of(cnow(m, k), 0.0f); };
         // Layer by layer, so that each layer is read while it is in the cache: the terms of
         // the faces of layer k, the limiter's extremes of its cells, then the terms of the
@@ -235,12 +235,14 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
       });
     });
   });
-  // The six face terms of cell m in layer k, with its east and north neighbours.
-  auto six = [&](i32 m, i32 east, i32 north, i32 k) {
+  // The six face terms of cell m in layer k, with its east and north neighbours. Both this and
+  // the inflow rate are always inlined: a call left in the corrective fluxes' loop keeps it
+  // from running on several cells at once.
+  auto six = [&](i32 m, i32 east, i32 north, i32 k) __attribute__((always_inline)) {
     return gx(m, k) + gx(east, k) + gy(m, k) + gy(north, k) + gz(m, k - 1) + gz(m, k);
   };
   // Rate at which the inflows change cell m beyond carrying its own concentration.
-  auto inflow = [&](i32 m, i32 k) {
+  auto inflow = [&](i32 m, i32 k) __attribute__((always_inline)) {
     return dtc * DZINTF(k) * CELLAREAINV(m) * HPAUX(m) * (e(m, k) - d(m, k) * cnow(m, k));
   };
 
@@ -250,7 +252,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
     constexpr CorrectiveForm kForm = decltype(formc)::value;
     constexpr bool kWd = decltype(wdc)::value, kInflow = decltype(inflowc)::value;
     each_block(c, [&](const CellBlock& b) {
-      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
         // Layer by layer: the horizontal corrective fluxes through the west and south faces of
         // layer k, then the vertical ones through the interface below it, which read the terms
         // of layers k - 1 and k while they are in the cache.
@@ -383,7 +385,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
-      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const f32 dz = DZINTF(k);
 #pragma omp simd
@@ -596,7 +598,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
     // Long runs go in pieces of 512 cells: the second sweep over the layers of a piece finds the
     // flows the first one read still in the cache.
     constexpr i32 kPiece = 512;
-    neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& run) {
+    neighbour_runs(b.first, b.last, [&](const auto& run) {
       for (i32 p = run.first; p <= run.last; p += kPiece) {
         auto part = run;
         part.first = p;

@@ -80,7 +80,7 @@ void fct_limit(const FctFields& fields) {
       // upper and 1e6 to the lower bound; with wetting and drying a dry neighbour counts as a
       // closed face: its extremes are not rewritten while it is dry), then the signed parts of
       // the layer's fluxes.
-      neighbour_runs<kNorthSouth>(l0, l1, [&](const auto& r) {
+      neighbour_runs(l0, l1, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const bool inner = k > 1 && k < kc;
           const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
@@ -154,7 +154,7 @@ void fct_limit(const FctFields& fields) {
       };
       if (b.first == 2) closed(1);
       if (b.last == LA) closed(lc);
-      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
           const f32 dz = DZINTF(k);
 #pragma omp simd
@@ -202,7 +202,7 @@ void fct_limit(const FctFields& fields) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
       // Layer by layer over each run: the faces of layer k, then the interface below it, which
       // reads the ratios of layers k - 1 and k while they are in the cache.
-      neighbour_runs<kNorthSouth>(b.first, b.last, [&](const auto& r) {
+      neighbour_runs(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {

@@ -39,9 +39,7 @@ TEST(NeighbourRuns, CoverTheCellsInOrderWithEachCellsOwnNeighbours) {
   struct Range {
     i32 first, last;
   };
-  // Runs over the cells of a range with the neighbours of set S fixed: how many calls.
-  auto runs_of = [&](auto set, const Range& range) {
-    constexpr NeighbourSet kSet = decltype(set)::value;
+  for (const Range& range : {Range{2, LA}, Range{2, 2}, Range{5, 47}, Range{LA - 6, LA}}) {
     i32 next = range.first, fixed_cells = 0, calls = 0;
     auto check = [&](const auto& r, bool fixed) {
       ++calls;
@@ -56,8 +54,8 @@ TEST(NeighbourRuns, CoverTheCellsInOrderWithEachCellsOwnNeighbours) {
       if (fixed) fixed_cells += r.last - r.first + 1;
       next = r.last + 1;
     };
-    neighbour_runs<kSet>(range.first, range.last, [&](const auto& r) {
-      check(r, std::is_same_v<std::decay_t<decltype(r)>, FixedRunOf<kSet>>);
+    neighbour_runs(range.first, range.last, [&](const auto& r) {
+      check(r, std::is_same_v<std::decay_t<decltype(r)>, FixedRun>);
     });
     EXPECT_EQ(next, range.last + 1);
     if (range.first == 2 && range.last == LA) {
@@ -65,16 +63,10 @@ TEST(NeighbourRuns, CoverTheCellsInOrderWithEachCellsOwnNeighbours) {
       EXPECT_GT(fixed_cells * 2, LA - 1);
       EXPECT_LT(calls * 8, LA - 1);
     }
-    return calls;
-  };
-  for (const Range& range : {Range{2, LA}, Range{2, 2}, Range{5, 47}, Range{LA - 6, LA}}) {
-    const i32 all = runs_of(std::integral_constant<NeighbourSet, kAllNeighbours>{}, range);
-    const i32 ns = runs_of(std::integral_constant<NeighbourSet, kNorthSouth>{}, range);
-    EXPECT_LE(ns, all) << "runs from " << range.first;
   }
 }
 
-TEST(NeighbourRuns, WithoutTheDiagonalsARunGoesOnPastTheEndsOfTheRows) {
+TEST(NeighbourRuns, ARunGoesOnPastTheEndsOfTheRows) {
   // An open basin of 12 x 6 cells: north and south lie a whole row away in every row but the
   // first and the last, while the diagonals change at the ends of every row.
   TransportSetup s;
@@ -82,17 +74,12 @@ TEST(NeighbourRuns, WithoutTheDiagonalsARunGoesOnPastTheEndsOfTheRows) {
   s.nj = 6;
   s.kc = 1;
   make_transport_basin(s);
-  auto longest = [](auto set) {
-    constexpr NeighbourSet kSet = decltype(set)::value;
-    i32 n = 0;
-    neighbour_runs<kSet>(2, LA, [&](const auto& r) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(r)>, FixedRunOf<kSet>>)
-        n = std::max(n, r.last - r.first + 1);
-    });
-    return n;
-  };
-  EXPECT_GE(longest(std::integral_constant<NeighbourSet, kNorthSouth>{}), 4 * 12);
-  EXPECT_LE(longest(std::integral_constant<NeighbourSet, kAllNeighbours>{}), 12);
+  i32 longest = 0;
+  neighbour_runs(2, LA, [&](const auto& r) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(r)>, FixedRun>)
+      longest = std::max(longest, r.last - r.first + 1);
+  });
+  EXPECT_GE(longest, 4 * 12);
 }
 
 TEST(NeighbourRuns, ChoicesMatchTheStandardOnesBitForBit) {
