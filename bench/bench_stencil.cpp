@@ -69,17 +69,18 @@ void sweep_farray(const Grid& g, int ndomain, int domainsize, const FArray<f32, 
   });
 }
 
-// The same sweep on plain pointers: element (L, K) at (L-1) + (K-1)*LCDIM.
-void sweep_raw(const Grid& g, int ndomain, int domainsize, const f32* src, f32* dst) {
+// The same sweep on plain pointers: element (L, K) at (L-1) + (K-1)*ld, ld the distance
+// between the columns of both fields (their stride(2), which padding makes at least LCDIM).
+void sweep_raw(const Grid& g, int ndomain, int domainsize, const f32* src, f32* dst,
+               std::int64_t ld) {
   const i32* lip = g.lip.data();
   const i32* lim = g.lim.data();
   const i32* ljp = g.ljp.data();
   const i32* ljm = g.ljm.data();
-  const std::int64_t lcdim = g.lcdim;
   kova::parallel_region([&] {
     kova::blocks_static(ndomain, domainsize, g.la, [&](const CellBlock& b) {
       for (int k = 1; k <= g.kc; ++k) {
-        const std::int64_t ko = (k - 1) * lcdim - 1;
+        const std::int64_t ko = (k - 1) * ld - 1;
         for (int l = b.first; l <= b.last; ++l) {
           const f32 c = src[ko + l];
           dst[ko + l] = c + kCoef * (src[ko + lip[l - 1]] + src[ko + lim[l - 1]] +
@@ -112,8 +113,8 @@ double timed_sweeps(const Grid& g, Variant v, int threads, int sweeps, FArray<f3
       sweep_farray(g, ndomain, domainsize, a, b);
       sweep_farray(g, ndomain, domainsize, b, a);
     } else {
-      sweep_raw(g, ndomain, domainsize, a.data(), b.data());
-      sweep_raw(g, ndomain, domainsize, b.data(), a.data());
+      sweep_raw(g, ndomain, domainsize, a.data(), b.data(), a.stride(2));
+      sweep_raw(g, ndomain, domainsize, b.data(), a.data(), a.stride(2));
     }
   }
   return omp_get_wtime() - t0;

@@ -18,6 +18,11 @@ constexpr f64 kTwoPi = 2.0 * 3.14159265358979323846;
 
 bool with_trend() { return HARMOPT4 == 1; }
 
+// The normal matrix or its V factor as the decomposition sees it: the leading dimension is
+// the array's column distance, which padding of a large first dimension makes longer than
+// HARMDIM.
+MatView harm_matrix(FArray<f32, 2>& a) { return {&a(1, 1), static_cast<i32>(a.stride(2))}; }
+
 void zero_sums() {
   LSQNSAMP = LSQTREF = LSQSUMT = LSQSUMTT = 0.0;
   for (auto* a : {&LSQSUMC, &LSQSUMS, &LSQSUMCT, &LSQSUMST}) a->fill(0.0);
@@ -177,8 +182,8 @@ Fit fit(const Series& y) {
     }
   }
   if (np > 0) {
-    SVBKSB({&LSQNORM(1, 1), HARMDIM}, &LSQSING(1), {&LSQVMAT(1, 1), HARMDIM}, np, np, &LSQRHS(1),
-           &LSQCOEF(1), &LSQWORK(1));
+    SVBKSB(harm_matrix(LSQNORM), &LSQSING(1), harm_matrix(LSQVMAT), np, np, &LSQRHS(1), &LSQCOEF(1),
+           &LSQWORK(1));
   }
   const i32 off = tr ? 0 : 1;
   if (!tr) f.mean = LSQCOEF(1);
@@ -369,8 +374,7 @@ void final_call() {
   ReplaceFile f(out_path("LSHA.OUT"));
   build_normal_matrix();
   if (np > 0) {
-    if (SVDCMP({&LSQNORM(1, 1), HARMDIM}, np, np, &LSQSING(1), {&LSQVMAT(1, 1), HARMDIM},
-               &LSQWORK(1)) != 0)
+    if (SVDCMP(harm_matrix(LSQNORM), np, np, &LSQSING(1), harm_matrix(LSQVMAT), &LSQWORK(1)) != 0)
       log_warning(
           "LSQHARM: THE SINGULAR-VALUE DECOMPOSITION OF THE NORMAL MATRIX DID NOT CONVERGE IN 30 "
           "SWEEPS; THE FITS OF LSHA.OUT ARE NOT RELIABLE",

@@ -2,6 +2,16 @@
 // dimension with its own lower bound, indexed exactly as the model equations are.
 // With KOVA_BOUNDS_CHECK every index is checked and a bad one aborts naming the
 // array and the index; without it indexing is a plain inline address computation.
+//
+// Cell arrays (a first dimension of at least kPadMinExtent elements that holds index 2, the
+// first water cell) are laid out for the cell blocks: element 2 of the first column starts a
+// kPadBytes boundary, and the columns of a multi-dimensional one lie a multiple of
+// kPadElements elements apart (64 bytes for 4-byte elements), the first dimension padded at
+// its end, so element 2 of every column starts a cache line. With cell blocks whose
+// sizes are multiples of kPadElements, the share of a thread in every layer then starts on a
+// cache line of its own, and no two threads write into one line. The padding is never
+// indexed; data() .. end() is the storage, padding included, and stride(d) the distance
+// between successive indices of dimension d.
 #pragma once
 
 #include <array>
@@ -38,6 +48,13 @@ namespace detail {
 [[noreturn]] void farray_memory_fault(const char* name, std::int64_t bytes);
 }  // namespace detail
 
+// Elements a column of a cell array is padded to a multiple of [count]; the first water cell
+// of a column lies on a boundary of kPadBytes.
+constexpr std::int64_t kPadElements = 16;
+constexpr std::int64_t kPadBytes = 128;
+// Smallest first extent that is taken for a cell index and laid out so [count].
+constexpr std::int64_t kPadMinExtent = 64;
+
 template <class T, int R>
 class FArray {
   static_assert(R >= 1 && R <= 7, "rank 1 to 7");
@@ -55,10 +72,15 @@ class FArray {
   }
   ~FArray() { release(); }
 
-  // Creates the array with the given dimensions, every element zero (byte-wise).
-  // A size in bytes that overflows stops the run naming the array.
+  // Creates the array with the given dimensions, every element zero (byte-wise), padding
+  // included. A size in bytes that overflows stops the run naming the array.
   void allocate(std::array<Dim, R> dims) {
     release();
+    const bool cells =
+        dims[0].extent() >= kPadMinExtent && dims[0].lb <= 2 && dims[0].lb + dims[0].extent() > 2;
+    // Elements before the first so that element 2 starts a boundary.
+    const std::int64_t front =
+        cells ? (kPadElements - (2 - dims[0].lb) % kPadElements) % kPadElements : 0;
     std::int64_t n = 1;
     std::int64_t stride = 1;
     off_ = 0;
@@ -67,20 +89,31 @@ class FArray {
       ub_[d] = dims[d].lb + dims[d].extent() - 1;
       stride_[d] = stride;
       off_ -= lb_[d] * stride;
-      const std::int64_t e = dims[d].extent();
+      std::int64_t e = dims[d].extent();
+      if (d == 0 && cells && R > 1) e = (e + kPadElements - 1) / kPadElements * kPadElements;
       if (e != 0 && n > std::numeric_limits<std::int64_t>::max() / e)
         detail::farray_size_fault(name_);
       n *= e;
       stride = n;
     }
-    if (n > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(sizeof(T)))
+    // The bytes with the elements before the first and the rounding to a boundary.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    if (n > (most - (front + 2) * kPadBytes) / static_cast<std::int64_t>(sizeof(T)))
       detail::farray_size_fault(name_);
     size_ = n;
     if (n > 0) {
-      void* p = std::calloc(static_cast<std::size_t>(n), sizeof(T));
+      const std::int64_t bytes =
+          ((front + n) * static_cast<std::int64_t>(sizeof(T)) + kPadBytes - 1) / kPadBytes *
+          kPadBytes;
+      // calloc, not an aligned allocation and a clear: a large block then stays unmapped until
+      // the threads that work on it first touch it.
+      void* p = std::calloc(static_cast<std::size_t>(bytes + kPadBytes), 1);
       if (p == nullptr)
         detail::farray_memory_fault(name_, n * static_cast<std::int64_t>(sizeof(T)));
-      data_ = static_cast<T*>(p);
+      block_ = p;
+      const auto at = reinterpret_cast<std::uintptr_t>(p);
+      const std::uintptr_t aligned = (at + kPadBytes - 1) / kPadBytes * kPadBytes;
+      data_ = reinterpret_cast<T*>(aligned) + front;
     }
     allocated_ = true;
   }
@@ -91,7 +124,8 @@ class FArray {
   }
 
   void release() {
-    std::free(data_);
+    std::free(block_);
+    block_ = nullptr;
     data_ = nullptr;
     size_ = 0;
     allocated_ = false;
@@ -103,6 +137,16 @@ class FArray {
   std::int64_t lbound(int d) const { return lb_[d - 1]; }  // d counts from 1
   std::int64_t ubound(int d) const { return ub_[d - 1]; }
   std::int64_t extent(int d) const { return ub_[d - 1] - lb_[d - 1] + 1; }
+  std::int64_t stride(int d) const { return stride_[d - 1]; }  // elements between indices of d
+  // Elements indexed: the product of the extents (size() counts the padding too).
+  std::int64_t count() const {
+    std::int64_t c = 1;
+    for (int d = 0; d < R; ++d) c *= ub_[d] - lb_[d] + 1;
+    return allocated_ ? c : 0;
+  }
+  // Whether the indexed elements fill the storage without gaps: data() .. end() then holds
+  // them in index order and nothing else.
+  bool dense() const { return count() == size_; }
   const char* name() const { return name_; }
   void set_name(const char* n) { name_ = n; }
 
@@ -152,6 +196,7 @@ class FArray {
  private:
   void swap(FArray& o) noexcept {
     std::swap(data_, o.data_);
+    std::swap(block_, o.block_);
     std::swap(off_, o.off_);
     std::swap(size_, o.size_);
     std::swap(lb_, o.lb_);
@@ -161,7 +206,8 @@ class FArray {
     std::swap(allocated_, o.allocated_);
   }
 
-  T* data_ = nullptr;
+  T* data_ = nullptr;      // first element
+  void* block_ = nullptr;  // the allocated block, which holds the boundary data_ lies after
   std::int64_t off_ = 0;
   std::int64_t size_ = 0;
   std::array<std::int64_t, R> lb_{};

@@ -13,11 +13,12 @@ std::string head(std::string_view name, const char* kind, i64 n) {
   return std::string(name) + " " + kind + " " + std::to_string(n);
 }
 
+// One record of all the values, column after column.
 template <class T>
-void write_values(ReplaceFile& f, const char* format, const T* p, i64 n) {
-  if (n <= 0) return;
+void write_values(ReplaceFile& f, const char* format, Columns<const T> c) {
+  if (c.count() <= 0) return;
   Fmt r(format);
-  r.items(p, n);
+  for (i64 j = 0; j < c.cols; ++j) r.items(c.p + j * c.stride, c.rows);
   f.write(r);
 }
 
@@ -27,19 +28,19 @@ FieldsOut::FieldsOut(std::string_view name, std::string_view title) : f_(out_pat
   f_.line(title);
 }
 
-void FieldsOut::field(std::string_view name, const f64* p, i64 n) {
-  f_.line(head(name, "R8", n));
-  write_values(f_, "(1P,4E26.16E3)", p, n);
+void FieldsOut::values(std::string_view name, Columns<const f64> c) {
+  f_.line(head(name, "R8", c.count()));
+  write_values(f_, "(1P,4E26.16E3)", c);
 }
 
-void FieldsOut::field(std::string_view name, const f32* p, i64 n) {
-  f_.line(head(name, "R4", n));
-  write_values(f_, "(1P,6E17.8E3)", p, n);
+void FieldsOut::values(std::string_view name, Columns<const f32> c) {
+  f_.line(head(name, "R4", c.count()));
+  write_values(f_, "(1P,6E17.8E3)", c);
 }
 
-void FieldsOut::field(std::string_view name, const i32* p, i64 n) {
-  f_.line(head(name, "I4", n));
-  write_values(f_, "(10I12)", p, n);
+void FieldsOut::values(std::string_view name, Columns<const i32> c) {
+  f_.line(head(name, "I4", c.count()));
+  write_values(f_, "(10I12)", c);
 }
 
 bool FieldsIn::open(std::string_view name) {
@@ -63,7 +64,8 @@ void FieldsIn::stop(const std::string& what) const {
 }
 
 template <class T>
-void FieldsIn::read_field(std::string_view name, const char* kind, T* p, i64 n) {
+void FieldsIn::read_field(std::string_view name, const char* kind, Columns<T> c) {
+  const i64 n = c.count();
   const std::string want = head(name, kind, n);
   std::string line;
   do {
@@ -78,7 +80,7 @@ void FieldsIn::read_field(std::string_view name, const char* kind, T* p, i64 n) 
     stop("EXPECTED THE FIELD \"" + want + "\": THE FILE WAS WRITTEN BY A RUN OF ANOTHER SET-UP");
   if (n <= 0) return;
   ListRead r = in_.read();
-  r.items(p, n);
+  for (i64 j = 0; j < c.cols; ++j) r.items(c.p + j * c.stride, c.rows);
   const ReadStatus st = r.status();
   if (st == ReadStatus::END)
     stop("THE FILE ENDS WITHIN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
@@ -88,9 +90,9 @@ void FieldsIn::read_field(std::string_view name, const char* kind, T* p, i64 n) 
     stop("VALUES LEFT OVER AFTER THE " + std::to_string(n) + " VALUES OF " + std::string(name));
 }
 
-void FieldsIn::field(std::string_view name, f64* p, i64 n) { read_field(name, "R8", p, n); }
-void FieldsIn::field(std::string_view name, f32* p, i64 n) { read_field(name, "R4", p, n); }
-void FieldsIn::field(std::string_view name, i32* p, i64 n) { read_field(name, "I4", p, n); }
+void FieldsIn::values(std::string_view name, Columns<f64> c) { read_field(name, "R8", c); }
+void FieldsIn::values(std::string_view name, Columns<f32> c) { read_field(name, "R4", c); }
+void FieldsIn::values(std::string_view name, Columns<i32> c) { read_field(name, "I4", c); }
 
 void FieldsIn::expect_end() {
   std::string line;

@@ -10,25 +10,58 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/common.hpp"
 
 namespace kova::restart {
 
+// The values of a field in file order: cols columns of rows contiguous values, the columns
+// stride values apart. The columns of a cell array lie farther apart than they are long (its
+// first dimension is padded), so a whole array is no single run of values.
+template <class T>
+struct Columns {
+  T* p;
+  i64 rows;
+  i64 cols;
+  i64 stride;
+  i64 count() const { return rows * cols; }
+};
+
+// The columns of the first index of an array: every element it indexes, none of its padding.
+// Only the first dimension is padded, so the columns lie stride(2) apart whatever the rank.
+template <class T, int R>
+Columns<const T> columns(const FArray<T, R>& a) {
+  const i64 n = a.count();
+  const i64 rows = n > 0 ? a.extent(1) : 0;
+  i64 stride = rows;
+  if constexpr (R > 1) stride = a.stride(2);
+  return {a.data(), rows, rows > 0 ? n / rows : 0, stride};
+}
+template <class T, int R>
+Columns<T> columns(FArray<T, R>& a) {
+  const Columns<const T> c = columns(std::as_const(a));
+  return {a.data(), c.rows, c.cols, c.stride};
+}
+
 class FieldsOut {
  public:
   // Opens #output/<name> (replaced whole on commit) and writes the title line.
   FieldsOut(std::string_view name, std::string_view title);
-  void field(std::string_view name, const f64* p, i64 n);
-  void field(std::string_view name, const f32* p, i64 n);
-  void field(std::string_view name, const i32* p, i64 n);
+  void field(std::string_view name, const f64* p, i64 n) { values(name, {p, n, 1, n}); }
+  void field(std::string_view name, const f32* p, i64 n) { values(name, {p, n, 1, n}); }
+  void field(std::string_view name, const i32* p, i64 n) { values(name, {p, n, 1, n}); }
+  // The elements of the array in index order, as many as it indexes.
   template <class T, int R>
   void array(std::string_view name, const FArray<T, R>& a) {
-    field(name, a.data(), a.size());
+    values(name, columns(a));
   }
   void commit() { f_.commit(); }
 
  private:
+  void values(std::string_view name, Columns<const f64> c);
+  void values(std::string_view name, Columns<const f32> c);
+  void values(std::string_view name, Columns<const i32> c);
   ReplaceFile f_;
 };
 
@@ -41,20 +74,24 @@ class FieldsIn {
   const std::string& title() const { return title_; }
   // Stops the run unless the title line is the one the writer of this file puts there.
   void expect_title(std::string_view title) const;
-  void field(std::string_view name, f64* p, i64 n);
-  void field(std::string_view name, f32* p, i64 n);
-  void field(std::string_view name, i32* p, i64 n);
+  void field(std::string_view name, f64* p, i64 n) { values(name, {p, n, 1, n}); }
+  void field(std::string_view name, f32* p, i64 n) { values(name, {p, n, 1, n}); }
+  void field(std::string_view name, i32* p, i64 n) { values(name, {p, n, 1, n}); }
+  // The elements of the array in index order, as the writer's array() gives them.
   template <class T, int R>
   void array(std::string_view name, FArray<T, R>& a) {
-    field(name, a.data(), a.size());
+    values(name, columns(a));
   }
   // After the last field: anything but blank lines stops the run.
   void expect_end();
   [[noreturn]] void stop(const std::string& what) const;
 
  private:
+  void values(std::string_view name, Columns<f64> c);
+  void values(std::string_view name, Columns<f32> c);
+  void values(std::string_view name, Columns<i32> c);
   template <class T>
-  void read_field(std::string_view name, const char* kind, T* p, i64 n);
+  void read_field(std::string_view name, const char* kind, Columns<T> c);
   InputFile in_;
   std::string name_;  // upper case, for the messages
   std::string title_;

@@ -23,9 +23,10 @@ bool three_level_vertical_on() { return TIMELOOPOPT == 0 && KC > 1; }
 void three_level_vertical_restart() {
   restart::FieldsOut f("WVELRST.OUT", kTitle);
   if (RESTARTOUTMODE == -11) {
-    // The snapshot holds a still water body, which has no vertical flow.
-    std::vector<f32> still(static_cast<std::size_t>(WVEL.size()), 0.0f);
-    f.field("WVEL", still.data(), WVEL.size());
+    // The snapshot holds a still water body, which has no vertical flow: a zero for every
+    // element of WVEL (its padding is no element).
+    std::vector<f32> still(static_cast<std::size_t>(WVEL.count()), 0.0f);
+    f.field("WVEL", still.data(), WVEL.count());
   } else {
     f.array("WVEL", WVEL);
   }

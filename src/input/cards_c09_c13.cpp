@@ -24,9 +24,12 @@ void card_c9(InputFile& in) {
   card.check_count("JC", JC, JCDIM - 1);
   card.check_count("LC", LC, LCDIM - 1);
   MOMFLAG2 = 0;
-  // The cells 2 .. LC-1 go to the threads in THREADCOUNT blocks, whatever the card says.
+  // The cells 2 .. LC-1 go to the threads in THREADCOUNT blocks, whatever the card says. A
+  // block is a whole number of the cell arrays' padding units, so that each block's share of
+  // every layer starts a cache line of its own (the last block takes what is left).
   NDOMAIN = THREADCOUNT;
   DOMAINSIZE = static_cast<i32>(static_cast<f32>(LC - 2) / static_cast<f32>(THREADCOUNT)) + 1;
+  DOMAINSIZE = static_cast<i32>((DOMAINSIZE + kPadElements - 1) / kPadElements * kPadElements);
   if (std::abs(KC) >= 2) BSTRESSOPT = 0;
 }
 

@@ -119,7 +119,7 @@ class ArrayInfo {
   // condition fails, lower bounds kept (1:1, or 0:1 for a dimension from 0).
   virtual std::array<Dim, 7> dims() const = 0;
   std::array<Dim, 7> create_dims() const;
-  // Bytes the array takes when created now; saturates at the i64 maximum.
+  // Bytes of its elements when created now (cell-array padding not counted); saturates at i64 max.
   std::int64_t create_bytes() const;
 
   virtual bool allocated() const = 0;

@@ -6,7 +6,7 @@ namespace kova {
 
 LayerField::LayerField(FArray<f32, 2>& a)
     : base_(a.data()),
-      ld_(a.extent(1)),
+      ld_(a.stride(2)),
       llb_(static_cast<i32>(a.lbound(1))),
       lub_(static_cast<i32>(a.ubound(1))),
       klb_(static_cast<i32>(a.lbound(2))),
@@ -16,7 +16,7 @@ LayerField::LayerField(FArray<f32, 2>& a)
 }
 
 LayerField::LayerField(FArray<f32, 3>& a, i32 slab)
-    : ld_(a.extent(1)),
+    : ld_(a.stride(2)),
       llb_(static_cast<i32>(a.lbound(1))),
       lub_(static_cast<i32>(a.ubound(1))),
       klb_(static_cast<i32>(a.lbound(2))),

@@ -72,6 +72,53 @@ TEST_F(RestartFields, EveryValueReadsBackBitForBit) {
   EXPECT_EQ(n, kInts);
 }
 
+// A cell array's columns lie farther apart than they are long: a whole array is written as
+// its indexed values in index order (the same text as those values from a plain buffer), its
+// padding left out, and reads back into its indices.
+TEST_F(RestartFields, AWholeCellArrayIsItsIndexedValuesInIndexOrder) {
+  FArray<f32, 3> a("A");
+  a.allocate(Dim(0, 70), Dim(0, 3), Dim(1, 2));
+  FArray<i32, 2> b("B");
+  b.allocate(Dim(1, 100), Dim(1, 3));
+  ASSERT_FALSE(a.dense());
+  ASSERT_FALSE(b.dense());
+  std::vector<f32> va;
+  std::vector<i32> vb;
+  for (int m = 1; m <= 2; ++m)
+    for (int k = 0; k <= 3; ++k)
+      for (int l = 0; l <= 70; ++l) va.push_back(a(l, k, m) = 0.1f * l + 7.3f * k - m / 3.0f);
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 100; ++l) vb.push_back(b(l, k) = 1000 * l + k);
+  a.data()[71] = 99.0f;  // the padding after the first column
+  restart::FieldsOut whole("WHOLE.OUT", "T");
+  whole.array("A", a);
+  whole.array("B", b);
+  whole.commit();
+  restart::FieldsOut plain("PLAIN.OUT", "T");
+  plain.field("A", va.data(), static_cast<i64>(va.size()));
+  plain.field("B", vb.data(), static_cast<i64>(vb.size()));
+  plain.commit();
+  EXPECT_EQ(out("WHOLE.OUT"), out("PLAIN.OUT"));
+
+  write("whole.inp", out("WHOLE.OUT"));
+  FArray<f32, 3> a2("A");
+  a2.allocate(Dim(0, 70), Dim(0, 3), Dim(1, 2));
+  FArray<i32, 2> b2("B");
+  b2.allocate(Dim(1, 100), Dim(1, 3));
+  restart::FieldsIn in;
+  ASSERT_TRUE(in.open("WHOLE.INP"));
+  in.array("A", a2);
+  in.array("B", b2);
+  in.expect_end();
+  for (int m = 1; m <= 2; ++m)
+    for (int k = 0; k <= 3; ++k)
+      for (int l = 0; l <= 70; ++l)
+        ASSERT_EQ(std::memcmp(&a(l, k, m), &a2(l, k, m), sizeof(f32)), 0) << l << " " << k;
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 100; ++l) ASSERT_EQ(b2(l, k), b(l, k)) << l << " " << k;
+  EXPECT_EQ(a2.data()[71], 0.0f);  // nothing read into the padding
+}
+
 TEST_F(RestartFields, AMissingFileIsNoneAndNothingIsCreated) {
   const std::string before = folder_listing();
   restart::FieldsIn in;

@@ -1,8 +1,10 @@
 // The whole model state as the registry holds it, written to a file by a run and read back by
-// a test: every array of arrays.def and arrays_thread.def with its name, element kind and
-// bytes, so that two runs can be compared array by array.
+// a test: every array of arrays.def and arrays_thread.def with its name, element kind and the
+// bytes of its indexed elements in index order (no padding), so that two runs can be compared
+// array by array and an entry's cell found from its position.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -38,6 +40,22 @@ using StateDump = std::map<std::string, DumpedArray>;
 
 namespace dump_detail {
 
+// Calls f(first element, extent(1)) for every column of a in index order: the elements of a
+// column are contiguous, and a cell array's storage pads every column at its end.
+template <class T, int R, class P, class F>
+void each_column(const FArray<T, R>& a, P* first, F f) {
+  if (a.count() == 0) return;
+  std::array<std::int64_t, R + 1> at{};  // at[d]: index of dimension d less its lower bound
+  for (;;) {
+    std::int64_t off = 0;
+    for (int d = 2; d <= R; ++d) off += at[d] * a.stride(d);
+    f(first + off, a.extent(1));
+    int d = 2;
+    while (d <= R && ++at[d] == a.extent(d)) at[d++] = 0;
+    if (d > R) return;
+  }
+}
+
 template <class T, int R>
 void put(std::ofstream& out, const char* name, const FArray<T, R>& a) {
   const std::int32_t len = static_cast<std::int32_t>(std::strlen(name));
@@ -45,9 +63,7 @@ void put(std::ofstream& out, const char* name, const FArray<T, R>& a) {
   if constexpr (std::is_same_v<T, f32>) kind = DumpKind::kF32;
   if constexpr (std::is_same_v<T, f64>) kind = DumpKind::kF64;
   const std::int32_t elem = static_cast<std::int32_t>(sizeof(T));
-  const std::int64_t bytes =
-      a.allocated() ? static_cast<std::int64_t>(a.size()) * static_cast<std::int64_t>(sizeof(T))
-                    : 0;
+  const std::int64_t bytes = a.count() * static_cast<std::int64_t>(sizeof(T));
   const std::int64_t lb1 = a.allocated() ? a.lbound(1) : 0;
   const std::int64_t ub1 = a.allocated() ? a.ubound(1) : -1;
   out.write(reinterpret_cast<const char*>(&len), sizeof len);
@@ -57,7 +73,20 @@ void put(std::ofstream& out, const char* name, const FArray<T, R>& a) {
   out.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
   out.write(reinterpret_cast<const char*>(&lb1), sizeof lb1);
   out.write(reinterpret_cast<const char*>(&ub1), sizeof ub1);
-  if (bytes > 0) out.write(reinterpret_cast<const char*>(a.data()), bytes);
+  each_column(a, a.data(), [&](const T* p, std::int64_t n) {
+    out.write(reinterpret_cast<const char*>(p), n * static_cast<std::int64_t>(sizeof(T)));
+  });
+}
+
+// Copies the elements of a dump, in index order, into an array that holds as many.
+template <class T, int R>
+void take(FArray<T, R>& a, const std::string& bytes) {
+  if (!a.allocated() || static_cast<std::size_t>(a.count()) * sizeof(T) != bytes.size()) return;
+  const char* from = bytes.data();
+  each_column(a, a.data(), [&](T* p, std::int64_t n) {
+    std::memcpy(static_cast<void*>(p), from, static_cast<std::size_t>(n) * sizeof(T));
+    from += n * static_cast<std::int64_t>(sizeof(T));
+  });
 }
 
 }  // namespace dump_detail
@@ -81,10 +110,8 @@ inline void load_from_dump(const StateDump& d, const std::vector<std::string>& n
   for (const std::string& n : names) {
     const auto it = d.find(n);
     if (it == d.end()) continue;
-#define KOVA_ARRAY(T, NAME, R, DIMS, START, FAM, ALLOC, MEANING)                    \
-  if (n == #NAME && NAME.allocated() &&                                             \
-      static_cast<std::size_t>(NAME.size()) * sizeof(T) == it->second.bytes.size()) \
-    std::memcpy(static_cast<void*>(NAME.data()), it->second.bytes.data(), it->second.bytes.size());
+#define KOVA_ARRAY(T, NAME, R, DIMS, START, FAM, ALLOC, MEANING) \
+  if (n == #NAME) dump_detail::take(NAME, it->second.bytes);
 #include "state/arrays.def"
 #include "state/arrays_thread.def"
 #undef KOVA_ARRAY

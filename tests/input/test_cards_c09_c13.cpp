@@ -49,13 +49,13 @@ TEST_F(GridCards, DerivedSettingsTable) {
     std::function<void(const std::string& echo)> check;
   };
   const Case cases[] = {
-      {"four threads over 100 cells, whatever C9 says of the blocks",
+      {"four threads over 100 cells, whatever C9 says of the blocks, in whole padding units",
        testing::Dims{.lc = 102},
        4,
        0,
        {{"9", "6 6 102 16 0 9 9 0 0 0 0 0. 0."}},
        [](const std::string&) {
-         EXPECT_EQ(DOMAINSIZE, 26);
+         EXPECT_EQ(DOMAINSIZE, 32);
          EXPECT_EQ(NDOMAIN, 4);
          EXPECT_EQ(LC, 102);
        }},
@@ -65,7 +65,7 @@ TEST_F(GridCards, DerivedSettingsTable) {
        0,
        {},
        [](const std::string&) {
-         EXPECT_EQ(DOMAINSIZE, 17);
+         EXPECT_EQ(DOMAINSIZE, 32);
          EXPECT_EQ(NDOMAIN, 1);
          EXPECT_EQ(MOMFLAG2, 0);
        }},

@@ -79,7 +79,7 @@ TEST_F(SsedtoxTest, SavedWorkIsMadeOnceAndTheTimerGrows) {
   EXPECT_EQ(SEDCELLFAC(2), 1.0f);
   EXPECT_EQ(VELRATIO2(2), 1.0f);  // one water layer: the ratios keep their start
   EXPECT_EQ(VELRATIOP(3), 1.0f);
-  EXPECT_EQ(ROUGHDIA.size(), static_cast<std::int64_t>(LCDIM) * KBDIM);
+  EXPECT_EQ(ROUGHDIA.count(), static_cast<std::int64_t>(LCDIM) * KBDIM);
   EXPECT_EQ(BNDCELLMASK(2), 0);
   EXPECT_EQ(BNDCELLMASK(3), 1);
   SEDCELLFAC(2) = 0.25f;

@@ -67,7 +67,7 @@ class Wasp7 : public WaspTest {
   }
   static void add_source_and_structure() {
     ASSERT_GE(QSIJ_I.size(), 1);
-    ASSERT_GE(QCTLLPF.size(), 2);
+    ASSERT_GE(QCTLLPF.count(), 2);
     NQSIJ = 1;
     QSIJ_I(1) = 4;
     QSI(1) = 2;
