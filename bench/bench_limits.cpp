@@ -3,14 +3,16 @@
 // multiply-add chains in registers, no memory traffic), a triad a = b + s c over three float
 // arrays of 128 MB each (main memory) and the same triad over three arrays of 8 MB each (inside
 // the last-level cache), and the triad over fields of the basin's shape in the cell blocks of
-// the model, and spaced apart. Prints the rate of each and its speed-up over one thread; the
-// best of several repetitions counts. Usage: bench_limits [repetitions]   (default 7)
+// the model (whole lines to each thread), with shares that meet inside lines, and spaced apart.
+// Prints the rate of each and its speed-up over one thread; the best of several repetitions counts.
+// Usage: bench_limits [repetitions]   (default 7)
 #include <omp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -84,16 +86,28 @@ double triad_rate(int threads, long n, int reps) {
 
 // Bytes a second [B/s] of the same triad over fields of the basin's shape: 16 layers of 3,280
 // cells, one layer after the other in memory, each thread on the same share of the cells in
-// every layer, as the cell blocks give it. With a gap the shares lie that many floats apart in
-// every layer, as they never do in the model: the difference is what the threads lose where
-// their shares meet (the prefetcher of a core running on past the end of its share into lines
-// that the next core writes).
-double layered_rate(int threads, long gap, int reps) {
+// every layer, as the cell blocks give it. With unit 16 the shares are whole numbers of 16
+// cells and every layer starts a cache line, as the model lays out its cell arrays and blocks:
+// each share then has lines of its own. With unit 1 the shares meet inside lines, which two
+// cores then both write. With a gap the shares also lie that many floats apart in every layer:
+// the difference is what the threads lose where their shares meet (the prefetcher of a core
+// running on past the end of its share into lines that the next core writes).
+double layered_rate(int threads, long unit, long gap, int reps) {
   constexpr long kCells = 3280, kLayers = 16;
-  const long share_cells = (kCells + threads - 1) / threads;
+  const long share_cells = ((kCells + threads - 1) / threads + unit - 1) / unit * unit;
   const long layer = threads * (share_cells + gap);
   const long n = layer * kLayers;
-  std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
+  auto field = [n](float v) {
+    std::unique_ptr<float, Free> f(
+        static_cast<float*>(std::aligned_alloc(128, (n * sizeof(float) + 127) / 128 * 128)));
+    std::fill(f.get(), f.get() + n, v);
+    return f;
+  };
+  const auto fa = field(0.0f), fb = field(1.0f), fc = field(2.0f);
+  float *a = fa.get(), *b = fb.get(), *c = fc.get();
   const int sweeps = static_cast<int>((1L << 28) / (kCells * kLayers));
   double best = 1e30;
   for (int r = 0; r < reps; ++r) {
@@ -124,22 +138,24 @@ int main(int argc, char** argv) {
   const int counts[] = {1, 2, 4, 8};
   constexpr long kMain = 128L * 1024 * 1024 / sizeof(float);
   constexpr long kCache = 8L * 1024 * 1024 / sizeof(float);
-  double c1 = 0.0, m1 = 0.0, k1 = 0.0, b1 = 0.0, g1 = 0.0;
+  double c1 = 0.0, m1 = 0.0, k1 = 0.0, b1 = 0.0, u1 = 0.0, g1 = 0.0;
   std::printf("machine limits (best of %d), rate and speed-up over 1 thread\n", reps);
   std::printf(
       "  threads   compute [Gflop/s]    triad 3 x 128 MB [GB/s]    triad 3 x 8 MB [GB/s]    "
-      "basin blocks [GB/s]    spaced 1 KB apart [GB/s]\n");
+      "basin blocks [GB/s]    shares meeting in lines [GB/s]    spaced 1 KB apart [GB/s]\n");
   for (int t : counts) {
     const double c = 2.0 * compute_rate(t, reps);
     const double m = triad_rate(t, kMain, reps);
     const double k = triad_rate(t, kCache, reps);
-    const double b = layered_rate(t, 0, reps);
-    const double g = layered_rate(t, 256, reps);
-    if (t == 1) c1 = c, m1 = m, k1 = k, b1 = b, g1 = g;
+    const double b = layered_rate(t, 16, 0, reps);
+    const double u = layered_rate(t, 1, 0, reps);
+    const double g = layered_rate(t, 1, 256, reps);
+    if (t == 1) c1 = c, m1 = m, k1 = k, b1 = b, u1 = u, g1 = g;
     std::printf(
         "  %7d   %8.1f  %5.2fx       %8.1f  %5.2fx             %8.1f  %5.2fx           %8.1f  "
-        "%5.2fx         %8.1f  %5.2fx\n",
-        t, c / 1e9, c / c1, m / 1e9, m / m1, k / 1e9, k / k1, b / 1e9, b / b1, g / 1e9, g / g1);
+        "%5.2fx         %8.1f  %5.2fx                     %8.1f  %5.2fx\n",
+        t, c / 1e9, c / c1, m / 1e9, m / m1, k / 1e9, k / k1, b / 1e9, b / b1, u / 1e9, u / u1,
+        g / 1e9, g / g1);
     std::fflush(stdout);
   }
   return 0;
