@@ -147,6 +147,16 @@ class FArray {
   // Whether the indexed elements fill the storage without gaps: data() .. end() then holds
   // them in index order and nothing else.
   bool dense() const { return count() == size_; }
+  // Calls f(p, n) for every column of the first index, in index order: p its first element, n
+  // = extent(1) its length. The columns hold every indexed element and none of the padding.
+  template <class F>
+  void each_column(F&& f) const {
+    walk_columns(static_cast<const T*>(data_), f);
+  }
+  template <class F>
+  void each_column(F&& f) {
+    walk_columns(data_, f);
+  }
   const char* name() const { return name_; }
   void set_name(const char* n) { name_ = n; }
 
@@ -194,6 +204,16 @@ class FArray {
   }
 
  private:
+  // Only the first dimension is padded, so the columns lie stride(2) apart whatever the rank.
+  template <class P, class F>
+  void walk_columns(P* p, F& f) const {
+    const std::int64_t n = count();
+    if (n == 0) return;
+    const std::int64_t rows = ub_[0] - lb_[0] + 1;
+    std::int64_t step = rows;
+    if constexpr (R > 1) step = stride_[1];
+    for (std::int64_t c = 0; c < n / rows; ++c) f(p + c * step, rows);
+  }
   void swap(FArray& o) noexcept {
     std::swap(data_, o.data_);
     std::swap(block_, o.block_);

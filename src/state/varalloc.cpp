@@ -119,21 +119,11 @@ class Entry final : public ArrayInfo {
   // Over the indexed elements only, column by column: the padding of a cell array is no
   // element, and whatever a flat operation left there is not counted.
   std::int64_t count_not_at_start() const override {
-    const std::int64_t rows = a_.extent(1);
-    if (!a_.allocated() || rows == 0) return 0;
-    const std::int64_t cols = a_.count() / rows;
     std::int64_t bad = 0;
-    for (std::int64_t c = 0; c < cols; ++c) {
-      // Storage offset of column c, its indices of dimensions 2 .. R taken in index order.
-      std::int64_t off = 0, rest = c;
-      for (int d = 2; d <= R; ++d) {
-        off += rest % a_.extent(d) * a_.stride(d);
-        rest /= a_.extent(d);
-      }
-      const T* p = a_.data() + off;
-      for (std::int64_t i = 0; i < rows; ++i)
+    a_.each_column([&](const T* p, std::int64_t n) {
+      for (std::int64_t i = 0; i < n; ++i)
         if (!same_bits(p[i], start_)) ++bad;
-    }
+    });
     return bad;
   }
 

@@ -169,6 +169,13 @@ void expect_layout(const LayoutCase& c) {
   });
   next = 0;
   each_element(a, [&](T* p, std::int64_t) { ASSERT_EQ(*p, ++next); });
+  // The columns give every element in index order and none of the padding.
+  next = 0;
+  std::as_const(a).each_column([&](const T* p, std::int64_t n) {
+    ASSERT_EQ(n, e1);
+    for (std::int64_t i = 0; i < n; ++i) ASSERT_EQ(p[i], ++next);
+  });
+  EXPECT_EQ(next, static_cast<T>(count));
   std::int64_t held = 0;
   for (const T v : a) held += v != T{0} ? 1 : 0;
   EXPECT_EQ(held, count);

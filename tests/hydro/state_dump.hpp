@@ -4,7 +4,6 @@
 // array by array and an entry's cell found from its position.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -40,22 +39,6 @@ using StateDump = std::map<std::string, DumpedArray>;
 
 namespace dump_detail {
 
-// Calls f(first element, extent(1)) for every column of a in index order: the elements of a
-// column are contiguous, and a cell array's storage pads every column at its end.
-template <class T, int R, class P, class F>
-void each_column(const FArray<T, R>& a, P* first, F f) {
-  if (a.count() == 0) return;
-  std::array<std::int64_t, R + 1> at{};  // at[d]: index of dimension d less its lower bound
-  for (;;) {
-    std::int64_t off = 0;
-    for (int d = 2; d <= R; ++d) off += at[d] * a.stride(d);
-    f(first + off, a.extent(1));
-    int d = 2;
-    while (d <= R && ++at[d] == a.extent(d)) at[d++] = 0;
-    if (d > R) return;
-  }
-}
-
 template <class T, int R>
 void put(std::ofstream& out, const char* name, const FArray<T, R>& a) {
   const std::int32_t len = static_cast<std::int32_t>(std::strlen(name));
@@ -73,7 +56,7 @@ void put(std::ofstream& out, const char* name, const FArray<T, R>& a) {
   out.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
   out.write(reinterpret_cast<const char*>(&lb1), sizeof lb1);
   out.write(reinterpret_cast<const char*>(&ub1), sizeof ub1);
-  each_column(a, a.data(), [&](const T* p, std::int64_t n) {
+  a.each_column([&](const T* p, std::int64_t n) {
     out.write(reinterpret_cast<const char*>(p), n * static_cast<std::int64_t>(sizeof(T)));
   });
 }
@@ -83,7 +66,7 @@ template <class T, int R>
 void take(FArray<T, R>& a, const std::string& bytes) {
   if (!a.allocated() || static_cast<std::size_t>(a.count()) * sizeof(T) != bytes.size()) return;
   const char* from = bytes.data();
-  each_column(a, a.data(), [&](T* p, std::int64_t n) {
+  a.each_column([&](T* p, std::int64_t n) {
     std::memcpy(static_cast<void*>(p), from, static_cast<std::size_t>(n) * sizeof(T));
     from += n * static_cast<std::int64_t>(sizeof(T));
   });
