@@ -96,10 +96,10 @@ class FArray {
       n *= e;
       stride = n;
     }
-    // The bytes with the elements before the first and the rounding to a boundary.
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    if (n > (most - (front + 2) * kPadBytes) / static_cast<std::int64_t>(sizeof(T)))
-      detail::farray_size_fault(name_);
+    // The block holds the elements before the first too, and up to two boundaries' worth more:
+    // the rounding of its size and the search for the boundary.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() - 2 * kPadBytes;
+    if (n > most / static_cast<std::int64_t>(sizeof(T)) - front) detail::farray_size_fault(name_);
     size_ = n;
     if (n > 0) {
       const std::int64_t bytes =
@@ -147,15 +147,31 @@ class FArray {
   // Whether the indexed elements fill the storage without gaps: data() .. end() then holds
   // them in index order and nothing else.
   bool dense() const { return count() == size_; }
-  // Calls f(p, n) for every column of the first index, in index order: p its first element, n
-  // = extent(1) its length. The columns hold every indexed element and none of the padding.
+  // The columns of the first index: cols columns of rows contiguous elements, the first at
+  // data() and each step elements after the one before. They hold every indexed element and
+  // none of the padding; only the first dimension is padded, so the columns lie stride(2)
+  // apart whatever the rank.
+  struct Columns {
+    std::int64_t rows = 0, cols = 0, step = 0;
+  };
+  Columns columns() const {
+    const std::int64_t n = count();
+    if (n == 0) return {};
+    const std::int64_t rows = ub_[0] - lb_[0] + 1;
+    std::int64_t step = rows;
+    if constexpr (R > 1) step = stride_[1];
+    return {rows, n / rows, step};
+  }
+  // Calls f(p, n) for every column, in index order: p its first element, n its length.
   template <class F>
   void each_column(F&& f) const {
-    walk_columns(static_cast<const T*>(data_), f);
+    const Columns c = columns();
+    for (std::int64_t j = 0; j < c.cols; ++j) f(static_cast<const T*>(data_) + j * c.step, c.rows);
   }
   template <class F>
   void each_column(F&& f) {
-    walk_columns(data_, f);
+    const Columns c = columns();
+    for (std::int64_t j = 0; j < c.cols; ++j) f(data_ + j * c.step, c.rows);
   }
   const char* name() const { return name_; }
   void set_name(const char* n) { name_ = n; }
@@ -204,16 +220,6 @@ class FArray {
   }
 
  private:
-  // Only the first dimension is padded, so the columns lie stride(2) apart whatever the rank.
-  template <class P, class F>
-  void walk_columns(P* p, F& f) const {
-    const std::int64_t n = count();
-    if (n == 0) return;
-    const std::int64_t rows = ub_[0] - lb_[0] + 1;
-    std::int64_t step = rows;
-    if constexpr (R > 1) step = stride_[1];
-    for (std::int64_t c = 0; c < n / rows; ++c) f(p + c * step, rows);
-  }
   void swap(FArray& o) noexcept {
     std::swap(data_, o.data_);
     std::swap(block_, o.block_);

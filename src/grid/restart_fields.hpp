@@ -10,7 +10,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/common.hpp"
 
@@ -29,19 +28,15 @@ struct Columns {
 };
 
 // The columns of the first index of an array: every element it indexes, none of its padding.
-// Only the first dimension is padded, so the columns lie stride(2) apart whatever the rank.
 template <class T, int R>
 Columns<const T> columns(const FArray<T, R>& a) {
-  const i64 n = a.count();
-  const i64 rows = n > 0 ? a.extent(1) : 0;
-  i64 stride = rows;
-  if constexpr (R > 1) stride = a.stride(2);
-  return {a.data(), rows, rows > 0 ? n / rows : 0, stride};
+  const auto c = a.columns();
+  return {a.data(), c.rows, c.cols, c.step};
 }
 template <class T, int R>
 Columns<T> columns(FArray<T, R>& a) {
-  const Columns<const T> c = columns(std::as_const(a));
-  return {a.data(), c.rows, c.cols, c.stride};
+  const auto c = a.columns();
+  return {a.data(), c.rows, c.cols, c.step};
 }
 
 class FieldsOut {
