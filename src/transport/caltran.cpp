@@ -172,9 +172,6 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   fct.fx = fx;
   fct.fy = fy;
   fct.fz = fz;
-  fct.fxn = LayerField(FXNTRAN, it);
-  fct.fyn = LayerField(FYNTRAN, it);
-  fct.fzn = LayerField(FZNTRAN, it);
   fct.rin = LayerField(RINTRAN, it);
   fct.rout = LayerField(ROUTTRAN, it);
   fct.cellmax = LayerField(TRNTHRF, it);

@@ -112,9 +112,6 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
     f.fx = fx;
     f.fy = fy;
     f.fz = fz;
-    f.fxn = LayerField(TURBCOEFD);
-    f.fyn = LayerField(TURBCOEFC);
-    f.fzn = LayerField(TRANCOEFB);
     f.rin = LayerField(WTEMP);
     f.rout = LayerField(DZAUXLK);
     f.cellmax = LayerField(TRNTHRF, 1);

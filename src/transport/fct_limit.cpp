@@ -68,36 +68,56 @@ void fct_limit(const FctFields& fields) {
         for (i32 k = 1; k <= kc; ++k) fct_extremes(fields, b.first, b.last, k);
       });
 
-    // Each cell's bounds (from the extremes of its own column and its neighbours) and the
-    // signed parts of its fluxes: every cell writes only its own values here.
+    // Each cell's bounds and ratios, in one pass: every cell writes only its own values, and
+    // takes the signed parts of its neighbours' fluxes from the fluxes themselves, which no
+    // thread changes before the next pass. The dummy cells admit and give nothing: the first
+    // and the last block clear the one next to them.
     each_block([&](const CellBlock& b) {
       const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-      const i32 l0 = b.first, l1 = b.last;
+      const i32 l0 = b.first, l1 = b.last, lwet = LA;
+      auto closed = [&](i32 l) {
+        for (i32 k = 1; k <= kc; ++k) f.rin(l, k) = f.rout(l, k) = 0.0f;
+      };
+      if (l0 == 2) closed(1);
+      if (l1 == lwet) closed(lc);
+      // The positive and negative part of a flux of cell m: a dry cell's flux gives no negative
+      // part, and beyond the water cells (the dummy cells) a flux is taken as it is and its
+      // negative part is 0.
+      auto water = [lwet](i32 m) { return (m >= 2) & (m <= lwet); };
+      auto positive = [water](i32 m, f32 x) { return keep_if(water(m), max_of(x, 0.0f), x); };
+      auto negative = [water](i32 m, f32 x) {
+        const bool off = decltype(wdc)::value && !static_cast<bool>(CELLWET(m));
+        return keep_if(water(m) & !off, min_of(x, 0.0f), 0.0f);
+      };
       // Layer by layer over each run, so that a layer's fields are read while they are in the
       // cache: the bounds over the layer itself and the layers above and below (the bed and the
       // surface layer take the two layers they have; one layer: the same one twice), then over
       // the four horizontal neighbours, each through its face (a closed face offers 0 to the
       // upper and 1e6 to the lower bound; with wetting and drying a dry neighbour counts as a
-      // closed face: its extremes are not rewritten while it is dry), then the signed parts of
-      // the layer's fluxes.
-      neighbour_runs(l0, l1, [&](const auto& r) {
+      // closed face: its extremes are not rewritten while it is dry); then the rise the
+      // incoming and the fall the outgoing corrective fluxes would cause, and from them the
+      // ratios: room above from cin, room below from c; a cell without incoming (outgoing) flux
+      // keeps 0. The bed interface and the surface carry no split flux: the one below the bed
+      // layer is taken as it is, the negative part of the one above the surface layer is 0.
+      neighbour_runs(l0, l1, [&](const auto& run) {
+        // Copies of their own in this frame, so that the views stay in registers.
+        const auto r = run;
+        const FctFields f = fields;
         for (i32 k = 1; k <= kc; ++k) {
-          const bool inner = k > 1 && k < kc;
+          const bool inner = k > 1 && k < kc, bed = k == 1, top = k == kc;
           const i32 below = std::max(k - 1, 1), above = std::min(k + 1, kc);
+          const f32 dz = DZINTF(k);
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const bool on = !kWd || wet(l);
             const f32 hb = f.cellmax(l, below), hk = f.cellmax(l, k), ha = f.cellmax(l, above);
             const f32 lb = f.cellmin(l, below), lk = f.cellmin(l, k), la = f.cellmin(l, above);
-            const f32 hi = keep_if(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
-            const f32 lo = keep_if(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
-            f.cmax(l, k) = keep_if(on, hi, f.cmax(l, k));
-            f.cmin(l, k) = keep_if(on, lo, f.cmin(l, k));
-          }
-#pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
+            const f32 vhi = keep_if(inner, max_of(max_of(hb, hk), ha), max_of(hb, ha));
+            const f32 vlo = keep_if(inner, min_of(min_of(lb, lk), la), min_of(lb, la));
+            const f32 hi0 = keep_if(on, vhi, f.cmax(l, k));
+            const f32 lo0 = keep_if(on, vlo, f.cmin(l, k));
             const i32 ln = r.north(l), ls = r.south(l);
-            f32 hi = f.cmax(l, k), lo = f.cmin(l, k);
+            f32 hi = hi0, lo = lo0;
             // North, east, south, west, in this order; written out, so that the loop over the
             // cells vectorizes at every optimization level.
             auto through = [&](i32 nb, f32 face) {
@@ -115,66 +135,33 @@ void fct_limit(const FctFields& fields) {
             through(ls, FACEV(l));
             through(l - 1, FACEU(l));
             if constexpr (kWd) {
-              hi = keep_if(wet(l), hi, f.cmax(l, k));
-              lo = keep_if(wet(l), lo, f.cmin(l, k));
+              hi = keep_if(wet(l), hi, hi0);
+              lo = keep_if(wet(l), lo, lo0);
             }
             f.cmax(l, k) = hi;
             f.cmin(l, k) = lo;
-          }
-#pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const bool off = kWd && !wet(l);
-            const f32 x = f.fx(l, k), y = f.fy(l, k);
-            f.fxn(l, k) = keep_if(off, 0.0f, min_of(x, 0.0f));
-            f.fx(l, k) = max_of(x, 0.0f);
-            f.fyn(l, k) = keep_if(off, 0.0f, min_of(y, 0.0f));
-            f.fy(l, k) = max_of(y, 0.0f);
-          }
-          if (k < kc)
-#pragma omp simd
-            for (i32 l = r.first; l <= r.last; ++l) {
-              const bool off = kWd && !wet(l);
-              const f32 z = f.fz(l, k);
-              f.fzn(l, k) = keep_if(off, 0.0f, min_of(z, 0.0f));
-              f.fz(l, k) = max_of(z, 0.0f);
-            }
-        }
-      });
-    });
 
-    // Rise the incoming and fall the outgoing corrective fluxes would cause, and from them
-    // the ratios: room above from cin, room below from c; a cell without incoming (outgoing)
-    // flux keeps 0. Then the ratios of the block's cells at the open boundaries.
-    each_block([&](const CellBlock& b) {
-      const FctFields f = fields;  // a copy of its own, so that the views stay in registers
-      // The dummy cells admit and give nothing: the first and the last block clear the one
-      // next to them.
-      auto closed = [&](i32 l) {
-        for (i32 k = 1; k <= kc; ++k) f.rin(l, k) = f.rout(l, k) = 0.0f;
-      };
-      if (b.first == 2) closed(1);
-      if (b.last == LA) closed(lc);
-      neighbour_runs(b.first, b.last, [&](const auto& r) {
-        for (i32 k = 1; k <= kc; ++k) {
-          const f32 dz = DZINTF(k);
-#pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const i32 ln = r.north(l);
+            const f32 x = f.fx(l, k), y = f.fy(l, k), xe = f.fx(l + 1, k), yn = f.fy(ln, k);
+            const f32 zb = f.fz(l, k - 1), za = f.fz(l, k);
+            const f32 zbp = keep_if(bed, zb, max_of(zb, 0.0f));
+            const f32 zbn = keep_if(bed, 0.0f, negative(l, zb));
+            const f32 zap = keep_if(top, za, max_of(za, 0.0f));
+            const f32 zan = keep_if(top, 0.0f, negative(l, za));
             f32 in = dt * HPAUX(l) *
-                     ((f.fx(l, k) - f.fxn(l + 1, k) + f.fy(l, k) - f.fyn(ln, k)) * CELLAREAINV(l) +
-                      (f.fz(l, k - 1) - f.fzn(l, k)) * dz);
+                     ((max_of(x, 0.0f) - negative(l + 1, xe) + max_of(y, 0.0f) - negative(ln, yn)) *
+                          CELLAREAINV(l) +
+                      (zbp - zan) * dz);
             f32 out = dt * HPAUX(l) *
-                      ((f.fx(l + 1, k) - f.fxn(l, k) + f.fy(ln, k) - f.fyn(l, k)) * CELLAREAINV(l) +
-                       (f.fz(l, k) - f.fzn(l, k - 1)) * dz);
+                      ((positive(l + 1, xe) - negative(l, x) + positive(ln, yn) - negative(l, y)) *
+                           CELLAREAINV(l) +
+                       (zap - zbn) * dz);
             if constexpr (kWd) {
-              const bool on = wet(l);
               const f32 mask = WQBCMASK(l);
               in = keep_if(on, in * mask, 0.0f);
               out = keep_if(on, out * mask, 0.0f);
             }
-            const bool on = !kWd || wet(l);
-            const f32 rin = ratio(f.cmax(l, k) - f.cin(l, k), in);
-            const f32 rout = ratio(f.c(l, k) - f.cmin(l, k), out);
+            const f32 rin = ratio(hi - f.cin(l, k), in);
+            const f32 rout = ratio(f.c(l, k) - lo, out);
             f.rin(l, k) = keep_if(on & (in > 0.0f), rin, in);
             f.rout(l, k) = keep_if(on & (out > 0.0f), rout, out);
           }
@@ -184,7 +171,7 @@ void fct_limit(const FctFields& fields) {
       // wet/dry form) and the first cell inside each concentration boundary cell. The ratios
       // of those in this block become 0 whatever the loops above gave them.
       auto open = [&](i32 l) {
-        if (l < b.first || l > b.last) return;
+        if (l < l0 || l > l1) return;
         for (i32 k = 1; k <= kc; ++k) f.rin(l, k) = f.rout(l, k) = 0.0f;
       };
       if (!wd)
@@ -195,7 +182,7 @@ void fct_limit(const FctFields& fields) {
   });
 
   // Limited fluxes: the smaller of the giving cell's outflow and the receiving cell's inflow
-  // ratio.
+  // ratio, each for its signed part of the flux; a dry cell's flux keeps its positive part.
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block([&](const CellBlock& b) {
@@ -208,21 +195,27 @@ void fct_limit(const FctFields& fields) {
           for (i32 l = r.first; l <= r.last; ++l) {
             const bool on = !kWd || wet(l);
             const i32 ls = r.south(l);
-            const f32 x = min_of(f.rout(l - 1, k), f.rin(l, k)) * f.fx(l, k) +
-                          min_of(f.rin(l - 1, k), f.rout(l, k)) * f.fxn(l, k);
-            const f32 y = min_of(f.rout(ls, k), f.rin(l, k)) * f.fy(l, k) +
-                          min_of(f.rin(ls, k), f.rout(l, k)) * f.fyn(l, k);
-            f.fx(l, k) = keep_if(on, x, f.fx(l, k));
-            f.fy(l, k) = keep_if(on, y, f.fy(l, k));
+            const f32 fx = f.fx(l, k), fy = f.fy(l, k);
+            const f32 xp = max_of(fx, 0.0f), yp = max_of(fy, 0.0f);
+            const f32 xn = keep_if(on, min_of(fx, 0.0f), 0.0f);
+            const f32 yn = keep_if(on, min_of(fy, 0.0f), 0.0f);
+            const f32 x = min_of(f.rout(l - 1, k), f.rin(l, k)) * xp +
+                          min_of(f.rin(l - 1, k), f.rout(l, k)) * xn;
+            const f32 y =
+                min_of(f.rout(ls, k), f.rin(l, k)) * yp + min_of(f.rin(ls, k), f.rout(l, k)) * yn;
+            f.fx(l, k) = keep_if(on, x, xp);
+            f.fy(l, k) = keep_if(on, y, yp);
           }
           if (k > 1) {
             const i32 kz = k - 1;  // the interface below layer k
 #pragma omp simd
             for (i32 l = r.first; l <= r.last; ++l) {
               const bool on = !kWd || wet(l);
-              const f32 z = min_of(f.rout(l, kz), f.rin(l, kz + 1)) * f.fz(l, kz) +
-                            min_of(f.rin(l, kz), f.rout(l, kz + 1)) * f.fzn(l, kz);
-              f.fz(l, kz) = keep_if(on, z, f.fz(l, kz));
+              const f32 fz = f.fz(l, kz);
+              const f32 zp = max_of(fz, 0.0f), zn = keep_if(on, min_of(fz, 0.0f), 0.0f);
+              const f32 z = min_of(f.rout(l, kz), f.rin(l, kz + 1)) * zp +
+                            min_of(f.rin(l, kz), f.rout(l, kz + 1)) * zn;
+              f.fz(l, kz) = keep_if(on, z, zp);
             }
           }
         }

@@ -103,7 +103,6 @@ void conc_open_boundaries(const ConcBoundaryStep& s);
 // fy, fz hold the limited fluxes; cmax and cmin the bounds of each cell.
 struct FctFields {
   LayerField fx, fy, fz;        // corrective fluxes (fz on interfaces from 0), limited on return
-  LayerField fxn, fyn, fzn;     // work: their negative parts
   LayerField rin, rout;         // work: inflow and outflow ratios
   LayerField cellmax, cellmin;  // work: max and min of c and cold per cell
   LayerField cmax, cmin;        // upper and lower bound of each cell
