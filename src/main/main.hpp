@@ -13,8 +13,12 @@ namespace kova {
 int KOVA(int argc, char** argv);
 
 // Spins of a thread waiting in the OpenMP runtime between parallel regions before it sleeps
-// (a few microseconds): longer spins cost a shared machine far more than they save an idle one.
-inline constexpr const char* kWaitSpinCount = "100";
+// (some 20 microseconds): enough for the serial gaps between the regions of a step, most of which
+// last a few microseconds, so that a region does not start by waking every thread, which takes
+// tens of microseconds on a virtual machine; a long serial part, such as the one-thread solve,
+// still finds them asleep. Far longer spins cost a shared machine more than they save an idle
+// one.
+inline constexpr const char* kWaitSpinCount = "1000";
 // The spin of the block barrier under OMP_WAIT_POLICY=ACTIVE: an hour [ns], never reached.
 inline constexpr std::int64_t kSpinForever = 3'600'000'000'000;
 // The waiting of the threads: unless the environment sets OMP_WAIT_POLICY or GOMP_SPINCOUNT,
