@@ -38,6 +38,9 @@ struct Call {
   f32 dttran, dtcorr;
   bool shiftlev;
   bool team;  // called by every thread of the team
+  // The upwind tables were built from the flows of this call just before it (the transport
+  // driver's region), so that a wet cell's entries are the upwind sides of those flows.
+  bool fresh_tables = false;
 };
 
 // The passes of the step: the cell blocks over the team or on this thread, and the serial
@@ -70,12 +73,16 @@ void copy_field(const Call& c, const LayerField& a, const LayerField& b) {
 }
 
 // Upwind fluxes of src through the west and south faces and the interfaces, the upwind cells
-// and layers taken from the tables of the step.
+// and layers taken from the tables of the step. Where the tables were just built from the flows
+// of the call, a wet cell's entries are the upwind sides of those flows, so a block whose cells
+// are all wet chooses them from the signs of the flows instead, reading its neighbours over runs
+// at fixed distances rather than through the tables; a dry cell keeps the choice of its last wet
+// step, which only the tables hold.
 void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, const LayerField& fy,
                    const LayerField& fz) {
   const i32 kc = KC;
   const bool wd = WETDRYNEG != 0;
-  each_block(c, [&](const CellBlock& b) {
+  auto from_tables = [&](const CellBlock& b) {
     const i32 l0 = b.first, l1 = b.last;
     for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
@@ -92,6 +99,36 @@ void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, c
         const f32 uz = QZTRAN(l, k) * src(l, UPLAYERZ(l, k));
         fz(l, k) = (!wd || CELLWET(l)) ? uz : 0.0f;
       }
+  };
+  auto from_signs = [&](const CellBlock& b) {
+    neighbour_runs(b.first, b.last, [&](const auto& run) {
+      const auto r = run;  // a copy of its own, so that the distances stay in registers
+      const LayerField s = src, x = fx, y = fy, z = fz;
+      for (i32 k = 1; k <= kc; ++k) {
+#pragma omp simd
+        for (i32 l = r.first; l <= r.last; ++l) {
+          const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+          x(l, k) = qx * keep_if(qx >= 0.0f, s(l - 1, k), s(l, k));
+          y(l, k) = qy * keep_if(qy >= 0.0f, s(r.south(l), k), s(l, k));
+        }
+        if (k < kc)
+#pragma omp simd
+          for (i32 l = r.first; l <= r.last; ++l) {
+            const f32 qz = QZTRAN(l, k);
+            z(l, k) = qz * keep_if(qz >= 0.0f, s(l, k), s(l, k + 1));
+          }
+      }
+    });
+  };
+  each_block(c, [&](const CellBlock& b) {
+    i32 dry = !c.fresh_tables;
+    const b32* const wet = &CELLWET(b.first);
+#pragma omp simd reduction(| : dry)
+    for (i32 i = 0; i <= b.last - b.first; ++i) dry |= static_cast<i32>(!static_cast<bool>(wet[i]));
+    if (dry)
+      from_tables(b);
+    else
+      from_signs(b);
   });
 }
 
@@ -662,7 +699,9 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
 
 void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
                   const LayerField& cnow, const LayerField& cprev) {
-  transport_step(settings(istl, is2tl, mvar, mcon, 1, true), mvar, cnow, cprev);
+  Call c = settings(istl, is2tl, mvar, mcon, 1, true);
+  c.fresh_tables = true;
+  transport_step(c, mvar, cnow, cprev);
 }
 
 }  // namespace kova

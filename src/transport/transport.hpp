@@ -54,7 +54,9 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
              const LayerField& cnow, const LayerField& cprev, const i32& ithread);
 // The same step run by the whole thread team: every thread calls it with the same arguments
 // inside a parallel region, the passes share out the cell blocks and the serial parts run on
-// one thread; it works on slab 1 of the work arrays. Results as CALTRAN's on slab 1.
+// one thread; it works on slab 1 of the work arrays. Results as CALTRAN's on slab 1. Called by
+// the transport driver after it built the upwind tables from the flows of the step, which the
+// step may then read from the signs of the flows themselves.
 void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
                   const LayerField& cnow, const LayerField& cprev);
 // Source and sink mass rates of one constituent into slab ITHREAD of TRNTHRH (net), TRNTHRE
