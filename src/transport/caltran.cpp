@@ -200,7 +200,7 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   const f32 dtc = c.dtcorr;
   auto wet = [&](i32 l) { return static_cast<bool>(CELLWET(l)); };
   const LayerField cpos(CPOSTRAN, it), gx(GXTRAN, it), gy(GYTRAN, it), gz(GZTRAN, it);
-  const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
+  const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it);
   const LayerField e(TRNTHRE, it), d(TRNTHRD, it);
 
   // The fields of the limiter; the first pass forms the extremes of its blocks' cells.
@@ -414,8 +414,9 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
 
   if (c.ilim != 0) fct_limit(fct);
 
-  // Conservative update of the ordinary cells; concentration boundary cells keep their value,
-  // dry cells both their value and their new level.
+  // Conservative update of the ordinary cells; concentration boundary cells and dry cells keep
+  // their value. The new value goes straight to the field: nothing reads the work level after
+  // the pass.
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
@@ -437,7 +438,6 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
             // Both tests are made for every cell: a mask read only for wet cells would be a
             // branch.
             const bool dry = kWd && !wet(l), ordinary = WQBCMASK(l) > 0.5f;
-            hc(l, k) = keep_if(dry, hc(l, k), v);
             cnow(l, k) = keep_if(!dry & ordinary, v, cnow(l, k));
           }
         }
