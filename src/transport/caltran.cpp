@@ -38,9 +38,6 @@ struct Call {
   f32 dttran, dtcorr;
   bool shiftlev;
   bool team;  // called by every thread of the team
-  // The upwind tables were built from the flows of this call just before it (the transport
-  // driver's region), so that a wet cell's entries are the upwind sides of those flows.
-  bool fresh_tables = false;
 };
 
 // The passes of the step: the cell blocks over the team or on this thread, and the serial
@@ -73,11 +70,12 @@ void copy_field(const Call& c, const LayerField& a, const LayerField& b) {
 }
 
 // Upwind fluxes of src through the west and south faces and the interfaces, the upwind cells
-// and layers taken from the tables of the step. Where the tables were just built from the flows
-// of the call, a wet cell's entries are the upwind sides of those flows, so a block whose cells
-// are all wet chooses them from the signs of the flows instead, reading its neighbours over runs
-// at fixed distances rather than through the tables; a dry cell keeps the choice of its last wet
-// step, which only the tables hold.
+// and layers taken from the tables of the step. The team's step runs right after the transport
+// driver built the tables from the flows of the step (caltran_team), so a wet cell's entries are
+// the upwind sides of those flows: there a block whose cells are all wet chooses them from the
+// signs of the flows instead, reading its neighbours over runs at fixed distances rather than
+// through the tables; a dry cell keeps the choice of its last wet step, which only the tables
+// hold.
 void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, const LayerField& fy,
                    const LayerField& fz) {
   const i32 kc = KC;
@@ -121,14 +119,17 @@ void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, c
     });
   };
   each_block(c, [&](const CellBlock& b) {
-    i32 dry = !c.fresh_tables;
-    const b32* const wet = &CELLWET(b.first);
+    i32 dry = 0;
+    if (c.team) {
+      const b32* const wet = &CELLWET(b.first);
 #pragma omp simd reduction(| : dry)
-    for (i32 i = 0; i <= b.last - b.first; ++i) dry |= static_cast<i32>(!static_cast<bool>(wet[i]));
-    if (dry)
-      from_tables(b);
-    else
+      for (i32 i = 0; i <= b.last - b.first; ++i)
+        dry |= static_cast<i32>(!static_cast<bool>(wet[i]));
+    }
+    if (c.team && !dry)
       from_signs(b);
+    else
+      from_tables(b);
   });
 }
 
@@ -699,9 +700,7 @@ void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon
 
 void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
                   const LayerField& cnow, const LayerField& cprev) {
-  Call c = settings(istl, is2tl, mvar, mcon, 1, true);
-  c.fresh_tables = true;
-  transport_step(c, mvar, cnow, cprev);
+  transport_step(settings(istl, is2tl, mvar, mcon, 1, true), mvar, cnow, cprev);
 }
 
 }  // namespace kova

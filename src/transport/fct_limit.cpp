@@ -27,6 +27,10 @@ inline f32 ratio(f32 room, f32 change) {
   return min_of(max_of(room / (change + kTiny), 0.0f), 1.0f);
 }
 
+// The negative part of a flux, 0 unless the flux's cell takes part (a dry cell's flux, and a
+// dummy cell's, give none).
+inline f32 negative_part(bool part, f32 x) { return keep_if(part, min_of(x, 0.0f), 0.0f); }
+
 }  // namespace
 
 void fct_extremes(const FctFields& fields, i32 l0, i32 l1, i32 k) {
@@ -80,14 +84,14 @@ void fct_limit(const FctFields& fields) {
       };
       if (l0 == 2) closed(1);
       if (l1 == lwet) closed(lc);
-      // The positive and negative part of a flux of cell m: a dry cell's flux gives no negative
-      // part, and beyond the water cells (the dummy cells) a flux is taken as it is and its
-      // negative part is 0.
+      // The positive and negative part of a flux of a neighbour m: beyond the water cells (the
+      // dummy cells) a flux is taken as it is and its negative part is 0. The block's own cells
+      // are water cells.
       auto water = [lwet](i32 m) { return (m >= 2) & (m <= lwet); };
       auto positive = [water](i32 m, f32 x) { return keep_if(water(m), max_of(x, 0.0f), x); };
       auto negative = [water](i32 m, f32 x) {
-        const bool off = decltype(wdc)::value && !static_cast<bool>(CELLWET(m));
-        return keep_if(water(m) & !off, min_of(x, 0.0f), 0.0f);
+        const bool on = !decltype(wdc)::value || static_cast<bool>(CELLWET(m));
+        return negative_part(water(m) & on, x);
       };
       // Layer by layer over each run, so that a layer's fields are read while they are in the
       // cache: the bounds over the layer itself and the layers above and below (the bed and the
@@ -144,15 +148,16 @@ void fct_limit(const FctFields& fields) {
             const f32 x = f.fx(l, k), y = f.fy(l, k), xe = f.fx(l + 1, k), yn = f.fy(ln, k);
             const f32 zb = f.fz(l, k - 1), za = f.fz(l, k);
             const f32 zbp = keep_if(bed, zb, max_of(zb, 0.0f));
-            const f32 zbn = keep_if(bed, 0.0f, negative(l, zb));
+            const f32 zbn = keep_if(bed, 0.0f, negative_part(on, zb));
             const f32 zap = keep_if(top, za, max_of(za, 0.0f));
-            const f32 zan = keep_if(top, 0.0f, negative(l, za));
+            const f32 zan = keep_if(top, 0.0f, negative_part(on, za));
             f32 in = dt * HPAUX(l) *
                      ((max_of(x, 0.0f) - negative(l + 1, xe) + max_of(y, 0.0f) - negative(ln, yn)) *
                           CELLAREAINV(l) +
                       (zbp - zan) * dz);
             f32 out = dt * HPAUX(l) *
-                      ((positive(l + 1, xe) - negative(l, x) + positive(ln, yn) - negative(l, y)) *
+                      ((positive(l + 1, xe) - negative_part(on, x) + positive(ln, yn) -
+                        negative_part(on, y)) *
                            CELLAREAINV(l) +
                        (zap - zbn) * dz);
             if constexpr (kWd) {
@@ -197,8 +202,7 @@ void fct_limit(const FctFields& fields) {
             const i32 ls = r.south(l);
             const f32 fx = f.fx(l, k), fy = f.fy(l, k);
             const f32 xp = max_of(fx, 0.0f), yp = max_of(fy, 0.0f);
-            const f32 xn = keep_if(on, min_of(fx, 0.0f), 0.0f);
-            const f32 yn = keep_if(on, min_of(fy, 0.0f), 0.0f);
+            const f32 xn = negative_part(on, fx), yn = negative_part(on, fy);
             const f32 x = min_of(f.rout(l - 1, k), f.rin(l, k)) * xp +
                           min_of(f.rin(l - 1, k), f.rout(l, k)) * xn;
             const f32 y =
@@ -212,7 +216,7 @@ void fct_limit(const FctFields& fields) {
             for (i32 l = r.first; l <= r.last; ++l) {
               const bool on = !kWd || wet(l);
               const f32 fz = f.fz(l, kz);
-              const f32 zp = max_of(fz, 0.0f), zn = keep_if(on, min_of(fz, 0.0f), 0.0f);
+              const f32 zp = max_of(fz, 0.0f), zn = negative_part(on, fz);
               const f32 z = min_of(f.rout(l, kz), f.rin(l, kz + 1)) * zp +
                             min_of(f.rin(l, kz), f.rout(l, kz + 1)) * zn;
               f.fz(l, kz) = keep_if(on, z, zp);
