@@ -20,6 +20,17 @@ inline std::int64_t steady_ns() {
       .count();
 }
 
+// Tells the core that this thread is waiting in a spin, so that it slows the loop and gives
+// its resources to the other thread of the core: the processor's pause or yield hint, and
+// nothing where there is none.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
 // Waits until ready(v) holds for the value v of a: looks at a between pauses until spin ns have
 // passed since start, then sleeps on a, counted in sleepers so that the thread that changes a
 // knows to wake it (it changes a, then notifies when sleepers is above 0). What that thread
@@ -30,7 +41,7 @@ inline void spin_then_sleep(const std::atomic<T>& a, std::atomic<int>& sleepers,
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (ready(a.load(std::memory_order_acquire))) return;
-      __builtin_ia32_pause();
+      spin_pause();
     }
     if (steady_ns() - start >= spin) break;
   }
