@@ -146,6 +146,12 @@ f32 production_ratio(f32 shoot, f32 root) {
 // A share x / (y + x) that is 1 when both pools are empty.
 f32 share(f32 x, f32 y) { return x + y > 0.0f ? x / (y + x) : 1.0f; }
 
+// The nutrient the root-to-shoot transfer needs beyond what the moved root tissue holds
+// [g/m2/day]: the carbon leaves the roots at their ratio and joins the shoots at theirs, so
+// the shoots take up the difference with their own uptake (from the water and the pore
+// water in the same shares), and give it back there when the roots are the richer.
+f32 transfer_demand(i32 l, f32 shoot, f32 root) { return (shoot - root) * RPEMTRF(l); }
+
 void water_exchange(i32 l, f32 dt, f32 s1, f32 e1, f32 d1) {
   const f32 f = dt / (LAYERFRAC(1) * HWQSTEP(l));
   const bool epi = IRPEMEPI >= 1;
@@ -179,14 +185,17 @@ void water_exchange(i32 l, f32 dt, f32 s1, f32 e1, f32 d1) {
   const f32 po4 = WQCONC(l, 1, 10);
   RPEMFPW(l) = share(RPEMKHPS * po4, RPEMKHPW * G2PO4(l));
   const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR);
-  const f32 p = po4 - f * (RPEMAPCE * RPEMGRE(l) * e1 + pcs * RPEMFPW(l) * RPEMGRS(l) * s1);
+  const f32 p = po4 - f * (RPEMAPCE * RPEMGRE(l) * e1 + pcs * RPEMFPW(l) * RPEMGRS(l) * s1 +
+                           RPEMFPW(l) * transfer_demand(l, RPEMAPCS, RPEMAPCR));
   WQCONC(l, 1, 10) = std::max(0.0f, p);
   const f32 nh4 = WQCONC(l, 1, 14), no3 = WQCONC(l, 1, 15);
   RPEMFNW(l) = share(RPEMKHNS * (nh4 + no3), RPEMKHNW * (G2NH4(l) + G2NO3(l)));
   RPEMPNS(l) = preference(nh4 + G2NH4(l), no3 + G2NO3(l), RPEMKNPS);
   if (epi) RPEMPNE(l) = preference(nh4, no3, RPEMKNPE);
   const f32 ncs = production_ratio(RPEMANCS, RPEMANCR);
-  const f32 up_s = ncs * RPEMFNW(l) * RPEMGRS(l) * s1, up_e = RPEMANCE * RPEMGRE(l) * e1;
+  const f32 up_s =
+      ncs * RPEMFNW(l) * RPEMGRS(l) * s1 + RPEMFNW(l) * transfer_demand(l, RPEMANCS, RPEMANCR);
+  const f32 up_e = RPEMANCE * RPEMGRE(l) * e1;
   WQCONC(l, 1, 14) = std::max(0.0f, nh4 - f * (RPEMPNE(l) * up_e + RPEMPNS(l) * up_s));
   WQCONC(l, 1, 15) =
       std::max(0.0f, no3 - f * ((1.0f - RPEMPNE(l)) * up_e + (1.0f - RPEMPNS(l)) * up_s));
@@ -223,9 +232,14 @@ void sediment_exchange(i32 l, f32 dt, f32 s1, f32 r1) {
   // water's share), the pools floored at zero like the water's.
   const f32 grow = RPEMGRS(l) * s1;
   const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR), ncs = production_ratio(RPEMANCS, RPEMANCR);
-  G2PO4(l) = std::max(0.0f, G2PO4(l) - g * pcs * (1.0f - RPEMFPW(l)) * grow);
-  G2NH4(l) = std::max(0.0f, G2NH4(l) - g * ncs * RPEMPNS(l) * (1.0f - RPEMFNW(l)) * grow);
-  G2NO3(l) = std::max(0.0f, G2NO3(l) - g * ncs * (1.0f - RPEMPNS(l)) * (1.0f - RPEMFNW(l)) * grow);
+  const f32 tp = transfer_demand(l, RPEMAPCS, RPEMAPCR),
+            tn = transfer_demand(l, RPEMANCS, RPEMANCR);
+  const f32 ps = 1.0f - RPEMFPW(l), ns = 1.0f - RPEMFNW(l);
+  G2PO4(l) = std::max(0.0f, G2PO4(l) - (g * pcs * ps * grow + g * ps * tp));
+  G2NH4(l) =
+      std::max(0.0f, G2NH4(l) - (g * ncs * RPEMPNS(l) * ns * grow + g * RPEMPNS(l) * ns * tn));
+  G2NO3(l) = std::max(0.0f, G2NO3(l) - (g * ncs * (1.0f - RPEMPNS(l)) * ns * grow +
+                                        g * (1.0f - RPEMPNS(l)) * ns * tn));
 }
 
 void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {

@@ -165,37 +165,72 @@ Mass cell_mass(i32 l, const Ratios& r) {
   return m;
 }
 
-// Equal ratios in every pool, and shoots richer in nitrogen and phosphorus than roots: the
-// shoots take their nutrients from water and pore water at their own ratios.
-TEST_F(Rpem, ExchangesWithWholeFractionsConserveCarbonNitrogenAndPhosphorus) {
+// A closed box of plant cells (water exchange and pore water on, whole fractions): the plants,
+// the bottom water and the sediment keep their nitrogen and phosphorus, and their carbon but
+// for what the production fixes. Equal ratios in every pool; shoots richer than roots, with
+// the root-to-shoot transfer of each option moving carbon up (0, 2) or down (1), which the
+// shoots pay for, or give back, at the difference of the two ratios.
+TEST_F(Rpem, AClosedBoxKeepsCarbonNitrogenAndPhosphorus) {
   struct Case {
     const char* card2;
+    const char* card5;
     Ratios r;
   } cases[] = {
-      {"2.67 2.67 0.167 0.167 0.167 0.02 0.02 0.02", {0.167, 0.167, 0.167, 0.02, 0.02, 0.02}},
-      {"2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02", {0.2, 0.1, 0.167, 0.03, 0.015, 0.02}}};
+      {"2.67 2.67 0.167 0.167 0.167 0.02 0.02 0.02",
+       "0 0.0 0.05 1.0 0.2 50.0",
+       {0.167, 0.167, 0.167, 0.02, 0.02, 0.02}},
+      {"2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02",
+       "0 0.0 0.05 1.0 0.2 50.0",
+       {0.2, 0.1, 0.167, 0.03, 0.015, 0.02}},
+      {"2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02",
+       "0 0.3 0.05 1.0 0.2 50.0",
+       {0.2, 0.1, 0.167, 0.03, 0.015, 0.02}},
+      {"2.67 2.67 0.1 0.25 0.167 0.01 0.04 0.02",
+       "1 0.0 0.05 1.0 0.2 50.0",
+       {0.1, 0.25, 0.167, 0.01, 0.04, 0.02}},
+      {"2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02",
+       "2 0.0 0.05 1.0 0.4 50.0",
+       {0.2, 0.1, 0.167, 0.03, 0.015, 0.02}},
+  };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.card2);
+    SCOPED_TRACE(std::string(k.card2) + " / " + k.card5);
     basin();
-    read_rpem(with(rpem_cards(), 2, k.card2));
+    read_rpem(with(with(rpem_cards(), 2, k.card2), 5, k.card5));
     DTWQACT = 0.1f;
     // Pools large enough that no floor cuts an uptake.
-    WQCONC(2, 1, 10) = 2.0f;
-    WQCONC(2, 1, 14) = WQCONC(2, 1, 15) = 5.0f;
-    G2NH4(2) = G2NO3(2) = 20.0f;
-    G2PO4(2) = 5.0f;
-    for (int step = 0; step < 20; ++step) {
-      const Mass a = cell_mass(2, k.r);
-      CAL_RPEM();
-      const Mass b = cell_mass(2, k.r);
-      const double made = DTWQACT * (RPEMGRS(2) * RPEMSV1(2) + RPEMGRE(2) * RPEMSV3(2));
-      EXPECT_NEAR(b.c - a.c, made, 2.0e-6 * a.c) << step;
-      EXPECT_NEAR(b.n - a.n, 0.0, 2.0e-6 * a.n) << step;
-      EXPECT_NEAR(b.p - a.p, 0.0, 2.0e-6 * a.p) << step;
+    for (i32 l = 2; l <= LA; ++l) {
+      WQCONC(l, 1, 10) = 2.0f;
+      WQCONC(l, 1, 14) = WQCONC(l, 1, 15) = 5.0f;
+      G2NH4(l) = G2NO3(l) = 20.0f;
+      G2PO4(l) = 5.0f;
     }
+    auto box = [&k] {
+      Mass m{};
+      for (i32 l = 2; l <= LA; ++l) {
+        const Mass c = cell_mass(l, k.r);
+        m.c += c.c;
+        m.n += c.n;
+        m.p += c.p;
+      }
+      return m;
+    };
+    const Mass start = box();
+    double made = 0.0, moved = 0.0;
+    for (int step = 0; step < 20; ++step) {
+      CAL_RPEM();
+      for (i32 l = 2; l <= LA; ++l) {
+        made += DTWQACT * (RPEMGRS(l) * RPEMSV1(l) + RPEMGRE(l) * RPEMSV3(l));
+        moved += DTWQACT * std::fabs(RPEMTRF(l));
+      }
+    }
+    const Mass end = box();
+    EXPECT_NEAR(end.c - start.c, made, 1.0e-6 * start.c);
+    EXPECT_NEAR(end.n, start.n, 1.0e-6 * start.n);
+    EXPECT_NEAR(end.p, start.p, 1.0e-6 * start.p);
     EXPECT_GT(RPEMGRS(2), 0.0f);
     EXPECT_GT(RPEMGRE(2), 0.0f);
     EXPECT_LT(RPEMFPW(2), 0.9f);  // the pore water gives a real share
+    if (std::string(k.card5) != "0 0.0 0.05 1.0 0.2 50.0") EXPECT_GT(moved, 0.1);
   }
 }
 
