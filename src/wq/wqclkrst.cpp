@@ -2,9 +2,12 @@
 // driver's clock (calls so far, the time gathered toward the next kinetic step and toward the
 // next time-series record, the light history) goes to #output/WQWCCLKRST.OUT beside the
 // water-column restart and, again, to #output/WQSDCLKRST.OUT beside the diagenesis restart,
-// which also holds the hysteresis clocks of every cell and the sums of the binary series since
-// its last block. Read back as wqwcclkrst.inp and wqsdclkrst.inp, a restarted run takes its
+// which also holds the hysteresis clocks of every cell, the sums of the binary series since
+// its last block and the benthic fluxes of the last diagenesis step, which the next kinetic
+// step takes. Read back as wqwcclkrst.inp and wqsdclkrst.inp, a restarted run takes its
 // kinetic steps and its records at the model times of the run that wrote them.
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <variant>
@@ -51,6 +54,14 @@ constexpr int kCellValues = 10;
 const char* const kCellTitle =
     "    L  HYST    HYSTDAYS        SMSUMSOD        SMSUMNH4        SMSUMNO3        SMSUMPO4   "
     "     SMSUMSAD        SMSUMCOD        SMSUMT          SMSUMBST";
+
+// The benthic fluxes of the last diagenesis step, which the kinetics of the next kinetic step
+// take [g/m2/day]: a block after the cell records, L and the six fluxes.
+FArray<f32, 1>* const kFluxes[] = {&BENFLUX1, &BENFLUX2, &BENFLUX3,
+                                   &BENFLUX4, &BENFLUX5, &BENFLUX6};
+const char* const kFluxTitle =
+    "    L        BENFLUX1        BENFLUX2        BENFLUX3        BENFLUX4        BENFLUX5       "
+    " BENFLUX6";
 
 void write_entries(ReplaceFile& o, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
@@ -116,6 +127,13 @@ void WSMCLKRST() {
     o.write(Fmt("(I5,I6,1P,9E16.8)")
             << l << (SMHYSTF(l) ? 1 : 0) << HYSTDAYS(l) << SMSUMSOD(l) << SMSUMNH4(l) << SMSUMNO3(l)
             << SMSUMPO4(l) << SMSUMSAD(l) << SMSUMCOD(l) << SMSUMT(l) << SMSUMBST(l));
+  o.line(kFluxTitle);
+  for (i32 l = 2; l <= LA; ++l) {
+    Fmt f("(I5,1P,6E16.8)");
+    f << l;
+    for (FArray<f32, 1>* a : kFluxes) f << (*a)(l);
+    o.write(f);
+  }
   o.commit();
 }
 
@@ -132,6 +150,46 @@ bool read_water_column_clock(f32 gathered) {
   WQTIMEACC = WQTIMEACC + gathered;
   console(Fmt("(A,I10)") << " WQ: RESTART: WQWCCLKRST.INP, DRIVER CALLS = " << ITNWQ);
   return true;
+}
+
+// The block of benthic fluxes after the cell records. A file written before the block
+// existed ends with the cell records: the first kinetic step then takes the fluxes the run
+// started with, and the console says so.
+void read_fluxes(InputFile& in, const std::string& file) {
+  std::string line;
+  if (!in.next_line(line)) {
+    console(" WQ: " + file +
+            " HOLDS NO BENTHIC FLUXES: THE FIRST KINETIC STEP TAKES THOSE THE RUN STARTED WITH");
+    return;
+  }
+  std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
+  constexpr int kCount = static_cast<int>(std::size(kFluxes));
+  for (i32 k = 1; k <= LA - 1; ++k) {
+    i32 l = 0;
+    f32 v[kCount] = {};
+    ListRead r = in.read();
+    r >> l;
+    r.items(v, kCount);
+    const ReadStatus s = r.status();
+    const auto stop = [&](const std::string& what) {
+      fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
+    };
+    if (s == ReadStatus::END)
+      stop("UNEXPECTED END OF FILE: BENTHIC-FLUX RECORD " + std::to_string(k) + " OF " +
+           std::to_string(LA - 1));
+    if (s == ReadStatus::ERROR || r.taken() != kCount + 1)
+      stop("READ ERROR IN BENTHIC-FLUX RECORD " + std::to_string(k) + " (L AND " +
+           std::to_string(kCount) + " VALUES)");
+    if (l < 2 || l > LA || seen[static_cast<std::size_t>(l)])
+      stop("CELL L = " + std::to_string(l) + " IS NOT A WATER CELL (2 TO " + std::to_string(LA) +
+           ") OR IS GIVEN TWICE");
+    for (int q = 0; q < kCount; ++q)
+      if (!std::isfinite(v[q]))
+        stop("BENFLUX" + std::to_string(q + 1) + " OF CELL L = " + std::to_string(l) +
+             " IS NOT A NUMBER");
+    seen[static_cast<std::size_t>(l)] = 1;
+    for (int q = 0; q < kCount; ++q) (*kFluxes[q])(l) = v[q];
+  }
 }
 
 bool read_diagenesis_clock(bool driver, f32 gathered) {
@@ -182,6 +240,7 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
                        &SMSUMSAD(l), &SMSUMCOD(l), &SMSUMT(l),   &SMSUMBST(l)};
     for (int q = 0; q < 8; ++q) *to[q] = v[q + 1];
   }
+  read_fluxes(in, file);
   console(Fmt("(A,I10)") << " WQ: RESTART: WQSDCLKRST.INP, DRIVER CALLS = " << ITNWQ);
   return true;
 }

@@ -6,6 +6,10 @@
 // every field of every restart file and the final state of the water column, the sediment and
 // the plants must be within five times the distance the twin files make, plus 1e-6 of the
 // field's largest value; the sums of the binary outputs, whose interval here spans the run, too.
+// And the one kinetic step after a restart: every value of the plants, the water column and the
+// pore water within 1e-3 of itself (the printed digits of the restart files, five for the water
+// column, and one step's growth of them keep it to 2.5e-4): what a kinetic step hands to the
+// next one must come back with the restart.
 // Both time-stepping loops.
 #include <gtest/gtest.h>
 
@@ -82,17 +86,17 @@ std::ostream& operator<<(std::ostream& os, const Loop& l) { return os << l.label
 
 class WqRestartTwin : public ::testing::TestWithParam<Loop> {
  protected:
-  // The basin with diagenesis and plants, n periods of T steps from start [day]; restarts
-  // written every period; restart = the water column, sediment and plants read back.
-  void shape(ExampleProject& p, int periods, const char* start, bool restart) const {
+  // The basin with diagenesis and plants, n periods of the given steps from start [day];
+  // restarts written every period; restart = the water column, sediment and plants read back.
+  void shape(ExampleProject& p, int periods, int steps, const char* start, bool restart) const {
     Control ctl(read_file(p.dir() / "KOVA.INP"));
     ctl.set("C1A", 0, 3, GetParam().timeloop);
     ctl.set("C2", 0, 0, restart ? "1" : "0");
     ctl.set("C2", 0, 1, "1");
     ctl.set("C7", 0, 0, std::to_string(periods));
-    ctl.set("C7", 0, 1, std::to_string(kT));
+    ctl.set("C7", 0, 1, std::to_string(steps));
     ctl.set("C8", 0, 1, start);
-    ctl.set("C8", 0, 2, std::to_string(kT * 900) + ".");
+    ctl.set("C8", 0, 2, std::to_string(steps * 900) + ".");
     p.file("KOVA.INP", ctl.text());
     replace(p, "wq3dwc.inp", "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
             "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1");
@@ -107,10 +111,11 @@ class WqRestartTwin : public ::testing::TestWithParam<Loop> {
       replace(p, "wqrpem.inp", "0 0 0 10.0 10.0 8.0 1.0 2.0", "2 0 0 10.0 10.0 8.0 1.0 2.0");
     }
   }
-  // A copy restarted from the files the whole run kept at T, each passed through edit.
-  ExampleRun restarted(ExampleProject& p, const ExampleProject& from,
+  // A copy restarted from the files the whole run kept at T, each passed through edit, for
+  // one period of the given steps.
+  ExampleRun restarted(ExampleProject& p, const ExampleProject& from, int steps,
                        std::string (*edit)(const std::string&)) const {
-    shape(p, 1, "0.5", true);
+    shape(p, 1, steps, "0.5", true);
     const std::string t = "." + std::to_string(kT);
     p.file("RESTART.INP", edit(read_file(from.dir() / ("RESTART" + t))));
     for (const auto& [kept, name] : kWqRestarts)
@@ -123,7 +128,7 @@ std::string same(const std::string& s) { return s; }
 
 TEST_P(WqRestartTwin, RestartedRunContinuesTheContinuousOne) {
   ExampleProject whole("wq-basin"), again("wq-basin"), twin("wq-basin");
-  shape(whole, 2, "0.", false);
+  shape(whole, 2, kT, "0.", false);
   const ExampleRun w = whole.run(
       1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
   expect_ran(w);
@@ -131,9 +136,9 @@ TEST_P(WqRestartTwin, RestartedRunContinuesTheContinuousOne) {
     ASSERT_TRUE(
         std::filesystem::exists(whole.dir() / (std::string(kept) + "." + std::to_string(kT))))
         << kept << " was not written at the restart";
-  const ExampleRun r = restarted(again, whole, same);
+  const ExampleRun r = restarted(again, whole, kT, same);
   expect_ran(r);
-  const ExampleRun tw = restarted(twin, whole, twin_of);
+  const ExampleRun tw = restarted(twin, whole, kT, twin_of);
   expect_ran(tw);
   // A restart with its clocks says nothing of a clock started anew.
   EXPECT_EQ(r.run.out.find("STARTS AT"), std::string::npos) << r.run.out;
@@ -184,6 +189,37 @@ TEST_P(WqRestartTwin, RestartedRunContinuesTheContinuousOne) {
           << out << " column " << key.second << " of its " << key.first << "-value lines (twin gap "
           << twin_gap << ")";
     }
+  }
+}
+
+// The benthic fluxes of the last diagenesis step, which the next kinetic step takes, come back
+// with the diagenesis clock: the first kinetic step after a restart (T + 4 steps) neither
+// loses the sediment's oxygen demand nor its ammonium release. The twin files are no measure
+// here: their zeros move to 1e-4, more than one step of these fluxes makes.
+TEST_P(WqRestartTwin, TheFirstKineticStepAfterARestartContinuesTheRun) {
+  constexpr int kSteps = 4;
+  ExampleProject whole("wq-basin"), again("wq-basin");
+  shape(whole, kT / kSteps + 1, kSteps, "0.", false);
+  const ExampleRun w = whole.run(
+      1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}, {"KOVA_EXAMPLE_DUMP_END", "1"}});
+  expect_ran(w);
+  const ExampleRun r = restarted(again, whole, kSteps, same);
+  expect_ran(r);
+  const StateDump we = read_state_dump(whole.dir() / "state-end.bin");
+  const StateDump re = read_state_dump(again.dir() / "state-end.bin");
+  ASSERT_FALSE(we.empty());
+  ASSERT_FALSE(re.empty());
+  const Cells cells{we.at("HP").ub1, we.at("#LA").at<i32>(0)};
+  for (const char* f : {"WQCONC", "G2NH4", "G2PO4", "RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"}) {
+    const DumpedArray& a = we.at(f);
+    const DumpedArray& b = re.at(f);
+    const double floor = 1e-6 * max_abs(cells, a);
+    double worst = 0.0;
+    for (std::int64_t i = 0; i < a.count(); ++i)
+      if (cells.water(a, i))
+        worst = std::max(
+            worst, std::fabs(value(b, i) - value(a, i)) / (std::fabs(value(a, i)) + floor + 1e-30));
+    EXPECT_LE(worst, 1e-3) << f << " one kinetic step after the restart";
   }
 }
 
