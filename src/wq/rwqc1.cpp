@@ -424,7 +424,9 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   WQRC1PAR1 = 1.0f - FCDC;
   WQRC1PAR2 = 1.0f - FCDD;
   WQRC1PAR3 = 1.0f - FCDG;
-  sum_check(f, (FCRP + FCLP) + FCDP, " WARNING!  FCRP+FCLP+FCDP NOT EQUAL TO 1.0");
+  // The predation splits of each element give every gram of it to one pool: a split that
+  // misses 1, or gives a pool a negative share, makes or loses mass at every step.
+  wq::check_split(f, {FCRP, FCLP, FCDP}, "ERROR!! FCRP+FCLP+FCDP SHOULD BE 1");
 
   f.set_card("C14");
   f.section();
@@ -461,7 +463,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FPRC, FPRD, FPRG)    = ", {FPRC, FPRD, FPRG});
   f.a50("* PHOSPHORUS DIST COEF OF LPOP FOR ALGAL METABOLIS");
   f.a27(" : (FPLC, FPLD, FPLG)    = ", {FPLC, FPLD, FPLG});
-  sum_check(f, FPRP + FPLP + FPDP + FPIP, " WARNING!  FPRP+FPLP+FPDP+FPIP NOT EQUAL TO 1.0");
+  wq::check_split(f, {FPRP, FPLP, FPDP, FPIP}, "ERROR!! FPRP+FPLP+FPDP+FPIP SHOULD BE 1");
 
   f.set_card("C18");
   f.section(2);
@@ -513,7 +515,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FNRC, FNRD, FNRG)    = ", {FNRC, FNRD, FNRG});
   f.a50("* NITROGEN DIST COEF OF LPON FOR ALGAL METABOLISM ");
   f.a27(" : (FNLC, FNLD, FNLG)    = ", {FNLC, FNLD, FNLG});
-  sum_check(f, FNRP + FNLP + FNDP + FNIP, " WARNING!  FNRP+FNLP+FNDP+FNIP NOT EQUAL TO 1.0");
+  wq::check_split(f, {FNRP, FNLP, FNDP, FNIP}, "ERROR!! FNRP+FNLP+FNDP+FNIP SHOULD BE 1");
   f.blank();
 
   f.set_card("C22");
@@ -543,6 +545,12 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KHNITDO, KHNITN)     = ", {KHNITDO, KHNITN});
   f.a50("* SUB & SUPER-OPTIMUM TEMP EFFECT ON NITRIFICATION");
   f.a27(" : (KNIT1, KNIT2)        = ", {t.knit1, t.knit2});
+  // Ratios, rates and half-saturations that only take a sign in error; the temperatures and
+  // the temperature effects keep theirs.
+  wq::refuse_negative(f, "NO3PERDOC", NO3PERDOC);
+  wq::refuse_negative(f, "NITM", NITM);
+  wq::refuse_negative(f, "KHNITDO", KHNITDO);
+  wq::refuse_negative(f, "KHNITN", KHNITN);
 
   f.set_card("C25");
   f.sep();

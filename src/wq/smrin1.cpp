@@ -11,6 +11,7 @@
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 
@@ -56,16 +57,9 @@ std::string num(f32 v) {
   return s.substr(1, s.size() - 2);
 }
 
-// A class split must sum to 1 within 1e-4 (32-bit sum), and no class takes a negative share:
-// (1.5, -0.5, 0) sums to 1 but makes mass in one class out of another's deficit.
+// A class split sums to 1 with no negative share.
 void split_check(SmFile& f, f32 a, f32 b, f32 c, const char* message) {
-  const f32 s = a + b + c;
-  if (s < 0.9999f || s > 1.0001f) f.stop(message);
-  if (!(a >= 0.0f && b >= 0.0f && c >= 0.0f)) {
-    std::string m(message);
-    m = m.substr(0, m.find(" SHOULD BE 1"));
-    f.stop(m + ": A FRACTION IS BELOW 0 (" + num(a) + ", " + num(b) + ", " + num(c) + ")");
-  }
+  wq::check_split(f, {a, b, c}, message);
 }
 
 void positive(SmFile& f, const char* name, f32 v) {
@@ -268,6 +262,13 @@ void cards9_10(SmFile& f, Echo& e, Rates& r) {
   e.split(" : (KPON1,KPON2,KPON3)   = ", {r.kpon[0], r.kpon[1], r.kpon[2]});
   e.split(" : (KPOP1,KPOP2,KPOP3)   = ", {r.kpop[0], r.kpop[1], r.kpop[2]});
   e.split(" : (KPOC1,KPOC2,KPOC3)   = ", {r.kpoc[0], r.kpoc[1], r.kpoc[2]});
+  // A negative rate would grow a class out of nothing while its products are taken away.
+  for (i32 g = 1; g <= 3; ++g) {
+    const std::string n = std::to_string(g);
+    wq::refuse_negative(f, "KPON" + n, r.kpon[g - 1]);
+    wq::refuse_negative(f, "KPOP" + n, r.kpop[g - 1]);
+    wq::refuse_negative(f, "KPOC" + n, r.kpoc[g - 1]);
+  }
   f.set_card("10");
   f.s_point();
   {

@@ -106,6 +106,12 @@ void read_load_series() {
                ": TIME NOT AFTER THE TIME BEFORE IT");
       for (i32 nw = 1; nw <= 20; ++nw) WQPSSLOAD(j, nw, b) = factor * v[nw - 1];
       WQPSSLOAD(j, 21, b) = factor * v[20] / 1000.0f;
+      // A load only brings mass in: a negative one would take from the cell what it holds not.
+      for (i32 nw = 1; nw <= 21; ++nw)
+        if (!(WQPSSLOAD(j, nw, b) >= 0.0f))
+          f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
+                 ": THE LOAD OF CONSTITUENT " + std::to_string(nw) + "," + list_text(v[nw - 1]) +
+                 " TIMES THE FACTOR" + list_text(lmult) + ", IS NEGATIVE");
     }
   }
 }
@@ -270,6 +276,9 @@ void RWQSUN() {
                " LIES OUTSIDE 0..1");
       SUNTIME(i) = (SUNTIME(i) + tadd) * tmult;
       SUNRADTAB(i) = (SUNRADTAB(i) + sadd) * smult * WQSOLARPAR;
+      if (!(SUNRADTAB(i) >= 0.0f))
+        f.stop("POINT " + std::to_string(i) + ": SOLAR RADIATION" + list_text(SUNRADTAB(i)) +
+               " IS NEGATIVE");
       if (i > 1 && !(SUNTIME(i) > SUNTIME(i - 1)))
         f.stop("POINT " + std::to_string(i) + ": TIME NOT AFTER THE TIME BEFORE IT");
     }

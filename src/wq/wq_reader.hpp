@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +179,39 @@ class WqReader {
   std::string card_;
 };
 
+// A real as the free-format writer gives it, without its leading blank and line end.
+inline std::string list_value(f32 v) {
+  const std::string s = (ListOut() << v).str();
+  return s.substr(1, s.size() - 2);
+}
+
+// A split of one mass among its pools must sum to 1 within 1e-4 (the 32-bit sum in the order
+// given), and no pool takes a negative share: (1.5, -0.5, 0) sums to 1 but makes mass in one
+// pool out of another's deficit. The message names the sum ("ERROR!! A+B+C SHOULD BE 1");
+// the file's stop adds the file, the card and the line.
+template <class File>
+void check_split(const File& f, std::initializer_list<f32> v, const std::string& message) {
+  f32 s = 0.0f;
+  for (f32 x : v) s += x;
+  if (s < 0.9999f || s > 1.0001f) f.stop(message);
+  bool negative = false;
+  for (f32 x : v) negative = negative || !(x >= 0.0f);
+  if (!negative) return;
+  std::string m = message.substr(0, message.find(" SHOULD BE 1")) + ": A FRACTION IS BELOW 0 (";
+  bool first = true;
+  for (f32 x : v) {
+    m += (first ? "" : ", ") + list_value(x);
+    first = false;
+  }
+  f.stop(m + ")");
+}
+
+// A rate, load or light that can never be negative.
+template <class File>
+void refuse_negative(const File& f, const std::string& name, f32 v) {
+  if (!(v >= 0.0f)) f.stop(name + " = " + list_value(v) + " IS NEGATIVE");
+}
+
 // The algal growth, basal metabolism and predation rates of the four groups and the base
 // light extinction, in the order of the control card and of the zone file (1/day, 1/m): a
 // negative one turns growth into loss or light into a gain with depth.
@@ -185,12 +219,7 @@ inline void check_algal_rates(const WqReader& f, const f32 (&v)[13]) {
   static constexpr const char* kNames[13] = {"PMC",  "PMD",  "PMG",  "PMM",  "BMRC",
                                              "BMRD", "BMRG", "BMRM", "PRRC", "PRRD",
                                              "PRRG", "PRRM", "EXTBASE"};
-  for (int k = 0; k < 13; ++k)
-    if (!(v[k] >= 0.0f)) {
-      std::string t = (ListOut() << v[k]).str();
-      t.pop_back();
-      f.stop(std::string(kNames[k]) + " =" + t + " IS NEGATIVE");
-    }
+  for (int k = 0; k < 13; ++k) refuse_negative(f, kNames[k], v[k]);
 }
 
 }  // namespace kova::wq

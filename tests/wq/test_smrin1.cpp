@@ -188,6 +188,28 @@ TEST_F(Smrin1, ASplitWithANegativeFractionStops) {
   }
 }
 
+// A diagenesis rate of card 9 below 0 would grow its class out of nothing.
+TEST_F(Smrin1, ANegativeDiagenesisRateStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* line = "0.035 0.0018 0.0  0.035 0.0018 0.0  0.035 0.0018 0.0";
+  struct Row {
+    const char* to;
+    const char* message;
+  } rows[] = {
+      {"0.035 -0.0018 0.0  0.035 0.0018 0.0  0.035 0.0018 0.0", "KPON2 = -0.0018 IS NEGATIVE"},
+      {"0.035 0.0018 0.0  0.035 0.0018 -1.0  0.035 0.0018 0.0", "KPOP3 = -1.0 IS NEGATIVE"},
+      {"0.035 0.0018 0.0  0.035 0.0018 0.0  -0.5 0.0018 0.0", "KPOC1 = -0.5 IS NEGATIVE"}};
+  for (const Row& r : rows) {
+    write("wq3dsd.inp", testing::sd_file(with(sd_steps(), line, r.to), false));
+    EXPECT_EXIT(dying([] { SMRIN1(); }), ::testing::ExitedWithCode(1),
+                testing::literally(std::string(r.message)))
+        << r.to;
+    EXPECT_EXIT(dying([] { SMRIN1(); }), ::testing::ExitedWithCode(1),
+                testing::literally(" IS NEGATIVE\n ON CARD 9 OF WQ3DSD.INP\n LINE "))
+        << r.to;
+  }
+}
+
 TEST_F(Smrin1, ZoneLinesFillZonesInFileOrderAndTheMapAssignsCells) {
   auto steps = with(sd_steps(), "  1  0  0  0  0", "  3  0  0  0  0");
   const char* z19 = "  1  0.1  0.25  5.0E-4  1.2E-4  0.131  0.1  0.25  20.0  1.0";

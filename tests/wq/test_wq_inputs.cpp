@@ -136,6 +136,10 @@ TEST(WqInputs, BadLoadSeriesFilesStopNamingFileSeriesAndPoint) {
          return f;
        }(),
        " READ ERROR WQPS TIME SERIES, NSER,MDATA =     1    2"},
+      {"negative load", load_file({{0.0f, 1.0f}, {1.0f, -2.0f}}, 1.0f),
+       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, -2.0 TIMES THE FACTOR 1.0, IS NEGATIVE"},
+      {"negative factor", load_file({{0.0f, 1.0f}, {1.0f, 2.0f}}, -1.0f),
+       "SERIES 1, POINT 1: THE LOAD OF CONSTITUENT 1, 1.0 TIMES THE FACTOR -1.0, IS NEGATIVE"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,15 +200,24 @@ TEST(WqInputs, DailySolarFileInterpolatesAndScalesItsRadiation) {
   EXPECT_FLOAT_EQ(SUNFD, 0.5f);
 }
 
-TEST(WqInputs, DailySolarFileRefusesADaylightFractionOutsideZeroToOne) {
-  for (const char* fd : {"1.5", "-0.1"}) {
-    SCOPED_TRACE(fd);
+TEST(WqInputs, DailySolarFileRefusesADaylightFractionOutsideZeroToOneAndANegativeRadiation) {
+  struct Bad {
+    const char* point2;  // the second point of the file
+    std::string message;
+  } cases[] = {
+      {"1 1000 1.5", "POINT 2: DAYLIGHT FRACTION 1.5 LIES OUTSIDE 0..1\n IN FILE SUNDAY.INP"},
+      {"1 1000 -0.1", "POINT 2: DAYLIGHT FRACTION -0.1 LIES OUTSIDE 0..1\n IN FILE SUNDAY.INP"},
+      {"1 -1000 0.5", "IS NEGATIVE\n IN FILE SUNDAY.INP\n LINE 10 OF SUNDAY.INP: 1 -1000 0.5"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.point2);
     WqDriver d(DriverSetup{});
     NATMPTS = std::max(NATMPTS, 2);
     reallocate({"SUNTIME", "SUNRADTAB", "SUNFDTAB"});
-    write_file("sunday.inp", heading(7) + "2 1 0 1 0\n0 500 0.4\n1 1000 " + fd + "\n");
-    expect_wq_stop([] { RWQSUN(); }, std::string("POINT 2: DAYLIGHT FRACTION ") + fd +
-                                         " LIES OUTSIDE 0..1\n IN FILE SUNDAY.INP");
+    write_file("sunday.inp", heading(7) + "2 1 0 1 0\n0 500 0.4\n" + c.point2 + "\n");
+    expect_wq_stop([] { RWQSUN(); }, c.message);
+    if (std::string(c.point2).find("-1000") != std::string::npos)
+      expect_wq_stop([] { RWQSUN(); }, "POINT 2: SOLAR RADIATION -");
   }
 }
 
