@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -294,19 +295,62 @@ bool stepped(const TempDir& dir) {
          std::string::npos;
 }
 
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// The stop's message: the last lines of a run's console, but for the progress lines of the
+// readers ("READING RESTART FILE: ...", " WQ: RESTART: ...").
+std::string stop_text(const RunResult& r) {
+  const std::vector<std::string> lines = split_lines(r.out);
+  std::string out;
+  const std::size_t from = lines.size() > 8 ? lines.size() - 8 : 0;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const std::size_t a = lines[i].find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    const std::string t = lines[i].substr(a);
+    if (t.rfind("READING", 0) == 0 || t.rfind("WQ:", 0) == 0 || t.rfind("SCANNING", 0) == 0 ||
+        t.rfind("SD READING", 0) == 0)
+      continue;
+    out += lines[i] + "\n";
+  }
+  return out + r.err;
+}
+
+// A stop that names the perturbed file: its reader refused the value.
+bool refused(const Case& c, const RunResult& r) {
+  return r.code != 0 && stop_text(r).find(upper(c.file)) != std::string::npos;
+}
+
 // The sweep's check of one restarted run in dir: the faults, one a line, or nothing. A stop
-// before the first step must name the file, and in a file of named values the field too.
+// that names the file is a refusal, and in a file of named values it names the field too; a
+// stop that does not must come in a step, after the files were read.
 std::string fault_of(const Case& c, const RunResult& r, const TempDir& dir) {
   const std::string crash = crash_of(r);
   if (!crash.empty()) return describe(c) + ": " + crash + "\n" + tail(r.out + r.err) + "\n";
-  if (r.code == 0 || stepped(dir)) return {};
-  std::string upper = c.file;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const std::string all = r.out + r.err;
-  if (all.find(upper) == std::string::npos ||
-      (!c.target.field.empty() && all.find(c.target.field) == std::string::npos))
-    return describe(c) + ": THE STOP BEFORE THE FIRST STEP NAMES NOT THE FILE AND THE FIELD\n" +
-           tail(all) + "\n";
+  if (r.code == 0) return {};
+  const std::string all = stop_text(r);
+  if (refused(c, r)) {
+    if (!c.target.field.empty() && all.find(c.target.field) == std::string::npos)
+      return describe(c) + ": THE REFUSAL NAMES NOT THE FIELD\n" + tail(all) + "\n";
+    return {};
+  }
+  if (!stepped(dir))
+    return describe(c) + ": A STOP BEFORE THE FIRST STEP THAT NAMES NOT THE FILE\n" + tail(all) +
+           "\n";
+  return {};
+}
+
+// The last line of a run's console: the stop's message, for the sweep's summary.
+std::string last_line(const std::string& out) {
+  const std::vector<std::string> lines = split_lines(out);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->find_first_not_of(' ') != std::string::npos &&
+        it->find("TIMING") == std::string::npos && it->rfind("T ", 0) != 0 &&
+        it->rfind("CPU", 0) != 0 && it->rfind("ELAPSED", 0) != 0 &&
+        it->find("*****") == std::string::npos && it->find("KOVA_MOX_OMP") == std::string::npos)
+      return it->substr(0, 120);
   return {};
 }
 
@@ -363,7 +407,8 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
   std::vector<Case> cases = sweep.cases();
   std::mutex lock;
   std::string faults;
-  long refused = 0, stopped = 0, accepted = 0;
+  long refusals = 0, stopped = 0, accepted = 0;
+  std::set<std::string> stops;  // the messages of the stops in a step
   std::atomic<std::size_t> next{0};
   const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   std::vector<std::thread> team;
@@ -375,7 +420,7 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
         Case c = cases[i];
         RunResult r = sweep.restart(dir, &c);
         std::string f = fault_of(c, r, dir);
-        const bool later = r.code != 0 && stepped(dir);
+        const bool later = r.code != 0 && !refused(c, r);
         long end = 0;
         if (f.empty() && r.code != 0 && !later && c.target.integer &&
             range_end(r.out + r.err, end)) {
@@ -386,14 +431,16 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
         }
         const std::lock_guard<std::mutex> g(lock);
         faults += f;
-        (r.code == 0 ? accepted : later ? stopped : refused) += 1;
+        if (later) stops.insert(last_line(r.out));
+        (r.code == 0 ? accepted : later ? stopped : refusals) += 1;
       }
     });
   for (std::thread& t : team) t.join();
   EXPECT_EQ(faults, "");
-  EXPECT_GT(refused, 0);
-  std::cout << GetParam().label << ": " << cases.size() << " values, " << refused << " refused, "
+  EXPECT_GT(refusals, 0);
+  std::cout << GetParam().label << ": " << cases.size() << " values, " << refusals << " refused, "
             << stopped << " stopped in a step, " << accepted << " accepted\n";
+  for (const std::string& m : stops) std::cout << "  stopped in a step: " << m << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, RestartSweep, ::testing::ValuesIn(kProjects),
