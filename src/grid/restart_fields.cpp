@@ -2,9 +2,13 @@
 #include "grid/restart_fields.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <sstream>
+
+#include "grid/restart_io.hpp"
+#include "state/state.hpp"
 
 namespace kova::restart {
 namespace {
@@ -23,6 +27,99 @@ void write_values(ReplaceFile& f, const char* format, Columns<const T> c) {
 }
 
 }  // namespace
+
+std::string number_text(f64 v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Infinity" : "-Infinity";
+  if (v == std::floor(v) && std::fabs(v) < 1.0e15) return std::to_string(static_cast<i64>(v));
+  std::ostringstream s;
+  s.precision(9);
+  s << v;
+  return s.str();
+}
+
+std::string limits_text(const Limits& lim) {
+  const bool low = std::isfinite(lim.lo), high = std::isfinite(lim.hi);
+  if (low && high) return "FROM " + number_text(lim.lo) + " TO " + number_text(lim.hi);
+  if (low) return number_text(lim.lo) + " OR MORE";
+  if (high) return number_text(lim.hi) + " OR LESS";
+  return "ANY FINITE NUMBER";
+}
+
+namespace {
+
+bool within(f64 v, const Limits& lim) { return v >= lim.lo && v <= lim.hi && std::isfinite(v); }
+
+// The cell dimension of an array: one that runs over the cells 1 (or 0) to LC or LCDIM.
+int cell_dimension(const Shape& s) {
+  for (int d = 0; d < s.rank; ++d) {
+    const i64 ub = s.lb[d] + s.extent[d] - 1;
+    if (s.lb[d] >= 0 && s.lb[d] <= 1 && (ub == LC || ub == LCDIM)) return d;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void check_value(std::string_view file, std::string_view field, const std::string& place, f64 v,
+                 const Limits& lim) {
+  if (within(v, lim)) return;
+  std::string m = std::string(file) + ": " + std::string(field) + " = " + number_text(v);
+  if (!place.empty()) m += " " + place;
+  m += ": ALLOWED IS " + limits_text(lim) +
+       ". THE FILE IS DAMAGED OR WAS NOT WRITTEN BY A RUN OF THIS SET-UP";
+  fatal_stop(m);
+}
+
+void check_cell_value(std::string_view file, std::string_view field, i32 l, f64 v,
+                      const Limits& lim) {
+  if (!within(v, lim)) check_value(file, field, "OF " + cell_text(l), v, lim);
+}
+
+template <class T>
+void FieldsIn::check(std::string_view name, Columns<const T> c, const Shape* s,
+                     const Limits& lim) const {
+  const int cd = s != nullptr ? cell_dimension(*s) : -1;
+  for (i64 j = 0; j < c.cols; ++j)
+    for (i64 i = 0; i < c.rows; ++i) {
+      const f64 v = static_cast<f64>(c.p[j * c.stride + i]);
+      if (within(v, lim)) continue;
+      // The indices of the element: the first from its row, the others from its column.
+      i64 idx[7] = {};
+      if (s != nullptr) {
+        idx[0] = s->lb[0] + i;
+        i64 rest = j;
+        for (int d = 1; d < s->rank; ++d) {
+          idx[d] = s->lb[d] + rest % s->extent[d];
+          rest /= s->extent[d];
+        }
+      } else {
+        idx[0] = 1 + i;
+      }
+      const bool water = cd >= 0 && idx[cd] >= 2 && idx[cd] <= LA;
+      if (cd >= 0 && !water && v == 0.0) continue;
+      const int rank = s != nullptr ? s->rank : 1;
+      std::string field(name);
+      if (s != nullptr || c.count() > 1) {
+        field += "(";
+        for (int d = 0; d < rank; ++d) field += (d > 0 ? "," : "") + std::to_string(idx[d]);
+        field += ")";
+      }
+      std::string place;
+      if (water)
+        place = "OF " + cell_text(static_cast<i32>(idx[cd]));
+      else if (cd >= 0)
+        place = "OF A DUMMY CELL, WHICH HOLDS 0 OR A VALUE " + limits_text(lim);
+      check_value(name_, field, place, v, lim);
+    }
+}
+
+template void FieldsIn::check(std::string_view, Columns<const f64>, const Shape*,
+                              const Limits&) const;
+template void FieldsIn::check(std::string_view, Columns<const f32>, const Shape*,
+                              const Limits&) const;
+template void FieldsIn::check(std::string_view, Columns<const i32>, const Shape*,
+                              const Limits&) const;
 
 FieldsOut::FieldsOut(std::string_view name, std::string_view title) : f_(out_path(name)) {
   f_.line(title);

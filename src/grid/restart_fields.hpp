@@ -5,15 +5,52 @@
 // written, so a run restarted from such a file carries no rounding of its own. The writer
 // replaces the file whole in the output folder; the reader takes the fields in the order the
 // writer wrote them and stops, naming the file, the field and the line, on a field of another
-// name, kind or size, on a value that does not read and on the end of the file.
+// name, kind or size, on a value that does not read and on the end of the file. A field may
+// carry the limits of its values (an index, a count, a mass): a value outside them, or a real
+// that is not a finite number, stops the run naming the file, the field, the element and its
+// cell, and the values allowed.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "common/common.hpp"
 
 namespace kova::restart {
+
+// The values a restart value may hold: lo to hi, integers and reals alike; a real must also be
+// a finite number. A whole range of an i32 is no limit.
+struct Limits {
+  f64 lo = -std::numeric_limits<f64>::infinity();
+  f64 hi = std::numeric_limits<f64>::infinity();
+};
+// Any finite real (the check every real of a named-field file gets).
+inline constexpr Limits kFinite{};
+// Masses, thicknesses, densities, rates, sums of squares: 0 or more.
+inline constexpr Limits kNonNegative{0.0, std::numeric_limits<f64>::infinity()};
+// Fractions and porosities.
+inline constexpr Limits kFraction{0.0, 1.0};
+// Switches.
+inline constexpr Limits kSwitch{0.0, 1.0};
+// Counts of calls or steps that go on from the file: 0 or more and far from the end of the
+// 32-bit range, so that the steps of a run cannot carry them over it.
+inline constexpr Limits kCount{0.0, 1.0e9};
+// A step number kept relative to a step count: far from either end of the 32-bit range.
+inline constexpr Limits kStep{-1.0e9, 1.0e9};
+
+// The number as a message gives it ("99", "-1.5", "NaN") and the limits ("FROM 1 TO 5", "0 OR
+// MORE", "ANY FINITE NUMBER").
+std::string number_text(f64 v);
+std::string limits_text(const Limits& lim);
+
+// Stops the run unless v lies within lim: "<FILE>: <FIELD> = <v> <place>, OUTSIDE ...". place
+// names where the value stands ("OF CELL L = 5 (I,J = 3 4)", "AT KBT(5)"), or is empty.
+void check_value(std::string_view file, std::string_view field, const std::string& place, f64 v,
+                 const Limits& lim);
+// The same for a value of a cell: place then names the cell as cell_text does.
+void check_cell_value(std::string_view file, std::string_view field, i32 l, f64 v,
+                      const Limits& lim);
 
 // The values of a field in file order: cols columns of rows contiguous values, the columns
 // stride values apart. The columns of a cell array lie farther apart than they are long (its
@@ -26,6 +63,23 @@ struct Columns {
   i64 stride;
   i64 count() const { return rows * cols; }
 };
+
+// The index bounds of an array, to name an element and its cell in a stop.
+struct Shape {
+  int rank = 0;
+  i64 lb[7] = {};
+  i64 extent[7] = {};
+};
+template <class T, int R>
+Shape shape(const FArray<T, R>& a) {
+  Shape s;
+  s.rank = R;
+  for (int d = 1; d <= R; ++d) {
+    s.lb[d - 1] = a.lbound(d);
+    s.extent[d - 1] = a.extent(d);
+  }
+  return s;
+}
 
 // The columns of the first index of an array: every element it indexes, none of its padding.
 template <class T, int R>
@@ -51,6 +105,15 @@ class FieldsOut {
   void array(std::string_view name, const FArray<T, R>& a) {
     values(name, columns(a));
   }
+  // The limits are the reader's; the writer writes what the model holds.
+  template <class T, int R>
+  void array(std::string_view name, const FArray<T, R>& a, const Limits&) {
+    values(name, columns(a));
+  }
+  template <class T>
+  void field(std::string_view name, const T* p, i64 n, const Limits&) {
+    field(name, p, n);
+  }
   void commit() { f_.commit(); }
 
  private:
@@ -69,13 +132,29 @@ class FieldsIn {
   const std::string& title() const { return title_; }
   // Stops the run unless the title line is the one the writer of this file puts there.
   void expect_title(std::string_view title) const;
-  void field(std::string_view name, f64* p, i64 n) { values(name, {p, n, 1, n}); }
-  void field(std::string_view name, f32* p, i64 n) { values(name, {p, n, 1, n}); }
-  void field(std::string_view name, i32* p, i64 n) { values(name, {p, n, 1, n}); }
-  // The elements of the array in index order, as the writer's array() gives them.
+  // n values into p; every real must be a finite number.
+  void field(std::string_view name, f64* p, i64 n) { field(name, p, n, kFinite); }
+  void field(std::string_view name, f32* p, i64 n) { field(name, p, n, kFinite); }
+  void field(std::string_view name, i32* p, i64 n) { field(name, p, n, kFinite); }
+  // The elements of the array in index order, as the writer's array() gives them. Every real
+  // must be a finite number.
   template <class T, int R>
   void array(std::string_view name, FArray<T, R>& a) {
+    array(name, a, kFinite);
+  }
+  // The same, each element within lim. In an array of cells the elements of the cells 2 to LA
+  // are held to lim; those of the dummy cells and of the cells beyond LA, which keep their
+  // start value, may also be 0.
+  template <class T, int R>
+  void array(std::string_view name, FArray<T, R>& a, const Limits& lim) {
     values(name, columns(a));
+    const Shape s = shape(a);
+    check(name, columns(static_cast<const FArray<T, R>&>(a)), &s, lim);
+  }
+  template <class T>
+  void field(std::string_view name, T* p, i64 n, const Limits& lim) {
+    values(name, Columns<T>{p, n, 1, n});
+    check(name, Columns<const T>{p, n, 1, n}, nullptr, lim);
   }
   // After the last field: anything but blank lines stops the run.
   void expect_end();
@@ -87,6 +166,8 @@ class FieldsIn {
   void values(std::string_view name, Columns<i32> c);
   template <class T>
   void read_field(std::string_view name, const char* kind, Columns<T> c);
+  template <class T>
+  void check(std::string_view name, Columns<const T> c, const Shape* s, const Limits& lim) const;
   InputFile in_;
   std::string name_;  // upper case, for the messages
   std::string title_;

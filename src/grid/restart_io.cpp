@@ -360,6 +360,15 @@ void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
   fatal_stop(m);
 }
 
+void RestartInput::stop_value(const Where& w, const char* what, int i, int n, f64 v,
+                              const Limits& lim) const {
+  stop(w,
+       std::string(what) + " (VALUE " + std::to_string(i) + " OF " + std::to_string(n) +
+           ") = " + number_text(v) + ": ALLOWED IS " + limits_text(lim) +
+           ". THE FILE IS DAMAGED OR WAS NOT WRITTEN BY A RUN OF THIS SET-UP",
+       false);
+}
+
 i32 RestartInput::header_columns(const Where& w) {
   std::string line;
   if (!in_.next_line(line)) stop(w, "THE FILE IS EMPTY", false);
@@ -372,6 +381,9 @@ i32 RestartInput::header_columns(const Where& w) {
                      steps) ||
       steps < 0)
     steps = 0;
+  // The restarted run counts on from it: a count near the end of the 32-bit range would carry
+  // the step counter over it.
+  if (steps > kCount.hi) stop_value(w, "THE STEP COUNT OF COLUMNS 1 TO 20", 1, 1, steps, kCount);
   return steps;
 }
 
@@ -410,6 +422,9 @@ bool RestartInput::record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool
          "AN EMPTY VALUE OR A SLASH LEAVES " + std::to_string(n - got) + " OF ITS " +
              std::to_string(n) + " VALUES UNREAD",
          true);
+  for (int i = 0; i < nr; ++i)
+    if (!std::isfinite(rp[i]))
+      stop_value(w, "THE VALUE", ni + i + 1, n, static_cast<f64>(rp[i]), kFinite);
   const std::string left = main_ ? r.left_over() : std::string();
   if (!left.empty())
     stop(w,

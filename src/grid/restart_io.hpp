@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 
 namespace kova::restart {
 
@@ -100,12 +101,22 @@ class RestartInput {
   // One record of ni integers into ip followed by nr reals into rp. Returns false only when
   // end_ok is set and the file ends before the record's first value; every other end of the
   // file, a value that does not read, and an empty value or slash stop the run, and so do, in
-  // the main layout, values left on the record's last line.
+  // the main layout, values left on the record's last line, and a real that is not a finite
+  // number.
   bool record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool end_ok = false);
   bool reals(const Where& w, f32* p, int n, bool end_ok = false) {
     return record(w, nullptr, 0, p, n, end_ok);
   }
   void ints(const Where& w, i32* p, int n) { record(w, p, n, nullptr, 0); }
+  // The n values of the record just read at w, held to lim: a value outside stops the run naming
+  // the record, the cell and the values allowed. what names the values ("THE MASS", "THE
+  // OUTFLOW STEP"); a value is counted from 1 in the record.
+  template <class T>
+  void check(const Where& w, const char* what, const T* p, int n, const Limits& lim) const {
+    for (int i = 0; i < n; ++i)
+      if (!(static_cast<f64>(p[i]) >= lim.lo && static_cast<f64>(p[i]) <= lim.hi))
+        stop_value(w, what, i + 1, n, static_cast<f64>(p[i]), lim);
+  }
   // After the last record: anything but blank lines stops the run.
   void expect_end(const Where& last);
   void close() { in_.close(); }
@@ -115,6 +126,8 @@ class RestartInput {
                          bool mismatch = false) const;
 
  private:
+  [[noreturn]] void stop_value(const Where& w, const char* what, int i, int n, f64 v,
+                               const Limits& lim) const;
   InputFile in_;
   bool main_;
 };

@@ -293,6 +293,10 @@ void pnhs_start_up(const StepCall&) {
   prepare(w);
   i32 flags[7] = {};
   f.field("FLAGS", flags, 7);
+  // Switches, but for the step of the last call relative to the write: 0 or before.
+  for (int i = 0; i < 7; ++i)
+    restart::check_value("PNHYDRST.INP", "FLAGS(" + std::to_string(i + 1) + ")", "", flags[i],
+                         i == 5 ? restart::Limits{-1.0e9, 0.0} : restart::kSwitch);
   f.array("EXPLKC", EXPLKC);
   f.array("WPHYS1", WPHYS1);
   f.array("WLEVEL1", w.WLEVEL1);

@@ -109,20 +109,26 @@ class Reader {
     const f32* v = values(code, record, l, KC + 1);
     for (i32 k = 0; k <= KC; ++k) a(l, k) = v[k];
   }
+  // Thicknesses and void ratios of the bed layers: 0 or more.
   void bed_record(FArray<f32, 2>& a, const char* record, i32 l) {
     const f32* v = values(1019, record, l, restart::bed_layers());
+    in_.check(last_, "THE VALUE", v, restart::bed_layers(), restart::kNonNegative);
     for (i32 k = 1; k <= restart::bed_layers(); ++k) a(l, k) = v[k - 1];
   }
-  void class_layers(FArray<f32, 3>& a, i32 code, const char* record, i32 l, i32 n, i32 top) {
+  void class_layers(FArray<f32, 3>& a, i32 code, const char* record, i32 l, i32 n, i32 top,
+                    const restart::Limits& lim = restart::kFinite) {
     const f32* v = values(code, record, l, top, n);
+    in_.check(last_, "THE VALUE", v, top, lim);
     for (i32 k = 1; k <= top; ++k) a(l, k, n) = v[k - 1];
   }
+  // bed_mass: the limits of the bed's class masses (sediment and sand: 0 or more).
   void classes(i32 l, i32 count, FArray<f32, 3>& bed, FArray<f32, 3>& water, FArray<f32, 3>& bed1,
-               FArray<f32, 3>& water1, const char* const names[4]) {
+               FArray<f32, 3>& water1, const char* const names[4],
+               const restart::Limits& bed_mass) {
     for (i32 n = 1; n <= count; ++n) {
-      class_layers(bed, 1019, names[0], l, n, restart::bed_layers());
+      class_layers(bed, 1019, names[0], l, n, restart::bed_layers(), bed_mass);
       class_layers(water, 1019, names[1], l, n, KC);
-      class_layers(bed1, 1020, names[2], l, n, restart::bed_layers());
+      class_layers(bed1, 1020, names[2], l, n, restart::bed_layers(), bed_mass);
       class_layers(water1, 1020, names[3], l, n, KC);
     }
   }
@@ -195,9 +201,11 @@ class Reader {
     static const char* const snd[4] = {
         "RECORD 18 (SNDB OF THE BED LAYERS)", "RECORD 18 (SND OF THE LAYERS)",
         "RECORD 18 (SNDB1 OF THE BED LAYERS)", "RECORD 18 (SND1 OF THE LAYERS)"};
-    if (RSTOVERRIDE(GRP_TOX) == 1) classes(l, NTOX, TOXB, TOX, TOXB1, TOX1, tox);
-    if (RSTOVERRIDE(GRP_SED) == 1) classes(l, NSED, SEDB, SED, SEDB1, SED1, sed);
-    if (RSTOVERRIDE(GRP_SND) == 1) classes(l, NSND, SNDB, SND, SNDB1, SND1, snd);
+    if (RSTOVERRIDE(GRP_TOX) == 1) classes(l, NTOX, TOXB, TOX, TOXB1, TOX1, tox, restart::kFinite);
+    if (RSTOVERRIDE(GRP_SED) == 1)
+      classes(l, NSED, SEDB, SED, SEDB1, SED1, sed, restart::kNonNegative);
+    if (RSTOVERRIDE(GRP_SND) == 1)
+      classes(l, NSND, SNDB, SND, SNDB1, SND1, snd, restart::kNonNegative);
     if (RSTOVERRIDE(GRP_SED) == 1 || RSTOVERRIDE(GRP_SND) == 1) {
       bed_record(HBED, "RECORD 19 (HBED OF THE BED LAYERS)", l);
       bed_record(HBED1, "RECORD 19 (HBED1 OF THE BED LAYERS)", l);
@@ -220,6 +228,9 @@ class Reader {
         last_.cls = cls;
         last_.nc = nc;
         in_.ints(last_, ibuf_.data(), KC);
+        // The writer keeps them relative to its step count, which the restarted run starts
+        // from 0 again.
+        in_.check(last_, "THE OUTFLOW STEP", ibuf_.data(), KC, restart::kStep);
         for (i32 k = 1; k <= KC; ++k) steps(m, k, nc) = ibuf_[k - 1];
         last_.code += 1;
         in_.reals(last_, buf_.data(), KC);
@@ -413,14 +424,34 @@ void depth_mean_flows() {
   }
 }
 
+// temp.rst holds one record a water cell, each L, I, J, the KC layer temperatures and the bed
+// temperature. A file of other sizes is refused: a record with values left on its line holds
+// more layers, records after the last cell belong to a larger grid; the ends of a smaller grid
+// or of fewer layers stop the read itself.
 void bed_temperature() {
   SideFile in("temp.rst", SideFile::Need::Required, SideFile::Progress::None);
+  const std::string what = std::to_string(KC) + " TEMPERATURES, THEN THE BED TEMPERATURE";
+  const auto mismatch = [&](const std::string& why) {
+    fatal_stop("TEMP.RST: " + why + " (" + std::to_string(LA - 1) + " WATER CELLS OF " +
+               std::to_string(KC) + " LAYERS): THE FILE WAS WRITTEN FOR ANOTHER GRID\n" +
+               in.in().detail());
+  };
   std::vector<f32> layers(static_cast<std::size_t>(KC));
-  in.cell_records(1, std::to_string(KC) + " TEMPERATURES, THEN THE BED TEMPERATURE",
-                  [&](i32 l, ListRead& r) {
-                    r.items(layers.data(), KC);
-                    r >> BEDTEMP(l);
-                  });
+  in.cell_records(1, what, [&](i32 l, ListRead& r) {
+    r.items(layers.data(), KC);
+    r >> BEDTEMP(l);
+    if (r.status() != ReadStatus::OK) return;
+    if (!r.left_over().empty())
+      mismatch("THE RECORD OF " + restart::cell_text(l) + " HOLDS MORE THAN THE " + what);
+    for (i32 k = 1; k <= KC; ++k)
+      restart::check_cell_value("TEMP.RST", "THE TEMPERATURE OF LAYER " + std::to_string(k), l,
+                                layers[static_cast<std::size_t>(k - 1)], restart::kFinite);
+    restart::check_cell_value("TEMP.RST", "BEDTEMP", l, BEDTEMP(l), restart::kFinite);
+  });
+  std::string line;
+  while (in.in().next_line(line))
+    if (line.find_first_not_of(" \t") != std::string::npos)
+      mismatch("RECORDS GO ON AFTER THE LAST WATER CELL");
 }
 
 // The faces of cell l and the coefficients of the wet/dry handling beside them; an open

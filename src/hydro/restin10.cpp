@@ -47,6 +47,9 @@ class Reader {
   }
   void sediment(FArray<f32, 3>& bed, FArray<f32, 3>& water, const char* record, i32 l) {
     const f32* v = values(record, l, KC + 1);
+    Where w{0, record};
+    w.l = l;
+    in_.check(w, "THE BED MASS", v, 1, restart::kNonNegative);
     bed(l, 1, 1) = v[0];
     for (i32 k = 1; k <= KC; ++k) water(l, k, 1) = v[k];
   }
@@ -109,6 +112,8 @@ class Reader {
         w.group = f;
         w.nc = f;
         in_.ints(w, ibuf_.data(), KC);
+        // Steps of a run, far from the end of the 32-bit range the step counter reaches.
+        in_.check(w, "THE OUTFLOW STEP", ibuf_.data(), KC, restart::kStep);
         for (i32 k = 1; k <= KC; ++k) steps(m, k, f) = ibuf_[k - 1];
         w.record = "RECORD 23B (OUTFLOW CONCENTRATIONS OF THE LAYERS)";
         in_.reals(w, buf_.data(), KC);

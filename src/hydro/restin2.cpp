@@ -76,6 +76,9 @@ class Reader {
   // The first cohesive class: its mass in bed layer 1, then its water layers.
   void sediment(FArray<f32, 3>& bed, FArray<f32, 3>& water, const char* record, i32 l) {
     const f32* v = values(record, l, half_ + 1);
+    Where w{0, record};
+    w.l = l;
+    in_.check(w, "THE BED MASS", v, 1, restart::kNonNegative);
     bed(l, 1, 1) = v[0];
     for (i32 j = 1; j <= half_; ++j) water(l, 2 * j, 1) = v[j];
     fill_odd([&](i32 k, i32 from) { water(l, k, 1) = water(l, from, 1); });
@@ -135,6 +138,8 @@ class Reader {
         w.group = f;
         w.nc = f;
         in_.ints(w, ibuf_.data(), half_);
+        // Steps of a run, far from the end of the 32-bit range the step counter reaches.
+        in_.check(w, "THE OUTFLOW STEP", ibuf_.data(), half_, restart::kStep);
         for (i32 j = 1; j <= half_; ++j) steps(m, 2 * j, f) = ibuf_[j - 1];
         w.record = "RECORD 22 (OUTFLOW CONCENTRATIONS OF THE EVEN LAYERS)";
         in_.reals(w, buf_.data(), half_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
@@ -46,6 +47,19 @@ void put_record(i32 l, const std::vector<f32>& v) {
     for (i32 m = 1; m <= classes(); ++m) (*a)(l, m) = v[k++];
   for (FArray<f32, 1>* a : {&G1NH4, &G2NH4, &G2NO3, &G2PO4, &G2H2S, &GPSI, &G2SI, &GBST, &GT})
     (*a)(l) = v[k++];
+}
+
+// The values of a restart record of cell l: every value a finite number, the particulate pools
+// 0 or more.
+void check_record(const std::string& file, i32 l, const std::vector<f32>& v) {
+  std::size_t k = 0;
+  for (const char* name : {"GPON", "GPOP", "GPOC"})
+    for (i32 m = 1; m <= classes(); ++m)
+      restart::check_cell_value(file, std::string(name) + "(" + std::to_string(m) + ")", l, v[k++],
+                                restart::kNonNegative);
+  for (const char* name :
+       {"G1NH4", "G2NH4", "G2NO3", "G2PO4", "G2H2S", "GPSI", "G2SI", "GBST", "GT"})
+    restart::check_cell_value(file, name, l, v[k++], restart::kFinite);
 }
 
 // A restart must name every water cell: the count of entries alone misses a cell listed twice.
@@ -97,6 +111,7 @@ void read_binary_restart(const std::string& path) {
     next(4 * v.size(), "CELL RECORD");
     ByteReader r(rec);
     for (f32& x : v) x = r.get_f32();
+    check_record("WQSDRST.BIN", l, v);
     put_record(l, v);
   }
   check_all(f, seen);
@@ -122,6 +137,7 @@ void RSMRST() {
     r.items(v.data(), static_cast<i64>(v.size()));
     f.check(r);
     check_cell(f, l, seen);
+    check_record("WQSDRST.INP", l, v);
     put_record(l, v);
   }
   check_all(f, seen);

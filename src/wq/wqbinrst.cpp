@@ -18,13 +18,14 @@ namespace {
 
 constexpr const char* kTitle = "WATER-QUALITY BINARY OUTPUT SUMS RESTART";
 
-// Every field in file order; the writer and the reader walk the same list.
+// Every field in file order; the writer and the reader walk the same list. The call counts go
+// on from the file, so the reader holds them to a count a run cannot carry past the 32-bit range.
 template <class Fields>
 void walk(Fields& f) {
   f.array("WQVSUM", WQVSUM);
   f.array("WQVMIN", WQVMIN);
   f.array("WQVMAX", WQVMAX);
-  f.field("NWQAVG", &NWQAVG, 1);
+  f.field("NWQAVG", &NWQAVG, 1, restart::kCount);
   f.field("TWQAVG", &TWQAVG, 1);
   using Named = std::pair<const char*, FArray<f32, 2>*>;
   for (const Named& a : std::initializer_list<Named>{
@@ -57,9 +58,9 @@ void walk(Fields& f) {
            {"WQCMPACC28", &WQCMPACC28}, {"WQCMPACC29", &WQCMPACC29}, {"WQCMPACC30", &WQCMPACC30},
            {"WQCMPACC31", &WQCMPACC31}, {"DOTRANSACC", &DOTRANSACC}, {"DOTRANSACC2", &DOTRANSACC2}})
     f.array(a.first, *a.second);
-  f.field("NWQDIU", &NWQDIU, 1);
+  f.field("NWQDIU", &NWQDIU, 1, restart::kCount);
   f.field("TWQDIU", &TWQDIU, 1);
-  f.field("NWQCOUNT", &NWQCOUNT, 1);
+  f.field("NWQCOUNT", &NWQCOUNT, 1, restart::kCount);
   f.field("WQSCALCC", &WQSCALCC, 1);
 }
 

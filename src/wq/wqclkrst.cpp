@@ -6,6 +6,7 @@
 // its last block and the benthic fluxes of the last diagenesis step, which the next kinetic
 // step takes. Read back as wqwcclkrst.inp and wqsdclkrst.inp, a restarted run takes its
 // kinetic steps and its records at the model times of the run that wrote them.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
@@ -26,28 +28,52 @@ using Value = std::variant<i32*, f32*, f64*>;
 struct Entry {
   const char* name;
   Value v;
+  restart::Limits lim = restart::kFinite;  // what the reader takes
 };
+
+// The point of atmospheric series 1 a window scan may stand at: 1 to one past its last point
+// (0 before the first scan).
+restart::Limits series_point() {
+  const i32 last = ASERNPTS.count() >= 1 ? ASERNPTS(1) : 0;
+  return {0.0, static_cast<f64>(std::max(last, 0) + 1)};
+}
 
 // The driver's clock, in file order: what decides the next kinetic step, the light history
 // the kinetics read, and the schedules of the time series and of the binary snapshots. Every
 // value is written with the digits that give it back bit for bit, so a restart neither moves
-// a kinetic step nor rounds the time gathered.
+// a kinetic step nor rounds the time gathered. The call count goes on from the file, so the
+// reader holds it to a count the run cannot carry past the 32-bit range.
 std::vector<Entry> driver_clock() {
-  return {{"ITNWQ", &ITNWQ},           {"WQTIMEACC", &WQTIMEACC},
-          {"WQTSACC", &WQTSACC},       {"DTWQACT", &DTWQACT},
-          {"DTWQHALF", &DTWQHALF},     {"WQDAYNEXT", &WQDAYNEXT},
-          {"RADCURR", &RADCURR},       {"FD", &FD},
-          {"RADOPTDAY", &RADOPTDAY},   {"RADPREV1", &RADPREV1},
-          {"RADPREV2", &RADPREV2},     {"RADPREV3", &RADPREV3},
-          {"SUNWINCUR", &SUNWINCUR},   {"SUNWINNEXT", &SUNWINNEXT},
-          {"SUNMEANCUR", &SUNMEANCUR}, {"SUNMEANNEXT", &SUNMEANNEXT},
-          {"SUNFRACCUR", &SUNFRACCUR}, {"SUNFRACNEXT", &SUNFRACNEXT},
-          {"ATMPTR1", &ATMPTR1},       {"WQBINLAST", &WQBINLAST},
+  using restart::kCount;
+  using restart::kFraction;
+  using restart::kNonNegative;
+  return {{"ITNWQ", &ITNWQ, kCount},
+          {"WQTIMEACC", &WQTIMEACC, kNonNegative},
+          {"WQTSACC", &WQTSACC, kNonNegative},
+          {"DTWQACT", &DTWQACT, kNonNegative},
+          {"DTWQHALF", &DTWQHALF, kNonNegative},
+          {"WQDAYNEXT", &WQDAYNEXT},
+          {"RADCURR", &RADCURR, kNonNegative},
+          {"FD", &FD, kFraction},
+          {"RADOPTDAY", &RADOPTDAY, kNonNegative},
+          {"RADPREV1", &RADPREV1, kNonNegative},
+          {"RADPREV2", &RADPREV2, kNonNegative},
+          {"RADPREV3", &RADPREV3, kNonNegative},
+          {"SUNWINCUR", &SUNWINCUR},
+          {"SUNWINNEXT", &SUNWINNEXT},
+          {"SUNMEANCUR", &SUNMEANCUR, kNonNegative},
+          {"SUNMEANNEXT", &SUNMEANNEXT, kNonNegative},
+          {"SUNFRACCUR", &SUNFRACCUR, kFraction},
+          {"SUNFRACNEXT", &SUNFRACNEXT, kFraction},
+          {"ATMPTR1", &ATMPTR1, series_point()},
+          {"WQBINLAST", &WQBINLAST},
           {"WQDIULAST", &WQDIULAST}};
 }
 
 // The diagenesis scalars kept between its steps: the counts of the binary series' sums.
-std::vector<Entry> diagenesis_scalars() { return {{"SMSUMN", &SMSUMN}, {"SMSUMTIME", &SMSUMTIME}}; }
+std::vector<Entry> diagenesis_scalars() {
+  return {{"SMSUMN", &SMSUMN, restart::kCount}, {"SMSUMTIME", &SMSUMTIME}};
+}
 
 // The per-cell values of the diagenesis clock file, in column order after L.
 constexpr int kCellValues = 10;
@@ -82,7 +108,11 @@ void header(ReplaceFile& o, const char* what) {
 // must be given once and no other.
 void read_entries(InputFile& in, const std::string& file, const std::vector<Entry>& entries) {
   std::map<std::string, Value> want;
-  for (const Entry& e : entries) want.emplace(e.name, e.v);
+  std::map<std::string, restart::Limits> lim;
+  for (const Entry& e : entries) {
+    want.emplace(e.name, e.v);
+    lim.emplace(e.name, e.lim);
+  }
   const auto stop = [&](const std::string& what) {
     fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
   };
@@ -98,6 +128,9 @@ void read_entries(InputFile& in, const std::string& file, const std::vector<Entr
            " CLOCK VALUES ARE MISSING");
     if (it == want.end()) stop("\"" + name + "\" IS NOT A CLOCK VALUE, OR IS GIVEN TWICE");
     if (s == ReadStatus::ERROR || r.taken() != 2) stop("READ ERROR IN THE VALUE OF " + name);
+    std::visit(
+        [&](auto* p) { restart::check_value(file, name, "", static_cast<f64>(*p), lim.at(name)); },
+        it->second);
     want.erase(it);
   }
 }
@@ -234,6 +267,12 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
       stop("CELL L = " + std::to_string(l) + " IS NOT A WATER CELL (2 TO " + std::to_string(LA) +
            ") OR IS GIVEN TWICE");
     seen[static_cast<std::size_t>(l)] = 1;
+    restart::check_cell_value(file, "HYST", l, hyst, restart::kSwitch);
+    restart::check_cell_value(file, "HYSTDAYS", l, v[0], restart::kNonNegative);
+    static const char* const sums[] = {"SMSUMSOD", "SMSUMNH4", "SMSUMNO3", "SMSUMPO4",
+                                       "SMSUMSAD", "SMSUMCOD", "SMSUMT",   "SMSUMBST"};
+    for (int q = 0; q < 8; ++q)
+      restart::check_cell_value(file, sums[q], l, v[q + 1], restart::kFinite);
     SMHYSTF(l) = b32(hyst != 0);
     HYSTDAYS(l) = v[0];
     f32* const to[] = {&SMSUMSOD(l), &SMSUMNH4(l), &SMSUMNO3(l), &SMSUMPO4(l),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
 
@@ -47,6 +48,11 @@ class Seen {
   std::vector<bool> seen_;
 };
 
+// The value of constituent nw in layer k, for the messages.
+std::string constituent_text(i32 nw, i32 k) {
+  return "CONSTITUENT " + std::to_string(nw) + " OF LAYER " + std::to_string(k);
+}
+
 void read_binary(const std::string& path) {
   console(" WQ: RESTART: WQWCRST.BIN");
   RecordIn in;
@@ -83,6 +89,8 @@ void read_binary(const std::string& path) {
     for (i32 nw = 1; nw <= n; ++nw) {
       next(4, "CONSTITUENT VALUE");
       WQCONC(l, k, nw) = ByteReader(rec).get_f32();
+      restart::check_cell_value("WQWCRST.BIN", constituent_text(nw, k), l, WQCONC(l, k, nw),
+                                restart::kFinite);
     }
   }
 }
@@ -114,7 +122,11 @@ void read_text() {
            " VALUES)");
     const std::string bad = seen.take(l, k);
     if (!bad.empty()) stop(bad);
-    for (i32 nw = 1; nw <= n; ++nw) WQCONC(l, k, nw) = v[static_cast<std::size_t>(nw - 1)];
+    for (i32 nw = 1; nw <= n; ++nw) {
+      WQCONC(l, k, nw) = v[static_cast<std::size_t>(nw - 1)];
+      restart::check_cell_value("WQWCRST.INP", constituent_text(nw, k), l, WQCONC(l, k, nw),
+                                restart::kFinite);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 // prescribed wave records. A restarted run reads sedzljrst.inp at the start of its loop in
 // place of the bed built from the cores (the cores are still read for their tables); without
 // that file the bed is the one built from the cores, and the run says so.
+#include <algorithm>
+
 #include "grid/restart_fields.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
@@ -15,40 +17,43 @@ namespace {
 
 constexpr const char* kTitle = "SEDZLJ RESTART: MULTI-CLASS BED STATE";
 
-// Every field of the file, in its order, for the writer and the reader alike.
+// Every field of the file, in its order, for the writer and the reader alike, with the limits
+// the reader holds its values to: the layer indices within the bed's layers, the switches 0 or
+// 1, the wave record within the records read, masses, densities, thicknesses, stresses and
+// rates 0 or more.
 template <class File>
 void fields(File& f) {
-  f.array("ZLJBEDA", ZLJBEDA);
-  f.array("ZLJBEDDEN", ZLJBEDDEN);
-  f.array("ZLJBEDB", ZLJBEDB);
-  f.array("ZLJFRAC", ZLJFRAC);
-  f.array("ZLJBEDMASS0", ZLJBEDMASS0);
-  f.array("ZLJTAUCRL", ZLJTAUCRL);
-  f.array("ZLJERATE", ZLJERATE);
-  f.array("ZLJTOPL", ZLJTOPL);
-  f.array("ZLJCELLA", ZLJCELLA);
+  f.array("ZLJBEDA", ZLJBEDA, restart::kNonNegative);
+  f.array("ZLJBEDDEN", ZLJBEDDEN, restart::kNonNegative);
+  f.array("ZLJBEDB", ZLJBEDB, restart::kSwitch);
+  f.array("ZLJFRAC", ZLJFRAC, restart::kNonNegative);
+  f.array("ZLJBEDMASS0", ZLJBEDMASS0, restart::kNonNegative);
+  f.array("ZLJTAUCRL", ZLJTAUCRL, restart::kNonNegative);
+  f.array("ZLJERATE", ZLJERATE, restart::kNonNegative);
+  f.array("ZLJTOPL", ZLJTOPL, {0.0, static_cast<f64>(KB)});
+  f.array("ZLJCELLA", ZLJCELLA, restart::kNonNegative);
   f.array("ZLJCELLB", ZLJCELLB);
   f.array("ZLJCELLC", ZLJCELLC);
-  f.array("ZLJTAU", ZLJTAU);
-  f.array("ZLJCLSE", ZLJCLSE);
+  f.array("ZLJTAU", ZLJTAU, restart::kNonNegative);
+  f.array("ZLJCLSE", ZLJCLSE, restart::kNonNegative);
   f.array("ZLJBLFLUX", ZLJBLFLUX);
   f.array("ZLJCLSA", ZLJCLSA);
   f.array("ZLJCLSB", ZLJCLSB);
   f.array("ZLJCLSC", ZLJCLSC);
   f.array("ZLJCLSD", ZLJCLSD);
-  f.array("ZLJHBLOLD", ZLJHBLOLD);
+  f.array("ZLJHBLOLD", ZLJHBLOLD, restart::kNonNegative);
   f.array("ZLJBLNET", ZLJBLNET);
   f.array("ZLJEBLSUM", ZLJEBLSUM);
-  f.array("ZLJBLON", ZLJBLON);
+  f.array("ZLJBLON", ZLJBLON, restart::kSwitch);
   f.array("ZLJFSUS", ZLJFSUS);
-  f.array("ZLJTSTAGE", ZLJTSTAGE);
+  f.array("ZLJTSTAGE", ZLJTSTAGE, restart::kNonNegative);
   f.array("ZLJUSWS", ZLJUSWS);
   f.array("ZLJUBL", ZLJUBL);
-  f.array("ZLJUBW", ZLJUBW);
+  f.array("ZLJUBW", ZLJUBW, restart::kNonNegative);
   f.array("ZLJWFREQ", ZLJWFREQ);
   f.array("ZLJWANG", ZLJWANG);
-  f.array("ZLJHWAV", ZLJHWAV);
-  f.array("ZLJKS", ZLJKS);
+  f.array("ZLJHWAV", ZLJHWAV, restart::kNonNegative);
+  f.array("ZLJKS", ZLJKS, restart::kNonNegative);
   f.array("ZLJFW", ZLJFW);
   f.array("ZLJCD", ZLJCD);
   f.array("ZLJSLOPEF", ZLJSLOPEF);
@@ -58,17 +63,17 @@ void fields(File& f) {
   f.array("ZLJBLDEVY", ZLJBLDEVY);
   f.array("ZLJMASSADJ", ZLJMASSADJ);
   f.array("ZLJDTHICK", ZLJDTHICK);
-  f.field("ZLJWREC", &ZLJWREC, 1);
-  f.field("ZLJWELAPSED", &ZLJWELAPSED, 1);
+  f.field("ZLJWREC", &ZLJWREC, 1, {0.0, static_cast<f64>(std::max(ZLJNWREC, 0))});
+  f.field("ZLJWELAPSED", &ZLJWELAPSED, 1, restart::kNonNegative);
   // The default bed as the model's step left it: its top layer, the base and thickness of the
   // bed (the bed change measures from them), and the bed fluxes of the last step, which the
   // next step adds to or the toxics read. A restart would form them anew from the rounded
   // snapshot.
-  f.array("KBT", KBT);
-  f.array("HBEDT", HBEDT);
+  f.array("KBT", KBT, {1.0, static_cast<f64>(KB)});
+  f.array("HBEDT", HBEDT, restart::kNonNegative);
   f.array("ZBEDB", ZBEDB);
-  f.array("PORBED", PORBED);
-  f.array("BDENBED", BDENBED);
+  f.array("PORBED", PORBED, restart::kFraction);
+  f.array("BDENBED", BDENBED, restart::kNonNegative);
   f.array("BANKFLUXA", BANKFLUXA);
   f.array("BANKFLUXB", BANKFLUXB);
   f.array("SEDFLUXK", SEDFLUXK);

@@ -1,0 +1,483 @@
+// Restart files read back with care: the restart files the examples write, one value at a time
+// set to what no run writes there (-1, 0, 10^6, the end of the allowed range + 1, NaN in place
+// of a real), and the project restarted from them for a step or two. No run may end on a
+// signal, a sanitizer report or a hang; a run that stops before its first step names the file,
+// and in a file of named fields or clock values the field. A stop in a step (the model's own
+// checks of a state the values allow) is no refusal. The whole sweep runs when
+// KOVA_RESTART_SWEEP_EXE names a kova program (the address and undefined-behaviour sanitizer
+// build of CI); a case of the multi-class bed runs always, on the program of this build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "grid/restart_twin.hpp"
+#include "hydro/example_run.hpp"
+
+namespace kova::testing {
+namespace {
+
+// A project the sweep restarts and the edits that make it write its restart files.
+struct Project {
+  const char* label;
+  const char* name;
+  double dt;  // base step [s]
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> text_edits;  // file
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> restart_edits;
+  const char* timeloop = nullptr;   // card C1A value 4, when changed
+  bool toxics = false;              // card C6 row 5 switched on
+  const char* nbalsteps = nullptr;  // card C7 value 6, when changed
+};
+
+// The restart files a run writes and the names a restarted run reads them by.
+const std::pair<const char*, const char*> kRestartFiles[] = {
+    {"RESTART.OUT", "restart.inp"},       {"TEMP.RST", "temp.rst"},
+    {"SEDZLJRST.OUT", "sedzljrst.inp"},   {"PNHYDRST.OUT", "pnhydrst.inp"},
+    {"BUOYRST.OUT", "buoyrst.inp"},       {"WVELRST.OUT", "wvelrst.inp"},
+    {"WQBINRST.OUT", "wqbinrst.inp"},     {"WQWCRST.OUT", "wqwcrst.inp"},
+    {"WQWCCLKRST.OUT", "wqwcclkrst.inp"}, {"WQSDRST.OUT", "wqsdrst.inp"},
+    {"WQSDCLKRST.OUT", "wqsdclkrst.inp"}, {"WQRPEMRST.OUT", "wqrpemrst.inp"}};
+
+constexpr int kWriteSteps = 4;    // steps of the run that writes the files
+constexpr int kRestartSteps = 2;  // steps of a restarted run
+
+void replace_text(const std::filesystem::path& file, const std::string& from,
+                  const std::string& to) {
+  std::string text = read_file(file);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << file << ": " << from;
+  text.replace(at, from.size(), to);
+  write_file(file, text);
+}
+
+// The project copied into dir: steps of dt from start [s], restarts read (rstin) and written
+// at its end (rstout), every transported group written and read.
+void shape(const Project& c, const std::filesystem::path& dir, int steps, double start, int rstin,
+           bool restart) {
+  Control ctl(read_file(dir / "KOVA.INP"));
+  // The times of card C8 in the project's own time unit [s].
+  const double unit = std::atof(ctl.get("C8", 0, 0).c_str());
+  std::ostringstream tref, tstart;
+  tref.precision(17);
+  tstart.precision(17);
+  tref << steps * c.dt;
+  tstart << start / (unit > 0.0 ? unit : 1.0);
+  if (c.timeloop != nullptr) ctl.set("C1A", 0, 3, c.timeloop);
+  ctl.set("C7", 0, 0, "1");
+  ctl.set("C7", 0, 1, std::to_string(steps));
+  ctl.set("C8", 0, 1, tstart.str());
+  ctl.set("C8", 0, 2, tref.str());
+  ctl.set("C2", 0, 0, std::to_string(rstin));
+  ctl.set("C2", 0, 1, "1");
+  if (c.toxics) ctl.set("C6", 5, 0, "1");
+  if (c.nbalsteps != nullptr) ctl.set("C7", 0, 5, c.nbalsteps);
+  for (std::size_t k = 1; k <= 8; ++k)
+    if (ctl.get("C6", k, 0) != "0" && !ctl.get("C6", k, 0).empty()) {
+      ctl.set("C6", k, 8, "1");
+      ctl.set("C6", k, 9, "1");
+    }
+  write_file(dir / "KOVA.INP", ctl.text());
+  for (const auto& [file, e] : c.text_edits) replace_text(dir / file, e.first, e.second);
+  if (restart)
+    for (const auto& [file, e] : c.restart_edits) replace_text(dir / file, e.first, e.second);
+}
+
+RunResult run_in(const std::string& exe, const std::filesystem::path& dir) {
+  RunOptions o;
+  o.exe = exe;
+  o.args = {"-NOP"};
+  o.cwd = dir;
+  o.env = {{"OMP_WAIT_POLICY", "PASSIVE"},
+           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0"},
+           {"UBSAN_OPTIONS", "print_stacktrace=1"}};
+  o.timeout = 120.0;
+  return run_program(o);
+}
+
+std::string tail(const std::string& s) { return s.size() > 2500 ? s.substr(s.size() - 2500) : s; }
+
+// What is wrong with the end of a run, or nothing: a hang, a signal, a sanitizer report, an
+// exit status other than 0 and 1.
+std::string crash_of(const RunResult& r) {
+  if (r.timed_out) return "HANG";
+  if (!r.exited) return "SIGNAL " + std::to_string(r.signal);
+  const std::string all = r.out + r.err;
+  if (all.find("AddressSanitizer") != std::string::npos ||
+      all.find("runtime error:") != std::string::npos ||
+      all.find("LeakSanitizer") != std::string::npos)
+    return "SANITIZER REPORT";
+  if (r.code != 0 && r.code != 1) return "EXIT STATUS " + std::to_string(r.code);
+  return {};
+}
+
+// ---- One value of a file.
+
+// A value to perturb: the byte range of its token in the file, the field it belongs to (empty
+// in the files of fixed layout), and whether the file's field holds integers.
+struct Target {
+  std::size_t at = 0, size = 0;
+  std::string field;
+  bool integer = false;
+};
+
+bool is_number(const std::string& t) {
+  if (t.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end != t.c_str() && *end == '\0';
+}
+
+// The tokens of text with their offsets, line by line.
+struct Token {
+  std::size_t at, size;
+  std::string text;
+};
+std::vector<std::vector<Token>> token_lines(const std::string& text) {
+  std::vector<std::vector<Token>> lines(1);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') {
+      lines.emplace_back();
+      ++i;
+    } else if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == ',') {
+      ++i;
+    } else {
+      const std::size_t a = i;
+      while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\t' &&
+             text[i] != '\r' && text[i] != ',')
+        ++i;
+      lines.back().push_back({a, i - a, text.substr(a, i - a)});
+    }
+  }
+  return lines;
+}
+
+// The middle value of every field of a named-field file (a field of cells then lies in a water
+// cell), and every value of a clock file's "NAME VALUE" lines.
+std::vector<Target> named_targets(const std::string& text, bool clock) {
+  std::vector<Target> out;
+  const auto lines = token_lines(text);
+  if (clock) {
+    for (const auto& l : lines)
+      if (l.size() == 2 && !is_number(l[0].text) && is_number(l[1].text))
+        out.push_back(
+            {l[1].at, l[1].size, l[0].text, l[1].text.find_first_of(".E") == std::string::npos});
+    return out;
+  }
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (l.size() != 3 || is_number(l[0].text) || !is_number(l[2].text)) continue;
+    const long n = std::atol(l[2].text.c_str());
+    std::vector<Token> values;
+    for (std::size_t j = i + 1; j < lines.size() && static_cast<long>(values.size()) < n; ++j)
+      values.insert(values.end(), lines[j].begin(), lines[j].end());
+    if (values.empty()) continue;
+    const Token& v = values[values.size() / 2];
+    out.push_back({v.at, v.size, l[0].text, l[1].text == "I4"});
+  }
+  return out;
+}
+
+// The first and the last value of each of the first lines of a file of fixed layout: the
+// records of its first cells.
+std::vector<Target> fixed_targets(const std::string& text, std::size_t lines_taken) {
+  std::vector<Target> out;
+  const auto lines = token_lines(text);
+  for (std::size_t i = 1; i < lines.size() && i <= lines_taken; ++i) {
+    if (lines[i].empty()) continue;
+    for (const Token* t : {&lines[i].front(), &lines[i].back()}) {
+      if (!is_number(t->text)) continue;
+      out.push_back({t->at, t->size, "", t->text.find_first_of(".E") == std::string::npos});
+      if (lines[i].size() == 1) break;
+    }
+  }
+  return out;
+}
+
+// ---- The sweep.
+
+struct Case {
+  std::string file;  // the name the restarted run reads
+  Target target;
+  std::string value;
+};
+
+std::string describe(const Case& c) {
+  return c.file + (c.target.field.empty() ? "" : " " + c.target.field) + " at byte " +
+         std::to_string(c.target.at) + " = " + c.value;
+}
+
+// The end of the allowed range a refusal gives ("ALLOWED IS FROM 1 TO 5"), or none.
+bool range_end(const std::string& out, long& end) {
+  static const std::regex re("ALLOWED IS FROM -?[0-9]+ TO (-?[0-9]+)");
+  std::smatch m;
+  if (!std::regex_search(out, m, re)) return false;
+  end = std::atol(m[1].str().c_str());
+  return true;
+}
+
+class Sweep {
+ public:
+  Sweep(std::string exe, const Project& p) : exe_(std::move(exe)), project_(p) {}
+
+  // Writes the files in a run of its own and checks that a restart from them as written runs.
+  bool prepare() {
+    copy_example(writer_, project_.name);
+    shape(project_, writer_.path(), kWriteSteps, 0.0, 0, false);
+    const RunResult w = run_in(exe_, writer_.path());
+    EXPECT_TRUE(w.exited && w.code == 0) << project_.label << ": the writing run failed\n"
+                                         << tail(w.out + w.err);
+    if (!(w.exited && w.code == 0)) return false;
+    for (const auto& [out, in] : kRestartFiles) {
+      const std::filesystem::path f = std::filesystem::path(writer_.path()) / "#output" / out;
+      if (std::filesystem::exists(f)) files_.push_back({in, read_file(f)});
+    }
+    EXPECT_FALSE(files_.empty()) << project_.label;
+    return true;
+  }
+
+  // A copy restarted from the files, each as written but for the one value of c.
+  RunResult restart(const TempDir& dir, const Case* c) const {
+    for (const auto& [name, text] : files_) {
+      std::string t = text;
+      if (c != nullptr && c->file == name) t.replace(c->target.at, c->target.size, c->value);
+      write_file(dir / name, t);
+    }
+    return run_in(exe_, dir.path());
+  }
+  void make_copy(const TempDir& dir) const {
+    copy_example(dir, project_.name);
+    shape(project_, dir.path(), kRestartSteps, kWriteSteps * project_.dt, 1, true);
+  }
+
+  std::vector<Case> cases() const {
+    std::vector<Case> out;
+    for (const auto& [name, text] : files_) {
+      const bool clock = name.find("clkrst") != std::string::npos;
+      const bool named = text.find(" R8 ") != std::string::npos ||
+                         text.find(" R4 ") != std::string::npos ||
+                         text.find(" I4 ") != std::string::npos;
+      const std::vector<Target> targets =
+          named || clock ? named_targets(text, clock) : fixed_targets(text, 40);
+      for (const Target& t : targets) {
+        std::vector<std::string> values = {"-1", "0", "1000000"};
+        if (!t.integer) values.push_back("NaN");
+        if (t.integer) values.push_back("2147483647");
+        for (const std::string& v : values) out.push_back({name, t, v});
+      }
+    }
+    return out;
+  }
+  const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
+
+ private:
+  std::string exe_;
+  const Project& project_;
+  TempDir writer_;
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+// A run that has logged its step 0 has read its restart files: a stop after that is the
+// model's own, in a step, not a refusal of a file.
+bool stepped(const TempDir& dir) {
+  return read_file(std::filesystem::path(dir.path()) / "#output" / "TIME.LOG").find(" N =") !=
+         std::string::npos;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// The stop's message: the last lines of a run's console, but for the progress lines of the
+// readers ("READING RESTART FILE: ...", " WQ: RESTART: ...").
+std::string stop_text(const RunResult& r) {
+  const std::vector<std::string> lines = split_lines(r.out);
+  std::string out;
+  const std::size_t from = lines.size() > 8 ? lines.size() - 8 : 0;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const std::size_t a = lines[i].find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    const std::string t = lines[i].substr(a);
+    if (t.rfind("READING", 0) == 0 || t.rfind("WQ:", 0) == 0 || t.rfind("SCANNING", 0) == 0 ||
+        t.rfind("SD READING", 0) == 0)
+      continue;
+    out += lines[i] + "\n";
+  }
+  return out + r.err;
+}
+
+// A stop that names the perturbed file: its reader refused the value.
+bool refused(const Case& c, const RunResult& r) {
+  return r.code != 0 && stop_text(r).find(upper(c.file)) != std::string::npos;
+}
+
+// The sweep's check of one restarted run in dir: the faults, one a line, or nothing. A stop
+// that names the file is a refusal, and in a file of named values it names the field too; a
+// stop that does not must come in a step, after the files were read.
+std::string fault_of(const Case& c, const RunResult& r, const TempDir& dir) {
+  const std::string crash = crash_of(r);
+  if (!crash.empty()) return describe(c) + ": " + crash + "\n" + tail(r.out + r.err) + "\n";
+  if (r.code == 0) return {};
+  const std::string all = stop_text(r);
+  if (refused(c, r)) {
+    if (!c.target.field.empty() && all.find(c.target.field) == std::string::npos)
+      return describe(c) + ": THE REFUSAL NAMES NOT THE FIELD\n" + tail(all) + "\n";
+    return {};
+  }
+  if (!stepped(dir))
+    return describe(c) + ": A STOP BEFORE THE FIRST STEP THAT NAMES NOT THE FILE\n" + tail(all) +
+           "\n";
+  return {};
+}
+
+// The last line of a run's console: the stop's message, for the sweep's summary.
+std::string last_line(const std::string& out) {
+  const std::vector<std::string> lines = split_lines(out);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->find_first_not_of(' ') != std::string::npos &&
+        it->find("TIMING") == std::string::npos && it->rfind("T ", 0) != 0 &&
+        it->rfind("CPU", 0) != 0 && it->rfind("ELAPSED", 0) != 0 &&
+        it->find("*****") == std::string::npos && it->find("KOVA_MOX_OMP") == std::string::npos)
+      return it->substr(0, 120);
+  return {};
+}
+
+const Project kProjects[] = {
+    // Every group of the snapshot, the bed, the toxics, temperature (temp.rst), buoyancy and the
+    // vertical velocity of the three-level loop.
+    {.label = "sediment_channel_3tl",
+     .name = "sediment-channel",
+     .dt = 30.0,
+     .text_edits = {},
+     .restart_edits = {},
+     .timeloop = "0",
+     .toxics = true,
+     .nbalsteps = "2"},
+    {.label = "sedzlj_channel", .name = "sedzlj-channel", .dt = 30.0},
+    {.label = "standing_wave", .name = "standing-wave", .dt = 0.005},
+    // The water quality with diagenesis and rooted plants: its restarts and clocks.
+    {.label = "wq_basin",
+     .name = "wq-basin",
+     .dt = 900.0,
+     .text_edits = {{"wq3dwc.inp",
+                     {"  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+                      "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1"}},
+                    {"wq3dwc.inp", {"  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"}},
+                    {"wq3dwc.inp",
+                     {" BENTHIC FLUXES                             wqbenflx.inp",
+                      " BENTHIC FLUXES                             NONE"}}},
+     .restart_edits = {{"wq3dwc.inp",
+                        {"  0  0  0  0  0  0  0  1.0  1", "  2  0  0  0  0  0  0  1.0  1"}},
+                       {"wq3dsd.inp", {"  1  0  1  1  0", "  1  2  1  1  0"}},
+                       {"wqrpem.inp",
+                        {"0 0 0 10.0 10.0 8.0 1.0 2.0", "2 0 0 10.0 10.0 8.0 1.0 2.0"}}}},
+};
+
+class RestartSweep : public ::testing::TestWithParam<Project> {};
+
+std::ostream& operator<<(std::ostream& os, const Project& p) { return os << p.label; }
+
+// Every value of every restart file of the project, perturbed one at a time, on as many
+// workers as the machine gives (each its own copy of the project); a refusal that gives the
+// range's end is tried once more with the end + 1.
+TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
+  const char* exe = std::getenv("KOVA_RESTART_SWEEP_EXE");
+  if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "KOVA_RESTART_SWEEP_EXE names no program";
+  Sweep sweep(exe, GetParam());
+  ASSERT_TRUE(sweep.prepare());
+  {
+    TempDir dir;
+    sweep.make_copy(dir);
+    const RunResult r = sweep.restart(dir, nullptr);
+    ASSERT_TRUE(r.exited && r.code == 0) << "the restart from the files as written failed\n"
+                                         << tail(r.out + r.err);
+  }
+  std::vector<Case> cases = sweep.cases();
+  std::mutex lock;
+  std::string faults;
+  long refusals = 0, stopped = 0, accepted = 0;
+  std::set<std::string> stops;  // the messages of the stops in a step
+  std::atomic<std::size_t> next{0};
+  const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+  std::vector<std::thread> team;
+  for (unsigned w = 0; w < workers; ++w)
+    team.emplace_back([&] {
+      TempDir dir;
+      sweep.make_copy(dir);
+      for (std::size_t i = next++; i < cases.size(); i = next++) {
+        Case c = cases[i];
+        RunResult r = sweep.restart(dir, &c);
+        std::string f = fault_of(c, r, dir);
+        const bool later = r.code != 0 && !refused(c, r);
+        long end = 0;
+        if (f.empty() && r.code != 0 && !later && c.target.integer &&
+            range_end(r.out + r.err, end)) {
+          Case beyond = c;
+          beyond.value = std::to_string(end + 1);
+          const RunResult rb = sweep.restart(dir, &beyond);
+          f += fault_of(beyond, rb, dir);
+        }
+        const std::lock_guard<std::mutex> g(lock);
+        faults += f;
+        if (later) stops.insert(last_line(r.out));
+        (r.code == 0 ? accepted : later ? stopped : refusals) += 1;
+      }
+    });
+  for (std::thread& t : team) t.join();
+  EXPECT_EQ(faults, "");
+  EXPECT_GT(refusals, 0);
+  std::cout << GetParam().label << ": " << cases.size() << " values, " << refusals << " refused, "
+            << stopped << " stopped in a step, " << accepted << " accepted\n";
+  for (const std::string& m : stops) std::cout << "  stopped in a step: " << m << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, RestartSweep, ::testing::ValuesIn(kProjects),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The top bed layer KBT of one cell of the multi-class bed beyond the bed's layers, at 0 and
+// negative: the restart stops naming sedzljrst.inp, the field, the cell and the layers allowed,
+// before a step, and writes no restart file.
+TEST(RestartRanges, TopBedLayerOutsideTheBedIsRefused) {
+  Sweep sweep(KOVA_EXE, kProjects[1]);
+  ASSERT_TRUE(sweep.prepare());
+  std::string text;
+  for (const auto& [name, t] : sweep.files())
+    if (name == "sedzljrst.inp") text = t;
+  ASSERT_FALSE(text.empty());
+  std::vector<Target> kbt;
+  for (const Target& t : named_targets(text, false))
+    if (t.field == "KBT") kbt.push_back(t);
+  ASSERT_EQ(kbt.size(), 1u);
+  TempDir dir;
+  sweep.make_copy(dir);
+  for (const char* v : {"99", "1000000", "0", "-1"}) {
+    const Case c{"sedzljrst.inp", kbt[0], v};
+    const RunResult r = sweep.restart(dir, &c);
+    EXPECT_EQ(crash_of(r), "") << v;
+    EXPECT_EQ(r.code, 1) << v;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("SEDZLJRST.INP: KBT\\([0-9]+\\) = " + std::string(v) +
+                          " OF CELL L = [0-9]+ \\(I,J = [0-9]+ [0-9]+\\): ALLOWED IS FROM 1 TO "
+                          "[0-9]+")))
+        << v << "\n"
+        << tail(r.out);
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(dir.path()) / "#output" / "SEDZLJRST.OUT"))
+        << v;
+  }
+}
+
+}  // namespace
+}  // namespace kova::testing
