@@ -1,6 +1,13 @@
 #!/usr/bin/env python3
 """Memory traffic of one time step, pass by pass, from a cache simulation.
 
+Valgrind cannot run the default build: KOVA_NATIVE makes code for the build machine's
+processor (-march=native: AVX-512 here, which valgrind does not know; it stops with SIGILL in a
+static initializer). Given a program of such a build, this script first builds the same program
+in a build of its own with -DKOVA_NATIVE=OFF (build/valgrind beside the default build's folder,
+or --valgrind-build DIR) and profiles that one; the results are the same, the instruction counts
+those of the portable code. --no-build stops instead, saying what to build.
+
 Runs a benchmark program twice under valgrind's callgrind with its cache model, for two step
 counts, and prints for each pass of the two-time-level step what one step costs: the bytes
 it brings into the core's first-level cache (the bytes of the arrays it streams through), and
@@ -9,7 +16,8 @@ or the shared 32 MB L3 for main memory). The difference of the two runs takes ou
 start-up. Every pass is counted with what it calls (bottom drag twice a step); the indented
 rows are parts of the row above them. Costs are of one thread.
 
-Usage: traffic_table.py [--cache BYTES] [--steps A B] [--keep DIR] -- PROGRAM ARGS...
+Usage: traffic_table.py [--cache BYTES] [--steps A B] [--keep DIR] [--valgrind-build DIR]
+                        [--no-build] [--jobs N] -- PROGRAM ARGS...
 (--keep DIR keeps the two profiles there; with --reuse the table is made from the profiles kept
 there before.) Needs valgrind (Debian package valgrind).
 PROGRAM ARGS holds the word STEPS where the program takes its step count, e.g.
@@ -108,10 +116,72 @@ def profile(program, steps, cache, folder, reuse=False):
         return inclusive_costs(out)
     args = [a if a != "STEPS" else str(steps) for a in program]
     env = dict(os.environ, OMP_NUM_THREADS="1", GOMP_SPINCOUNT="1000")
-    subprocess.run(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--D1=32768,8,64",
-                    "--LL=%d,16,64" % cache, "--callgrind-out-file=" + out] + args,
-                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--D1=32768,8,64",
+                          "--LL=%d,16,64" % cache, "--callgrind-out-file=" + out] + args,
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if run.returncode != 0:
+        sys.stderr.write(run.stderr[-3000:])
+        if "SIGILL" in run.stderr or "unhandled instruction" in run.stderr:
+            sys.exit("traffic_table.py: valgrind cannot run the instructions of %s: build it with "
+                     "cmake -DKOVA_NATIVE=OFF" % args[0])
+        sys.exit("traffic_table.py: valgrind failed (status %d) on %s" % (run.returncode,
+                                                                            " ".join(args)))
     return inclusive_costs(out)
+
+
+def cmake_cache(program):
+    """The CMake cache of the build folder that holds the program, as a dict; None if none."""
+    folder = os.path.dirname(os.path.abspath(program))
+    while True:
+        path = os.path.join(folder, "CMakeCache.txt")
+        if os.path.isfile(path):
+            cache = {"BUILD_DIR": folder}
+            with open(path) as f:
+                for line in f:
+                    m = re.match(r"^([A-Za-z_0-9]+):[A-Z]+=(.*)$", line.rstrip("\n"))
+                    if m:
+                        cache[m.group(1)] = m.group(2)
+            return cache
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
+def valgrind_program(program, opts):
+    """The program valgrind can run: the one given when its build makes portable code, else
+    the same target built with KOVA_NATIVE off."""
+    cache = cmake_cache(program)
+    if cache is None:
+        sys.stderr.write("traffic_table.py: %s is in no CMake build folder; valgrind runs it as "
+                         "it is (a build with KOVA_NATIVE on stops with SIGILL)\n" % program)
+        return program
+    native = cache.get("KOVA_NATIVE", "ON").upper() in ("ON", "1", "TRUE", "YES")
+    if not native or cache.get("CMAKE_CROSSCOMPILING", "").upper() == "TRUE":
+        return program
+    target = os.path.basename(program)
+    source = cache.get("CMAKE_HOME_DIRECTORY") or cache.get("kova_SOURCE_DIR")
+    build = opts.valgrind_build or os.path.join(os.path.dirname(cache["BUILD_DIR"]), "valgrind")
+    if opts.no_build or not source:
+        sys.exit("traffic_table.py: %s comes from a build with KOVA_NATIVE on (-march=native), "
+                 "which valgrind cannot run; build it with\n  cmake -S %s -B %s -DKOVA_NATIVE=OFF "
+                 "&& cmake --build %s --target %s" % (program, source or "SOURCE", build, build,
+                                                      target))
+    sys.stderr.write("traffic_table.py: %s comes from a build with KOVA_NATIVE on, which valgrind "
+                     "cannot run; building %s in %s with KOVA_NATIVE off\n" % (program, target,
+                                                                                build))
+    configure = ["cmake", "-S", source, "-B", build, "-DKOVA_NATIVE=OFF", "-DKOVA_BUILD_TESTS=OFF"]
+    launcher = cache.get("CMAKE_CXX_COMPILER_LAUNCHER")
+    if launcher:
+        configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=" + launcher)
+    for command in (configure, ["cmake", "--build", build, "-j", str(opts.jobs), "--target",
+                                target]):
+        # The compiler's output is shown only when the build fails.
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            sys.stderr.write(done.stdout[-5000:])
+            sys.exit("traffic_table.py: the build for valgrind failed: " + " ".join(command))
+    return os.path.join(build, target)
 
 
 def main():
@@ -120,11 +190,16 @@ def main():
     parser.add_argument("--steps", type=int, nargs=2, default=[2, 6])
     parser.add_argument("--keep", default=None)
     parser.add_argument("--reuse", action="store_true")
+    parser.add_argument("--valgrind-build", default=None)
+    parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("program", nargs=argparse.REMAINDER)
     opts = parser.parse_args()
     program = [a for a in opts.program if a != "--"]
     if "STEPS" not in program:
         sys.exit("traffic_table.py: the program's arguments need the word STEPS")
+    if not opts.reuse:
+        program[0] = valgrind_program(program[0], opts)
     a, b = opts.steps
     if opts.keep:
         low, high = (profile(program, n, opts.cache, opts.keep, opts.reuse) for n in (a, b))

@@ -2,7 +2,9 @@
 // the second label line of a card (its description and heading lines both begin with
 // the card id), echoing what it passes to KOVA.OUT; SKIPCOMM steps over comment lines
 // and leaves the first data line for the caller's next read.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/common.hpp"
 
@@ -20,6 +22,44 @@ char upper_char(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
+// A card id in its reading order: the number behind the C, then the letters behind it
+// ("C9" < "C9A" < "C10"); nothing when the text is no card id.
+struct CardOrder {
+  long number = -1;
+  std::string letters;
+  bool operator<(const CardOrder& o) const {
+    return number != o.number ? number < o.number : letters < o.letters;
+  }
+};
+
+std::optional<CardOrder> card_order(std::string_view word) {
+  if (word.size() < 2 || word[0] != 'C') return std::nullopt;
+  std::size_t k = 1;
+  CardOrder o;
+  o.number = 0;
+  for (; k < word.size() && word[k] >= '0' && word[k] <= '9'; ++k) {
+    if (k > 6) return std::nullopt;
+    o.number = o.number * 10 + (word[k] - '0');
+  }
+  if (k == 1) return std::nullopt;
+  for (; k < word.size(); ++k) {
+    if (word[k] < 'A' || word[k] > 'Z') return std::nullopt;
+    o.letters += word[k];
+  }
+  return o;
+}
+
+// The first word of a line in upper case, when it is a card id: the label of a card.
+std::string card_label(std::string_view line) {
+  const std::size_t a = line.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  std::size_t b = line.find(' ', a);
+  if (b == std::string_view::npos) b = line.size();
+  std::string word;
+  for (std::size_t k = a; k < b; ++k) word += upper_char(line[k]);
+  return card_order(word) ? word : std::string();
+}
+
 }  // namespace
 
 void SEEK(InputFile& in, std::string_view id_text) {
@@ -29,9 +69,11 @@ void SEEK(InputFile& in, std::string_view id_text) {
 
   int matches = 0;
   std::string rec;
+  std::string last_label;  // of the last card whose label line was passed
   while (in.next_line(rec)) {
     // Lines are taken as 80-column records: cut after column 80, blank beyond the text.
     if (rec.size() > kSeekColumns) rec.resize(kSeekColumns);
+    if (std::string label = card_label(rec); !label.empty()) last_label = std::move(label);
     std::size_t n = rec.find_last_not_of(' ');
     n = (n == std::string::npos) ? 1 : n + 1;
     // The echo of a blank line is one blank.
@@ -51,6 +93,14 @@ void SEEK(InputFile& in, std::string_view id_text) {
     // The id must be followed by a blank: "C4" matches neither "C40" nor "C4A".
     if (match && col(len) == ' ' && ++matches == 2) return;
   }
+  // A file that ends in a card standing before the one sought was cut inside it (or after
+  // it): that card is where the file stops short. A card that is really missing leaves
+  // the walk past the cards that follow it.
+  const std::optional<CardOrder> sought = card_order(id);
+  const std::optional<CardOrder> last = card_order(last_label);
+  if (sought && last && *last < *sought)
+    fatal_stop("UNEXPECTED END OF INPUT FILE: " + in.name() + "\n ON CARD " + last_label +
+               ": THE FILE ENDS THERE, BEFORE CARD " + id);
   fatal_stop("GROUP: " + id + " NOT FOUND BEFORE END OF FILE");
 }
 

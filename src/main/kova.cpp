@@ -54,16 +54,53 @@ std::optional<i32> thread_count_text(std::string_view field) {
   return static_cast<i32>(std::stol(std::string(tok)));  // at most seven characters
 }
 
+// What -h and --help print: the options, what a run reads and where it writes.
+constexpr std::string_view kUsage =
+    "USAGE: kova [-NOP] [-NTn]\n"
+    "  Runs the model of the project folder it is started in: reads the control file\n"
+    "  KOVA.INP and the input files its cards switch on from that folder, and writes the\n"
+    "  run's logs and results into the folder #output below it (made when missing; files of\n"
+    "  an earlier run there that this run writes again are replaced). The empty file 0run\n"
+    "  stands in the project folder while the run goes on.\n"
+    "OPTIONS (the first two arguments count):\n"
+    "  -NOP, -nop   end without waiting for a key (runs started by scripts)\n"
+    "  -NTn, -ntn   run on n threads (1 without it), at most the cores the run may use\n"
+    "  -h, --help   print this text and end, touching no file\n";
+
+// The command line as read: the exit handler's switch, and whether the usage was asked for.
+struct CommandLine {
+  bool traps = true;
+  bool help = false;
+};
+
+// An argument of blanks only is no argument: an empty variable of a calling script.
+bool blank(std::string_view arg) {
+  return std::all_of(arg.begin(), arg.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool known_option(std::string_view arg) {
+  return arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop" || arg.substr(0, 3) == "-NT" ||
+         arg.substr(0, 3) == "-nt";
+}
+
 // Reads the command line: only the first two arguments count, each as its first 20
 // characters. "-NOP" or "-nop" turns the exit handler off; "-NT" or "-nt" directly
-// followed by the count sets THREADCOUNT (the later one wins). Other arguments, mixed
-// case among them, are ignored. A count that cannot be read, or below 1, stops the run.
-bool read_command_line(int argc, char** argv) {
-  bool traps = true;
+// followed by the count sets THREADCOUNT (the later one wins). "-h" or "--help" anywhere
+// asks for the usage. A count that cannot be read, or below 1, stops the run; so does any
+// other argument, naming it, before anything is written: an option mistyped, or a folder
+// given where the run takes the one it is started in, would otherwise run the model and
+// rewrite #output unasked.
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine cl;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg(argv[k]);
+    if (arg == "-h" || arg == "--help") cl.help = true;
+  }
+  if (cl.help) return cl;
   for (int k = 1; k < argc && k <= 2; ++k) {
     const std::string_view given(argv[k]);
     const std::string_view arg = given.substr(0, 20);
-    if (arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop") traps = false;
+    if (arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop") cl.traps = false;
     if (arg.substr(0, 3) == "-NT" || arg.substr(0, 3) == "-nt") {
       std::string field(arg.substr(std::min<std::size_t>(3, arg.size()), 7));
       field.resize(7, ' ');
@@ -77,20 +114,46 @@ bool read_command_line(int argc, char** argv) {
       THREADCOUNT = *n;
     }
   }
-  return traps;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg(argv[k]);
+    if (known_option(arg) || blank(arg)) continue;
+    std::string why = "UNKNOWN COMMAND-LINE ARGUMENT: " + std::string(arg);
+    if (arg.size() >= 3 && (upper(arg.substr(0, 4)) == "-NOP" || upper(arg.substr(0, 3)) == "-NT"))
+      why += "\nWRITE THE OPTION IN UPPER OR IN LOWER CASE, AS IN -NOP OR -nop";
+    fatal_stop(why + "\n" + std::string(kUsage.substr(0, kUsage.size() - 1)));
+  }
+  return cl;
 }
 
 // Fixes the team of every later parallel region: the count asked for, at most the
-// default team of the machine. Writes the thread box.
-void fix_thread_team() {
+// default team of the machine and the cores this run may use (more threads than cores
+// only wait for each other). Writes the thread box; a count cut to the cores gets a line
+// before it, which is also the text returned for the run log, made later.
+std::string fix_thread_team() {
   int team = 1;
   parallel_region([&] { single_section([&] { team = omp_get_num_threads(); }); });
-  THREADCOUNT = std::min<i32>(THREADCOUNT, team);
+  const i32 asked = THREADCOUNT;
+  const i32 cores = usable_cores();
+  THREADCOUNT = std::min<i32>({THREADCOUNT, team, cores});
   omp_set_num_threads(THREADCOUNT);
+  std::string note;
+  if (asked > cores) {
+    note = " THE RUN ASKS FOR " + std::to_string(asked) + " THREADS, MORE THAN THE " +
+           std::to_string(cores) + " CORES IT MAY USE: IT RUNS ON " + std::to_string(THREADCOUNT);
+    console(note);
+  }
   const std::string row(71, '*');
   console(Fmt("(A,/,'***          This KOVA_MOX_OMP Run used:',I4,' thread(s)              ***',"
               "/,A,/)")
           << row << THREADCOUNT << row);
+  return note;
+}
+
+// The project folder: the working folder of the run.
+std::string working_folder() {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf) != nullptr) return buf;
+  return ".";
 }
 
 // Creates "#output" in the project folder. A folder that is there already is used as it
@@ -99,7 +162,9 @@ void make_output_folder() {
   if (::mkdir("#output", 0777) == 0) return;
   const int err = errno;
   if (err == ENOENT) fatal_stop(" THE PATH FOR $OUTPUT IS NOT FOUND!");
-  if (err == EACCES) fatal_stop(" CANNOT CREATE THE FOLDER: PERMISSION DENIED!");
+  if (err == EACCES)
+    fatal_stop(" CANNOT CREATE THE FOLDER: PERMISSION DENIED!\n FOLDER: " + working_folder() +
+               "/#output");
   struct stat st {};
   if (::stat("#output", &st) == 0 && S_ISDIR(st.st_mode)) return;
   std::string why = std::strerror(err);
@@ -145,12 +210,6 @@ void read_restart() {
   }
 }
 
-std::string working_folder() {
-  char buf[4096];
-  if (::getcwd(buf, sizeof buf) != nullptr) return buf;
-  return ".";
-}
-
 }  // namespace
 
 void start_up() {
@@ -177,12 +236,17 @@ void start_up() {
 int KOVA(int argc, char** argv) {
   RUNSTART = MXTIME(1);  // the first reading also fixes the clock's origin
   THREADCOUNT = 1;
-  const bool traps = read_command_line(argc, argv);
-  if (traps) SET_EXCEPTION_TRAPS();
+  const CommandLine cl = read_command_line(argc, argv);
+  if (cl.help) {
+    console_text(kUsage);
+    return 0;
+  }
+  if (cl.traps) SET_EXCEPTION_TRAPS();
   WELCOME();
-  fix_thread_team();
+  const std::string thread_note = fix_thread_team();
   make_output_folder();
   reset_run_logs();
+  if (!thread_note.empty()) log_warning(thread_note);
 
   if (!find_input("KOVA.INP"))
     fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());

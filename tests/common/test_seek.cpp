@@ -193,5 +193,38 @@ TEST_F(CardFinder, CommentSkipperOnlyCommentsReachesTheEndAndDropsCopiesWithNoLo
   EXPECT_EQ(kova_out_text(), "");
 }
 
+// The end of the file met while seeking: a file that stops inside a card standing before the
+// one sought names that card; a card that is really missing (the walk passed the cards after
+// it, or no card at all) keeps the not-found message.
+TEST_F(CardFinder, EndOfFileNamesTheCardTheFileStopsIn) {
+  struct Case {
+    std::string text, id;
+    std::string message;  // a pattern of the stop's console text
+  };
+  const Case cases[] = {
+      {"C41 a\nC41 b\n5.0 53000\n", "C46",
+       "UNEXPECTED END OF INPUT FILE: KOVA.INP.* ON CARD C41: THE FILE ENDS THERE, BEFORE CARD "
+       "C46"},
+      {"C41 a description only\n*\n", "C46", " ON CARD C41: THE FILE ENDS THERE"},
+      {"  c9a lower case\nC9A b\n1\n", "C10", " ON CARD C9A: THE FILE ENDS THERE"},
+      {"C9 a\nC9 b\n1\n", "C9A", " ON CARD C9: THE FILE ENDS THERE"},
+      {"C45D a\nC45D b\n1\nC47 a\nC47 b\n1\n", "C46", "GROUP: C46 NOT FOUND BEFORE END OF FILE"},
+      {"C46A a\nC46A b\n1\n", "C46", "GROUP: C46 NOT FOUND BEFORE END OF FILE"},
+      {"1 2 3\n", "C46", "GROUP: C46 NOT FOUND BEFORE END OF FILE"},
+      {"C41X1 a\nC41X1 b\n", "C46", "GROUP: C46 NOT FOUND BEFORE END OF FILE"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text + " seeking " + k.id);
+    InputFile in;
+    open(in, k.text);
+    const auto seek_dies = [&] {
+      std::fflush(stdout);
+      ::dup2(2, 1);  // the stop's console line, where the death test can see it
+      SEEK(in, k.id);
+    };
+    EXPECT_EXIT(seek_dies(), ::testing::ExitedWithCode(1), k.message);
+  }
+}
+
 }  // namespace
 }  // namespace kova

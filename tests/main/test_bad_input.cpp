@@ -441,5 +441,22 @@ TEST(BadInput, DrifterCountBeyondTheMemoryStopsBeforeAnyTable) {
                  "HALF OF THE ");
 }
 
+// A control file that ends inside a card is reported at that card, not as the next card the
+// pre-scan looks for being missing.
+TEST(BadInput, ControlFileCutInsideACardNamesThatCard) {
+  BadProject p("sediment-channel");
+  const std::string path = p.path() + "/KOVA.INP";
+  const std::string text = testing::read_file(path);
+  const std::string heading = "\nC41  SEDO";
+  const std::size_t at = text.find(heading);
+  ASSERT_NE(at, std::string::npos);
+  testing::write_file(path, text.substr(0, text.find('\n', at + 1) + 1));
+  const RunResult r = p.run();
+  expect_stopped(p, r,
+                 "UNEXPECTED END OF INPUT FILE: KOVA.INP\n ON CARD C41: THE FILE ENDS THERE, "
+                 "BEFORE CARD C");
+  EXPECT_EQ(r.out.find("NOT FOUND BEFORE END OF FILE"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace kova

@@ -104,7 +104,12 @@ TEST(KovaStart, ControlFileInAnyLetterCaseIsFoundAndScanned) {
     EXPECT_NE(r.code, 0) << name;
     EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND"), 0) << name;
     EXPECT_EQ(count_of(r.out, "SCANNING INPUT FILE: KOVA.INP"), 1) << name << "\n" << r.out;
-    EXPECT_EQ(count_of(r.out, "GROUP: C4 NOT FOUND BEFORE END OF FILE"), 1) << name;
+    // The file ends inside its first card.
+    EXPECT_EQ(count_of(r.out,
+                       "UNEXPECTED END OF INPUT FILE: KOVA.INP\n ON CARD C1: THE FILE "
+                       "ENDS THERE, BEFORE CARD C4\n"),
+              1)
+        << name;
     EXPECT_EQ(read_file(dir / name), "C1 TITLE\n");  // the input is left as it was
     EXPECT_FALSE(fs::exists(dir / "0run"));          // a stop in the pre-scan leaves no marker
   }
@@ -141,10 +146,9 @@ const CommandLineCase kCommandLines[] = {
     {"more than the team", {"-NOP", "-NT8"}, "4", 4, false, nullptr},
     {"team of one", {"-NT2", "-NOP"}, "1", 1, false, nullptr},
     {"the second -NT wins", {"-NT2", "-NT3"}, "4", 3, true, nullptr},
-    {"mixed case ignored", {"-Nop", "-Nt2"}, "4", 1, true, nullptr},
+    {"a blank argument is none", {"", "-NOP"}, "4", 1, false, nullptr},
     {"a third argument ignored", {"-NOP", "-NT2", "-NT3"}, "4", 2, false, nullptr},
     {"a bad third argument ignored", {"-NOP", "-NT2", "-NTx"}, "4", 2, false, nullptr},
-    {"an unknown argument ignored", {"hello", "-NOP"}, "4", 1, false, nullptr},
     {"only characters 4 to 10 count", {"-NOP", "-NT0000003xyz"}, "4", 3, false, nullptr},
     {"a sign", {"-NOP", "-NT+3"}, "4", 3, false, nullptr},
     {"-NOP on its first four characters", {"-NOPE", "-NT2"}, "4", 2, false, nullptr},
@@ -154,6 +158,11 @@ const CommandLineCase kCommandLines[] = {
     {"a point", {"-NOP", "-NT4.5"}, "4", 0, false, "-NT4.5"},
     {"zero threads", {"-NT0"}, "4", 0, false, "-NT0"},
     {"negative threads", {"-NOP", "-NT-2"}, "4", 0, false, "-NT-2"},
+    {"an unknown option", {"-XYZ"}, "4", 0, false, "-XYZ"},
+    {"mixed case", {"-Nop", "-Nt2"}, "4", 0, false, "-Nop"},
+    {"an unknown option second", {"-NOP", "--verbose"}, "4", 0, false, "--verbose"},
+    {"an unknown option past the second", {"-NOP", "-NT2", "-q"}, "4", 0, false, "-q"},
+    {"a word that is no option", {"hello", "-NOP"}, "4", 0, false, "hello"},
 };
 
 TEST(KovaStart, CommandLineTable) {
@@ -182,6 +191,109 @@ TEST(KovaStart, CommandLineTable) {
     if (c.traps) {
       EXPECT_EQ(r.out.substr(r.out.size() - 29), std::string(kWaitText) + "\n");
     }
+  }
+}
+
+// -h and --help, wherever they stand, print the usage and end with status 0; an option the
+// program does not know stops with its name and the usage. Either way a project folder with
+// the files of an earlier run is left exactly as it was: no #output rewritten, no 0run, no
+// key wait.
+TEST(KovaStart, HelpAndUnknownOptionsLeaveTheProjectAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0, "USAGE: kova [-NOP] [-NTn]"},
+      {{"--help"}, 0, "USAGE: kova [-NOP] [-NTn]"},
+      {{"-NT2", "--help"}, 0, "USAGE: kova [-NOP] [-NTn]"},
+      {{"-XYZ", "-h"}, 0, "USAGE: kova [-NOP] [-NTn]"},
+      {{"-XYZ"}, 1, "UNKNOWN COMMAND-LINE ARGUMENT: -XYZ"},
+      {{"-help"}, 1, "UNKNOWN COMMAND-LINE ARGUMENT: -help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    TempDir dir;
+    testing::copy_example(dir, "open-basin");
+    fs::create_directory(dir / "#output");
+    write_file(dir / "#output/KOVA.OUT", "earlier run\n");
+    const std::set<std::string> before = tree(dir.path());
+    const RunResult r = run_kova(dir.path(), c.args);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    const std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.first_line);
+    // The usage: the options, what a run reads and where it writes.
+    EXPECT_EQ(count_of(r.out, "USAGE: kova [-NOP] [-NTn]\n"), 1) << r.out;
+    for (const char* part : {"-NOP, -nop", "-NTn, -ntn", "-h, --help", "KOVA.INP", "#output"})
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(count_of(r.out, kTrapsLine), 0);
+    EXPECT_EQ(count_of(r.out, kWaitText), 0);
+    EXPECT_EQ(count_of(r.out, "KOVA_MOX_OMP"), 0);
+    EXPECT_EQ(tree(dir.path()), before);
+    EXPECT_EQ(read_file(dir / "#output/KOVA.OUT"), "earlier run\n");
+  }
+}
+
+// The first two cores the test may use, as all the child may use.
+bool pin_to_two_cores(const char*) {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++c)
+    if (CPU_ISSET(c, &set)) CPU_SET(c, &two);
+  return CPU_COUNT(&two) == 2 && ::sched_setaffinity(0, sizeof two, &two) == 0;
+}
+
+// A thread count above the cores the run may use is cut to them, with one line on the
+// console before the thread box and the same line in the run log; a count the cores hold
+// runs as asked, without the line.
+TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* team;  // OMP_NUM_THREADS, or none
+    int threads;
+    bool cut;
+  };
+  const Case cases[] = {
+      {{"-NOP", "-NT999"}, nullptr, 2, true},
+      {{"-NOP", "-NT8"}, "8", 2, true},
+      {{"-NOP", "-NT2"}, "8", 2, false},
+      {{"-NOP", "-NT1"}, nullptr, 1, false},
+  };
+  const std::string line = " THE RUN ASKS FOR ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    TempDir dir;
+    RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = c.args;
+    o.cwd = dir.path();
+    if (c.team != nullptr)
+      o.env = {{"OMP_NUM_THREADS", c.team}};
+    else
+      o.unset = {"OMP_NUM_THREADS"};
+    o.in_child = pin_to_two_cores;
+    const RunResult r = testing::run_program(o);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    if (r.code == 125) GTEST_SKIP() << "fewer than two cores to pin the run to";
+    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
+    const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+    if (!c.cut) {
+      EXPECT_EQ(count_of(r.out, line), 0) << r.out;
+      EXPECT_EQ(count_of(log, line), 0) << log;
+      continue;
+    }
+    const std::string text =
+        line + c.args[1].substr(3) + " THREADS, MORE THAN THE 2 CORES IT MAY USE: IT RUNS ON 2\n";
+    EXPECT_EQ(count_of(r.out, text + std::string(71, '*') + "\n"), 1) << r.out;
+    EXPECT_EQ(count_of(log, text), 1) << log;
+    EXPECT_EQ(count_of(log, line), 1) << log;
   }
 }
 
@@ -218,23 +330,25 @@ struct FolderCase {
   bool remove_cwd;
   bool needs_non_root;  // permissions do not hold for root: run as nobody then
   const char* message;  // a whole console line
+  bool names_folder;    // the line after it names the folder that cannot be made
 };
 
 const FolderCase kFolders[] = {
     {"#output is a regular file",
      [](const TempDir& d) { write_file(d / "#output", "not a folder\n"); }, false, false,
-     "CANNOT CREATE THE OUTPUT FOLDER #output: A FILE OF THAT NAME IS IN THE WAY, NOT A FOLDER"},
+     "CANNOT CREATE THE OUTPUT FOLDER #output: A FILE OF THAT NAME IS IN THE WAY, NOT A FOLDER",
+     false},
     {"read-only project folder", [](const TempDir& d) { ::chmod(d.path().c_str(), 0555); }, false,
-     true, " CANNOT CREATE THE FOLDER: PERMISSION DENIED!"},
+     true, " CANNOT CREATE THE FOLDER: PERMISSION DENIED!", true},
     {"deleted working folder", [](const TempDir&) {}, true, false,
-     " THE PATH FOR $OUTPUT IS NOT FOUND!"},
+     " THE PATH FOR $OUTPUT IS NOT FOUND!", false},
     {"read-only output folder",
      [](const TempDir& d) {
        fs::create_directory(d / "#output");
        ::chmod((d / "#output").c_str(), 0555);
        ::chmod(d.path().c_str(), 0755);
      },
-     false, true, nullptr},
+     false, true, nullptr, false},
 };
 
 // Whether the unprivileged user can start the program at all: a build under a private home
@@ -277,6 +391,12 @@ TEST(KovaStart, OutputFolderTable) {
     EXPECT_NE(r.code, 0);
     if (c.message != nullptr) {
       EXPECT_EQ(count_of(r.out, std::string("\n") + c.message + "\n"), 1) << r.out;
+      if (c.names_folder) {
+        EXPECT_EQ(count_of(r.out, std::string(c.message) + "\n FOLDER: " +
+                                      fs::canonical(dir.path()).string() + "/#output\n"),
+                  1)
+            << r.out;
+      }
     } else {
       EXPECT_NE(r.out.find("CANNOT CREATE THE RUN LOG: #output/KOVA.OUT"), std::string::npos)
           << r.out;
