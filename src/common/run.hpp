@@ -1,6 +1,5 @@
 // Run services every layer may use: the console run control (waiting key, pause dialogue,
-// exit handler, start banner), the card finder and comment skipper of the control files,
-// and the one-line skip of a routine that is not built yet.
+// exit handler, start banner), and the card finder and comment skipper of the control files.
 #pragma once
 
 #include <string_view>
@@ -31,11 +30,5 @@ void SEEK(InputFile& in, std::string_view id);
 void SKIPCOMM(InputFile& in, char c);
 // Where SKIPCOMM copies its lines (stream 2, the water-quality log); none when null.
 void set_skipcomm_copy(TextOut* out);
-
-// A routine of a part of the model that is not built yet: "<NAME> IS NOT BUILT YET:
-// SKIPPED" on the console at its first call of a run, nothing after that. The run goes on
-// without it, right as far as it goes. not_built_reset starts a run afresh.
-void not_built(std::string_view name);
-void not_built_reset();
 
 }  // namespace kova

@@ -1,8 +1,6 @@
 // The table of sub-models and output items the time loops and the transport step walk, one
-// line each, in the order they act at every stage they share. A part of the model that is
-// not built yet has as its record the skip line it stands for, behind its switch and on its
-// schedule, so a run that switches it on says so once and goes on without it. A part that
-// is built brings its record from its own folder and takes its line here.
+// line each, in the order they act at every stage they share. Each part brings its record
+// (its switch, its stages and its schedule) from its own folder and takes its line here.
 #include <array>
 
 #include "analyses/analyses.hpp"

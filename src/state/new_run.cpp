@@ -29,7 +29,6 @@ void new_run() {
 #undef KOVA_SCALAR
   for (state::ArrayInfo* a : state::registry()) a->release();
   state::reset_run_work();
-  not_built_reset();
   new_run_sub_models();
   kova_out().reset();
   kovalog().reset();

@@ -74,8 +74,9 @@ void copy_field(const Call& c, const LayerField& a, const LayerField& b) {
 // driver built the tables from the flows of the step (caltran_team), so a wet cell's entries are
 // the upwind sides of those flows: there a block whose cells are all wet chooses them from the
 // signs of the flows instead, reading its neighbours over runs at fixed distances rather than
-// through the tables; a dry cell keeps the choice of its last wet step, which only the tables
-// hold.
+// through the tables. A block with a dry cell reads the tables; with wetting and drying on, the
+// faces and interfaces of a dry cell carry no flux, whatever its entries kept from its last wet
+// step.
 void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, const LayerField& fy,
                    const LayerField& fz) {
   const i32 kc = KC;

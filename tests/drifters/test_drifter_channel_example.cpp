@@ -138,6 +138,7 @@ TEST(DrifterChannelExample, DriftersRideTheCurrentAndLeaveAtTheOpenEnd) {
   }
   EXPECT_TRUE(released);
   EXPECT_EQ(gone, out);
+  EXPECT_EQ(out.size(), 10u) << "every drifter reaches the open end before the run ends";
 
   // Drifter 6 (x = 700 m from 1728 s, 1.5 m deep) rides the current, 0.5 m/s in the depth
   // mean and a little slower in the bottom layer.

@@ -113,7 +113,6 @@ inline void make_basin(const BasinSetup& s) {
   // A new basin is a new run: the arrays are made anew and no routine keeps work from before.
   release_state();
   state::reset_run_work();
-  not_built_reset();
   new_run_sub_models();
   int nwater = 0;
   for (int j = 1; j <= s.nj; ++j)

@@ -2,12 +2,9 @@
 // 0 in its east half, buoyancy linear in salinity, 10 layers with the turbulence closure. The
 // salty water runs east along the bed and the fresh water west along the surface, both fronts
 // at half the long-wave speed of the reduced gravity, 0.5 sqrt(g' H). The layer flows add up
-// to the depth-integrated flows, and one and four threads end in the same state. The fronts
-// need salinity transport: while it is not built the salinity stays put and their check skips.
+// to the depth-integrated flows, and one and four threads end in the same state. A run whose
+// salinity never left its two start values fails: its fronts cannot have moved.
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "hydro/example_run.hpp"
@@ -27,10 +24,7 @@ std::string lock_faults() {
   bool moved = false;
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k) moved = moved || (SAL(l, k) != 0.0f && SAL(l, k) != kSalt);
-  if (!moved) {
-    std::ofstream("no_transport") << "the salinity has not moved\n";
-    return out;
-  }
+  if (!moved) return out + "THE SALINITY HAS NOT MOVED\n";
   const f32 half = 0.5f * kSalt;
   const auto s = [](i32 i, i32 k) { return SAL(LIJ(i, 2), k); };
   // The bed front: the last cell from the west still salty at the bed, and its east neighbour.
@@ -78,8 +72,6 @@ TEST_P(LockExchangeExample, FrontsMoveAtHalfTheInternalWaveSpeed) {
   EXPECT_EQ(one.faults, "");
   EXPECT_EQ(four.faults, "");
   testing::expect_same_fields(one, four);
-  if (std::filesystem::exists(p.dir() / "no_transport"))
-    GTEST_SKIP() << "salinity transport (CALCONC) is not built yet: the fronts are not checked";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTimeScheme, LockExchangeExample, ::testing::Values(0, 1, 2));

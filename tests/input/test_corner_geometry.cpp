@@ -163,7 +163,6 @@ TEST_F(Corners, GridFilesReadTheCornersForWavesAndDrifters) {
     testing::size_grid_state(4, 3, 4);
     ISWAVE = c.iswave;
     ISDRIFT = c.isdrift;
-    not_built_reset();
     quietly([] { read_side_grid(); });
     EXPECT_EQ(CORNAREA(LIJ(3, 2)), c.read ? 1.0 : 0.0);
   }

@@ -359,7 +359,6 @@ TEST_F(GridFiles, DriftersReadTheirFileAfterTheCorners) {
   write("CORNERS.INP", corners);
   write("drifter.inp", "0 0 1 0 0 0\n0 1 60\n1 1\n1 0\n3.5 2.5 0 0 1 1\n");
   testing::size_grid_state(5, 5, 9);
-  not_built_reset();
   ISDRIFT = 2;
   const std::string out = quietly([] { read_side_grid(); });
   EXPECT_EQ(count_in(out, "SKIPPED"), 0) << out;

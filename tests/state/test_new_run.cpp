@@ -46,20 +46,6 @@ TEST(NewRun, ReturnsEveryKindOfStateToItsStart) {
   for (const state::ArrayInfo* a : state::registry()) EXPECT_FALSE(a->allocated()) << a->name;
 }
 
-// The once-per-run console line of a routine not built yet is shown again in the next run.
-TEST(NewRun, StartsTheOncePerRunLinesAfresh) {
-  const auto said = [] {
-    ::testing::internal::CaptureStdout();
-    not_built("FAKEMODEL");
-    not_built("FAKEMODEL");
-    return ::testing::internal::GetCapturedStdout();
-  };
-  EXPECT_EQ(said(), "FAKEMODEL IS NOT BUILT YET: SKIPPED\n");
-  EXPECT_EQ(said(), "");
-  new_run();
-  EXPECT_EQ(said(), "FAKEMODEL IS NOT BUILT YET: SKIPPED\n");
-}
-
 // A piece of kept work is listed while it exists, can be reset alone by the routine's name,
 // and leaves the list when it goes.
 TEST(NewRun, KeptWorkIsListedByNameAndResetAlone) {

@@ -1,7 +1,6 @@
 // The transport driver: constituents advanced at once on several threads give the same fields
 // as on one, dye decays, grows or ages, the sediment totals and the sediment schedule, the
-// upwind tables of wet and dry cells, the higher-order coefficients, the cohesive work field,
-// and one console line for each part that is not built yet.
+// upwind tables of wet and dry cells, the higher-order coefficients and the cohesive work field.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "main/child_process.hpp"
 
@@ -62,6 +65,38 @@ TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
     EXPECT_NE(b.out("WQ3D.OUT").find(" DAY IN BENTHIC FLUX FILE:    0.50000"), std::string::npos);
     EXPECT_FALSE(b.has_out("WQWCRST.OUT"));  // no restart interval
     EXPECT_EQ(b.project_files(), before);
+  }
+}
+
+// The shipped day's files as its README describes them: the series header names the four
+// constituents written, every hour after the first brings a block of kinetic-step lines (13
+// fields) and a block of means (26 fields) for the two locations of two layers, and the
+// negative-concentration log holds its two heading lines and 33 negative ammonium entries.
+TEST(WqBasinRun, ShippedDayWritesTwoKindsOfSeriesLinesAndLogsItsNegativeAmmonium) {
+  Basin b;
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::vector<std::string> ts = testing::split_lines(b.out("WQWCTS.OUT"));
+  ASSERT_FALSE(ts.empty());
+  EXPECT_EQ(ts[0], "C   I    J    K    TIME       CHC        DOC        NHX        DOX");
+  std::map<std::size_t, int> by_fields;
+  for (std::size_t i = 1; i < ts.size(); ++i) {
+    std::istringstream in(ts[i]);
+    std::size_t n = 0;
+    for (std::string w; in >> w;) ++n;
+    ++by_fields[n];
+  }
+  EXPECT_EQ(by_fields, (std::map<std::size_t, int>{{13, 92}, {26, 92}}));
+  EXPECT_EQ(ts[1].substr(15, 11), "    0.05208") << ts[1];
+  EXPECT_EQ(ts[5].substr(15, 11), "    0.03125") << ts[5];
+
+  const std::vector<std::string> neg = testing::split_lines(b.out("WQNEGCONC.LOG"));
+  ASSERT_EQ(neg.size(), 2u + 33u);
+  EXPECT_EQ(neg[0], "* NEGATIVE CONCENTRATION OCCURS:");
+  EXPECT_EQ(neg[1].rfind("NAME    ITNWQ    L    I    J    K       CONC", 0), 0u) << neg[1];
+  for (std::size_t i = 2; i < neg.size(); ++i) {
+    EXPECT_EQ(neg[i].rfind("NH4  ", 0), 0u) << neg[i];
+    EXPECT_EQ(neg[i].substr(28, 5), "    2") << neg[i];  // the surface layer
   }
 }
 
