@@ -121,6 +121,19 @@ f32 light_limit(f32 i0, f32 is, f32 ke1, f32 ke2, f32 h) {
   return 2.718f / kbh * (std::exp(-x * std::exp(-ke1 * h)) - std::exp(-x * std::exp(-ke2 * a * h)));
 }
 
+// The part of each pool's change its 32-bit value could not hold, carried to the next step, by
+// cell [g C/m2]: shoots, roots, epiphytes, detritus. Sized on the first step.
+struct Remainders {
+  std::vector<f32> s, r, e, d;
+};
+state::RunWork<Remainders> remainders{"CAL_RPEM"};
+
+// A pool set to the value v, its 32-bit rounding kept in the remainder.
+void keep(f32& pool, f32& remainder, f64 v) {
+  pool = static_cast<f32>(v);
+  remainder = static_cast<f32>(v - static_cast<f64>(pool));
+}
+
 // An implicit divisor 1 - dt g held at 0.1 or more: a net growth near 1/dt would blow up.
 f32 divisor(f32 d, i32& clamped) {
   if (d >= 0.1f) return d;
@@ -291,18 +304,33 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   else if (IRPEMTRAN == 2)
     RPEMTRF(l) = RPEMTRANMAX * RPEMIBL(l) / (RPEMIBL(l) + RPEMKHTRAN);
 
-  f32 s1 = (s + dt * RPEMTRF(l)) /
-           divisor(1.0f - dt * ((1.0f - RPEMFROOT) * RPEMGRS(l) - RPEMRSS(l) - RPEMLOSSS), clamped);
+  const f32 gs = (1.0f - RPEMFROOT) * RPEMGRS(l) - RPEMRSS(l) - RPEMLOSSS;
+  f32 s1 = (s + dt * RPEMTRF(l)) / divisor(1.0f - dt * gs, clamped);
+  const bool floored = !(s1 >= 0.2f);
   s1 = std::max(s1, 0.2f);
-  const f32 r1 = (r + dt * RPEMFROOT * RPEMGRS(l) * s1 - dt * RPEMTRF(l)) /
-                 (1.0f + dt * (RPEMRSR(l) + RPEMLOSSR));
+  const f32 lr = RPEMRSR(l) + RPEMLOSSR;
+  const f32 r1 = (r + dt * RPEMFROOT * RPEMGRS(l) * s1 - dt * RPEMTRF(l)) / (1.0f + dt * lr);
   f32 e1 = e;
-  if (epi) e1 = e / divisor(1.0f - dt * (RPEMGRE(l) - RPEMRSE(l) - RPEMLOSSE), clamped);
+  const f32 ge = RPEMGRE(l) - RPEMRSE(l) - RPEMLOSSE;
+  if (epi) e1 = e / divisor(1.0f - dt * ge, clamped);
   const f32 d1 = (d + dt * RPEMFDET * RPEMLOSSS * s1) / (1.0f + dt * RPEMKDET);
-  RPEMSV1(l) = s1;
-  RPEMSV2(l) = r1;
-  RPEMSV3(l) = e1;
-  RPEMSV4(l) = d1;
+  // The exchanges book the fluxes of the new pools s1, r1, e1, d1; each pool takes exactly
+  // that change, which its 32-bit value rounds to whole units of its own size: the rest is
+  // carried to the next step, so that a change below half a unit is not lost or made.
+  const f64 dtd = dt;
+  Remainders& m = *remainders;
+  const std::size_t at = static_cast<std::size_t>(l);
+  if (floored) {
+    RPEMSV1(l) = s1;  // the floor itself makes shoots
+    m.s[at] = 0.0f;
+  } else {
+    keep(RPEMSV1(l), m.s[at], f64{s} + m.s[at] + dtd * RPEMTRF(l) + dtd * gs * s1);
+  }
+  keep(RPEMSV2(l), m.r[at],
+       f64{r} + m.r[at] + dtd * RPEMFROOT * RPEMGRS(l) * s1 - dtd * RPEMTRF(l) - dtd * lr * r1);
+  if (epi) keep(RPEMSV3(l), m.e[at], f64{e} + m.e[at] + dtd * ge * e1);
+  keep(RPEMSV4(l), m.d[at],
+       f64{d} + m.d[at] + dtd * RPEMFDET * RPEMLOSSS * s1 - dtd * RPEMKDET * d1);
   if (IRPEMWC == 0) water_exchange(l, dt, s1, e1, d1);
   if (IRPEMSED == 0 && IWQBEN == 1) sediment_exchange(l, dt, s1, r1);
 }
@@ -316,6 +344,7 @@ void INIT_RPEMVARS() {
   }
   RPEMFIRST = b32(true);
   RPEMCLAMPLOG = 0;
+  remainders.reset();
 }
 
 void RPEMINP() {
@@ -458,6 +487,11 @@ void RPEMINP() {
 
 void CAL_RPEM() {
   if (RPEMFIRST) RPEMFIRST = b32(false);
+  if (remainders->s.empty()) {
+    const std::size_t n = static_cast<std::size_t>(RPEMSV1.ubound(1)) + 1;
+    for (std::vector<f32>* v : {&remainders->s, &remainders->r, &remainders->e, &remainders->d})
+      v->assign(n, 0.0f);
+  }
   const bool guard_obc = IRPEMWC == 0 && NOPENBC > 0;
   if (guard_obc)
     for (i32 i = 1; i <= NOPENBC; ++i)

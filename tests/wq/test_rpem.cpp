@@ -234,6 +234,35 @@ TEST_F(Rpem, AClosedBoxKeepsCarbonNitrogenAndPhosphorus) {
   }
 }
 
+// At a kinetic step of one minute a step changes the plant pools by less than a thousandth of
+// their mass: the pools' 32-bit values round each change, and the part they cannot hold is
+// carried to the next step, so that over two days (2880 steps) the box keeps its carbon. (Its
+// nitrogen and phosphorus here rest on the 32-bit water and pore-water stores, which round
+// the uptake alike: a few 1e-6 over the two days.)
+TEST_F(Rpem, AClosedBoxAtAOneMinuteStepKeepsItsCarbon) {
+  read_rpem(with(with(rpem_cards(), 2, "2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02"), 5,
+                 "0 0.3 0.05 1.0 0.2 50.0"));
+  DTWQACT = 1.0f / 1440.0f;
+  const Ratios r{0.2, 0.1, 0.167, 0.03, 0.015, 0.02};
+  for (i32 l = 2; l <= LA; ++l) {
+    WQCONC(l, 1, 10) = 2.0f;
+    WQCONC(l, 1, 14) = WQCONC(l, 1, 15) = 5.0f;
+    G2NH4(l) = G2NO3(l) = 20.0f;
+    G2PO4(l) = 5.0f;
+  }
+  const Mass start = cell_mass(2, r);
+  double made = 0.0;
+  for (int k = 0; k < 2880; ++k) {
+    CAL_RPEM();
+    made += DTWQACT * (RPEMGRS(2) * RPEMSV1(2) + RPEMGRE(2) * RPEMSV3(2));
+  }
+  const Mass end = cell_mass(2, r);
+  EXPECT_NEAR(end.c - start.c, made, 1.0e-6 * start.c);
+  EXPECT_GT(made, 0.1 * start.c);
+  EXPECT_NEAR(end.n, start.n, 2.0e-5 * start.n);
+  EXPECT_NEAR(end.p, start.p, 2.0e-5 * start.p);
+}
+
 TEST_F(Rpem, TransferOptionsAndEpiphytesOff) {
   struct Case {
     const char* card5;

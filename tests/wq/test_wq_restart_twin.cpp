@@ -223,6 +223,28 @@ TEST_P(WqRestartTwin, TheFirstKineticStepAfterARestartContinuesTheRun) {
   }
 }
 
+// A diagenesis clock file written before it held the benthic fluxes ends with its cell records:
+// it still restarts the run, and the console says which fluxes the first kinetic step takes.
+TEST_P(WqRestartTwin, AClockFileWithoutTheBenthicFluxesStillRestarts) {
+  ExampleProject whole("wq-basin"), again("wq-basin");
+  shape(whole, 1, kT, "0.", false);
+  const ExampleRun w = whole.run(1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}});
+  expect_ran(w);
+  const std::string flux = "    L        BENFLUX1";
+  const ExampleRun r = restarted(again, whole, kT, [](const std::string& text) {
+    const std::size_t at = text.find("    L        BENFLUX1");
+    return at == std::string::npos ? text : text.substr(0, at);
+  });
+  ASSERT_NE(read_file(whole.dir() / ("WQSDCLKRST." + std::to_string(kT))).find(flux),
+            std::string::npos);
+  EXPECT_EQ(read_file(again.dir() / "wqsdclkrst.inp").find(flux), std::string::npos);
+  expect_ran(r);
+  EXPECT_NE(r.run.err.find(" WQ: WQSDCLKRST.INP HOLDS NO BENTHIC FLUXES: THE FIRST KINETIC STEP "
+                           "TAKES THOSE THE RUN STARTED WITH"),
+            std::string::npos)
+      << r.run.err;
+}
+
 const Loop kLoops[] = {{"two_level", "1"}, {"three_level", "0"}};
 
 INSTANTIATE_TEST_SUITE_P(Loops, WqRestartTwin, ::testing::ValuesIn(kLoops),
