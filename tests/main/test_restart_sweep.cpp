@@ -47,7 +47,8 @@ const std::pair<const char*, const char*> kRestartFiles[] = {
     {"BUOYRST.OUT", "buoyrst.inp"},       {"WVELRST.OUT", "wvelrst.inp"},
     {"WQBINRST.OUT", "wqbinrst.inp"},     {"WQWCRST.OUT", "wqwcrst.inp"},
     {"WQWCCLKRST.OUT", "wqwcclkrst.inp"}, {"WQSDRST.OUT", "wqsdrst.inp"},
-    {"WQSDCLKRST.OUT", "wqsdclkrst.inp"}, {"WQRPEMRST.OUT", "wqrpemrst.inp"}};
+    {"WQSDCLKRST.OUT", "wqsdclkrst.inp"}, {"WQRPEMRST.OUT", "wqrpemrst.inp"},
+    {"BEDRST.BDN", "bedrst.bdn"}};
 
 constexpr int kWriteSteps = 4;    // steps of the run that writes the files
 constexpr int kRestartSteps = 2;  // steps of a restarted run
