@@ -33,8 +33,9 @@ struct Project {
   const char* label;
   const char* name;
   double dt;  // base step [s]
-  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> text_edits;  // file
-  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> restart_edits;
+  // Text replaced in side files, by file (from, to): always, and in the restarted runs only.
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> text_edits = {};
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> restart_edits = {};
   const char* timeloop = nullptr;   // card C1A value 4, when changed
   bool toxics = false;              // card C6 row 5 switched on
   const char* nbalsteps = nullptr;  // card C7 value 6, when changed
@@ -47,7 +48,8 @@ const std::pair<const char*, const char*> kRestartFiles[] = {
     {"BUOYRST.OUT", "buoyrst.inp"},       {"WVELRST.OUT", "wvelrst.inp"},
     {"WQBINRST.OUT", "wqbinrst.inp"},     {"WQWCRST.OUT", "wqwcrst.inp"},
     {"WQWCCLKRST.OUT", "wqwcclkrst.inp"}, {"WQSDRST.OUT", "wqsdrst.inp"},
-    {"WQSDCLKRST.OUT", "wqsdclkrst.inp"}, {"WQRPEMRST.OUT", "wqrpemrst.inp"}};
+    {"WQSDCLKRST.OUT", "wqsdclkrst.inp"}, {"WQRPEMRST.OUT", "wqrpemrst.inp"},
+    {"BEDRST.BDN", "bedrst.bdn"}};
 
 constexpr int kWriteSteps = 4;    // steps of the run that writes the files
 constexpr int kRestartSteps = 2;  // steps of a restarted run
