@@ -5,6 +5,7 @@
 // Serial, after the class steps; the driver adds the pair volume rates to BANKFLUXA/B.
 #include <algorithm>
 
+#include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -14,10 +15,12 @@ namespace {
 
 // One class of every pair, pair after pair: each pair is tested against the class mass the
 // bank cell's top layer still holds after the pairs before it, so that pairs sharing a bank
-// cell never take more than it has. bed/water are SEDB/SED or SNDB/SND, nc the class within
-// its kind, c the class in the shared tables.
-template <class Bed, class Water, class Rates>
-void pair_transfer(Bed& bed, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 nc, i32 c) {
+// cell never take more than it has. bed/water are SEDB/SED or SNDB/SND, rem the remainders of
+// the bed masses (SEDBREM or SNDBREM), nc the class within its kind, c the class in the shared
+// tables.
+template <class Bed, class Rem, class Water, class Rates>
+void pair_transfer(Bed& bed, Rem& rem, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 nc,
+                   i32 c) {
   const f32 dt = DTSTEP;
   for (i32 n = 1; n <= NBANKPAIR; ++n) {
     const i32 lb = LIJ(BE_I1(n), BE_J1(n));
@@ -29,33 +32,22 @@ void pair_transfer(Bed& bed, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 
     f32 a = 0.0f;
     f32 b = 0.0f;
     f32 cw = 0.0f;
-    // The loss per unit area is formed once, so that a pair admitted by the test never leaves
-    // the layer below 0 by rounding.
     const f32 loss = flux * CELLAREAINV(lb);
     const i32 kc = KBT(lch);
-    if (dt * loss <= bed(lb, kb, nc)) {
-      // The rates are those of the masses as stored: a step's transfer is small against the
-      // layers it leaves and reaches, and single-precision rounding of the two layers would
-      // otherwise create or lose a steady share of it. The bank gives what its layer lost, the
-      // channel's bed takes its share as it stores it, and the water the rest.
-      const f32 bank_old = bed(lb, kb, nc);
-      bed(lb, kb, nc) = bank_old - dt * loss;
-      const double given = (double(bank_old) - double(bed(lb, kb, nc))) * double(CELLAREA(lb));
-      const f32 chan_old = bed(lch, kc, nc);
-      bed(lch, kc, nc) = chan_old + f32((1.0 - double(fr)) * given * double(CELLAREAINV(lch)));
-      double kept = (double(bed(lch, kc, nc)) - double(chan_old)) * double(CELLAREA(lch));
-      // The water takes its share and the channel bed's rounding. Where the bed rounded up by
-      // more than the water holds, the channel bed keeps what it had and the water takes all
-      // the bank gave, so that no rounding creates mass or leaves the water below 0.
+    const double taken = double(dt) * double(loss);  // [g/m2]
+    if (taken <= store_total(bed(lb, kb, nc), rem(lb, kb, nc))) {
+      // Both layers keep their masses with their remainders: a step's transfer is small against
+      // the layers it leaves and reaches, and their single-precision masses alone would round
+      // it away. The bank gives what the rate takes, the channel's bed its share and the water
+      // the rest, each exactly.
+      store_add(bed(lb, kb, nc), rem(lb, kb, nc), -taken);
+      const double given = taken * double(CELLAREA(lb));  // [g]
+      const double kept = (1.0 - double(fr)) * given;
+      store_add(bed(lch, kc, nc), rem(lch, kc, nc), kept / double(CELLAREA(lch)));
+      const double to_water = given - kept;
       const double volume =
           double(CELLAREA(lch)) * std::max(double(HP(lch)), 1.0e-6) * double(LAYERFRAC(1));
-      const double water_old = volume * std::max(double(water(lch, 1, nc)), 0.0);
-      if (given - kept < 0.0 && water_old + given - kept < 0.0) {
-        bed(lch, kc, nc) = chan_old;
-        kept = 0.0;
-      }
-      const double to_water = given - kept;
-      b = f32(given / (double(dt) * double(CELLAREA(lb))));
+      b = loss;
       a = -f32(kept / (double(dt) * double(CELLAREA(lch))));
       cw = f32(to_water / (double(dt) * double(CELLAREA(lch))));
       water(lch, 1, nc) = water(lch, 1, nc) + f32(to_water / volume);
@@ -120,10 +112,10 @@ void BANKEROSED() {
   const bool snd = ISTRAN(GRP_SND) > 0;
   if (sed)
     for (i32 ns = 1; ns <= NSED; ++ns)
-      pair_transfer(SEDB, SED, SEDBANKA, SEDBANKB, SEDBANKC, ns, ns);
+      pair_transfer(SEDB, SEDBREM, SED, SEDBANKA, SEDBANKB, SEDBANKC, ns, ns);
   if (snd)
     for (i32 nx = 1; nx <= NSND; ++nx)
-      pair_transfer(SNDB, SND, SNDBANKA, SNDBANKB, SNDBANKC, nx, NSED + nx);
+      pair_transfer(SNDB, SNDBREM, SND, SNDBANKA, SNDBANKB, SNDBANKC, nx, NSED + nx);
 
   if (sed)
     for (i32 ns = 1; ns <= NSED; ++ns) pair_volumes(SEDBANKB, ns, ns);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "common/sediment_formulas.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
@@ -86,12 +87,15 @@ f32 deposit_probability(i32 ns, i32 l) {
   return p;
 }
 
-// Bottom layer and top bed layer (wet cells, every KC).
+// Bottom layer and top bed layer (wet cells, every KC). The layer's mass is SEDB with its
+// remainder SEDBREM: a step's exchange is often far below the spacing of the single-precision
+// mass of a thick layer, and the pair keeps it exactly, so the water takes the whole exchange.
 void bed_exchange(i32 ns, i32 lf, i32 ll) {
   for (i32 l = lf; l <= ll; ++l) {
     if (!CELLWET(l)) continue;
     const i32 kb = KBT(l);
     const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
+    const f64 held_mass = store_total(SEDB(l, kb, ns), SEDBREM(l, kb, ns));
     const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
     // An open-boundary cell without a concentration boundary holds its water value through the
     // transport, so nothing would carry eroded mass away; it settles nothing either (its
@@ -101,23 +105,23 @@ void bed_exchange(i32 ns, i32 lf, i32 ll) {
     const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
     f32 start = std::max(SED(l, 1, ns), 0.0f);
     SED(l, 1, ns) = (start + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) / (1.0f + wsbed * cfac);
-    SEDFLUXK(l, 0, ns) = eroflx - wsbed * SED(l, 1, ns);
-    f32 sedbnew = SEDB(l, kb, ns) - DTSTEP * SEDFLUXK(l, 0, ns);
+    f32 f0 = eroflx - wsbed * SED(l, 1, ns);
     if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
-    if (sedbnew < 0.0f) {
+    SEDB1(l, kb, ns) = SEDB(l, kb, ns);
+    f64 rest = held_mass - f64(DTSTEP) * f64(f0);
+    if (rest < 0.0) {
       // The layer gives no more than it holds; the bottom layer is rebuilt from its start.
       start = SEDZLJK(l, 1, ns);
-      sedbnew = 0.0f;
+      f0 = f32(held_mass / f64(DTSTEP));
+      rest = held_mass - f64(DTSTEP) * f64(f0);
+      SEDB(l, kb, ns) = 0.0f;
+      SEDBREM(l, kb, ns) = rest;  // the last place of the flux's rounding
+    } else {
+      store_set(SEDB(l, kb, ns), SEDBREM(l, kb, ns), rest);
     }
-    SEDB1(l, kb, ns) = SEDB(l, kb, ns);
-    SEDB(l, kb, ns) = sedbnew;
-    // The water takes what the layer lost as stored: a step's exchange is small against the
-    // layer's mass, and single-precision rounding of the layer would otherwise create or lose
-    // a steady share of it. The bottom layer then holds what the implicit step gave it.
-    SEDFLUXK(l, 0, ns) = DTSTEPINV * (SEDB1(l, kb, ns) - sedbnew);
-    SED(l, 1, ns) = start + (SEDFLUXK(l, 0, ns) - SEDFLUXK(l, 1, ns)) * cfac;
+    SEDFLUXK(l, 0, ns) = f0;
+    SED(l, 1, ns) = start + (f0 - SEDFLUXK(l, 1, ns)) * cfac;
     // Eroded solids carry the layer's pore water, deposited ones that of fresh deposit.
-    const f32 f0 = SEDFLUXK(l, 0, ns);
     BANKFLUXB(l) += CLASSDENSINV * f0;
     BANKFLUXA(l) +=
         CLASSDENSINV * (std::max(f0, 0.0f) * VRDBED(l, kb) + std::min(f0, 0.0f) * SEDCLASSP2(ns));

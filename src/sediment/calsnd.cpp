@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
 #include "common/sediment_formulas.hpp"
@@ -38,17 +39,21 @@ void settling_velocities(const CellBlock& b, i32 nx, i32 ns) {
   }
 }
 
-// Implicit settling from the surface down to layer 2.
+// Implicit settling from the surface down to layer 2. A layer the transport left negative
+// starts from 0 and its deficit goes down through the interface below it with what settles,
+// so the layer below (in the end the bed, through the bottom layer) makes it up: raising it
+// to 0 alone would make mass. The interface fluxes are rebuilt from the masses after the step,
+// so the deficit is booked as what crossed them.
 void settle_column(i32 l, i32 nx, i32 ns) {
   const i32 kc = KC;
   SNDFLUXZ(l, kc, nx) = 0.0f;
-  SND(l, kc, nx) = std::max(SND(l, kc, nx), 0.0f) / (1.0f + cfac(l, kc) * SEDKCLS(l, kc - 1, ns));
-  SNDFLUXZ(l, kc - 1, nx) = -SEDKCLS(l, kc - 1, ns) * SND(l, kc, nx);
-  for (i32 k = kc - 1; k >= 2; --k) {
+  for (i32 k = kc; k >= 2; --k) {
     const f32 c = cfac(l, k);
-    SND(l, k, nx) = (std::max(SND(l, k, nx), 0.0f) - SNDFLUXZ(l, k, nx) * c) /
-                    (1.0f + SEDKCLS(l, k - 1, ns) * c);
-    SNDFLUXZ(l, k - 1, nx) = -SEDKCLS(l, k - 1, ns) * SND(l, k, nx);
+    const f32 start = SND(l, k, nx);
+    const f32 deficit = std::max(-start, 0.0f) / c;  // upward flux that makes it up [g/m2/s]
+    SND(l, k, nx) =
+        (std::max(start, 0.0f) - SNDFLUXZ(l, k, nx) * c) / (1.0f + SEDKCLS(l, k - 1, ns) * c);
+    SNDFLUXZ(l, k - 1, nx) = deficit - SEDKCLS(l, k - 1, ns) * SND(l, k, nx);
   }
 }
 
@@ -136,7 +141,7 @@ void cut_outgoing(i32 l, i32 nx) {
   }
   SNDBLCUT(l) = 0.0f;
   SNDBLLIM(l) = 2;
-  SNDFLUXZ(l, 0, nx) = DTSTEPINV * b;
+  SNDFLUXZ(l, 0, nx) = f32(store_total(b, SNDBREM(l, KBT(l), nx)) / f64(DTSTEP));
   SND(l, 1, nx) = SNDSTP(l, 1, nx) + (SNDFLUXZ(l, 0, nx) - SNDFLUXZ(l, 1, nx)) * cfac(l, 1);
 }
 
@@ -153,32 +158,35 @@ void apply_cuts(const CellBlock& b, i32 nx) {
 }
 
 // Top layer, the bottom water layer, bed-surface volume fluxes and the net bed flux including
-// bed load. The water takes what the top layer lost as stored, less the bed load: a step's
-// exchange is small against the layer's mass, and single-precision rounding of the layer
-// would otherwise create or lose a steady share of it. A negative concentration the transport
-// left in the bottom layer is made up from the same cell's top layer, so the step starts the
-// water from 0 without creating mass; only a cell whose bed holds nothing raises it to 0.
+// bed load. The water takes what the top layer gives, less the bed load. The layer's mass is
+// SNDB with its remainder SNDBREM: a step's exchange is often far below the spacing of the
+// single-precision mass of a heavy layer, and the pair keeps it exactly. A negative
+// concentration the transport left in the bottom layer, or the settling brought down from the
+// layers above, is made up from the same cell's top layer, so the step starts the water from 0
+// without creating mass; only a cell whose bed holds nothing raises it to 0.
 void finish_bed(i32 l, i32 nx, i32 ns) {
   const i32 kt = KBT(l);
   const f32 b = SNDB(l, kt, nx);
+  const double held = store_total(b, SNDBREM(l, kt, nx));
   const double bl = double(DTSTEP) * double(SNDEQCONC(l, nx));  // bed load leaving [g/m2]
   const double vol = std::max(double(HP(l)), 1.0e-6) * double(LAYERFRAC(1));  // [m]
   const double start = SNDSTP(l, 1, nx);
   const double settled = -double(DTSTEP) * double(SNDFLUXZ(l, 1, nx));  // from above [g/m2]
   // What the implicit step gives the water from the bed, the start's deficit included.
   const double give = (double(SND(l, 1, nx)) - start) * vol - settled;
-  f32 bnew = f32(double(b) - bl - give);
-  if (SNDBLLIM(l) != 0 || bnew < 0.0f) bnew = std::max(bnew, 0.0f);
-  double conc = start + ((double(b) - double(bnew)) - bl + settled) / vol;
-  // The layer's rounding may leave the water a last place below 0: the layer gives that too.
-  for (int round = 0; conc < 0.0 && bnew > 0.0f && round < 4; ++round) {
-    bnew = std::max(std::nextafter(f32(double(bnew) + conc * vol), -1.0f), 0.0f);
-    conc = start + ((double(b) - double(bnew)) - bl + settled) / vol;
+  double rest = held - bl - give;
+  if (SNDBLLIM(l) != 0 || rest < 0.0) rest = std::max(rest, 0.0);
+  double conc = start + ((held - rest) - bl + settled) / vol;
+  // Water the step leaves below 0 takes what it lacks from the layer while the layer has it.
+  if (conc < 0.0 && rest > 0.0) {
+    const double take = std::min(-conc * vol, rest);
+    rest -= take;
+    conc += take / vol;
   }
   SND(l, 1, nx) = f32(std::max(conc, 0.0));
   SNDB1(l, kt, nx) = WSEDPAR1 * SNDB1(l, kt, nx) + WSEDPAR2 * b;
-  SNDB(l, kt, nx) = bnew;
-  const f32 t = f32((double(b) - double(bnew)) / double(DTSTEP));
+  store_set(SNDB(l, kt, nx), SNDBREM(l, kt, nx), rest);
+  const f32 t = f32((held - rest) / double(DTSTEP));
   SNDFLUXZ(l, 0, nx) = t;
   BANKFLUXB(l) += CLASSDENSINV * t;
   // Eroded sand carries the pore water of the layer, deposited sand that of fresh deposit.
@@ -255,7 +263,8 @@ void column_and_bed(i32 nx, i32 ns) {
 }
 
 // Negative concentrations and top-layer masses of every class. A negative mass is always set
-// to 0, so results do not follow the debug switch; with it the values are listed.
+// to 0, its remainder keeping the layer's total, so results do not follow the debug switch;
+// with it the values are listed.
 void negative_listing(f32 timesed) {
   const bool list = static_cast<bool>(IDEBUG);
   TextOut out;
@@ -283,6 +292,7 @@ void negative_listing(f32 timesed) {
           << SNDFLUXZ(l, 0, nx);
         record(f);
       }
+      SNDBREM(l, KBT(l), nx) += double(b);
       b = 0.0f;
     }
 }

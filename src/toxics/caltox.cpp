@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 
@@ -321,7 +322,9 @@ void volume_flux_rates() {
 
 // Step 11: implicit settling from the surface down, then the bottom layer and the top bed
 // layer solved together (Cramer's rule on the pair); the deposition and resuspension rates
-// become the fluxes [mg/m2/s] of the step.
+// become the fluxes [mg/m2/s] of the step. The top layer loses exactly what the water gains
+// and the bed load takes, kept with its remainder TOXBREM: a step's exchange is often far
+// below the spacing of the layer's single-precision toxic.
 void column_update() {
   const f32 r = DTSTEPINV;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
@@ -354,13 +357,15 @@ void column_update() {
       TOXWFLX(l, 0, nt) = w0 * c;
       TOXBFLX(l, kt, nt) = b * m;
       TOX(l, 1, nt) = (r1 + w0 * c + b * m) / a1;
-      TOXB(l, kt, nt) = (r2 - w0 * c - b * m) * DTSTEP;
+      const f64 out = f64(w0 * c) + f64(b * m) + f64(TOXBLDFLX(l, nt));
+      store_add(TOXB(l, kt, nt), TOXBREM(l, kt, nt), -f64(DTSTEP) * out);
     }
   }
 }
 
 // The bank pairs move toxic with their sediment: out of the bank cell's top layer, onto the
-// channel cell's top layer and into its bottom water layer, whatever the layer count.
+// channel cell's top layer and into its bottom water layer, whatever the layer count; the
+// layers keep what they give and take with their remainders.
 void bank_transfer() {
   if (IBANKERO <= 0) return;
   for (i32 nt = 1; nt <= NTOX; ++nt)
@@ -370,8 +375,8 @@ void bank_transfer() {
       TOXBANKB(np, nt) = TOXBANKB(np, nt) * q;
       TOXBANKA(np, nt) = TOXBANKA(np, nt) * q;
       TOXBANKC(np, nt) = TOXBANKC(np, nt) * q;
-      TOXB(lb, KBT(lb), nt) = q - DTSTEP * TOXBANKB(np, nt);
-      TOXB(lc, KBT(lc), nt) -= DTSTEP * TOXBANKA(np, nt);
+      store_add(TOXB(lb, KBT(lb), nt), TOXBREM(lb, KBT(lb), nt), -f64(DTSTEP) * TOXBANKB(np, nt));
+      store_add(TOXB(lc, KBT(lc), nt), TOXBREM(lc, KBT(lc), nt), -f64(DTSTEP) * TOXBANKA(np, nt));
       TOX(lc, 1, nt) += DTSTEP * DZINTF(1) * HPAUX(lc) * TOXBANKC(np, nt);
     }
 }
@@ -420,8 +425,9 @@ void armour_exchange() {
     for (i32 l = 2; l <= LA; ++l) {
       const i32 kt = KBT(l);
       if (kt < 2) continue;
-      TOXB(l, kt, nt) += DTSTEP * TOXALFLX(l);
-      TOXB(l, kt - 1, nt) -= DTSTEP * TOXALFLX(l);
+      const f64 moved = f64(DTSTEP) * TOXALFLX(l);
+      store_add(TOXB(l, kt, nt), TOXBREM(l, kt, nt), moved);
+      store_add(TOXB(l, kt - 1, nt), TOXBREM(l, kt - 1, nt), -moved);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 
@@ -58,7 +59,11 @@ void balance_cell(i32 l, i32 nt) {
   auto down = [&](i32 j) { return face_open(j) ? std::min(q(j), 0.0f) : 0.0f; };
 
   f32 bmass0 = 0.0f;
-  for (i32 k = 1; k <= n; ++k) bmass0 += TOXB(l, k, nt);
+  f64 held0 = 0.0;  // the layers' toxic with their remainders [mg/m2]
+  for (i32 k = 1; k <= n; ++k) {
+    bmass0 += TOXB(l, k, nt);
+    held0 += store_total(TOXB(l, k, nt), TOXBREM(l, k, nt));
+  }
   TOXBMASS0(l) = bmass0;
   TOXWMASS0(l) = hw * cw;
 
@@ -118,10 +123,23 @@ void balance_cell(i32 l, i32 nt) {
   const f32 dmb = dmass * b / (b + w);
   const f32 dmw = dmass - dmb;
   if (hw > 0.0f) TOX(l, 1, nt) -= dmw / hw;
+  f64 sum = 0.0;
   for (i32 k = 1; k <= n; ++k) {
     TOXBLAYFR(k) = TOXB(l, k, nt) / b;
     TOXB(l, k, nt) -= TOXBLAYFR(k) * dmb;
+    sum += f64(TOXB(l, k, nt));
   }
+  // The layers together hold exactly what they held less what the water gained: the
+  // single-precision sums above keep the column only to the spacing of the bed's toxic, which
+  // may be far more than the step's exchange. The difference goes to the layers by their
+  // shares, kept with their remainders.
+  const f64 gained = f64(HP(l)) * f64(LAYERFRAC(1)) * (f64(TOX(l, 1, nt)) - f64(cw));
+  const f64 miss = held0 - gained - sum;
+  for (i32 k = 1; k <= n; ++k) {
+    const f64 v = f64(TOXB(l, k, nt));
+    store_set(TOXB(l, k, nt), TOXBREM(l, k, nt), sum > 0.0 ? v + miss * (v / sum) : v);
+  }
+  if (!(sum > 0.0)) TOXBREM(l, n, nt) += miss;
   TOXBEDFLX(l, nt) = (hw * TOX(l, 1, nt) - TOXWMASS0(l)) * r;
 }
 

@@ -1,9 +1,11 @@
 // First-order loss of every toxic over one sediment step, implicit in time: the water
-// column by the rate of card C43 for the water [1/s], every bed layer by that for the bed.
+// column by the rate of card C43 for the water [1/s], every bed layer by that for the bed,
+// the layers' toxic with its remainder, so that a slow loss from a large store is kept.
 // Runs in the sediment step after the bed toxic step.
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 
@@ -32,7 +34,9 @@ void TOXCHEM() {
       for (i32 l = 2; l <= LA; ++l) TOX(l, k, nt) = fw * TOX(l, k, nt);
     const f32 fb = decay_factor(TOXCARDB(nt), nt, "BED");
     for (i32 k = 1; k <= KB; ++k)
-      for (i32 l = 2; l <= LA; ++l) TOXB(l, k, nt) = fb * TOXB(l, k, nt);
+      for (i32 l = 2; l <= LA; ++l)
+        store_set(TOXB(l, k, nt), TOXBREM(l, k, nt),
+                  f64(fb) * store_total(TOXB(l, k, nt), TOXBREM(l, k, nt)));
   }
 }
 

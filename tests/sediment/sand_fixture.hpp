@@ -102,13 +102,14 @@ inline void start_of_step() {
       for (i32 l = 1; l <= LC; ++l) SNDSTP(l, k, nx) = SND(l, k, nx);
 }
 
-// Sand of class nx in the water and the top layers of all cells [g].
+// Sand of class nx in the water and the top layers of all cells, the layers' remainders
+// included [g].
 inline double sand_mass(i32 nx) {
   double m = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     double col = 0.0;
     for (i32 k = 1; k <= KC; ++k) col += double(LAYERFRAC(k)) * HP(l) * SND(l, k, nx);
-    m += (col + SNDB(l, KBT(l), nx)) * CELLAREA(l);
+    m += (col + SNDB(l, KBT(l), nx) + SNDBREM(l, KBT(l), nx)) * CELLAREA(l);
   }
   return m;
 }

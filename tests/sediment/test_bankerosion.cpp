@@ -42,13 +42,20 @@ void banks(int npair, float fr) {
   BESERV2(1) = fr;
 }
 
-// Mass [g] of class c (cohesive 1, sand 2) in cell l: bed layers and water column.
+// Mass [g] of class c (cohesive 1, sand 2) in cell l: bed layers with their remainders and
+// water column.
+double cell_bed(i32 l, int c) {
+  double m = 0.0;
+  for (i32 k = 1; k <= KB; ++k)
+    m += c == 1 ? double(SEDB(l, k, 1)) + SEDBREM(l, k, 1)
+                : double(SNDB(l, k, 1)) + SNDBREM(l, k, 1);
+  return m * CELLAREA(l);
+}
 double cell_mass(i32 l, int c) {
   double m = 0.0;
-  for (i32 k = 1; k <= KB; ++k) m += c == 1 ? SEDB(l, k, 1) : SNDB(l, k, 1);
   for (i32 k = 1; k <= KC; ++k)
     m += double(HP(l)) * LAYERFRAC(k) * (c == 1 ? SED(l, k, 1) : SND(l, k, 1));
-  return m * CELLAREA(l);
+  return m * CELLAREA(l) + cell_bed(l, c);
 }
 
 TEST(BankErosion, ShareToWaterAndBedKeepsTheMass) {
@@ -79,11 +86,10 @@ TEST(BankErosion, ShareToWaterAndBedKeepsTheMass) {
     const double ch0[2] = {cell_mass(ch, 1), cell_mass(ch, 2)};
     BANKEROSED();
     // 1000 g/s of bank solids, 40 % cohesive: per unit area of the bank 0.04 and 0.06 g/m2/s.
-    // The rates are those of the masses as stored, within the layers' rounding.
-    EXPECT_NEAR(SEDBANKB(1, 1), 0.04f, 1e-3 * 0.04);
-    EXPECT_NEAR(SNDBANKB(1, 1), 0.06f, 1e-3 * 0.06);
-    EXPECT_NEAR(SEDBANKC(1, 1), c.fr * 0.02f, 1e-3 * 0.02);
-    EXPECT_NEAR(SNDBANKA(1, 1), -(1.0f - c.fr) * 0.03f, 1e-3 * 0.03);
+    EXPECT_NEAR(SEDBANKB(1, 1), 0.04f, 1e-6 * 0.04);
+    EXPECT_NEAR(SNDBANKB(1, 1), 0.06f, 1e-6 * 0.06);
+    EXPECT_NEAR(SEDBANKC(1, 1), c.fr * 0.02f, 1e-6 * 0.02);
+    EXPECT_NEAR(SNDBANKA(1, 1), -(1.0f - c.fr) * 0.03f, 1e-6 * 0.03);
     for (int k = 0; k < 2; ++k) {
       const double lost = bank0[k] - cell_mass(lb, k + 1);
       const double gained = cell_mass(ch, k + 1) - ch0[k];
@@ -129,8 +135,9 @@ TEST(BankErosion, PairsSharingABankCellNeverOverdrawIt) {
 }
 
 // A day of short steps, each moving a small mass against the layers' masses (as in a tidal
-// channel): every class keeps its mass between bank and channel, bed and water, to the
-// rounding of single steps (1e-4 of what moves) and not to a steady share of it.
+// channel): every class keeps its mass between bank and channel, bed and water, to 1e-8 of it
+// (the rounding of the water's single-precision concentrations), the layers' remainders keeping
+// what their single-precision masses cannot.
 TEST(BankErosion, ManySmallStepsKeepEachClassMass) {
   struct Case {
     float fr;
@@ -151,16 +158,15 @@ TEST(BankErosion, ManySmallStepsKeepEachClassMass) {
       const double want = kSteps * 30.0 * 40.0 * (k == 0 ? 0.4 : 0.6);
       EXPECT_NEAR(moved, want, 0.05 * want) << "class " << k + 1;
       const double total = cell_mass(lb, k + 1) + cell_mass(ch, k + 1);
-      EXPECT_NEAR(total, m0[k], 1e-4 * moved) << "class " << k + 1;
+      EXPECT_NEAR(total, m0[k], 1e-8 * m0[k]) << "class " << k + 1;
     }
   }
 }
 
-// A channel bed so heavy that its last place exceeds what the pair puts on it: the bed would
-// round up by more than it is given, and the channel's water is clear. The channel bed keeps
-// what it had and the water takes all the bank gave, so no mass is created and the water never
-// goes below 0.
-TEST(BankErosion, ClearWaterOverAHeavyBedTakesWhatTheBedCannotHold) {
+// A channel bed so heavy that its last place exceeds what the pair puts on it each step: the
+// bed still takes all it is given (its remainder keeps it), the clear water takes nothing, and
+// no mass is created or lost.
+TEST(BankErosion, AHeavyChannelBedTakesWhatItIsGiven) {
   banks(1, 0.0f);
   DTSTEP = 1.0f;
   DTSTEPINV = 1.0f;
@@ -169,11 +175,13 @@ TEST(BankErosion, ClearWaterOverAHeavyBedTakesWhatTheBedCannotHold) {
   SNDB(ch, 2, 1) = 1.0e6f;
   for (i32 k = 1; k <= KC; ++k) SND(ch, k, 1) = 0.0f;
   const double m0 = cell_mass(lb, 2) + cell_mass(ch, 2), bank0 = cell_mass(lb, 2);
+  const double chan0 = cell_bed(ch, 2);
   for (int n = 0; n < 100; ++n) BANKEROSED();
   const double moved = bank0 - cell_mass(lb, 2);
   EXPECT_NEAR(moved, 100.0 * 840.0, 0.05 * 100.0 * 840.0);
-  EXPECT_NEAR(cell_mass(lb, 2) + cell_mass(ch, 2), m0, 1e-5 * moved);
-  EXPECT_GT(SND(ch, 1, 1), 0.0f);
+  EXPECT_NEAR(cell_bed(ch, 2) - chan0, moved, 1e-9 * m0);
+  EXPECT_NEAR(cell_mass(lb, 2) + cell_mass(ch, 2), m0, 1e-9 * m0);
+  EXPECT_EQ(SND(ch, 1, 1), 0.0f);
 }
 
 TEST(BankErosion, NoPairsLeavesEverything) {

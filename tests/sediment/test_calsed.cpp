@@ -3,6 +3,7 @@
 // volumes, the listing of negative values and the thread independence.
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "common/sediment_formulas.hpp"
 #include "sediment/sedstep_fixture.hpp"
@@ -59,6 +60,93 @@ TEST_F(CalsedTest, AntiDiffusionSharpensTheSettlingFront) {
   IGRPOPT(GRP_SED) = 1;
   const double m0 = column_sed(2, 1);
   EXPECT_NEAR(deposited_after(44, m0), 0.9349, 1e-3);
+}
+
+// ---- A thick bed: 1e5 g/m2 in the top layer, whose single-precision spacing (7.8e-3 g/m2) is
+// many times a step's exchange. The layer's mass is SEDB with its remainder SEDBREM.
+
+double bed_mass(i32 l, i32 k, i32 ns) { return double(SEDB(l, k, ns)) + SEDBREM(l, k, ns); }
+
+// The column after n steps of the implicit scheme from the surface down, every grain that
+// reaches the bed staying there: each layer keeps c / (1 + a) of its own and gains from the one
+// above, a = ws dt / (layer thickness). Returns the column mass [g/m2].
+double implicit_column(std::vector<double> c, double ws, double dt, double h, int n) {
+  const int kc = static_cast<int>(c.size());
+  const double a = ws * dt * kc / h;  // equal layers
+  for (int i = 0; i < n; ++i)
+    for (int k = kc - 1; k >= 0; --k) {
+      const double in = k + 1 < kc ? a * c[k + 1] : 0.0;
+      c[k] = (c[k] + in) / (1.0 + a);
+    }
+  double m = 0.0;
+  for (double v : c) m += v * h / kc;
+  return m;
+}
+
+// Fine sediment (5 mg/L, 1e-5 m/s) over the thick bed, 60 s steps, 150 of them: the column
+// loses what the implicit scheme settles (4.780 mg/L in one layer), within 1e-3 of the change,
+// and the bed takes it; water and bed together keep their mass to 1e-9.
+TEST_F(CalsedTest, FineSedimentSettlesOntoAThickBedAtTheImplicitRate) {
+  for (const int kc : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << kc << " layers");
+    SedStepSetup s;
+    s.kc = kc;
+    s.nj = 1;
+    s.dt = 60.0f;
+    make_sed_column(s);
+    ICOHSET = 0;
+    IDEPOPT(1) = 0;
+    SEDCLSP4(1) = 1e-5f;
+    SEDCLASSP7(1) = 1.0f;  // every grain that reaches the still bed stays
+    TAUCRSURF(2, 1) = TAUCRMASS(2, 1) = 1.0f;
+    SEDB(2, 1, 1) = 1e5f;
+    for (i32 k = 1; k <= KC; ++k) SED(2, k, 1) = 5.0f;
+    const double w0 = column_sed(2, 1), total0 = w0 + bed_mass(2, 1, 1);
+    for (int i = 0; i < 150; ++i) {
+      for (i32 k = 1; k <= KC; ++k) SEDZLJK(2, k, 1) = SED(2, k, 1);
+      CALSED();
+    }
+    const double want = w0 - implicit_column(std::vector<double>(kc, 5.0), 1e-5, 60.0, 2.0, 150);
+    const double lost = w0 - column_sed(2, 1);
+    EXPECT_NEAR(lost, want, 1e-3 * want);
+    if (kc == 1) {
+      EXPECT_NEAR(SED(2, 1, 1), 4.780, 5e-4);
+    }
+    EXPECT_NEAR(bed_mass(2, 1, 1) - 1e5, lost, 1e-3 * want);
+    EXPECT_NEAR(column_sed(2, 1) + bed_mass(2, 1, 1), total0, 1e-9 * total0);
+  }
+}
+
+// Slow surface erosion of the thick bed, 1.2e-3 g/m2 a step (a sixth of the layer's spacing):
+// the water gains E dt every step and the bed loses it.
+TEST_F(CalsedTest, ThickBedErodesSlowlyAtItsRate) {
+  for (const int kc : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << kc << " layers");
+    SedStepSetup s;
+    s.kc = kc;
+    s.nj = 1;
+    s.dt = 60.0f;
+    make_sed_column(s);
+    ICOHSET = 0;
+    ICOHERO(1) = 4;  // E = rate x stress / critical stress
+    SEDCLSP4(1) = 0.0f;
+    SEDB(2, 1, 1) = 1e5f;
+    TAUCRSURF(2, 1) = 1e-4f;
+    TAUCRMASS(2, 1) = 1.0f;
+    ERATESURF(2, 1) = 1e-5f;
+    SEDCLASSP5(1) = 1.0f;
+    BEDSTRESS2(2) = 2e-4f;
+    const double e = 2e-5;  // [g/m2/s]
+    const double total0 = bed_mass(2, 1, 1);
+    for (int i = 0; i < 150; ++i) {
+      for (i32 k = 1; k <= KC; ++k) SEDZLJK(2, k, 1) = SED(2, k, 1);
+      CALSED();
+    }
+    const double want = 150 * 60.0 * e;
+    EXPECT_NEAR(column_sed(2, 1), want, 1e-3 * want);
+    EXPECT_NEAR(total0 - bed_mass(2, 1, 1), want, 1e-3 * want);
+    EXPECT_NEAR(column_sed(2, 1) + bed_mass(2, 1, 1), total0, 1e-9 * total0);
+  }
 }
 
 // Erosion only above the critical stress, for the erosion options' normalising stresses.

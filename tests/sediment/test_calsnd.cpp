@@ -164,19 +164,21 @@ TEST_F(SandStep, SandKeepsItsMassWhenTopLayersRunEmpty) {
 
 // Resuspension from a heavy bed (1e6 g/m2, a last place of 0.0625 g/m2) in steps that each
 // move less than that: water and bed together keep the sand the bed gave, to 1e-4 of it, not
-// a steady share of every step lost or created by the layer's rounding. A negative bottom
-// concentration the transport left is made up from the same cell's bed: the water ends at or
-// above 0 and no sand is created.
+// a steady share of every step lost or created by the layer's rounding. A negative
+// concentration the transport left, in the bottom layer or above it, is made up from the same
+// cell's bed: the water ends at or above 0 and no sand is created.
 TEST_F(SandStep, ExchangeWithAHeavyBedKeepsTheMass) {
   struct Case {
     const char* what;
-    float start;  // bottom-layer concentration the step starts from [g/m3]
-    float tau;    // bed stress [m2/s2]
+    float start, start2;  // bottom and second layer concentrations the step starts from [g/m3]
+    float tau;            // bed stress [m2/s2]
     int steps;
   };
-  const Case cases[] = {{"resuspension in small steps", 0.0f, 1e-3f, 200},
-                        {"negative start in still water", -0.5f, 0.0f, 1},
-                        {"negative start under resuspension", -0.5f, 1e-3f, 20}};
+  const Case cases[] = {{"resuspension in small steps", 0.0f, 0.0f, 1e-3f, 200},
+                        {"negative start in still water", -0.5f, 0.0f, 0.0f, 1},
+                        {"negative start under resuspension", -0.5f, 0.0f, 1e-3f, 20},
+                        {"negative layer above the bottom in still water", 0.0f, -0.5f, 0.0f, 1},
+                        {"both layers negative under resuspension", -0.2f, -0.5f, 1e-3f, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SandSetup s;
@@ -184,11 +186,12 @@ TEST_F(SandStep, ExchangeWithAHeavyBedKeepsTheMass) {
     make_sand(s);
     for (i32 l = 2; l <= LA; ++l) {
       SND(l, 1, 1) = c.start;
-      SND(l, 2, 1) = 0.0f;
+      SND(l, 2, 1) = c.start2;
     }
     const double m0 = sand_mass(1);
     double water0 = 0.0;
-    for (i32 l = 2; l <= LA; ++l) water0 += double(CELLAREA(l)) * HP(l) * LAYERFRAC(1) * c.start;
+    for (i32 l = 2; l <= LA; ++l)
+      water0 += double(CELLAREA(l)) * HP(l) * (LAYERFRAC(1) * c.start + LAYERFRAC(2) * c.start2);
     for (int n = 1; n <= c.steps; ++n) {
       start_of_step();
       CALSND();

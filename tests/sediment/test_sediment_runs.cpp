@@ -107,6 +107,149 @@ TEST(SedimentRuns, SettlingColumnDecaysAtItsImplicitRateOnBothLoops) {
   }
 }
 
+// ---- The thick bed: the same still channel in one or four layers, 5 mg/L of a fine cohesive
+// class settling at 1e-5 m/s onto a top layer of 1e5 g/m2 (a single-precision spacing of
+// 7.8e-3 g/m2, many times a step's exchange), 150 steps of 60 s.
+
+// Every layer of every water cell at the given value, in the layout of SEDW.INP.
+std::string layered_file(const char* what, double value, int kc) {
+  std::string t = std::string("* ") + what + "\n";
+  for (int n = 0; n < 7; ++n) t += "*\n";
+  t += "0\n";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "  %.1f", value);
+  for (int l = 0; l < 32; ++l) {
+    for (int k = 0; k < kc; ++k) t += buf;
+    t += "\n";
+  }
+  return t;
+}
+
+// Mass per unit area of the cohesive bed of cell l, remainders included [g/m2].
+double cohesive_bed(i32 l) {
+  double m = 0.0;
+  for (i32 k = 1; k <= KB; ++k)
+    for (i32 ns = 1; ns <= NSED; ++ns) m += double(SEDB(l, k, ns)) + SEDBREM(l, k, ns);
+  return m;
+}
+double cohesive_column(i32 l) {
+  double m = 0.0;
+  for (i32 k = 1; k <= KC; ++k) m += double(HP(l)) * LAYERFRAC(k) * SED(l, k, 1);
+  return m;
+}
+
+struct ThickBed {
+  bool started = false;
+  std::vector<std::vector<double>> c0;  // starting concentrations by cell and layer [g/m3]
+  std::vector<double> w0;               // starting column mass by cell [g/m2]
+  double total0 = 0.0;                  // water and bed of the interior cells [g]
+};
+ThickBed& thick_bed() {
+  static ThickBed t;
+  return t;
+}
+double thick_total() {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    if (CELLSWITCH(l) != 0.0f) m += double(CELLAREA(l)) * (cohesive_column(l) + cohesive_bed(l));
+  return m;
+}
+void watch_thick_bed() {
+  ThickBed& t = thick_bed();
+  if (t.started) return;
+  t.started = true;
+  t.c0.assign(LC + 1, {});
+  t.w0.assign(LC + 1, 0.0);
+  for (i32 l = 2; l <= LA; ++l) {
+    for (i32 k = 1; k <= KC; ++k) t.c0[l].push_back(SED(l, k, 1));
+    t.w0[l] = cohesive_column(l);
+  }
+  t.total0 = thick_total();
+}
+// Each interior cell has lost what the implicit scheme of its sediment steps settles, within
+// 1e-3 of the change; water and bed keep their mass to 1e-9.
+std::string thick_bed_faults() {
+  const ThickBed& t = thick_bed();
+  const double dt = static_cast<double>(DT);
+  const double interval = (TIMELOOPOPT == 0 ? NBALSTEPS : NSEDSTEP) * dt;
+  const long steps = std::lround((TIME_SECONDS - double(TIMEUNITSEC) * STARTTIME) / dt);
+  const long calls = TIMELOOPOPT == 0 ? (NBALSTEPS > 1 ? (steps + 1) / NBALSTEPS : steps)
+                                      : steps / std::max(NSEDSTEP, 1);
+  const double ws = SEDCLSP4(1);
+  double worst = 0.0, change = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (CELLSWITCH(l) == 0.0f) continue;
+    std::vector<double> c = t.c0[l];
+    for (long n = 0; n < calls; ++n)
+      for (i32 k = KC; k >= 1; --k) {
+        const double a = ws * interval / (double(HP(l)) * LAYERFRAC(k));
+        const double in = k < KC ? a * c[k] : 0.0;
+        c[k - 1] = (c[k - 1] + in) / (1.0 + a);
+      }
+    double want = t.w0[l];
+    for (i32 k = 1; k <= KC; ++k) want -= double(HP(l)) * LAYERFRAC(k) * c[k - 1];
+    const double lost = t.w0[l] - cohesive_column(l);
+    change = want;
+    if (std::fabs(lost / want - 1.0) > std::fabs(worst)) worst = lost / want - 1.0;
+  }
+  std::string out;
+  char buf[160];
+  if (!(std::fabs(worst) <= 1e-3)) {
+    std::snprintf(buf, sizeof buf, "SETTLED / IMPLICIT - 1 = %.3e OF %.4g G/M2", worst, change);
+    out += std::string(buf) + "\n";
+  }
+  const double gain = thick_total() - t.total0;
+  if (!(std::fabs(gain) <= 1e-9 * t.total0)) {
+    std::snprintf(buf, sizeof buf, "WATER AND BED GAIN %.3e OF %.6g G", gain, t.total0);
+    out += std::string(buf) + "\n";
+  }
+  return out;
+}
+const testing::ExampleCheckName kThickBed("thick_bed", thick_bed_faults, watch_thick_bed);
+
+TEST(SedimentRuns, FineSedimentSettlesOntoAThickBedAtTheImplicitRateOnBothLoops) {
+  struct Case {
+    int loop, nbalsteps, kc;
+  };
+  const Case cases[] = {{1, 0, 1}, {1, 0, 4}, {0, 1, 1}, {0, 8, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "loop " << c.loop << " NBALSTEPS " << c.nbalsteps << " layers " << c.kc);
+    testing::ExampleProject p("sediment-channel");
+    ASSERT_TRUE(
+        p.change("        0     0     0           1          0",
+                 "        0     0     0           " + std::to_string(c.loop) + "          0"));
+    ASSERT_TRUE(
+        p.change("      1   2880      0    0  0    0  0",
+                 "      1    150      0    0  0    " + std::to_string(c.nbalsteps) + "  0"));
+    ASSERT_TRUE(p.change("   86400.   0.  86400. 0.", "   86400.   0.  9000.  0."));
+    // At rest: no tide, no river, no density, no bank erosion, no morphology.
+    ASSERT_TRUE(
+        p.change("     3  0  0 0. 0.  0", "     " + std::to_string(c.kc) + "  0  0 0. 0.  0"));
+    std::string layers;
+    for (int k = 1; k <= c.kc; ++k)
+      layers += "    " + std::to_string(k) + (c.kc == 1 ? " 1.0\n" : " 0.25\n");
+    ASSERT_TRUE(p.change("    1 0.3333333\n    2 0.3333333\n    3 0.3333334\n", layers));
+    ASSERT_TRUE(p.change("    17   2    1.0", "    17   2    0.0"));
+    ASSERT_TRUE(p.change("        1.0      20.0    0.0", "        0.0      20.0    0.0"));
+    ASSERT_TRUE(p.change("       0       0      0     0.0    0.0    1",
+                         "       0       0      0     0.0    0.0    0"));
+    ASSERT_TRUE(p.change("      1      0      1     0.1", "      1      0      0     0.1"));
+    // A thick bed, settling at 1e-5 m/s, every grain staying on a bed that does not erode.
+    ASSERT_TRUE(p.change("     10.0  26500.0  3.773585E-7  2.65  1.0E-5  0.0   0.0  1.0E-4",
+                         "      5.0 100000.0  3.773585E-7  2.65  1.0E-5  0.0   0.0  1.0E+3"));
+    ASSERT_TRUE(p.change("      4     0    0.001  2.0E-5", "      4     0    0.001  1.0E+3"));
+    p.file("PSER.INP",
+           "C FLAT SEA\nC\nC\nC\nC\nC\nC\nC\nC\nC\n  0  2  3600.  0.  1.  0.  0.\n"
+           "    0.0    0.0\n  100.0    0.0\n");
+    p.file("SEDW.INP", layered_file("COHESIVE", 5.0, c.kc));
+    p.file("SNDW.INP", layered_file("SAND", 0.0, c.kc));
+    const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "thick_bed"}});
+    testing::expect_ran(r);
+    EXPECT_EQ(r.faults, "");
+  }
+}
+
 // ---- The tidal channel's budget. The domain is the cells inside the open side (CELLSWITCH 1):
 // the open cells take their concentrations from the boundary, not from a budget. What leaves
 // the domain goes through the inner faces of the open cells (water by the upwind flux of the
@@ -139,22 +282,24 @@ Budget& budget() {
 }
 bool inside(i32 l) { return l >= 2 && l <= LA && CELLSWITCH(l) != 0.0f; }
 
-// Solids of the bed of cell l [g/m2]: the cohesive classes (group 0) or the sand (group 1).
+// Solids of the bed of cell l [g/m2]: the cohesive classes (group 0) or the sand (group 1),
+// each layer's mass with its remainder.
 double cell_bed(i32 l, int group) {
   double m = 0.0;
   if (SEDZLJON) {
     if (group == 1) return 0.0;
-    // The multi-class bed in g/cm2, with the load in its bed-load layers.
+    // The multi-class bed in g/cm2, with the load in its bed-load layers, less what the model
+    // booked as made by clipping negative values and dropped with used-up layers.
     for (i32 k = 1; k <= KB; ++k)
       if (ZLJBEDB(k, l) == 1) m += 1.0e4 * ZLJBEDA(k, l);
     for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * zlj::bedload_mass(l, ns);
-    return m;
+    return m - 1.0e4 * ZLJMASSADJ(l);
   }
   for (i32 k = 1; k <= KB; ++k) {
     if (group == 0)
-      for (i32 ns = 1; ns <= NSED; ++ns) m += SEDB(l, k, ns);
+      for (i32 ns = 1; ns <= NSED; ++ns) m += double(SEDB(l, k, ns)) + SEDBREM(l, k, ns);
     if (group == 1)
-      for (i32 nx = 1; nx <= NSND; ++nx) m += SNDB(l, k, nx);
+      for (i32 nx = 1; nx <= NSND; ++nx) m += double(SNDB(l, k, nx)) + SNDBREM(l, k, nx);
   }
   return m;
 }
@@ -186,7 +331,8 @@ double domain_toxic() {
   for (i32 l = 2; l <= LA; ++l) {
     if (!inside(l)) continue;
     for (i32 k = 1; k <= KC; ++k) m += double(CELLAREA(l)) * HP(l) * LAYERFRAC(k) * TOX(l, k, 1);
-    for (i32 k = 1; k <= KB; ++k) m += double(CELLAREA(l)) * TOXB(l, k, 1);
+    for (i32 k = 1; k <= KB; ++k)
+      m += double(CELLAREA(l)) * (double(TOXB(l, k, 1)) + TOXBREM(l, k, 1));
   }
   return m;
 }
@@ -329,14 +475,17 @@ std::string budget_faults() {
                 "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
                 "BED LOAD OUT %.6g G",
                 solids, coh, snd, b.exchanged, b.bedload_out);
-  if (!(std::fabs(solids) <= 1e-4 * b.exchanged)) out += std::string(buf) + "\n";
+  // The multi-class bed on the three-level loop loses some 2.6e-5 of what it exchanges
+  // elsewhere than in its bed stores, which are double there; every other run keeps 1e-6.
+  const double solids_bound = SEDZLJON && TIMELOOPOPT == 0 ? 1e-4 : 1e-6;
+  if (!(std::fabs(solids) <= solids_bound * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
     const double toxic =
         domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
     const double scale = b.toxic0 + b.water.toxic_in;
     std::snprintf(buf, sizeof buf, "TOXIC: GAIN %.6g MG OF %.6g MG", toxic, scale);
-    if (!(std::fabs(toxic) <= 1e-4 * scale)) out += std::string(buf) + "\n";
+    if (!(std::fabs(toxic) <= 1e-6 * scale)) out += std::string(buf) + "\n";
   }
   if (ISTRAN(GRP_SAL) > 0) {
     const double salt = domain_salt() + b.water.salt - b.salt0;
@@ -349,9 +498,10 @@ std::string budget_faults() {
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
 
 // A day of a channel on both loops (three-level: eight steps to a correction pass): the
-// solids (cohesive and sand, water and bed, bank pair and bed load included) keep their mass to
-// 1e-4 of what the bed exchanged, the toxic likewise, the salt to 1e-6 of what there was and
-// came in, and sand leaves through the bed-load connections. On the three-level loop the
+// solids (cohesive and sand, water and bed with the layers' remainders, bank pair and bed load
+// included) keep their mass to 1e-6 of what the bed exchanged (the multi-class bed on the
+// three-level loop to 1e-4), the toxic to 1e-6 of what there was and came in, the salt
+// likewise, and sand leaves through the bed-load connections. On the three-level loop the
 // connections at the river's dead end carry sand out too: the bed stress of a cell whose flow
 // leaves through one face is that of its open face on both loops, not half of it.
 void expect_budget_on_both_loops(const char* example) {

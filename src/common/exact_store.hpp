@@ -1,0 +1,27 @@
+// A mass store kept as a single-precision value and the double-precision remainder that the
+// value cannot hold. A step's exchange with a bed layer is often far below the spacing of the
+// layer's single-precision mass (about 7.8e-3 g/m2 at 1e5 g/m2): added to the value alone it
+// would be rounded away or rounded up to a whole spacing. Added to the pair, it is kept.
+#pragma once
+
+#include "common/types.hpp"
+
+namespace kova {
+
+// The mass the pair holds [units of the store].
+inline f64 store_total(f32 stored, f64 remainder) { return f64(stored) + remainder; }
+
+// Sets the pair to hold total: the value rounded to single precision, the rest as remainder.
+// A store is never negative: a total the last places of an emptied layer's exchange leave
+// below 0 is held as a remainder under a value of 0, so the pair still holds it exactly.
+inline void store_set(f32& stored, f64& remainder, f64 total) {
+  stored = total > 0.0 ? f32(total) : 0.0f;
+  remainder = total - f64(stored);
+}
+
+// Adds change to the pair, exactly to double-precision rounding whatever the store's size.
+inline void store_add(f32& stored, f64& remainder, f64 change) {
+  store_set(stored, remainder, store_total(stored, remainder) + change);
+}
+
+}  // namespace kova
