@@ -77,8 +77,8 @@ enum WideBit : int {
 
 // A report file: opened afresh while its first-report flag is 1 (which it clears), else
 // appended to; a file that cannot be opened stops the run naming it. A value too wide for its
-// field prints as asterisks, as the layout says, and the first such value of the run in each
-// file is named in KOVALOG.OUT.
+// field is written in exponent form in the field's width, and the first such value of the run
+// in each file is named in KOVALOG.OUT.
 class BalanceReport {
  public:
   BalanceReport(std::string_view name, i32& first, int wide_bit);

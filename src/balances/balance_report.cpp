@@ -35,11 +35,15 @@ BalanceReport::BalanceReport(std::string_view name, i32& first, int wide_bit)
 void BalanceReport::value(Fmt& f, f32 v, std::string_view name, std::string_view field) {
   f << v;
   if ((BALWIDEWARN & wide_bit_) != 0) return;
-  if (fmt(field, v).find('*') == std::string::npos) return;
+  // The fields are F fields: an E in the text is the exponent form of a value too wide.
+  const std::string text = fmt(field, v);
+  const bool starred = text.find('*') != std::string::npos;
+  if (!starred && text.find('E') == std::string::npos) return;
   BALWIDEWARN |= wide_bit_;
   log_warning(" WARNING: " + name_ + ": " + std::string(name) + " = " +
                   fmt("(1PE13.5)", v).substr(1, 12) +
-                  " IS TOO WIDE FOR ITS FIELD AND PRINTS AS ASTERISKS",
+                  (starred ? " IS NOT FINITE AND PRINTS AS ASTERISKS"
+                           : " IS TOO WIDE FOR ITS FIELD AND IS WRITTEN IN EXPONENT FORM"),
               true);
 }
 

@@ -369,7 +369,7 @@ const FormatSpec* find_spec(std::string_view text) {
 
 // ---------------------------------------------------------------------------------------
 // Field editors. Each writes its field into b and returns its length, or -1 when the
-// value does not fit (or is not finite): the caller then fills the field with asterisks.
+// value does not fit (or is not finite): the record builder then writes it in the wide form.
 
 // Iw.m (w = 0: as narrow as the value allows).
 int edit_int(char* b, std::int64_t v, int m) {
@@ -575,6 +575,68 @@ int edit_g(char* b, double x, int w, int d, int e, int k) {
   return w;
 }
 
+// A real that does not fit its field, in exponent form in room characters: the sign, one digit,
+// the point, as many further digits as fit (at most 16, past which a double holds no more) and
+// E with the signed exponent of two or more digits, as 1PEw.d writes it. Where that form keeps
+// no digit after the point, the short form without plus sign or leading exponent zeros, which
+// readers take as well, keeps more ("-1.2E1", "1E5"). Returns the length, or -1 when no form
+// fits; room 0 asks for the shortest form at its length.
+int edit_wide(char* b, double x, int room) {
+  const bool neg = std::signbit(x) && x != 0;
+  const double ax = std::fabs(x);
+  const auto exp_text = [](int pe, bool full, char* q) {
+    int n = 0;
+    q[n++] = 'E';
+    if (pe < 0 || full) q[n++] = pe < 0 ? '-' : '+';
+    char t[8];
+    const auto r = std::to_chars(t, t + sizeof t, pe < 0 ? -pe : pe);
+    const int nd = static_cast<int>(r.ptr - t);
+    for (int j = nd; full && j < 2; ++j) q[n++] = '0';
+    std::memcpy(q + n, t, nd);
+    return n + nd;
+  };
+  // The form with n digits after the first (no point when n is 0 in the short form).
+  const auto form = [&](int n, bool full, char* q) {
+    char dg[24];
+    int pe = 0;
+    if (ax == 0)
+      std::memset(dg, '0', n + 1);
+    else
+      pe = sig_digits(ax, n + 1, dg);
+    char ex[8];
+    const int el = exp_text(pe, full, ex);
+    int len = 0;
+    if (neg) q[len++] = '-';
+    q[len++] = dg[0];
+    if (full || n > 0) q[len++] = '.';
+    std::memcpy(q + len, dg + 1, n);
+    len += n;
+    std::memcpy(q + len, ex, el);
+    return len + el;
+  };
+  char t[40];
+  if (room <= 0) return form(0, false, b);
+  int len = 0;
+  for (int n = std::min(16, room); n >= 1; --n)
+    if ((len = form(n, true, t)) <= room) {
+      std::memcpy(b, t, len);
+      return len;
+    }
+  for (int n = std::min(16, room); n >= 0; --n)
+    if ((len = form(n, false, t)) <= room) {
+      // The full form with no digit after the point is as good where it fits.
+      char f[40];
+      const int lf = form(0, true, f);
+      if (n == 0 && lf <= room) {
+        std::memcpy(b, f, lf);
+        return lf;
+      }
+      std::memcpy(b, t, len);
+      return len;
+    }
+  return -1;
+}
+
 // The current record: the text from start to the end of out, and the column pos where
 // the next field goes. T and TL may move pos back over written text, which a later field
 // then overwrites; a gap left by X or T is blank once something is written beyond it.
@@ -681,6 +743,71 @@ void Fmt::render() const {
     if (align_ == TextAlign::Left) rec.fill(' ', w - n);
   };
 
+  // A number never runs into the number before it, and a finite one never turns into
+  // asterisks. A field that follows the last character of a number keeps its first column
+  // blank; a value that fills its F field there loses decimals, and a value that does not fit
+  // the room left goes to exponent form in that room with as many digits as fit (an F field's
+  // value taken with its scale factor); where no form fits (an integer too wide for its I
+  // field, a real in a field of two or three columns) the value is written whole and the record
+  // grows by what it needs. Values that fit print as before, and so do the codes of I fields
+  // of one or two columns, which maps of cell codes put side by side on purpose.
+  std::size_t num_end = 0;  // where the last number written ends in out_, 0 for none yet
+  auto place_number = [&](const Item& x, const Value& v, int len, int w, const char* field) {
+    if (v.kind == Value::Kind::Logical) {
+      rec.put(field, len);
+      return;
+    }
+    const std::size_t at = rec.start + rec.pos;
+    const bool after_number = num_end != 0 && at == num_end && out_[num_end - 1] != ' ';
+    const bool first_blank = len >= 0 && (len < w || field[0] == ' ');
+    // I fields of one or two columns are code maps (cell types, masks), read by column.
+    const bool map_code = x.op == Op::I && x.w <= 2;
+    const bool fits = len >= 0 && len <= w && (first_blank || !after_number || map_code);
+    if (fits) {
+      rec.fill(' ', w - len);
+      rec.put(field, len);
+    } else if (x.op != Op::I && !std::isfinite(real_of(v))) {
+      rec.fill('*', w);
+    } else {
+      const int room = w - (after_number ? 1 : 0);
+      const double r = real_of(v);
+      char e[kNumBuf];
+      int n = -1;
+      switch (x.op) {
+        case Op::I:
+          n = edit_int(e, v.i, x.m);
+          break;
+        case Op::F:
+          // In the room left the field's own form, which may drop its leading 0; a full field
+          // after a number gives up decimals, keeping a fixed-point figure.
+          n = edit_f(e, r, room, x.d, scale);
+          for (int dd = x.d - 1; n < 0 && len >= 0 && dd >= 0; --dd)
+            n = edit_f(e, r, room, dd, scale);
+          break;
+        case Op::G:
+          n = room > 0 ? edit_g(e, r, room, x.d, x.e, scale) : -1;
+          break;
+        default:
+          n = room > 0 ? edit_e(e, r, room, x.d, x.e, scale, x.op == Op::ES) : -1;
+          break;
+      }
+      if (x.op != Op::I && n < 0) {
+        double y = r;
+        if (x.op == Op::F && scale > 0) y *= pow10(std::min(scale, 308));
+        if (x.op == Op::F && scale < 0) y /= pow10(std::min(-scale, 308));
+        n = edit_wide(e, y, room);
+        if (n < 0) n = edit_wide(e, y, 0);
+      }
+      if (n <= room) {
+        rec.fill(' ', w - n);
+      } else if (after_number) {
+        rec.fill(' ', 1);
+      }
+      rec.put(e, n);
+    }
+    num_end = rec.start + rec.pos;
+  };
+
   std::size_t pc = 0;
   for (;;) {
     if (pc == items.size()) {
@@ -772,12 +899,7 @@ void Fmt::render() const {
           if (len == kBadScale)
             fatal_stop("FORMAT " + spec.text + ": SCALE FACTOR " + std::to_string(scale) +
                        "P DOES NOT SUIT " + std::string(spec.source(x)));
-          if (len < 0 || len > w) {
-            rec.fill('*', w);
-          } else {
-            rec.fill(' ', w - len);
-            rec.put(b, len);
-          }
+          place_number(x, v, len, w, b);
         }
         break;
     }

@@ -25,7 +25,13 @@ class FormatSpec;  // a parsed format, owned by the cache
 // groups. Records continue by reversion when values remain: a new line from the last
 // outer group with its count, else from the start. Values running out end the record
 // at the next data descriptor (literals and "/" before it are still written).
-// A value too wide for its field, or not finite, fills the field with asterisks.
+// A number never runs into the number written just before it: a field that starts right
+// after a number's last character keeps its first column blank (except an I field of one or
+// two columns, the codes of a map read by column). A real that does not fit the
+// room left is written in exponent form in it (1.234567E+08, as 1PEw.d with as many digits as
+// fit), and a value no form fits (an integer too wide for its I field, a real in two or
+// three columns) is written whole, the record growing by what it needs: a finite number is
+// never lost to asterisks, which only a value that is not finite gets.
 // Numbers are rounded from their exact binary value (ties to even); a value that rounds
 // to zero is written without a minus sign. An integer may go to F, E, ES and G; a real
 // given to I, or a text or logical to a numeric field, stops the run naming the format,

@@ -336,7 +336,9 @@ void TECPLOT() {
           " Tecplot timestamp is greater than 9999, increase field width or reduce writing "
           "frequency");
     std::string text = "TEXT X=9, Y=84, T=\"&(ZONENAME[0001])\", F=TIMES, CS=FRAME, H=3, ZN=";
-    const std::string nn = (Fmt("(I4.4)") << w.zone).str().substr(0, 4);
+    // From zone 10000 on the number takes the columns it needs, in the name and after ZN=.
+    std::string nn = (Fmt("(I4.4)") << w.zone).str();
+    nn.pop_back();  // the record's line end
     text.replace(30, 4, nn);
     w.plot->line(text + nn);
     const i32 ni = all_water ? IC - 4 : static_cast<i32>(cells.size());

@@ -1,6 +1,6 @@
 // The report files as text: the 80-line table of the three-time-level sets, the blocks of
 // BAL2T.OUT with the bed-load take-back of its notes block, the one-line files that wrap after
-// eleven values, the budget headers byte for byte, and the asterisks of a value too wide for
+// eleven values, the budget headers byte for byte, and the exponent form of a value too wide for
 // its field with one warning per file. The state holds no cell (LA = 1), so that the end
 // totals are zero and the printed values are the accumulators set here.
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(BalanceReports, ThreeLevelTableHasItsEightyLines) {
   EXPECT_EQ(even[71], " BBEENDE =  " + f(0));
 }
 
-TEST_F(BalanceReports, ValueTooWideForItsFieldPrintsAsterisksAndOneWarningPerFile) {
+TEST_F(BalanceReports, ValueTooWideForItsFieldGoesToExponentFormAndOneWarningPerFile) {
   LA = 1;
   TIMELOOPOPT = 0;
   for (int report = 0; report < 2; ++report) {
@@ -135,9 +135,11 @@ TEST_F(BalanceReports, ValueTooWideForItsFieldPrintsAsterisksAndOneWarningPerFil
   }
   const std::vector<std::string> lines = lines_of(read("#output/BAL.OUT"));
   ASSERT_GT(lines.size(), 5u);
-  EXPECT_EQ(lines[5].substr(0, 15), " **************");
+  EXPECT_EQ(lines[5].substr(0, 15), " 2.00000000E+07");
   const std::string log = log_text();
-  const std::size_t first = log.find("WARNING: BAL.OUT: VOLBEG");
+  const std::size_t first = log.find(
+      "WARNING: BAL.OUT: VOLBEG =  2.00000E+07 IS TOO WIDE FOR ITS FIELD AND IS WRITTEN IN "
+      "EXPONENT FORM");
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find("BAL.OUT:", first + 20), std::string::npos) << log;
 }

@@ -42,12 +42,10 @@ const Case kFields[] = {
     {"(E10.4)", {9.99996}, "0.1000E+02\n"},
     {"(E10.4)", {0.0}, "0.0000E+00\n"},
     {"(E11.4)", {-0.0}, " 0.0000E+00\n"},
-    {"(E10.5)", {-12.3456}, "**********\n"},
     {"(E10.4)", {1.5e-100}, "0.1500E-99\n"},
     {"(E12.4)", {1.2346e100}, "  0.1235+101\n"},
     {"(E11.4)", {-1.5e-101}, "-0.1500-100\n"},
     {"(E12.4E3)", {12.345}, " 0.1235E+002\n"},
-    {"(E9.4E1)", {12.345e10}, "*********\n"},
     {"(E10.3)", {std::int64_t{5}}, " 0.500E+01\n"},
     {"(E10.3)", {-kInf}, "**********\n"},
     // Scale factor: digits before the point in E fields; F fields are written times 10^k,
@@ -66,16 +64,13 @@ const Case kFields[] = {
     {"(F6.3)", {9.9996}, "10.000\n"},
     {"(F6.3)", {9.9995}, " 9.999\n"},   // the double lies below 9.9995
     {"(F6.3)", {9.9995f}, "10.000\n"},  // the float lies above it
-    {"(F5.3)", {9.9996}, "*****\n"},
     {"(F8.2)", {-0.001}, "    0.00\n"},
     {"(F5.0)", {3.7}, "   4.\n"},
     {"(F3.0)", {0.3}, " 0.\n"},
     {"(E10.0)", {21600.0}, "    2.E+04\n"},
     {"(E10.0)", {-0.004}, "   -4.E-03\n"},
     {"(F7.1)", {std::int64_t{12}}, "   12.0\n"},
-    {"(F5.1)", {std::int64_t{12345}}, "*****\n"},
     {"(F10.2)", {kNaN}, "**********\n"},
-    {"(F12.2)", {1e300}, "************\n"},
     // General: F form while the rounded value lies in [0.1, 10^d), blanks for the exponent.
     {"(G10.3)", {12.345}, "  12.3    \n"},
     {"(G10.3)", {999.6}, " 0.100E+04\n"},
@@ -84,7 +79,6 @@ const Case kFields[] = {
     // Integers.
     {"(I4.4)", {std::int64_t{12}}, "0012\n"},
     {"(I5)", {std::int64_t{-42}}, "  -42\n"},
-    {"(I3)", {std::int64_t{-123}}, "***\n"},
     {"(I5.3)", {std::int64_t{-7}}, " -007\n"},
     {"(I0)", {std::int64_t{-15}}, "-15\n"},
     {"(I4.0)", {std::int64_t{0}}, "    \n"},
@@ -119,6 +113,98 @@ const Case kFields[] = {
 
 TEST(Fmt, FieldsRecordsAndReversionFollowTheEditDescriptors) {
   for (const Case& c : kFields) EXPECT_EQ(run(c), c.want) << "format " << c.format;
+}
+
+// A finite number that does not fit its field keeps as many digits as the field holds, in
+// exponent form; one that fills its field right after a number gives up its first column, so
+// that numbers never run together; only what is not finite prints as asterisks.
+const Case kOverflow[] = {
+    // Too wide for F: exponent form in the field, as many digits as fit.
+    {"(F17.9)", {1234567890.5}, "1.23456789050E+09\n"},
+    {"(F17.9)", {-1234567890.5}, "-1.2345678905E+09\n"},
+    {"(F15.7)", {2.5e9f}, "2.500000000E+09\n"},
+    {"(F12.4)", {12345678.9}, "1.234568E+07\n"},
+    {"(F12.2)", {1e300}, "1.00000E+300\n"},
+    {"(F12.4)", {-1e-300}, "      0.0000\n"},  // rounds to zero: fits as before
+    {"(1P,F8.2)", {1e6}, "1.00E+07\n"},        // the scaled value
+    // Where "d.dE+xx" does not fit, the short exponent form keeps more digits; where even that
+    // does not fit, the shortest form takes the columns it needs.
+    {"(F6.1)", {std::int64_t{1234567}}, "1.23E6\n"},
+    {"(F5.3)", {9.9996}, "1.0E1\n"},
+    {"(F4.1)", {-12345.0}, "-1E4\n"},
+    {"(F6.1)", {1.5e-20}, "   0.0\n"},
+    {"(F2.0)", {123.0}, "1E2\n"},
+    // E, ES and G fields.
+    {"(E10.5)", {-12.3456}, "-1.235E+01\n"},
+    {"(E9.4E1)", {12.345e10}, "1.234E+11\n"},
+    {"(E7.2)", {-0.25}, "-2.5E-1\n"},
+    {"(ES8.3)", {-12.5}, "-1.2E+01\n"},
+    {"(G8.3)", {-1.25e30}, "-1.2E+30\n"},
+    // Integers keep every digit.
+    {"(I3)", {std::int64_t{-123}}, "-123\n"},
+    {"(I5,F6.1)", {std::int64_t{123456}, 1.5}, "123456   1.5\n"},
+    // Not finite: asterisks.
+    {"(F10.2)", {kNaN}, "**********\n"},
+    {"(E10.3)", {-kInf}, "**********\n"},
+    // A field right after a number keeps its first column blank: F first gives up its leading
+    // 0 or decimals, E its leading 0, then exponent form; I takes a column more. After a
+    // text, a literal or a blank nothing changes.
+    {"(2I5)", {std::int64_t{12345}, std::int64_t{12345}}, "12345 12345\n"},
+    {"(I5,F17.9)", {std::int64_t{12345}, -123456.123456789}, "12345 -123456.12345679\n"},
+    {"(I2,F6.4)", {std::int64_t{10}, 0.5}, "10 .5000\n"},
+    {"(2F6.2)", {999.99, -99.99}, "999.99 -100.\n"},
+    {"(2F5.0)", {1.0, -1234.0}, "   1. -1E3\n"},
+    {"(I4,E7.1)", {std::int64_t{1000}, 3.0}, "1000 .3E+01\n"},
+    {"(I4,E7.1)", {std::int64_t{1}, -12.0}, "   1 -1.2E1\n"},
+    {"(I2,G8.3)", {std::int64_t{10}, -1.25e30}, "10 -1.2E30\n"},
+    {"(72E7.1)", {-1.0, -2.0, 3.0}, "-.1E+01 -2.0E0 .3E+01\n"},
+    {"(I5,3F17.9)",
+     {std::int64_t{1}, 1e10, -2e10, 12345678.0f},
+     "    1 1.0000000000E+10 -2.000000000E+10 1.2345678000E+07\n"},
+    {"(A2,F5.1)", {"ab", -12.5}, "ab-12.5\n"},
+    {"('X=',F5.1)", {-12.5}, "X=-12.5\n"},
+    {"(I2,1X,F5.1)", {std::int64_t{10}, -12.5}, "10 -12.5\n"},
+    {"(I2,T2,I2)", {std::int64_t{12}, std::int64_t{34}}, "134\n"},  // T: not after the number
+    {"(I2,5I1)",
+     {std::int64_t{6}, std::int64_t{9}, std::int64_t{5}, std::int64_t{5}, std::int64_t{5},
+      std::int64_t{9}},
+     " 695559\n"},  // a map row of cell codes
+    {"(3I2)", {std::int64_t{10}, std::int64_t{11}, std::int64_t{-1}}, "1011-1\n"},
+};
+
+TEST(Fmt, FiniteNumbersNeverTurnIntoAsterisksNorRunTogether) {
+  for (const Case& c : kOverflow) EXPECT_EQ(run(c), c.want) << "format " << c.format;
+}
+
+// Values of every magnitude and sign in tight records: a reader that splits the line on
+// blanks gets every value back, to the digits its field holds.
+TEST(Fmt, EveryNumberOfATightRecordReadsBackBetweenBlanks) {
+  const char* const formats[] = {"(6F8.3)", "(6E9.2)", "(6G10.3)", "(1P,6E8.1)", "(6F5.1)"};
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;  // [0, 1)
+  };
+  for (const char* form : formats) {
+    for (int rec = 0; rec < 400; ++rec) {
+      std::vector<double> v(6);
+      Fmt f(form);
+      for (double& x : v) {
+        x = (next() < 0.5 ? -1.0 : 1.0) * std::pow(10.0, 60.0 * next() - 30.0);
+        f << x;
+      }
+      std::istringstream in(f.str());
+      std::vector<std::string> words;
+      for (std::string w; in >> w;) words.push_back(w);
+      ASSERT_EQ(words.size(), v.size()) << form << ": " << f.str();
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        char* end = nullptr;
+        const double r = std::strtod(words[k].c_str(), &end);
+        ASSERT_EQ(*end, '\0') << form << ": " << f.str();
+        EXPECT_LE(std::fabs(r - v[k]), 0.05 + 0.5 * std::fabs(v[k])) << form << ": " << f.str();
+      }
+    }
+  }
 }
 
 TEST(Fmt, ReversionRepeatsTheLastOuterGroupWithItsCount) {
@@ -213,13 +299,13 @@ TEST(Fmt, ThreadsShareTheCacheWhileAddingFormats) {
     team.emplace_back([t, &bad] {
       for (int k = 0; k < 2000; ++k) {
         const int w = 6 + (k * 7 + t) % 40;
-        const std::string spec = "(I" + std::to_string(w) + ",F" + std::to_string(w) + ".2)";
+        const std::string spec = "(I" + std::to_string(w) + ",1X,F" + std::to_string(w) + ".2)";
         const std::string got = fmt(spec, k, 0.25 * k);
         std::string want = std::to_string(k);
         want = std::string(w - want.size(), ' ') + want;
         char r[64];
         std::snprintf(r, sizeof r, "%*.2f", w, 0.25 * k);
-        if (got != want + r + "\n") ++bad[t];
+        if (got != want + " " + r + "\n") ++bad[t];
       }
     });
   }

@@ -188,7 +188,8 @@ TEST_F(Calpuv9Test, ZeroDepthHasFiniteReciprocalsAndNegativeOrNaNDepthsAreReport
               "NEGATIVE DEPTH");
   const std::string cfl = read("#output/CFLMAX.OUT");
   EXPECT_EQ(cfl.find('\n'), 10u + 7u);  // I, J and one E7.2 value
-  EXPECT_EQ(cfl.substr(10, 7), ".00E+00");
+  // The value keeps a blank after J: ".00E+00" would run into it.
+  EXPECT_EQ(cfl.substr(10, 7), " 0.00E0");
   const std::string eqterm = read("#output/EQTERM.OUT");
   EXPECT_EQ(eqterm.find('\n', 11) - 11, 88u);
 }

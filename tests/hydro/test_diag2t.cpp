@@ -68,11 +68,11 @@ TEST_F(Diag2tTest, CourantMaximaFileHasFourRecordsPerCell) {
   EXPECT_EQ(read("#output/CFLMAX.OUT"),
             "    1    1   0.500\n"
             "             1.500\n"
-            "          ********\n"
+            "          1.23E+04\n"
             "            -0.001\n"
             "    2    1   0.750\n"
             "             1.500\n"
-            "          ********\n"
+            "          1.23E+04\n"
             "            -0.001\n");
 }
 

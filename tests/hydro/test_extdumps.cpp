@@ -67,8 +67,10 @@ TEST_F(ExtdumpsTest, LaterDumpReplacesTheEarlierOne) {
   N = 7;
   LA = 2;  // a model of one water cell
   write_extmode_dumps(3);
-  EXPECT_EQ(read("#output/EQCOEF.OUT"), "    7    3\n" + golden("eqcoef.golden").substr(11, 102));
-  EXPECT_EQ(read("#output/EQTERM.OUT"), "    7    3\n" + golden("eqterm.golden").substr(11, 89));
+  // The golden header line holds the step 123456, one column wider than its I5 field.
+  const std::string eqcoef = golden("eqcoef.golden"), eqterm = golden("eqterm.golden");
+  EXPECT_EQ(read("#output/EQCOEF.OUT"), "    7    3\n" + eqcoef.substr(eqcoef.find('\n') + 1, 102));
+  EXPECT_EQ(read("#output/EQTERM.OUT"), "    7    3\n" + eqterm.substr(eqterm.find('\n') + 1, 89));
   EXPECT_EQ(read("#output/CFLMAX.OUT"), golden("cflmax_kc1.golden").substr(0, 4 * 19));
 }
 

@@ -100,9 +100,9 @@ TEST_F(SideQctl, CheckCopyInTheOutputFolderShowsTheStoredTables) {
   EXPECT_EQ(ck.find("OLD"), std::string::npos);
   EXPECT_EQ(ck.substr(0, 107),
             "\nCONTROL TABLE NS =    1\n\n"
-            "    0    20.1000E+000.1000E+010.2000E+000.1000E+010.2000E+010.1000E+010.5000E+01\n");
-  EXPECT_NE(ck.find("\n    10.5000E+000.8000E+010.1000E+02\n"), std::string::npos) << ck;
-  EXPECT_NE(ck.find("\n    2    20.1100E+020.2000E+010.2500E+010.2500E+01\n"), std::string::npos)
+            "    0    2 .1000E+00 .1000E+01 .2000E+00 .1000E+01 .2000E+01 .1000E+01 .5000E+01\n");
+  EXPECT_NE(ck.find("\n    1 .5000E+00 .8000E+01 .1000E+02\n"), std::string::npos) << ck;
+  EXPECT_NE(ck.find("\n    2    2 .1100E+02 .2000E+01 .2500E+01 .2500E+01\n"), std::string::npos)
       << ck;
   EXPECT_EQ(testing::count_in(ck, "CONTROL TABLE NS ="), 5);
 }
@@ -117,9 +117,9 @@ TEST_F(SideQctl, ManyLayersContinueTheCheckLinesUnderTheFirstFlow) {
   write("QCTL.INP", header_text(14) + "0 1 0 1 0 1 1 0 0\n0 1 2 3 4 5 6 7 8 9 10 11 12\n");
   run();
   const std::string ck = testing::slurp("#output/qctlck.inp");
-  EXPECT_NE(ck.find("\n    10.0000E+000.1000E+010.2000E+010.3000E+010.4000E+010.5000E+010.6000E+01"
-                    "0.7000E+010.8000E+010.9000E+010.1000E+02\n"
-                    "               0.1100E+020.1200E+02\n"),
+  EXPECT_NE(ck.find("\n    1 .0000E+00 .1000E+01 .2000E+01 .3000E+01 .4000E+01 .5000E+01 .6000E+01"
+                    " .7000E+01 .8000E+01 .9000E+01 .1000E+02\n"
+                    "               0.1100E+02 .1200E+02\n"),
             std::string::npos)
       << ck;
 }

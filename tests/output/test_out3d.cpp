@@ -138,8 +138,8 @@ TEST_F(Out3dTest, DiagnosticFileHeadsTheFirstCallAndAppendsLaterOnes) {
   EXPECT_EQ(whole("#output/OUT3D.DIA"),
             "IAD =     2  JAD =     1\n\n\n"
             "NCALL3D =     1\n\n"
-            "    1-.7500E+01\n"
-            "    2-.2500E+01\n"
+            "    1 -7.50E+00\n"
+            "    2 -2.50E+00\n"
             "SALMAX =      32.0000  SALMIN =      21.0000\n\n"
             "UUUMAX =       0.5000  UUUMIN =       0.5000\n\n"
             "NCALL3D =     2\n\n"
@@ -177,7 +177,7 @@ TEST_F(Out3dTest, RealFormWritesTheHighBoundTimesTheValueAndOptionFourNothing) {
   O3DSW5 = 1;
   OUT3DN5 = 4;
   OUT3D();
-  EXPECT_EQ(lines_of("SAL3D01.ASC")[0], "0.3E+020.5E+02");
+  EXPECT_EQ(lines_of("SAL3D01.ASC")[0], "0.3E+02 .5E+02");
   EXPECT_EQ(whole("TEM3D01.ASC"), "");
 }
 

@@ -1,6 +1,6 @@
 // The Tecplot routine on a 7 x 7 grid: the flow set's header records and first zone, the zone
-// of a window with land, the notice and asterisks from zone 10000 on, the device energy
-// series of three devices, and calibration files on grids without their fixed positions.
+// of a window with land, the notice and the whole zone number from zone 10000 on, the device
+// energy series of three devices, and calibration files on grids without their fixed positions.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -73,7 +73,7 @@ TEST_F(TecplotTest, WindowWithLandAnnouncesItsRecordsOnOneLine) {
   EXPECT_EQ(v[3], " ZONE T=\" 0.0 \" I=  8  J=  1  F=POINT");
 }
 
-TEST_F(TecplotTest, ZoneTenThousandGivesTheNoticeAndAsterisks) {
+TEST_F(TecplotTest, ZoneTenThousandGivesTheNoticeAndItsWholeNumber) {
   grid(false);
   for (int z = 1; z < 10000; ++z) TECPLOT();
   ::testing::internal::CaptureStdout();
@@ -82,7 +82,7 @@ TEST_F(TecplotTest, ZoneTenThousandGivesTheNoticeAndAsterisks) {
   EXPECT_NE(out.find("Tecplot timestamp is greater than 9999"), std::string::npos);
   const std::vector<std::string> v = lines_of("#output/tecplot2d.dat");
   const std::string& text = v[v.size() - 11];
-  EXPECT_EQ(text, "TEXT X=9, Y=84, T=\"&(ZONENAME[****])\", F=TIMES, CS=FRAME, H=3, ZN=****");
+  EXPECT_EQ(text, "TEXT X=9, Y=84, T=\"&(ZONENAME[10000])\", F=TIMES, CS=FRAME, H=3, ZN=10000");
 }
 
 TEST_F(TecplotTest, ThreeDevicesGiveTheirNumbersPositionsAndTwoEnergiesEach) {

@@ -124,7 +124,7 @@ TEST_F(TmsrTest, CreateModeWritesTheFourHeaderLinesThenTheFirstRecord) {
   EXPECT_EQ(ls[2], "  CELL I,J =     2    1");
   EXPECT_EQ(ls[3], "  TIME IN FIRST COLUMN HAS UNITS OF " + std::string(10, ' '));
   EXPECT_EQ(ls[4],
-            " 0.50000E+00     -1.2500      3.5000     -4.7500************      0.0000"
+            " 0.50000E+00     -1.2500      3.5000     -4.7500 1.00000E+09      0.0000"
             "      0.0000      0.0000");
   EXPECT_EQ(TMSRFIRST, 0);
 }

@@ -123,7 +123,7 @@ TEST_F(Morphology, NearlyDryCellsBecomeASmallDryDepth) {
   }
   EXPECT_EQ(log_text(),
             "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.15000E+01    1    1 0.20000E+00 0.26000E+00"
-            "-0.20000E+01-0.19400E+01 0.10000E+03\n");
+            " -.20000E+01 -.19400E+01 0.10000E+03\n");
 }
 
 // Without a dry depth (HDRYMIN 0) a nearly dry cell cannot go on either: it stops the run
@@ -168,9 +168,9 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
     const std::string log = log_text();
     const std::string want_lines =
         "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    1    1 0.00000E+00 0.50000E-01"
-        "-0.20000E+01-0.18000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    1    1 0.00000E+00 0.50000E-01-0.20000E+01"
-        "-0.18000E+01 0.10000E+03 0.10000E-05 0.00000E+00 0.70000E+00\n" +
+        " -.20000E+01 -.18000E+01 0.10000E+03\n"
+        "NEG DEPTH DUE TO MORPH CHANGE    1    1 0.00000E+00 0.50000E-01 -.20000E+01"
+        " -.18000E+01 0.10000E+03 0.10000E-05 0.00000E+00 0.70000E+00\n" +
         std::string(29, ' ') + "    2   14" +
         [] {
           std::string s;
@@ -178,9 +178,9 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
           return s + "\n" + std::string(39, ' ') + " 0.50000E-01 0.50000E-01\n";
         }() +
         "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    3    1 0.20000E+00 0.50000E+00"
-        "-0.20000E+01-0.15000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    3    1 0.20000E+00 0.50000E+00-0.20000E+01"
-        "-0.15000E+01 0.10000E+03 0.00000E+00 0.00000E+00 0.10000E+01\n" +
+        " -.20000E+01 -.15000E+01 0.10000E+03\n"
+        "NEG DEPTH DUE TO MORPH CHANGE    3    1 0.20000E+00 0.50000E+00 -.20000E+01"
+        " -.15000E+01 0.10000E+03 0.00000E+00 0.00000E+00 0.10000E+01\n" +
         std::string(29, ' ') + "    4    2 0.50000E+00 0.50000E+00\n";
     EXPECT_EQ(log.substr(0, want_lines.size()), want_lines);
     EXPECT_NE(log.find("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2"),

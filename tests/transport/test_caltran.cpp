@@ -455,7 +455,7 @@ TEST(Caltran, LimiterDiagnosticsListEveryCellOutsideItsBounds) {
             "  FCT DIAGNOSTICS AT N =    12\n"
             "  CON =       5.0000   CMAX =       0.0000   I,J,K=         2         1         1\n"
             "  CMIN =       0.0000   CON =      -2.5000   I,J,K=         3         1         1\n"
-            "  CON = ************   CMAX =       0.0000   I,J,K=         1         2         1\n");
+            "  CON = 1.000000E+09   CMAX =       0.0000   I,J,K=         1         2         1\n");
   WETDRYNEG = 0;
 }
 

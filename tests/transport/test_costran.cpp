@@ -151,7 +151,7 @@ TEST(Costran, LimiterDiagnosticsListTheCellsOutsideTheirBounds) {
             "  FCT DIAGNOSTICS AT N =    12\n"
             "  CON =      20.0000   CMAX =      10.0000   I,J,K=         2         1         1\n"
             "  CMIN =      -5.0000   CON =     -10.0000   I,J,K=         3         1         1\n"
-            "  CON = ************   CMAX = ************   I,J,K=         1         2         1\n");
+            "  CON = 2.000000E+17   CMAX = 1.000000E+09   I,J,K=         1         2         1\n");
   // Within bounds: the header alone, once per call.
   for (i32 l = 2; l <= LA; ++l) HPAUX(l) = 1.0f;
   N = 13;

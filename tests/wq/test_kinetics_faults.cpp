@@ -255,8 +255,8 @@ TEST(WqKineticsReport, OutOfTableTemperatureOfOptionZeroIncludesDryCells) {
   kinetic_step(0);
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string rec = " *** ERROR IN WATER QUALITY\n\nERROR: TIME, L, I, J, K, TWQ(L) = ";
-  EXPECT_EQ(read_all("#output/ERROR.LOG"), rec + ".12345E+03   2   2   2   10.2500E+02\n" + rec +
-                                               ".12345E+03   3   3   2   10.2500E+02\n");
+  EXPECT_EQ(read_all("#output/ERROR.LOG"), rec + ".12345E+03   2   2   2   1 .2500E+02\n" + rec +
+                                               ".12345E+03   3   3   2   1 .2500E+02\n");
   EXPECT_EQ(out,
             " I,J,K,TEM =     2    2    1      25.0000\n"
             " I,J,K,TEM =     3    2    1      25.0000\n");

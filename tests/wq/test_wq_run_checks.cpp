@@ -100,8 +100,8 @@ TEST(WqBasinThreads, KineticsOptionsTwoToFourGiveTheSameConstituentsOnOneFourAnd
       if (std::string(loop) == "0") continue;  // the file layout below is the two-level loop's
       const std::string diurnal = testing::read_file(p.dir() / "#output/DIURNDO.OUT");
       const std::string light = testing::read_file(p.dir() / "#output/LIGHT.OUT");
-      EXPECT_EQ(diurnal.rfind("         1890.1969E+01\n", 0), 0u) << diurnal;
-      EXPECT_EQ(light.rfind("         1890.1969E+01\n", 0), 0u) << light;
+      EXPECT_EQ(diurnal.rfind("         189 .1969E+01\n", 0), 0u) << diurnal;
+      EXPECT_EQ(light.rfind("         189 .1969E+01\n", 0), 0u) << light;
       EXPECT_EQ(testing::count_of(diurnal, "\n"), 13) << diurnal;
     }
 }

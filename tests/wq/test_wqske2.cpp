@@ -604,8 +604,16 @@ std::string records(const std::vector<std::string>& cell2, const std::vector<std
   for (const auto* c : {&cell2, &cell3}) {
     s += c == &cell3 && &cell3 != &cell2 ? "    3    2" : "    2    2";
     for (std::size_t i = 0; i < c->size(); ++i) {
-      if (i > 0 && i % 12 == 0) s += "\n          ";
-      s += (*c)[i];
+      const std::string& v = (*c)[i];
+      if (i > 0 && i % 12 == 0) {
+        s += "\n          ";
+        // After the blanks of a continuation line a value keeps its own E7.2 form.
+        if (v.size() == 7 && v.ends_with("0E0")) {
+          s += std::string(".") + v[1] + v[3] + "E+01";
+          continue;
+        }
+      }
+      s += v;
     }
     s += "\n";
   }
@@ -620,14 +628,15 @@ TEST(WqKinetics24, DiurnalOxygenAndLightFilesOfTwoAndEightLayers) {
     WQC4V6 = 1;
     WQC4V7 = 1;
     kinetic_step(2);
-    const std::string head = "         1000.1000E+00\n";
+    const std::string head = "         100 .1000E+00\n";
     // Oxygen: minima equal maxima with a period of one step.
     std::vector<std::string> d2, d3;
     for (int twice = 0; twice < 2; ++twice)
       for (i32 k = 1; k <= kc; ++k) {
         char b2[16], b3[16];
-        std::snprintf(b2, sizeof b2, ".%02dE+01", static_cast<int>(std::lround(79 + k)));
-        std::snprintf(b3, sizeof b3, ".%02dE+01", static_cast<int>(std::lround(89 + k)));
+        // E7.2 after a number keeps a blank: ".80E+01" goes to the short form " 8.00E0".
+        std::snprintf(b2, sizeof b2, " %d.%d0E0", (79 + k) / 10, (79 + k) % 10);
+        std::snprintf(b3, sizeof b3, " %d.%d0E0", (89 + k) / 10, (89 + k) % 10);
         d2.push_back(b2);
         d3.push_back(b3);
       }
@@ -654,7 +663,7 @@ TEST(WqKinetics24, DiurnalPeriodCollectsTheRangeOfItsSteps) {
   kinetic_step(2);
   EXPECT_EQ(WQDIURNCNT, 0);
   EXPECT_EQ(read_text(out_path("DIURNDO.OUT")),
-            "         1000.1000E+00\n    2    2.65E+01.80E+01\n    3    2.90E+01.95E+01\n");
+            "         100 .1000E+00\n    2    2 6.50E0 8.00E0\n    3    2 9.00E0 9.50E0\n");
 }
 
 // ---- Reports and stops.
@@ -682,7 +691,7 @@ TEST(WqKinetics24, OutOfTableTemperatureGoesToTheErrorLogInOptionTwoOnly) {
     EXPECT_EQ(log, option == 2) << option;
     if (option == 2) {
       EXPECT_EQ(read_text(out_path("ERROR.LOG")),
-                "\nERROR: TIME, L, I, J, K, TWQ(L) = .10000E+00   2   2   2   10.6000E+02\n");
+                "\nERROR: TIME, L, I, J, K, TWQ(L) = .10000E+00   2   2   2   1 .6000E+02\n");
     }
   }
 }

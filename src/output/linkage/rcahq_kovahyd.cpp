@@ -54,7 +54,10 @@ void column_totals() {
 
 // Interior vertical flows per unit plan area [m/s], bottom up: each layer takes its fraction
 // of the column's net inflow and of the column's source, so that every layer's volume closes.
-// They replace the period means in QZLPF, which the residual writers read afterwards.
+// They replace the period means in QZLPF, which the residual writers read afterwards. Every
+// model cell has them: the inner neighbour of an elevation open boundary, whose face switch
+// FACESW1 the boundary set-up clears, still moves water between its layers, and only the
+// boundary cell itself (CELLSWITCH 0) has none.
 void continuity_flows() {
   if (KC <= 1) return;
   for (i32 k = 1; k <= KS; ++k)
@@ -66,7 +69,7 @@ void continuity_flows() {
       t = t - f * SCRL4(l) * a;
       t = t - f * face_out(l, k) * a;
       t = t + f * SCRL3(l) * a;
-      QZLPF(l, k) = t * FACESW1(l) + (QSUMLKLPF(l, k) - f * QSUMLPF(l)) * FACESW1(l) * a;
+      QZLPF(l, k) = t * CELLSWITCH(l) + (QSUMLKLPF(l, k) - f * QSUMLPF(l)) * CELLSWITCH(l) * a;
     }
 }
 

@@ -84,8 +84,8 @@ i32 wasp_north_lt(i32 lt);
 // (fresh) a file left by an earlier run is removed and the file created empty; later calls
 // append. A file is closed before its call returns. Every open, write and close is checked: a
 // failure stops the run naming the file and the system's reason. A value too wide for its field
-// is written as asterisks, and the first record of a file that holds some adds one warning for
-// that file to KOVALOG.OUT.
+// is written in exponent form; one that is not finite is written as asterisks, and the first
+// record of a file that holds some adds one warning for that file to KOVALOG.OUT.
 
 // A formatted linkage file: one record per rec() or write(), laid out by its format.
 class WaspText {

@@ -1,6 +1,6 @@
 // The linkage files of the WASP writers in the output folder: created afresh at the first call
 // of the run, appended later, every open, write and close checked, and one run-log warning for
-// a file that gets a field of asterisks.
+// a file that gets a field of asterisks (a value that is not finite).
 #include <set>
 #include <string>
 
@@ -33,7 +33,7 @@ WaspText::WaspText(std::string_view name, bool fresh) : name_(name) {
 void WaspText::write(const Fmt& f) {
   out_.write(f);
   if (f.str().find('*') != std::string::npos && warned().insert(name_).second)
-    log_warning(name_ + ": A VALUE TOO WIDE FOR ITS FIELD IS WRITTEN AS ASTERISKS");
+    log_warning(name_ + ": A VALUE THAT IS NOT FINITE IS WRITTEN AS ASTERISKS");
 }
 
 void WaspText::close() { out_.close(); }

@@ -284,14 +284,16 @@ TEST_F(WaspCore, OpenBoundaryCellsHaveNoSettlingPathTheirInnerNeighboursDo) {
             3);
 }
 
-TEST_F(WaspCore, AsterisksAddOneWarningPerFile) {
+// A volume too wide for its field keeps its figure in exponent form, with no warning: only a
+// value that is not finite prints as asterisks and warns.
+TEST_F(WaspCore, WideValuesKeepTheirFigureInExponentForm) {
   make_wasp({.wasp_option = 7});
   set_period(1);
   for (i32 l = 2; l <= LA; ++l) CELLAREA(l) = 1.0e8f;
   wasp_segment_files();
-  EXPECT_NE(read("#output/WASPC.OUT").find("**********"), std::string::npos);
-  EXPECT_EQ(occurrences(log_text(), "WASPC.OUT: A VALUE TOO WIDE"), 1);
-  EXPECT_EQ(occurrences(log_text(), "WASPP.OUT"), 0);
+  EXPECT_EQ(read("#output/WASPC.OUT").find('*'), std::string::npos);
+  EXPECT_NE(read("#output/WASPC.OUT").find("E+0"), std::string::npos);
+  EXPECT_EQ(occurrences(log_text(), "WASPC.OUT:"), 0);
 }
 
 TEST_F(WaspCore, OutputThatCannotBeOpenedStopsNamingIt) {
