@@ -1,13 +1,16 @@
 // Start of an interval of the two-time-level balance: clears the out sums and sums what the
 // domain holds at the start of the step: water (m3) in the column and the bed, salt and dye,
 // momentum and mechanical energy, and every sediment and toxic class in column and bed.
+// An interval starts at the first step after the report of the one before, so that it begins
+// with the state the previous one ended with.
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
 
 namespace kova {
 
 void BAL2T1() {
-  if (BAL5COUNT > 1) return;
+  if (BAL5OPEN != 0) return;
+  BAL5OPEN = 1;
   VOLBEG = VOLBEG2T = WVOLBEG2T = BVOLBEG2T = SALBEG = DYEBEG = 0.0f;
   UMOBEG = VMOBEG = UUEBEG = VVEBEG = PPEBEG = BBEBEG = DYEBEG2T = 0.0f;
   for (i32 ns = 1; ns <= NSED; ++ns) SEDBEG2T(ns) = SEDBEG2TW(ns) = SEDBEG2TB(ns) = 0.0f;
@@ -22,71 +25,35 @@ void BAL2T1() {
     TOXFBL2T(nt) = TOXBLB2T(nt) = TADFLUX2T(nt) = TOXFLUXW2T(nt) = TOXFLUXB2T(nt) = TOXOUT2T(nt) =
         0.0f;
 
-  for (i32 l = 2; l <= LA; ++l) {
-    const f32 s = CELLSWITCH(l), a = CELLAREA(l), h = HP(l);
-    const i32 ln = LJPLUS(l);
-    const f32 u = FACEFACU(l) * VFLOWHD(l) * QXEXT(l);
-    const f32 ue = FACEFACU(l + 1) * VFLOWHD(l + 1) * QXEXT(l + 1);
-    const f32 v = FACEFACV(l) * UFLOWHD(l) * QYEXT(l);
-    const f32 vn = FACEFACV(ln) * UFLOWHD(ln) * QYEXT(ln);
-    const f32 vol = s * a * h;
-    VOLBEG += vol;
-    VOLBEG2T += vol;
-    WVOLBEG2T += vol;
-    UMOBEG += 0.5f * s * a * h * (u + ue);
-    VMOBEG += 0.5f * s * a * h * (v + vn);
-    PPEBEG += 0.5f * s * a * (GRAVINV * P(l) * P(l) - GRAV * BELV(l) * BELV(l));
-  }
+  // The same sums as the interval's end, so that an interval starts from exactly the totals
+  // the one before it ended with.
+  const Contents c = domain_contents(false);
+  VOLBEG = VOLBEG2T = WVOLBEG2T = c.vol;
+  UMOBEG = c.umo;
+  VMOBEG = c.vmo;
+  PPEBEG = c.ppe;
   AMOBEG = std::sqrt(UMOBEG * UMOBEG + VMOBEG * VMOBEG);
-  for (i32 k = 1; k <= KC; ++k) {
-    const f32 dz = LAYERFRAC(k);
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 w = WQBCMASK(l), a = CELLAREA(l), h = HP(l);
-      const f32 dye = w * a * h * DYE(l, k) * dz;
-      DYEBEG += dye;
-      DYEBEG2T += dye;
-      SALBEG += w * a * h * SAL(l, k) * dz;
+  DYEBEG = DYEBEG2T = c.dye;
+  SALBEG = c.sal;
+  UUEBEG = c.uue;
+  VVEBEG = c.vve;
+  BBEBEG = c.bbe;
+  const auto classes = [](const FArray<f32, 3>& conc, const FArray<f32, 3>& mass,
+                          FArray<f32, 1>& total, FArray<f32, 1>& water, FArray<f32, 1>& bed,
+                          i32 count) {
+    for (i32 n = 1; n <= count; ++n) {
+      const f64 w = class_column_mass(conc, n), b = class_bed_mass(mass, n);
+      water(n) = f32(w);
+      bed(n) = f32(b);
+      total(n) = f32(w + b);
     }
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 s = CELLSWITCH(l), a = CELLAREA(l), h = HP(l);
-      const f32 uu = UVEL(l, k) + UVEL(l + 1, k), vv = VVEL(l, k) + VVEL(LJPLUS(l), k);
-      UUEBEG += 0.125f * s * a * h * dz * (uu * uu);
-      VVEBEG += 0.125f * s * a * h * dz * (vv * vv);
-    }
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 s = CELLSWITCH(l), a = CELLAREA(l), h = HP(l);
-      BBEBEG +=
-          s * GBUOY * a * h * dz * (BELV(l) + 0.5f * h * (ZINTF(k - 1) + ZINTF(k))) * BUOY(l, k);
-    }
-  }
-  const auto column = [](auto& conc, auto& total, auto& part, i32 n) {
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) {
-        const f32 m = WQBCMASK(l) * CELLAREA(l) * HP(l) * LAYERFRAC(k) * conc(l, k, n);
-        total(n) += m;
-        part(n) += m;
-      }
   };
-  const auto bed = [](auto& mass, auto& total, auto& part, i32 n) {
-    for (i32 l = 2; l <= LA; ++l)
-      for (i32 k = 1; k <= KBT(l); ++k) {
-        const f32 b = WQBCMASK(l) * CELLAREA(l) * mass(l, k, n);
-        total(n) += b;
-        part(n) += b;
-      }
-  };
-  for (i32 ns = 1; ns <= NSED; ++ns) column(SED, SEDBEG2T, SEDBEG2TW, ns);
-  for (i32 ns = 1; ns <= NSND; ++ns) column(SND, SNDBEG2T, SNDBEG2TW, ns);
-  for (i32 nt = 1; nt <= NTOX; ++nt) column(TOX, TOXBEG2T, TOXBEG2TW, nt);
-  for (i32 ns = 1; ns <= NSED; ++ns) bed(SEDB, SEDBEG2T, SEDBEG2TB, ns);
-  for (i32 ns = 1; ns <= NSND; ++ns) bed(SNDB, SNDBEG2T, SNDBEG2TB, ns);
-  for (i32 nt = 1; nt <= NTOX; ++nt) bed(TOXB, TOXBEG2T, TOXBEG2TB, nt);
-  for (i32 l = 2; l <= LA; ++l)
-    for (i32 k = 1; k <= KBT(l); ++k) {
-      const f32 v = CELLSWITCH(l) * CELLAREA(l) * HBED(l, k);
-      BVOLBEG2T += v;
-      VOLBEG2T += v;
-    }
+  classes(SED, SEDB, SEDBEG2T, SEDBEG2TW, SEDBEG2TB, NSED);
+  classes(SND, SNDB, SNDBEG2T, SNDBEG2TW, SNDBEG2TB, NSND);
+  classes(TOX, TOXB, TOXBEG2T, TOXBEG2TW, TOXBEG2TB, NTOX);
+  const f64 bvol = bed_volume();
+  BVOLBEG2T = f32(bvol);
+  VOLBEG2T = f32(f64(c.vol) + bvol);
 }
 
 }  // namespace kova

@@ -46,22 +46,29 @@ void BAL2T3B(const i32& bedup) {
       copy_class(TOX, nt);
       if (!up) continue;
       if (BEDLDFLAG > 0) TOXBLB2T(nt) += h * TOXPAR6(nt);
+      // Each step's exchange is summed on its own (8 bytes) before it joins the interval's
+      // sum: added cell by cell, the small terms of a step lost their last places to the sum.
+      f64 w = 0.0, b = 0.0, bed = 0.0;
       for (i32 l = 2; l <= LA; ++l) {
         const f32 m = WQBCMASK(l) * h * CELLAREA(l);
-        TOXFLUXW2T(nt) += m * TOXWFLX(l, 0, nt);
-        TOXFLUXB2T(nt) += m * TOXBFLX(l, std::max(KBT(l), 1), nt);
-        TADFLUX2T(nt) += m * TOXBEDFLX(l, nt);
+        w += m * TOXWFLX(l, 0, nt);
+        b += m * TOXBFLX(l, std::max(KBT(l), 1), nt);
+        bed += m * TOXBEDFLX(l, nt);
       }
+      bank_terms(TOXBANKA, TOXBANKB, nt, h, [&b](f32 d) { b += d; });
+      TOXFLUXW2T(nt) += f32(w);
+      TOXFLUXB2T(nt) += f32(b);
+      TADFLUX2T(nt) += f32(bed);
       TOXFBL2T(nt) += h * TOXPAR5(nt);
-      bank_terms(TOXBANKA, TOXBANKB, nt, h, [nt](f32 d) { TOXFLUXB2T(nt) += d; });
     }
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns) {
       copy_class(SED, ns);
       if (!up) continue;
-      for (i32 l = 2; l <= LA; ++l)
-        SEDFLUX2T(ns) += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
-      bank_terms(SEDBANKA, SEDBANKB, ns, h, [ns](f32 d) { SEDFLUX2T(ns) += d; });
+      f64 flux = 0.0;
+      for (i32 l = 2; l <= LA; ++l) flux += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
+      bank_terms(SEDBANKA, SEDBANKB, ns, h, [&flux](f32 d) { flux += d; });
+      SEDFLUX2T(ns) += f32(flux);
     }
   if (ISTRAN(7) > 0)
     for (i32 ns = 1; ns <= NSND; ++ns) {

@@ -75,34 +75,19 @@ void interval_totals(Totals& t) {
   t.amoend = std::sqrt(t.e.umo * t.e.umo + t.e.vmo * t.e.vmo);
   DYEEND2T = t.e.dye;
   f32 wvolend2t = t.e.vol;
-  t.volend2t = t.e.vol;
+  // The same sums as the interval's start (8 bytes, kept in 4).
   for (int k = 0; k < 3; ++k) {
     Family f = families(k);
     for (i32 n = 1; n <= f.n; ++n) {
-      for (i32 kk = 1; kk <= KC; ++kk)
-        for (i32 l = 2; l <= LA; ++l) {
-          const f32 m = WQBCMASK(l) * CELLAREA(l) * HP(l) * LAYERFRAC(kk) * f.conc(l, kk, n);
-          (*f.end[0])(n) += m;
-          (*f.end[1])(n) += m;
-        }
+      const f64 w = class_column_mass(f.conc, n), b = class_bed_mass(f.bed, n);
+      (*f.end[1])(n) = f32(w);
+      (*f.end[2])(n) = f32(b);
+      (*f.end[0])(n) = f32(w + b);
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    Family f = families(k);
-    for (i32 n = 1; n <= f.n; ++n)
-      for (i32 l = 2; l <= LA; ++l)
-        for (i32 kk = 1; kk <= KBT(l); ++kk) {
-          const f32 b = WQBCMASK(l) * CELLAREA(l) * f.bed(l, kk, n);
-          (*f.end[0])(n) += b;
-          (*f.end[2])(n) += b;
-        }
-  }
-  for (i32 l = 2; l <= LA; ++l)
-    for (i32 kk = 1; kk <= KBT(l); ++kk) {
-      const f32 v = CELLSWITCH(l) * CELLAREA(l) * HBED(l, kk);
-      t.volend2t += v;
-      t.bvolend2t += v;
-    }
+  const f64 bvol = bed_volume();
+  t.bvolend2t = f32(bvol);
+  t.volend2t = f32(f64(t.e.vol) + bvol);
   t.enebeg = ((UUEBEG + VVEBEG) + PPEBEG) + BBEBEG;
   t.eneout = ((UUEOUT + VVEOUT) + PPEOUT) + BBEOUT;
   t.eneend = ((t.e.uue + t.e.vve) + t.e.ppe) + t.e.bbe;
@@ -446,7 +431,9 @@ void BAL2T5() {
   stw.close();
   stb.close();
   vwt.close();
+  // The next step starts the next interval from the state this one ended with.
   BAL5COUNT = 0;
+  BAL5OPEN = 0;
 }
 
 }  // namespace kova

@@ -42,6 +42,9 @@ struct BalanceSet {
   i32 length;           // NAVGINT or NAVGINT / 2
   bool previous_level;  // stage 1 sums the previous time level
   int wide_bit;         // this file's bit of BALWIDEWARN
+  // The level terms of the interval (water, salt, dye and the four energies, in the order of
+  // Contents): what changed in the domain that no flow carried.
+  f32* const* corr;
 };
 BalanceSet main_balance_set();
 BalanceSet even_balance_set();
@@ -54,11 +57,64 @@ struct Contents {
   f32 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
 };
 Contents domain_contents(bool previous_level);
+// The same sums in 8 bytes, for the differences of two of them.
+struct Contents8 {
+  f64 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
+};
+Contents8 domain_sums(bool previous_level);
+// a - b, each difference formed in 8 bytes.
+Contents difference(const Contents8& a, const Contents8& b);
+
+// What the domain holds of one class, summed in 8 bytes: in the water column (concentration
+// times water volume of every layer) and in the bed (mass per unit area of every bed layer
+// times the cell's area), both weighted by WQBCMASK; and the bed's volume, by CELLSWITCH.
+inline f64 class_column_mass(const FArray<f32, 3>& conc, i32 n) {
+  f64 sum = 0.0;
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l)
+      sum += WQBCMASK(l) * CELLAREA(l) * HP(l) * LAYERFRAC(k) * conc(l, k, n);
+  return sum;
+}
+inline f64 class_bed_mass(const FArray<f32, 3>& mass, i32 n) {
+  f64 sum = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KBT(l); ++k) sum += WQBCMASK(l) * CELLAREA(l) * mass(l, k, n);
+  return sum;
+}
+inline f64 bed_volume() {
+  f64 sum = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KBT(l); ++k) sum += CELLSWITCH(l) * CELLAREA(l) * HBED(l, k);
+  return sum;
+}
+
+// The open-boundary and source stages of a three-level set at half weight, for the first step
+// of a cold start: one two-level pass over DT. The even and odd sets scale their rates by 2 DT;
+// the main set's rates over DT move the mean of the two newest levels, of which this pass
+// moves only the newer one.
+void half_fluxes(const BalanceSet& b);
+
+// What the domain holds at the current level less what it holds at the previous one. The main
+// set and the budget follow the mean of the two levels, and book half of this at the start and
+// at the end of an interval to reach the current level itself.
+Contents level_offset();
+
+// Books into a set the share of what a correction pass changed (d, after minus before).
+void book_correction(const BalanceSet& b, const Contents& d, f32 share);
 
 // The budget's per-layer bed sums: the bed mass per unit area of all cohesive and of all
 // non-cohesive classes, weighted by WQBCMASK when masked (kept apart from the bed model's own
 // layer totals, which later writers of the step read).
 void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, bool masked);
+
+// What the domain holds for the budgets: water, salt, bed and suspended sediment.
+struct BudgetTotals {
+  f32 vol, sal, bed, column;
+};
+BudgetTotals budget_totals(bool masked_bed);
+// The budget's open-boundary and source stages at half weight (the first step of a cold
+// start, as the balance's main set).
+void budget_half_fluxes();
 
 // Bits of BALWIDEWARN, one per report file.
 enum WideBit : int {

@@ -13,15 +13,103 @@ namespace {
 
 bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
 
+// Besides its flows, a three-level step changes what the domain holds in two ways no flow
+// books: a correction pass computes the new level once more, from the level before over DT,
+// in place of the leapfrog pass's result; and a step may put a level of its own in place of
+// the previous one (the sediment step's bed change starts both levels from the new depth),
+// from which the next leapfrog pass of the other parity then starts. Kept between the stages:
+// what the leapfrog pass left, and what each parity's last step ended with.
+struct LevelChanges {
+  bool pending = false;  // a correction pass follows the leapfrog pass of this step
+  Contents8 before;      // what the leapfrog pass left
+  bool ended[2] = {false, false};
+  Contents8 end[2];  // what the last step of each parity (N mod 2) left
+};
+state::RunWork<LevelChanges> kept_levels{"balances level changes"};
+
+// Books a change of the levels of the parity of N into the main set and the budget: half of
+// it, as their sums of flows over DT move with the mean of the two newest levels.
+void book_level_change_main(const Contents& d) {
+  if (BALANCESWITCH >= 1) book_correction(main_balance_set(), d, 0.5f);
+  if (BUDGETSWITCH > 0) {
+    VOLMCORR += 0.5f * d.vol;
+    SMASSCORR += 0.5f * d.sal;
+  }
+}
+
+// The set of the parity of N, which follows the levels of that parity.
+BalanceSet parity_set() { return N % 2 == 0 ? even_balance_set() : odd_balance_set(); }
+
+// Stage 1 of the three-level sets and the budget at the top of a step, with the level this
+// step's leapfrog pass starts from against the level the last step of the same parity ended
+// with. The main set and the budget start from the current level and book the change only
+// while their interval runs (one that starts now takes the levels as they are); the set of the
+// step's parity books all of it, and one that starts now starts from what its last interval
+// ended with, so that its intervals join.
+void start_three_level() {
+  LevelChanges& w = *kept_levels;
+  const int p = N % 2;
+  const bool jump = w.ended[p] && !hdmt_cold_first_step();
+  const Contents d = jump ? difference(domain_sums(true), w.end[p]) : Contents{};
+  if (jump) book_level_change_main(d);
+  if (NBALCOUNT == NBALSTEPS) {
+    if (jump && BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
+    return;
+  }
+  if (BALANCESWITCH >= 1) {
+    CALBAL1();
+    const BalanceSet s = parity_set();
+    const i32 was_open = *s.open;
+    if (N % 2 != 0)
+      CBALOD1();
+    else
+      CBALEV1();
+    if (jump && was_open == 0 && *s.open == 1) {
+      const Contents e = difference(w.end[p], Contents8{});
+      *s.volbeg = e.vol;
+      *s.salbeg = e.sal;
+      *s.dyebeg = e.dye;
+      *s.umobeg = e.umo;
+      *s.vmobeg = e.vmo;
+      *s.amobeg = std::sqrt(e.umo * e.umo + e.vmo * e.vmo);
+      *s.uuebeg = e.uue;
+      *s.vvebeg = e.vve;
+      *s.ppebeg = e.ppe;
+      *s.bbebeg = e.bbe;
+    }
+    if (jump) book_correction(s, d, 1.0f);
+  }
+  if (BUDGETSWITCH > 0) BUDGET1();
+}
+
+// At the end of a step: what its correction pass changed, and what the step left.
+void level_end() {
+  LevelChanges& w = *kept_levels;
+  const Contents8 now = domain_sums(false);
+  if (w.pending) {
+    const Contents d = difference(now, w.before);
+    book_level_change_main(d);
+    if (BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
+  }
+  w.pending = false;
+  w.end[N % 2] = now;
+  w.ended[N % 2] = true;
+}
+
 // The flux stages of a transport step, or of the place where a step without any transported
 // constituent would have had one, so that a flow-only run still books its flows.
 void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
   const bool bal = BALANCESWITCH >= 1;
   if (!two_level(c)) {
     // A correction pass computes its step once more: its flows are booked by the leapfrog
-    // pass. The first step of a cold start is a two-level pass of its own, booked here.
-    if (istl == 2 && !hdmt_cold_first_step()) return;
-    if (bal) {
+    // pass, what it changes by the level terms. The first step of a cold start is a two-level
+    // pass of its own over DT, booked here.
+    const bool cold = hdmt_cold_first_step();
+    if (istl == 2 && !cold) return;
+    if (bal && cold) {
+      half_fluxes(main_balance_set());
+      half_fluxes(odd_balance_set());
+    } else if (bal) {
       CALBAL2();
       CALBAL3();
       if (N % 2 == 0) {
@@ -32,7 +120,9 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
         CBALOD3();
       }
     }
-    if (BUDGETSWITCH >= 1) {
+    if (BUDGETSWITCH >= 1 && cold) {
+      budget_half_fluxes();
+    } else if (BUDGETSWITCH >= 1) {
       BUDGET2();
       BUDGET3();
     }
@@ -86,16 +176,9 @@ void balances_work(Stage s, StepCall& c) {
     case Stage::StepStart:
       if (two_level(c)) {
         if (bal) BAL2T1();
-      } else if (NBALCOUNT != NBALSTEPS) {
-        if (bal) {
-          CALBAL1();
-          if (N % 2 != 0)
-            CBALOD1();
-          else
-            CBALEV1();
-        }
-        if (BUDGETSWITCH > 0) BUDGET1();
+        break;
       }
+      start_three_level();
       break;
     case Stage::TransportStart:
       if (TIMELOOPOPT >= 1 && bal) BAL2T3A();
@@ -110,6 +193,9 @@ void balances_work(Stage s, StepCall& c) {
     case Stage::AfterBuoyancy:
       if (two_level(c)) {
         if (bal) BAL2T4();
+      } else if (NBALCOUNT == NBALSTEPS && NTIMELEVEL == 3) {
+        kept_levels->before = domain_sums(false);
+        kept_levels->pending = true;
       } else if (NBALCOUNT != NBALSTEPS && bal) {
         CALBAL4();
         if (N % 2 != 0)
@@ -122,6 +208,7 @@ void balances_work(Stage s, StepCall& c) {
       if (two_level(c)) {
         if (bal) BAL2T5();
       } else {
+        level_end();
         if (bal) {
           CALBAL5();
           if (N % 2 != 0)

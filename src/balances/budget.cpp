@@ -21,32 +21,46 @@ void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, b
       for (i32 l = 2; l <= LA; ++l) BUDSNDBTOT(l, k) += w(l) * sndb(l, k, nx);
 }
 
-void BUDGET1() {
-  if (BUD5COUNT > 1) return;
-  VOLMBEG = SMASSBEG = BSEDBEG = SSEDBEG = SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN =
-      0.0f;
-  const bool prev = N <= 1;
-  budget_bed_layers(prev ? SEDB1 : SEDB, prev ? SNDB1 : SNDB, false);
+BudgetTotals budget_totals(bool masked_bed) {
+  // Water and salt as the balance sums them, so that a budget period and the balance's main
+  // set report the same water; the sediment in 8 bytes, kept in 4.
+  const Contents c = domain_contents(false);
+  budget_bed_layers(SEDB, SNDB, masked_bed);
+  f64 bed = 0.0, column = 0.0;
   for (i32 k = 1; k <= KB; ++k)
     for (i32 l = 2; l <= LA; ++l)
-      BSEDBEG += WQBCMASK(l) * CELLAREA(l) * (BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
-  const FArray<f32, 1>& d = prev ? H1P : HP;
-  const FArray<f32, 3>& sed = prev ? SED1 : SED;
-  const FArray<f32, 3>& snd = prev ? SND1 : SND;
-  const FArray<f32, 2>& sal = prev ? SAL1 : SAL;
-  for (i32 ns = 1; ns <= NSED; ++ns)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l)
-        SSEDBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * sed(l, k, ns) * LAYERFRAC(k);
-  for (i32 nx = 1; nx <= NSND; ++nx)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l)
-        SSEDBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * snd(l, k, nx) * LAYERFRAC(k);
+      bed += WQBCMASK(l) * CELLAREA(l) * (BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
+  for (i32 ns = 1; ns <= NSED; ++ns) column += class_column_mass(SED, ns);
+  for (i32 nx = 1; nx <= NSND; ++nx) column += class_column_mass(SND, nx);
+  return {c.vol, c.sal, f32(bed), f32(column)};
+}
+
+void budget_half_fluxes() {
+  f32* const sums[6] = {&VOLMOUT, &SMASSOUT, &SEDOUT, &VOLMIN, &SMASSIN, &SEDIN};
+  f32 kept[6];
+  for (int q = 0; q < 6; ++q) {
+    kept[q] = *sums[q];
+    *sums[q] = 0.0f;
+  }
+  BUDGET2();
+  BUDGET3();
+  for (int q = 0; q < 6; ++q) *sums[q] = kept[q] + 0.5f * *sums[q];
+}
+
+void BUDGET1() {
+  if (BUD5COUNT > 1) return;
+  SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN = 0.0f;
+  // The period starts from the level the balance's main set starts from, and books as it
+  // does the offset of that level from the mean of the two newest.
+  const Contents d = level_offset();
+  VOLMCORR = -0.5f * d.vol;
+  SMASSCORR = -0.5f * d.sal;
+  const BudgetTotals t = budget_totals(false);
+  VOLMBEG = t.vol;
+  SMASSBEG = t.sal;
+  BSEDBEG = t.bed;
+  SSEDBEG = t.column;
   SEDBEG = BSEDBEG + SSEDBEG;
-  for (i32 l = 2; l <= LA; ++l) VOLMBEG += CELLSWITCH(l) * CELLAREA(l) * d(l);
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      SMASSBEG += WQBCMASK(l) * CELLAREA(l) * d(l) * sal(l, k) * LAYERFRAC(k);
   BUD5OPEN = 1;
 }
 

@@ -87,35 +87,24 @@ void BUDGET5() {
     BUD5COUNT += 1;
     return;
   }
-  SSEDEND = BSEDEND = VOLMEND = SMASSEND = 0.0f;
-  // The end of the first period of a run takes the level before the last step.
-  const bool prev = N == NAVGINT;
-  const FArray<f32, 1>& d = prev ? H1P : HP;
-  const FArray<f32, 2>& sal = prev ? SAL1 : SAL;
-  const FArray<f32, 3>& sed = prev ? SED1 : SED;
-  const FArray<f32, 3>& snd = prev ? SND1 : SND;
-  for (i32 l = 2; l <= LA; ++l) VOLMEND += CELLSWITCH(l) * CELLAREA(l) * d(l);
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      SMASSEND += WQBCMASK(l) * CELLAREA(l) * d(l) * sal(l, k) * LAYERFRAC(k);
-  budget_bed_layers(prev ? SEDB1 : SEDB, prev ? SNDB1 : SNDB, true);
-  for (i32 k = 1; k <= KB; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      BSEDEND += WQBCMASK(l) * CELLAREA(l) * (BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
-  for (i32 ns = 1; ns <= NSED; ++ns)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l)
-        SSEDEND += WQBCMASK(l) * CELLAREA(l) * d(l) * sed(l, k, ns) * LAYERFRAC(k);
-  for (i32 nx = 1; nx <= NSND; ++nx)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l)
-        SSEDEND += WQBCMASK(l) * CELLAREA(l) * d(l) * snd(l, k, nx) * LAYERFRAC(k);
+  const Contents d = level_offset();
+  VOLMCORR += 0.5f * d.vol;
+  SMASSCORR += 0.5f * d.sal;
+  // Every period ends, as the balance's main set does, at the level the step made.
+  const BudgetTotals t = budget_totals(true);
+  VOLMEND = t.vol;
+  SMASSEND = t.sal;
+  BSEDEND = t.bed;
+  SSEDEND = t.column;
   SEDIN = SEDIN * DT;
   SEDOUT = SEDOUT * DT;
   VOLMIN = VOLMIN * DT;
   SMASSIN = SMASSIN * DT;
   VOLMOUT = VOLMOUT * DT;
   SMASSOUT = SMASSOUT * DT;
+  // What the level terms added counts as gone in, as in the balance.
+  VOLMOUT -= VOLMCORR;
+  SMASSOUT -= SMASSCORR;
   SEDBMO = SEDBEG + SEDIN - SEDOUT;
   const f32 volmbmo = VOLMBEG + VOLMIN - VOLMOUT;
   const f32 smassbmo = SMASSBEG + SMASSIN - SMASSOUT;

@@ -8,7 +8,10 @@
 
 namespace kova {
 
-Contents domain_contents(bool prev) {
+// The sums go in 8 bytes and are kept in 4: a 4-byte total of a large basin rounds every cell
+// it adds to the total's last place (a closed basin of 2.9e11 m3 showed volume errors of
+// 7.5e5 m3 from the sums alone).
+Contents8 domain_sums(bool prev) {
   const FArray<f32, 1>& h = prev ? H1P : HP;
   const FArray<f32, 1>& p = prev ? P1 : P;
   const FArray<f32, 2>& sal = prev ? SAL1 : SAL;
@@ -25,33 +28,52 @@ Contents domain_contents(bool prev) {
     if (!prev) return FACEFACV(l) * UFLOWHD(l) * QYEXT(l);
     return H1V(l) > 0.0f ? FACEFACV(l) * QYEXT1(l) / H1V(l) : 0.0f;
   };
-  Contents c;
+  f64 vol = 0, sl = 0, dy = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
   for (i32 l = 2; l <= LA; ++l) {
     const f32 s = CELLSWITCH(l), a = CELLAREA(l), hl = h(l);
-    c.umo += s * 0.5f * a * hl * (u(l) + u(l + 1));
-    c.vol += s * a * hl;
-    c.vmo += s * 0.5f * a * hl * (v(l) + v(LJPLUS(l)));
-    c.ppe += s * 0.5f * a * (GRAVINV * p(l) * p(l) - GRAV * BELV(l) * BELV(l));
+    umo += s * 0.5f * a * hl * (u(l) + u(l + 1));
+    vol += s * a * hl;
+    vmo += s * 0.5f * a * hl * (v(l) + v(LJPLUS(l)));
+    ppe += s * 0.5f * a * (GRAVINV * p(l) * p(l) - GRAV * BELV(l) * BELV(l));
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k), zk = ZINTF(k) + ZINTF(k - 1);
     for (i32 l = 2; l <= LA; ++l) {
       const f32 a = CELLAREA(l), hl = h(l);
-      c.sal += WQBCMASK(l) * a * hl * sal(l, k) * dk;
-      c.dye += WQBCMASK(l) * a * hl * dye(l, k) * dk;
+      sl += WQBCMASK(l) * a * hl * sal(l, k) * dk;
+      dy += WQBCMASK(l) * a * hl * dye(l, k) * dk;
     }
     for (i32 l = 2; l <= LA; ++l) {
       const f32 w = 0.125f * CELLSWITCH(l) * CELLAREA(l) * h(l) * dk;
       const f32 uu = uvel(l, k) + uvel(l + 1, k), vv = vvel(l, k) + vvel(LJPLUS(l), k);
-      c.uue += w * (uu * uu);
-      c.vve += w * (vv * vv);
+      uue += w * (uu * uu);
+      vve += w * (vv * vv);
     }
     for (i32 l = 2; l <= LA; ++l) {
       const f32 s = CELLSWITCH(l), a = CELLAREA(l), hl = h(l);
-      c.bbe += s * GBUOY * a * hl * dk * (0.5f * hl * zk + BELV(l)) * buoy(l, k);
+      bbe += s * GBUOY * a * hl * dk * (0.5f * hl * zk + BELV(l)) * buoy(l, k);
     }
   }
-  return c;
+  return Contents8{vol, sl, dy, umo, vmo, uue, vve, ppe, bbe};
+}
+
+Contents domain_contents(bool prev) {
+  const Contents8 c = domain_sums(prev);
+  return {f32(c.vol), f32(c.sal), f32(c.dye), f32(c.umo), f32(c.vmo),
+          f32(c.uue), f32(c.vve), f32(c.ppe), f32(c.bbe)};
+}
+
+Contents difference(const Contents8& a, const Contents8& b) {
+  return {f32(a.vol - b.vol), f32(a.sal - b.sal), f32(a.dye - b.dye),
+          f32(a.umo - b.umo), f32(a.vmo - b.vmo), f32(a.uue - b.uue),
+          f32(a.vve - b.vve), f32(a.ppe - b.ppe), f32(a.bbe - b.bbe)};
+}
+
+Contents level_offset() { return difference(domain_sums(false), domain_sums(true)); }
+
+void book_correction(const BalanceSet& b, const Contents& d, f32 share) {
+  const f32 v[7] = {d.vol, d.sal, d.dye, d.uue, d.vve, d.ppe, d.bbe};
+  for (int q = 0; q < 7; ++q) *b.corr[q] += share * v[q];
 }
 
 namespace {
@@ -71,6 +93,10 @@ void stage1(const BalanceSet& b) {
   *b.amobeg = std::sqrt(c.umo * c.umo + c.vmo * c.vmo);
   *b.volout = *b.balacc2 = *b.balacc1 = *b.umoout = *b.vmoout = 0.0f;
   *b.uueout = *b.vveout = *b.ppeout = *b.bbeout = 0.0f;
+  for (int q = 0; q < 7; ++q) *b.corr[q] = 0.0f;
+  // The main set's flows over DT move the mean of the two newest levels: it starts from the
+  // current level, half their difference away from that mean.
+  if (!b.previous_level) book_correction(b, level_offset(), -0.5f);
   *b.open = 1;
 }
 
@@ -186,6 +212,20 @@ void stage4(const BalanceSet& b) {
 }
 
 }  // namespace
+
+void half_fluxes(const BalanceSet& o) {
+  f32 t[5] = {};
+  BalanceSet h = o;
+  h.volout = &t[0];
+  h.balacc2 = &t[1];
+  h.balacc1 = &t[2];
+  h.ppeout = &t[3];
+  h.bbeout = &t[4];
+  stage2(h);
+  stage3(h);
+  f32* const to[5] = {o.volout, o.balacc2, o.balacc1, o.ppeout, o.bbeout};
+  for (int q = 0; q < 5; ++q) *to[q] += 0.5f * t[q];
+}
 
 void CALBAL1() { stage1(main_balance_set()); }
 void CALBAL2() { stage2(main_balance_set()); }

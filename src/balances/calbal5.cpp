@@ -16,11 +16,17 @@ void stage5(const BalanceSet& b) {
     *b.count += 1;
     return;
   }
+  // The main set follows the mean of the two newest levels: half their difference takes it to
+  // the current level.
+  if (!b.previous_level) book_correction(b, level_offset(), 0.5f);
   const Contents e = domain_contents(false);
   const f32 amoend = std::sqrt(e.umo * e.umo + e.vmo * e.vmo);
   for (f32* o :
        {b.volout, b.balacc2, b.balacc1, b.umoout, b.vmoout, b.uueout, b.vveout, b.ppeout, b.bbeout})
     *o = b.step * *o;
+  // What the level terms added to the domain counts as gone in.
+  f32* const out_of[7] = {b.volout, b.balacc2, b.balacc1, b.uueout, b.vveout, b.ppeout, b.bbeout};
+  for (int q = 0; q < 7; ++q) *out_of[q] -= *b.corr[q];
   const f32 enebeg = ((*b.uuebeg + *b.vvebeg) + *b.ppebeg) + *b.bbebeg;
   const f32 eneout = ((*b.uueout + *b.vveout) + *b.ppeout) + *b.bbeout;
   const f32 eneend = ((e.uue + e.vve) + e.ppe) + e.bbe;

@@ -91,6 +91,36 @@ inline f32 BBEOUTO = 0;   // buoyancy potential energy gone out during the inter
 inline f32 BALACC1O = 0;  // dye mass gone out during the interval [m3 x unit]
 inline f32 BALACC2O = 0;  // salt mass gone out during the interval [psu m3]
 
+// ---- Level terms of the three-time-level balance and budget: what changed in the domain
+// that no flow carried. A correction pass's new level against the leapfrog pass's, and a level
+// put in place of the previous one (the sediment step's bed change), go wholly to the set of
+// the step's parity and by half to the main set and the budget, which follow the mean of the
+// two newest levels and also book half the difference of the two at an interval's start and
+// end. Each set takes its term off its out sums at the report. Positive where it added.
+inline f32 VOLCORR = 0;    // water added by level terms, main set [m3]
+inline f32 SALCORR = 0;    // salt added by level terms, main set [psu m3]
+inline f32 DYECORR = 0;    // dye added by level terms, main set [m3 x unit]
+inline f32 UUECORR = 0;    // x kinetic energy added by level terms, main set [m5/s2]
+inline f32 VVECORR = 0;    // y kinetic energy added by level terms, main set [m5/s2]
+inline f32 PPECORR = 0;    // surface potential energy added by level terms, main [m5/s2]
+inline f32 BBECORR = 0;    // buoyancy energy added by level terms, main set [m5/s2]
+inline f32 VOLCORRE = 0;   // water added by level terms, even set [m3]
+inline f32 SALCORRE = 0;   // salt added by level terms, even set [psu m3]
+inline f32 DYECORRE = 0;   // dye added by level terms, even set [m3 x unit]
+inline f32 UUECORRE = 0;   // x kinetic energy added by level terms, even set [m5/s2]
+inline f32 VVECORRE = 0;   // y kinetic energy added by level terms, even set [m5/s2]
+inline f32 PPECORRE = 0;   // surface potential energy added by level terms, even [m5/s2]
+inline f32 BBECORRE = 0;   // buoyancy energy added by level terms, even set [m5/s2]
+inline f32 VOLCORRO = 0;   // water added by level terms, odd set [m3]
+inline f32 SALCORRO = 0;   // salt added by level terms, odd set [psu m3]
+inline f32 DYECORRO = 0;   // dye added by level terms, odd set [m3 x unit]
+inline f32 UUECORRO = 0;   // x kinetic energy added by level terms, odd set [m5/s2]
+inline f32 VVECORRO = 0;   // y kinetic energy added by level terms, odd set [m5/s2]
+inline f32 PPECORRO = 0;   // surface potential energy added by level terms, odd [m5/s2]
+inline f32 BBECORRO = 0;   // buoyancy energy added by level terms, odd set [m5/s2]
+inline f32 VOLMCORR = 0;   // water added by level terms, budget [m3]
+inline f32 SMASSCORR = 0;  // salt added by level terms, budget [psu m3]
+
 // ---- Two-time-level volume and dye sums (water column W, bed B, both 2T).
 inline f32 VOLBEG2T = 0;    // volume of water column and bed at the interval start [m3]
 inline f32 WVOLBEG2T = 0;   // water-column volume at the interval start [m3]

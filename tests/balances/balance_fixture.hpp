@@ -59,6 +59,7 @@ class BalanceFixture : public HydroTest {
   // Starts an interval of the two-time-level balance and of the main set.
   static void start_both() {
     BAL5COUNT = 1;
+    BAL5OPEN = 0;
     BAL2T1();
     BAL5COUNT = 1;
     CALBAL1();

@@ -248,12 +248,14 @@ TEST(BalanceRuns, SourceBringsExactlyItsVolumeAndSaltInBothLoops) {
     const RunResult r = b.run();
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const Table t = tables(b.out("BAL2T.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-    // Nine intervals of 9 steps, and the last one of 8 closed after the loop.
+    // The first interval of 9 steps (the count starts at 1), eight of 10, each starting at the
+    // step after the report before it, and the last one of 9 closed after the loop.
     ASSERT_EQ(t.out.size(), 10u);
-    EXPECT_NEAR(t.out[9][0], -8.0 * q * kDt, 1e-5 * 8.0 * q * kDt);
+    EXPECT_NEAR(t.out[9][0], -9.0 * q * kDt, 1e-5 * 9.0 * q * kDt);
     for (std::size_t k = 0; k < 9; ++k) {
-      EXPECT_NEAR(t.out[k][0], -9.0 * q * kDt, 1e-5 * 9.0 * q * kDt) << k;
-      EXPECT_NEAR(t.out[k][1], -90.0 * q * kDt, 1e-5 * 90.0 * q * kDt) << k;
+      const double steps = k == 0 ? 9.0 : 10.0;
+      EXPECT_NEAR(t.out[k][0], -steps * q * kDt, 1e-5 * steps * q * kDt) << k;
+      EXPECT_NEAR(t.out[k][1], -steps * s * q * kDt, 1e-5 * steps * s * q * kDt) << k;
       EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * std::fabs(t.out[k][0])) << k;
       EXPECT_LE(std::fabs(t.err[k][1]), 1e-3 * std::fabs(t.out[k][1])) << k;
     }
@@ -285,8 +287,8 @@ TEST(BalanceRuns, FlowOnlyRunBooksTheSourceVolume) {
     const Table t = tables(b.out(loop == 1 ? "BAL2T.OUT" : "BAL.OUT"),
                            " VOLUME, MASS, AND ENERGY BALANCE OVER");
     ASSERT_GE(t.out.size(), 9u) << loop;
-    const double steps = loop == 1 ? 9.0 : 10.0;
     for (std::size_t k = 0; k < 9; ++k) {
+      const double steps = loop == 1 && k == 0 ? 9.0 : 10.0;
       EXPECT_NEAR(t.out[k][0], -steps * kDt, 1e-5 * steps * kDt) << loop << " " << k;
       EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * steps * kDt) << loop << " " << k;
     }

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "balances/balance_files.hpp"
 #include "hydro/example_run.hpp"
 
 namespace kova {
@@ -89,37 +89,8 @@ TEST(BalanceSedimentExample, EveryClassClosesInTheWaterColumnAndTheBed) {
   EXPECT_EQ(reports(), first);
 }
 
-// The numbers of the line two below every line that starts with the heading.
-std::vector<std::vector<double>> rows_under(const std::string& text, const std::string& heading,
-                                            std::size_t below = 2) {
-  const std::vector<std::string> lines = testing::split_lines(text);
-  std::vector<std::vector<double>> rows;
-  for (std::size_t k = 0; k + below < lines.size(); ++k) {
-    if (!lines[k].starts_with(heading)) continue;
-    std::istringstream r(lines[k + below]);
-    std::vector<double> v;
-    for (std::string w; r >> w;) v.push_back(w.find('*') == std::string::npos ? std::stod(w) : NAN);
-    rows.push_back(v);
-  }
-  return rows;
-}
-
-// The table rows of a budget file: the lines below the column heading that start with a step.
-std::vector<std::vector<double>> budget_rows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  bool table = false;
-  for (const std::string& l : testing::split_lines(text)) {
-    if (!table) {
-      table = l.starts_with("        N ");
-      continue;
-    }
-    std::istringstream r(l);
-    std::vector<double> v;
-    for (std::string w; r >> w;) v.push_back(w.find('*') == std::string::npos ? std::stod(w) : NAN);
-    if (v.size() > 5) rows.push_back(v);
-  }
-  return rows;
-}
+using testing::budget_rows;
+using testing::rows_under;
 
 TEST(BalanceSedimentExample, ThreeLevelBudgetsCloseAndBookWhatTheBalanceBooks) {
   testing::ExampleProject p("sediment-channel");

@@ -365,28 +365,37 @@ TEST_F(BalanceStages, BudgetPeriodBooksTheSourceVolume) {
   EXPECT_EQ(VOLMOUT, 0.0f);
 }
 
-// The two-time-level count: the interval starts at a count of 1 or less and closes when the
-// count, raised by the base steps of each step, reaches NAVGINT.
+// The two-time-level count: an interval starts at the first step after the report of the one
+// before (the first at the first step) and closes when the count, raised by the base steps of
+// each step, reaches NAVGINT. No step falls between two intervals.
 TEST_F(BalanceStages, TwoLevelCounterClosesOnTheBaseStepsOfItsSteps) {
   struct Case {
     i32 navgint, incr;
     std::vector<int> reports;  // calls (from 1) that close an interval
+    std::vector<int> starts;   // calls that start one
   };
-  for (const Case& c : {Case{1, 1, {1, 2, 3, 4, 5, 6}}, Case{2, 1, {1, 3, 5}}, Case{5, 1, {4}},
-                        Case{5, 3, {2, 4, 6}}, Case{2, 3, {1, 2, 3, 4, 5, 6}}}) {
+  for (const Case& c :
+       {Case{1, 1, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}, Case{2, 1, {1, 3, 5}, {1, 2, 4, 6}},
+        Case{5, 1, {4}, {1, 5}}, Case{5, 3, {2, 4, 6}, {1, 3, 5}},
+        Case{2, 3, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}}) {
     SCOPED_TRACE(std::to_string(c.navgint) + " " + std::to_string(c.incr));
     make(2);
     NAVGINT = c.navgint;
     DYNSTEP_FLAG = c.incr > 1 ? 1 : 0;
     NSTEP_INCR = c.incr;
-    std::vector<int> reports;
+    std::vector<int> reports, starts;
     for (int call = 1; call <= 6; ++call) {
       N = call;
+      // The basin fills: a start at this call takes a new beginning volume.
+      const f32 before = VOLBEG;
+      HP(cell(2, 2)) += 0.01f;
       BAL2T1();
+      if (VOLBEG != before) starts.push_back(call);
       BAL2T5();
       if (BAL5COUNT == 0) reports.push_back(call);
     }
     EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(starts, c.starts);
   }
 }
 
