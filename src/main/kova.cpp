@@ -84,7 +84,7 @@ bool read_command_line(int argc, char** argv) {
 // default team of the machine. Writes the thread box.
 void fix_thread_team() {
   int team = 1;
-  parallel_region([&] { single_section([&] { team = omp_get_num_threads(); }); });
+  parallel_region([&] { single_section([&] { team = team_size(); }); });
   THREADCOUNT = std::min<i32>(THREADCOUNT, team);
   omp_set_num_threads(THREADCOUNT);
   const std::string row(71, '*');
@@ -181,13 +181,18 @@ int KOVA(int argc, char** argv) {
   if (traps) SET_EXCEPTION_TRAPS();
   WELCOME();
   fix_thread_team();
-  make_output_folder();
-  reset_run_logs();
+  // The team's threads start once, here, and wait between the parallel regions of the run.
+  int status = 0;
+  with_thread_team(THREADCOUNT, [&] {
+    make_output_folder();
+    reset_run_logs();
 
-  if (!find_input("KOVA.INP"))
-    fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
-  start_up();
-  return run_end();
+    if (!find_input("KOVA.INP"))
+      fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
+    start_up();
+    status = run_end();
+  });
+  return status;
 }
 
 }  // namespace kova
