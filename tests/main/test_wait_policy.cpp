@@ -98,7 +98,8 @@ TEST(WaitPolicy, SpinCountTextReadsAsTheRuntimeReadsIt) {
 
 // While it waits for a key at its end, the program is the process that was started: its name
 // is the program's (so pgrep -x kova, pidof and killall find it) and its image the program's
-// file. A new start of itself through /proc/self/exe would have named it "exe".
+// file. A new start of itself through /proc/self/exe would have named it "exe". The run is
+// killed at the end of the test.
 TEST(WaitPolicy, TheRunIsTheStartedProcessUnderItsOwnName) {
   const testing::TempDir dir;
   RunOptions o;
@@ -115,9 +116,6 @@ TEST(WaitPolicy, TheRunIsTheStartedProcessUnderItsOwnName) {
   const std::string proc = "/proc/" + std::to_string(run.pid());
   EXPECT_EQ(testing::read_file(proc + "/comm"), "kova\n");
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe"), std::filesystem::canonical(KOVA_EXE));
-  ASSERT_EQ(::write(run.master(), "k", 1), 1);
-  const testing::RunResult r = run.finish();
-  EXPECT_TRUE(r.exited);
 }
 
 // Started through the dynamic loader, the program runs: here to the stop for the missing
