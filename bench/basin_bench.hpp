@@ -110,8 +110,8 @@ inline std::vector<f32> basin_state() {
 }
 
 // Starts the project in the current folder on the given threads and times its steps after the
-// first few (which make the work arrays). Returns the seconds of the timed steps; cells gets
-// the number of water cells.
+// first few (which make the work arrays), on a team held for the run as kova holds it. Returns
+// the seconds of the timed steps; cells gets the number of water cells.
 inline double run_basin(int threads, int steps, std::vector<f32>& state, long& cells) {
   new_run();
   ::mkdir("#output", 0777);
@@ -119,12 +119,15 @@ inline double run_basin(int threads, int steps, std::vector<f32>& state, long& c
   kovalog().create();
   THREADCOUNT = threads;
   omp_set_num_threads(threads);
-  start_up();
-  hdmt2t_startup();
-  for (int n = 0; n < 3; ++n) hdmt2t_step();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int n = 0; n < steps; ++n) hdmt2t_step();
-  const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double sec = 0.0;
+  with_thread_team(threads, [&] {
+    start_up();
+    hdmt2t_startup();
+    for (int n = 0; n < 3; ++n) hdmt2t_step();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int n = 0; n < steps; ++n) hdmt2t_step();
+    sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  });
   state = basin_state();
   cells = LA - 1;
   kova_out().release();

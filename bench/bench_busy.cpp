@@ -81,7 +81,7 @@ double finish(const Child& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kova::set_wait_policy(argv);
+  kova::set_wait_policy();
   if (argc > 1 && std::strcmp(argv[1], "--child") == 0 && argc > 5)
     return child(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   const int ni = argc > 3 ? std::atoi(argv[1]) : 200;

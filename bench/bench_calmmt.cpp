@@ -75,7 +75,7 @@ double time_calmmt(int calls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kova::set_wait_policy(argv);
+  kova::set_wait_policy();
   const int threads = argc > 1 ? std::atoi(argv[1]) : 1;
   if (argc > 3) {
     g_ni = std::atoi(argv[2]);

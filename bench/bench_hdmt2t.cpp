@@ -41,7 +41,7 @@ int stratified(int threads, int ni, int nj, int steps, bool once) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kova::set_wait_policy(argv);
+  kova::set_wait_policy();
   const int layers = argc > 5 ? std::atoi(argv[5]) : 16;
   if (layers == 1) {
     const kova::bench::TimeLoop loop{"two-time-level step (HDMT2T)", [] {}, kova::hdmt2t_startup,

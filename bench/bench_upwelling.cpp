@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  kova::set_wait_policy(argv);
+  kova::set_wait_policy();
   const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   const fs::path project =
       argc > 2 ? fs::absolute(argv[2])

@@ -10,8 +10,26 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 
 namespace kova {
+
+// Where the calling thread stands: its number in the team of the parallel region it runs in,
+// the size of that team, and how many worksharing constructs with shared hand-out (dynamic
+// loops, single sections) it has met in the region. Outside a region, and in a region started
+// inside another (which runs on its caller alone), the thread is number 0 of a team of one.
+struct TeamPlace {
+  int num = 0;
+  int size = 1;
+  bool in_region = false;
+  unsigned constructs = 0;
+};
+
+inline thread_local TeamPlace t_team_place;
+
+// The calling thread's number in its team, from 0, and the size of its team.
+inline int team_thread() { return t_team_place.num; }
+inline int team_size() { return t_team_place.size; }
 
 // Now on the steady clock [ns].
 inline std::int64_t steady_ns() {
@@ -53,12 +71,12 @@ inline void spin_then_sleep(const std::atomic<T>& a, std::atomic<int>& sleepers,
 }
 
 // The barrier every block helper below closes with, shared by the threads of the current
-// team. A waiting thread spins while the machine has a core for every runnable thread (the
+// team. A waiting thread spins while the run's threads have their cores to themselves (the
 // next pass usually starts within microseconds, and a thread woken from sleep takes tens of
-// microseconds to run again), and sleeps at once while it has not: then the cores go to the
-// threads that work, this run's or another's. Whether the machine is busy is looked at every
-// few milliseconds, by a waiting thread, off the path of the last arrival. The OpenMP
-// runtime's own barrier has one fixed spin for the whole run.
+// microseconds to run again), and sleeps at once while they share them with other work: then
+// the cores go to the threads that work, this run's or another's. Whether the cores are shared
+// is looked at by every waiting thread every few milliseconds, off the path of the last
+// arrival: a thread that, once runnable, waited long for its core saw it taken by another.
 class TeamBarrier {
  public:
   // Called by every thread of a team of the given size; returns when all have arrived.
@@ -73,59 +91,305 @@ class TeamBarrier {
       return;
     }
     const std::int64_t now = steady_ns();
-    if (now - looked_.load(std::memory_order_relaxed) >= kLookEvery) look_at_machine(now);
-    spin_then_sleep(generation_, sleepers_, now, spin_now(),
+    spin_then_sleep(generation_, sleepers_, now, spin_at(now),
                     [gen](unsigned g) { return g != gen; });
   }
 
-  // The spin [ns] while the machine is busy and while it is not: set once, before any team
-  // forms. Equal values fix the spin whatever the machine does.
+  // The spin [ns] while the cores are shared and while they are not: set once, before any
+  // team forms. Equal values fix the spin whatever the machine does, between regions too.
   void set_spin(std::int64_t busy, std::int64_t idle) {
     min_spin_ = busy;
     max_spin_ = idle;
+    between_busy_ = busy == idle ? busy : std::max(busy, kBetweenRegionsBusy);
   }
 
-  // How long a waiting thread spins now [ns], by the last look at the machine.
+  // How long a waiting thread spins now [ns], by the last look at the cores.
   std::int64_t spin_now() const {
     return busy_.load(std::memory_order_relaxed) ? min_spin_ : max_spin_;
   }
 
-  // Whether the last look found more runnable threads than cores.
+  // The same for a thread that begins to wait at time now [ns], here or for the end of a
+  // region: its look at its core first, when its last look is old.
+  std::int64_t spin_at(std::int64_t now) {
+    look_at_core(now);
+    return spin_now();
+  }
+
+  // The spin of a thread that begins to wait for the next region at time now [ns]. While the
+  // cores are shared it is longer than at the barrier: most serial gaps between the regions of
+  // a step last a few microseconds, and a region that began by waking its threads would wait
+  // tens of microseconds for them.
+  std::int64_t spin_between_at(std::int64_t now) {
+    look_at_core(now);
+    return busy_.load(std::memory_order_relaxed) ? between_busy_ : max_spin_;
+  }
+
+  // Whether a recent look found the run's threads sharing their cores.
   bool machine_busy() const { return busy_.load(std::memory_order_relaxed); }
 
-  // Takes the machine as idle until the next look, which a waiting thread makes a few
-  // milliseconds later at the earliest: for a test of the team's form of a routine that runs
-  // alone on a busy machine.
-  void take_machine_as_idle() { busy_.store(false, std::memory_order_relaxed); }
+  // Takes the cores as the run's own until a look finds them shared: for a test of the team's
+  // form of a routine that runs alone on a busy machine.
+  void take_machine_as_idle() {
+    busy_.store(false, std::memory_order_relaxed);
+    shared_at_.store(kNever, std::memory_order_relaxed);
+  }
+
+  // Between looks of one thread [ns].
+  static constexpr std::int64_t kLookEvery = 4'000'000;
+  // A look finds the core shared when the thread, each time it became runnable, waited on
+  // average longer than this for a core [ns]: far more than a wake-up on an idle core takes,
+  // far less than the time slice of another thread that holds the core.
+  static constexpr std::int64_t kSharedWait = 250'000;
+  // How long the cores count as shared after a look last found them so [ns]. Threads that sleep
+  // at once do not meet the other work at their cores; only spinning again shows that it has
+  // gone, and that costs the other work a look's time on the cores.
+  static constexpr std::int64_t kStayShared = 500'000'000;
+
+  // Whether a thread that waited wait ns for its core in slices times it became runnable, over
+  // window ns, found its core shared.
+  static bool core_shared(std::int64_t wait, std::int64_t slices, std::int64_t window) {
+    return window > 0 && wait > kSharedWait * std::max<std::int64_t>(slices, 1);
+  }
 
  private:
-  static constexpr std::int64_t kLookEvery = 4'000'000;  // between looks at the machine [ns]
-  // Counts the machine's runnable threads against the cores this process may use.
-  void look_at_machine(std::int64_t now);
+  static constexpr std::int64_t kNever = -(std::int64_t{1} << 62);
+  static constexpr std::int64_t kBetweenRegionsBusy = 20'000;
+  // The calling thread's look, at most every kLookEvery: its own wait for a core since its
+  // last look.
+  void look_at_core(std::int64_t now);
   std::int64_t min_spin_ = 2'000;
   std::int64_t max_spin_ = 1'000'000;
+  std::int64_t between_busy_ = kBetweenRegionsBusy;
   alignas(64) std::atomic<int> arrived_{0};
   alignas(64) std::atomic<unsigned> generation_{0};
   alignas(64) std::atomic<int> sleepers_{0};
-  alignas(64) std::atomic<std::int64_t> looked_{0};  // time of the last look [ns]
+  alignas(64) std::atomic<std::int64_t> shared_at_{kNever};  // time a look last found sharing
   std::atomic<bool> busy_{false};
 };
-
-// The cores this process may run on [count]: its threads' places when the OpenMP runtime binds
-// them, else the calling thread's affinity; at least 1.
-int usable_cores();
-
-// Lets the calling thread run on every core of the OpenMP places, when the runtime binds the
-// threads (it binds the initial thread to the first place as it loads); true if it did. For a
-// new start of the program, which would otherwise inherit that one place as all it may use.
-bool widen_affinity_to_places();
 
 // One barrier serves every team: teams do not nest, so only one is ever waiting at it.
 inline TeamBarrier g_team_barrier;
 
 // The closing barrier of the block helpers, for the team the calling thread belongs to (none
 // outside a parallel region).
-inline void team_barrier() { g_team_barrier.wait(omp_get_num_threads()); }
+inline void team_barrier() { g_team_barrier.wait(team_size()); }
+
+// The shared hand-out of the worksharing constructs that give work to whichever thread asks
+// first (dynamic loops, single sections). Every thread of a team meets the same constructs in
+// the same order; the n-th construct of a region takes slot n of a ring, which is made ready
+// for construct n + kSlots once every thread has left construct n. A thread that runs that far
+// ahead of the last one (only nowait constructs between them) waits for it there.
+class WorkHandout {
+ public:
+  static constexpr int kSlots = 16;
+
+  // For a new region: every slot ready for its first construct. Called while no team runs.
+  void reset() {
+    for (unsigned i = 0; i < kSlots; ++i) {
+      slots_[i].tag.store(i, std::memory_order_relaxed);
+      slots_[i].next.store(0, std::memory_order_relaxed);
+      slots_[i].left.store(0, std::memory_order_relaxed);
+    }
+  }
+
+  // The next construct of the calling thread, of a team of more than one: its slot's counter
+  // of hand-outs, to take from with fetch_add. Leave it with leave(construct).
+  std::atomic<int>& enter(unsigned& construct) {
+    construct = t_team_place.constructs++;
+    Slot& s = slots_[construct % kSlots];
+    while (s.tag.load(std::memory_order_acquire) != construct) spin_pause();
+    return s.next;
+  }
+
+  void leave(unsigned construct) {
+    Slot& s = slots_[construct % kSlots];
+    if (s.left.fetch_add(1, std::memory_order_acq_rel) == team_size() - 1) {
+      s.left.store(0, std::memory_order_relaxed);
+      s.next.store(0, std::memory_order_relaxed);
+      s.tag.store(construct + kSlots, std::memory_order_release);
+    }
+  }
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<unsigned> tag{0};  // the construct the slot serves now
+    std::atomic<int> next{0};      // hand-outs taken
+    std::atomic<int> left{0};      // threads that have left the construct
+  };
+  Slot slots_[kSlots];
+};
+
+inline WorkHandout g_work_handout;
+
+// Items first..last of 1..n that the static schedule gives thread t of a team of size
+// threads: contiguous runs in thread order, the first n mod threads threads one item more.
+struct ItemShare {
+  int first;
+  int last;
+};
+
+inline ItemShare static_share(int n, int t, int threads) {
+  int q = n / threads;
+  const int r = n % threads;
+  int skip = r;
+  if (t < r) {
+    ++q;
+    skip = 0;
+  }
+  const int first = q * t + skip;
+  return ItemShare{first + 1, first + q};
+}
+
+// Runs body(i) for the calling thread's static share of the items 1..n: all of them outside a
+// region.
+template <class F>
+inline void static_items(int n, F&& body) {
+  const ItemShare share = static_share(n, team_thread(), team_size());
+  for (int i = share.first; i <= share.last; ++i) body(i);
+}
+
+// Runs body(i) for the items 1..n that the calling thread takes, chunk at a time, from the
+// shared hand-out: all of them outside a region.
+template <class F>
+inline void dynamic_items(int n, int chunk, F&& body) {
+  if (team_size() == 1) {
+    for (int i = 1; i <= n; ++i) body(i);
+    return;
+  }
+  unsigned construct = 0;
+  std::atomic<int>& next = g_work_handout.enter(construct);
+  for (int i; (i = next.fetch_add(chunk, std::memory_order_relaxed)) < n;)
+    for (int j = i + 1; j <= std::min(n, i + chunk); ++j) body(j);
+  g_work_handout.leave(construct);
+}
+
+// Runs f on the first thread of the team to arrive: on the calling thread outside a region.
+template <class F>
+inline void first_arrival(F&& f) {
+  if (team_size() == 1) {
+    f();
+    return;
+  }
+  unsigned construct = 0;
+  std::atomic<int>& taken = g_work_handout.enter(construct);
+  const bool mine = taken.exchange(1, std::memory_order_relaxed) == 0;
+  g_work_handout.leave(construct);
+  if (mine) f();
+}
+
+// The team that runs the parallel regions of a run: its threads start once and wait between
+// the regions, so that the wait between two regions of a step is the block barrier's, which
+// spins while the cores are the run's own and sleeps soon while they are shared, and not the
+// OpenMP runtime's, which has one fixed spin for the whole run. The holding thread runs the
+// serial code as number 0 of the team and hands each region to the others.
+class ThreadTeam {
+ public:
+  // Runs f on the calling thread with a team of n threads (as many as the OpenMP runtime gives)
+  // standing by for the parallel regions that f starts. Inside a region, or with a team held
+  // already, f just runs.
+  template <class F>
+  void hold(int n, F&& f) {
+    if (n <= 1 || size_ > 0 || t_team_place.in_region) {
+      f();
+      return;
+    }
+    std::exception_ptr thrown;
+    first_call_ = call_.load(std::memory_order_relaxed);
+#pragma omp parallel num_threads(n)
+    {
+      const int t = omp_get_thread_num();
+      if (t == 0) {
+        size_ = omp_get_num_threads();
+        try {
+          f();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+        stop_.store(true, std::memory_order_relaxed);
+        call_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) call_.notify_all();
+      } else {
+        serve(t);
+      }
+    }
+    size_ = 0;
+    stop_.store(false, std::memory_order_relaxed);
+    if (thrown) std::rethrow_exception(thrown);
+  }
+
+  // Threads of the held team, or 0 when the calling thread holds none (or runs in a region).
+  int held() const { return size_ > 0 && !t_team_place.in_region && holder() ? size_ : 0; }
+
+  // Runs body on threads 0..n-1 of the held team, the calling thread as number 0, and returns
+  // when all of them have finished it and the others have seen that they take no part (so that
+  // none of them still reads this region's figures as the next region is handed out).
+  template <class F>
+  void run(int n, F& body) {
+    n = std::clamp(n, 1, size_);
+    body_ = [](void* b) { (*static_cast<F*>(b))(); };
+    arg_ = &body;
+    region_size_ = n;
+    finished_.store(0, std::memory_order_relaxed);
+    g_work_handout.reset();
+    call_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) call_.notify_all();
+    const TeamPlace serial = t_team_place;
+    t_team_place = TeamPlace{0, n, true, 0};
+    body();
+    t_team_place = serial;
+    const int others = size_ - 1;
+    if (finished_.load(std::memory_order_acquire) != others) {
+      const std::int64_t now = steady_ns();
+      spin_then_sleep(finished_, finish_sleepers_, now, g_team_barrier.spin_at(now),
+                      [others](int f) { return f == others; });
+    }
+  }
+
+ private:
+  // The holding thread is number 0 of the runtime's team that hold() opened.
+  bool holder() const { return omp_get_thread_num() == 0 && omp_get_level() == 1; }
+
+  // Thread t of the team: waits for each region and runs its part, until the holder is done.
+  void serve(int t) {
+    unsigned seen = first_call_;
+    for (;;) {
+      if (call_.load(std::memory_order_acquire) == seen) {
+        const std::int64_t now = steady_ns();
+        spin_then_sleep(call_, sleepers_, now, g_team_barrier.spin_between_at(now),
+                        [seen](unsigned c) { return c != seen; });
+      }
+      seen = call_.load(std::memory_order_acquire);
+      if (stop_.load(std::memory_order_relaxed)) return;
+      const int n = region_size_;
+      if (t < n) {
+        t_team_place = TeamPlace{t, n, true, 0};
+        body_(arg_);
+        t_team_place = TeamPlace{};
+      }
+      finished_.fetch_add(1, std::memory_order_seq_cst);
+      if (finish_sleepers_.load(std::memory_order_seq_cst) > 0) finished_.notify_all();
+    }
+  }
+
+  int size_ = 0;  // threads of the held team, 0 while none is held
+  void (*body_)(void*) = nullptr;
+  void* arg_ = nullptr;
+  int region_size_ = 0;
+  unsigned first_call_ = 0;  // regions handed out before the team was held
+  std::atomic<bool> stop_{false};
+  alignas(64) std::atomic<unsigned> call_{0};  // regions handed out
+  alignas(64) std::atomic<int> sleepers_{0};
+  alignas(64) std::atomic<int> finished_{0};  // threads other than 0 done with the region
+  alignas(64) std::atomic<int> finish_sleepers_{0};
+};
+
+inline ThreadTeam g_thread_team;
+
+// Runs f with a team of n threads held for the parallel regions it starts (see ThreadTeam).
+template <class F>
+inline void with_thread_team(int n, F&& f) {
+  g_thread_team.hold(n, f);
+}
 
 struct CellBlock {
   int nd;     // block number, from 1
@@ -165,7 +429,7 @@ inline void cache_runs(const CellBlock& b, int cells, F&& body) {
 // cells, and no thread reads the terms another wrote. Called by every thread of the team with
 // the same arguments (outside a parallel region the calling thread does all blocks, run by
 // run, each run prepared and added in one pass); returns the total to each thread after a
-// closing barrier. A team needs no more threads than blocks.
+// closing barrier. Any team size works: threads without a block only wait for the total.
 template <class T>
 class BlockRelay {
  public:
@@ -184,21 +448,19 @@ class BlockRelay {
   template <class Prepare, class Add, class Fused>
   T run(int ndomain, int domainsize, int lend, T start, Prepare&& prepare, Add&& add,
         Fused&& fused) {
-    if (omp_get_num_threads() == 1) {
+    if (team_size() == 1) {
       T total = start;
       for (int nd = 1; nd <= ndomain; ++nd)
         cache_runs(cell_block(nd, domainsize, lend), kRunCells,
                    [&](const CellBlock& r) { total = fused(r, total); });
       return total;
     }
-#pragma omp for schedule(static) nowait
-    for (int nd = 1; nd <= ndomain; ++nd) {
+    static_items(ndomain, [&](int nd) {
       const CellBlock b = cell_block(nd, domainsize, lend);
       if (b.last >= b.first) prepare(b);
-    }
+    });
     // The same static hand-out gives every thread the same blocks as the loop above.
-#pragma omp for schedule(static) nowait
-    for (int nd = 1; nd <= ndomain; ++nd) {
+    static_items(ndomain, [&](int nd) {
       wait_for(nd - 1);
       T total = nd == 1 ? start : carry_;
       const CellBlock b = cell_block(nd, domainsize, lend);
@@ -213,13 +475,13 @@ class BlockRelay {
         done_.store(nd, std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) > 0) done_.notify_all();
       }
-    }
+    });
     // A thread with a block of the next run takes the result before it starts that block, so
     // the next run cannot overwrite the result before it is read; a team with more threads
     // than blocks waits for every thread to have read it.
     team_barrier();
     const T total = result_;
-    if (omp_get_num_threads() > ndomain) team_barrier();
+    if (team_size() > ndomain) team_barrier();
     return total;
   }
 
@@ -241,46 +503,39 @@ class BlockRelay {
 
 // Slab of the per-thread work arrays for the calling thread: thread number + 1,
 // and 1 outside a parallel region.
-inline int thread_slab() { return omp_get_thread_num() + 1; }
+inline int thread_slab() { return team_thread() + 1; }
 
 // Runs body(block) for every non-empty block. Called inside a parallel region by
 // every thread of the team (an orphaned worksharing loop), or outside one, where it
 // runs all blocks on the calling thread. Ends with a barrier unless nowait is given.
 template <class F>
-inline void blocks_static(int ndomain, int domainsize, int lend, F&& body) {
-#pragma omp for schedule(static) nowait
-  for (int nd = 1; nd <= ndomain; ++nd) {
+inline void blocks_static_nowait(int ndomain, int domainsize, int lend, F&& body) {
+  static_items(ndomain, [&](int nd) {
     const CellBlock b = cell_block(nd, domainsize, lend);
     if (b.last >= b.first) body(b);
-  }
-  team_barrier();
+  });
 }
 
 template <class F>
-inline void blocks_static_nowait(int ndomain, int domainsize, int lend, F&& body) {
-#pragma omp for schedule(static) nowait
-  for (int nd = 1; nd <= ndomain; ++nd) {
-    const CellBlock b = cell_block(nd, domainsize, lend);
-    if (b.last >= b.first) body(b);
-  }
+inline void blocks_static(int ndomain, int domainsize, int lend, F&& body) {
+  blocks_static_nowait(ndomain, domainsize, lend, body);
+  team_barrier();
 }
 
 // Dynamic schedule: one block per hand-out, for loops whose blocks differ in cost.
 template <class F>
 inline void blocks_dynamic(int ndomain, int domainsize, int lend, F&& body) {
-#pragma omp for schedule(dynamic, 1) nowait
-  for (int nd = 1; nd <= ndomain; ++nd) {
+  dynamic_items(ndomain, 1, [&](int nd) {
     const CellBlock b = cell_block(nd, domainsize, lend);
     if (b.last >= b.first) body(b);
-  }
+  });
   team_barrier();
 }
 
 // Generic dynamic hand-out of items 1..n (constituents, classes), one per hand-out.
 template <class F>
 inline void items_dynamic(int n, F&& body) {
-#pragma omp for schedule(dynamic, 1) nowait
-  for (int i = 1; i <= n; ++i) body(i);
+  dynamic_items(n, 1, body);
   team_barrier();
 }
 
@@ -288,16 +543,30 @@ inline void items_dynamic(int n, F&& body) {
 // takes an item never changes a result.
 template <class F>
 inline void items_static(int n, F&& body) {
-#pragma omp for schedule(static)
-  for (int i = 1; i <= n; ++i) body(i);
+  static_items(n, body);
+  team_barrier();
 }
 
 // As items_dynamic, chunk items per hand-out and without the closing barrier: the threads
 // that finish go on to the next worksharing loop of the region at once.
 template <class F>
 inline void items_dynamic_nowait(int n, int chunk, F&& body) {
-#pragma omp for schedule(dynamic, chunk) nowait
-  for (int i = 1; i <= n; ++i) body(i);
+  dynamic_items(n, std::max(chunk, 1), body);
+}
+
+// Runs f on one thread of the team (whichever arrives first, not necessarily the
+// master); the others wait at its end.
+template <class F>
+inline void single_section(F&& f) {
+  first_arrival(f);
+  team_barrier();
+}
+
+// As single_section but without the closing barrier: the other threads go on at
+// once, so successive sections (one constituent group each) run on different threads.
+template <class F>
+inline void single_nowait(F&& f) {
+  first_arrival(f);
 }
 
 // For a routine that runs either on the whole team (every thread calls it with the same
@@ -321,9 +590,7 @@ inline void blocks_shared(bool team, int ndomain, int domainsize, int lend, F&& 
 template <class F>
 inline void single_shared(bool team, F&& f) {
   if (team) {
-#pragma omp single nowait
-    { f(); }
-    team_barrier();
+    single_section(f);
     return;
   }
   f();
@@ -337,27 +604,68 @@ constexpr long kTeamMinWork = 1024;
 
 inline bool team_pays(long cells) { return cells >= kTeamMinWork; }
 
+// Runs body as a region of a team of one, on the calling thread: a region started inside a
+// region, or one that is not wanted.
+template <class F>
+inline void region_alone(F& body) {
+  const TeamPlace outer = t_team_place;
+  t_team_place = TeamPlace{0, 1, true, 0};
+  body();
+  t_team_place = outer;
+}
+
+// A region of team threads (0: the default team) on the team the caller holds, else on a team
+// of the OpenMP runtime's.
+template <class F>
+inline void region_on_team(int team, F& body) {
+  if (t_team_place.in_region) {
+    region_alone(body);
+    return;
+  }
+  if (const int held = g_thread_team.held(); held > 0) {
+    const int n = team > 0 ? std::min(team, held) : held;
+    if (n == 1)
+      region_alone(body);
+    else
+      g_thread_team.run(n, body);
+    return;
+  }
+  const int n = team > 0 ? team : omp_get_max_threads();
+  if (n == 1) {
+    region_alone(body);
+    return;
+  }
+  g_work_handout.reset();
+#pragma omp parallel num_threads(n)
+  {
+    t_team_place = TeamPlace{omp_get_thread_num(), omp_get_num_threads(), true, 0};
+    body();
+    t_team_place = TeamPlace{};
+  }
+}
+
 // One parallel region: the one way a loop gets a thread team. Everything inside runs on
 // every thread; worksharing goes through the block helpers above. Without a team size the
-// region takes the default team that the program set; with one (the run's THREADCOUNT) it
-// asks for that many threads.
+// region takes the default team that the program set, or the held team (with_thread_team);
+// with one (the run's THREADCOUNT) it asks for that many threads. A region started inside a
+// region runs on its caller alone, as a team of one.
 template <class F>
 inline void parallel_region(F&& body) {
-#pragma omp parallel
-  { body(); }
+  region_on_team(0, body);
 }
 
 template <class F>
 inline void parallel_region(int team, F&& body) {
-#pragma omp parallel num_threads(team)
-  { body(); }
+  region_on_team(std::max(team, 1), body);
 }
 
 // As parallel_region, but on the calling thread alone unless wanted is set.
 template <class F>
 inline void parallel_region_if(bool wanted, F&& body) {
-#pragma omp parallel if (wanted)
-  { body(); }
+  if (wanted)
+    region_on_team(0, body);
+  else
+    region_alone(body);
 }
 
 // One static worksharing loop over the cell blocks, in a parallel region of its own.
@@ -374,22 +682,5 @@ inline void blocks_parallel_light(int ndomain, int domainsize, int lend, F&& bod
 }
 
 inline void barrier() { team_barrier(); }
-
-// Runs f on one thread of the team (whichever arrives first, not necessarily the
-// master); the others wait at its end.
-template <class F>
-inline void single_section(F&& f) {
-#pragma omp single nowait
-  { f(); }
-  team_barrier();
-}
-
-// As single_section but without the closing barrier: the other threads go on at
-// once, so successive sections (one constituent group each) run on different threads.
-template <class F>
-inline void single_nowait(F&& f) {
-#pragma omp single nowait
-  { f(); }
-}
 
 }  // namespace kova

@@ -1,93 +1,84 @@
-// How busy the machine is, for the block barrier's choice between spinning and sleeping: the
-// runnable threads of the whole machine (the fourth field of /proc/loadavg, "running/total")
-// against the cores this process may run on. Read with plain system calls into a buffer on
-// the stack, so nothing is allocated in the step.
+// Whether the run's threads share their cores with other work, for the block barrier's choice
+// between spinning and sleeping: each waiting thread looks at its own figures from the kernel's
+// scheduler, how long it waited for a core each time it became runnable. Only the cores the
+// run's threads are on count, whatever the rest of the machine does. Read with plain system
+// calls into a buffer on the stack, so nothing is allocated in the step.
 #include <fcntl.h>
-#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/blocks.hpp"
 
 namespace kova {
 namespace {
 
-// Runnable threads of the machine now, or -1 when the count cannot be read.
-int runnable_threads() {
-  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+// The calling thread's time waited for a core since it began [ns] and the number of times it
+// was put on one (the second and third figures of /proc/thread-self/schedstat, after its time
+// run). False when the kernel gives no such figures.
+bool own_core_wait(std::int64_t& wait, std::int64_t& slices) {
+  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char text[128];
   const ssize_t n = ::read(fd, text, sizeof text - 1);
   ::close(fd);
-  if (n <= 0) return -1;
+  if (n <= 0) return false;
   text[n] = '\0';
-  const char* p = text;
-  for (int field = 0; field < 3; ++field) {
-    p = std::strchr(p, ' ');
-    if (p == nullptr) return -1;
-    ++p;
-  }
-  return std::atoi(p);
+  char* p = text;
+  std::strtoll(p, &p, 10);
+  char* q = p;
+  wait = std::strtoll(q, &p, 10);
+  if (p == q) return false;
+  q = p;
+  slices = std::strtoll(q, &p, 10);
+  return p != q;
 }
 
-// Looks in a row that found the machine idle. A busy machine is believed at once, an idle one
-// only after kIdleLooks looks: while the runs that share the cores all wait, their threads
-// sleep and a look finds the machine idle for a moment; spinning then would take the cores
-// back from the threads that work.
-constexpr int kIdleLooks = 25;
-std::atomic<int> idle_looks{kIdleLooks};
-
-// Every core of the OpenMP places in set; false when the runtime has no places (threads not
-// bound).
-bool cores_of_places(cpu_set_t& set) {
-  const int places = omp_get_num_places();
-  if (places <= 0) return false;
-  CPU_ZERO(&set);
-  int ids[CPU_SETSIZE];
-  for (int p = 0; p < places; ++p) {
-    const int n = omp_get_place_num_procs(p);
-    if (n < 1 || n > CPU_SETSIZE) continue;
-    omp_get_place_proc_ids(p, ids);
-    for (int i = 0; i < n; ++i)
-      if (ids[i] >= 0 && ids[i] < CPU_SETSIZE) CPU_SET(ids[i], &set);
-  }
-  return CPU_COUNT(&set) > 0;
+// The times the calling thread was taken off its core while it could still run, for kernels
+// without the figures above.
+std::int64_t own_preemptions() {
+  struct rusage use {};
+  if (::getrusage(RUSAGE_THREAD, &use) != 0) return 0;
+  return use.ru_nivcsw;
 }
+
+// The figures of the calling thread's last look.
+struct Look {
+  std::int64_t at = 0;  // when [ns]
+  std::int64_t wait = 0;
+  std::int64_t slices = 0;
+  bool timed = false;  // wait and slices are from the scheduler (else wait counts preemptions)
+  bool made = false;
+};
+
+thread_local Look t_last_look;
 
 }  // namespace
 
-int usable_cores() {
-  int count = 1;
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) count = std::max(count, CPU_COUNT(&set));
-  // Bound threads: the runtime binds every thread to its place, the initial one too as the
-  // runtime loads, so no thread's own set shows the cores of the run; the places together do.
-  if (cores_of_places(set)) count = std::max(count, CPU_COUNT(&set));
-  return count;
-}
-
-bool widen_affinity_to_places() {
-  cpu_set_t set;
-  return cores_of_places(set) && sched_setaffinity(0, sizeof set, &set) == 0;
-}
-
-void TeamBarrier::look_at_machine(std::int64_t now) {
-  std::int64_t last = looked_.load(std::memory_order_relaxed);
-  // One waiting thread looks; the others go on with the last verdict.
-  if (!looked_.compare_exchange_strong(last, now, std::memory_order_relaxed)) return;
-  static const int cores = usable_cores();
-  const int runnable = runnable_threads();
-  // The waiting threads themselves are runnable while they spin: a machine is busy when it has
-  // more runnable threads than the cores this run may use, with one to spare for the system.
-  if (runnable < 0) return;
-  if (runnable > cores + 1) {
-    idle_looks.store(0, std::memory_order_relaxed);
+void TeamBarrier::look_at_core(std::int64_t now) {
+  Look& last = t_last_look;
+  if (last.made && now - last.at < kLookEvery) return;
+  Look look;
+  look.at = now;
+  look.made = true;
+  look.timed = own_core_wait(look.wait, look.slices);
+  if (!look.timed) look.wait = own_preemptions();
+  bool shared = false;
+  if (last.made && last.timed == look.timed) {
+    const std::int64_t window = now - last.at;
+    if (look.timed)
+      shared = core_shared(look.wait - last.wait, look.slices - last.slices, window);
+    else  // more than ten preemptions a second
+      shared = (look.wait - last.wait) * 100'000'000 > window;
+  }
+  last = look;
+  if (shared) {
+    shared_at_.store(now, std::memory_order_relaxed);
     busy_.store(true, std::memory_order_relaxed);
-  } else if (idle_looks.fetch_add(1, std::memory_order_relaxed) + 1 >= kIdleLooks) {
+  } else if (busy_.load(std::memory_order_relaxed) &&
+             now - shared_at_.load(std::memory_order_relaxed) >= kStayShared) {
     busy_.store(false, std::memory_order_relaxed);
   }
 }

@@ -174,7 +174,7 @@ void CONGRAD() {
   BlockRelay<Squares> relay_squares;
   const f32 rsq_before = RSQ;  // what a breakdown in the first iteration leaves
   parallel_region_if(LA - 1 >= kSolverTeamCells && !g_team_barrier.machine_busy(), [&] {
-    const bool writer = omp_get_thread_num() == 0;
+    const bool writer = team_thread() == 0;
     auto finish = [&](Outcome o, f32 pi, i32 iterations, f32 rsq) {
       if (!writer) return;
       outcome = o;

@@ -2,6 +2,6 @@
 #include "main/main.hpp"
 
 int main(int argc, char** argv) {
-  kova::set_wait_policy(argv);
+  kova::set_wait_policy();
   return kova::KOVA(argc, argv);
 }

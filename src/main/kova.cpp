@@ -131,7 +131,7 @@ CommandLine read_command_line(int argc, char** argv) {
 // before it, which is also the text returned for the run log, made later.
 std::string fix_thread_team() {
   int team = 1;
-  parallel_region([&] { single_section([&] { team = omp_get_num_threads(); }); });
+  parallel_region([&] { single_section([&] { team = team_size(); }); });
   const i32 asked = THREADCOUNT;
   const i32 cores = usable_cores();
   THREADCOUNT = std::min<i32>({THREADCOUNT, team, cores});
@@ -244,14 +244,19 @@ int KOVA(int argc, char** argv) {
   if (cl.traps) SET_EXCEPTION_TRAPS();
   WELCOME();
   const std::string thread_note = fix_thread_team();
-  make_output_folder();
-  reset_run_logs();
-  if (!thread_note.empty()) log_warning(thread_note);
+  // The team's threads start once, here, and wait between the parallel regions of the run.
+  int status = 0;
+  with_thread_team(THREADCOUNT, [&] {
+    make_output_folder();
+    reset_run_logs();
+    if (!thread_note.empty()) log_warning(thread_note);
 
-  if (!find_input("KOVA.INP"))
-    fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
-  start_up();
-  return run_end();
+    if (!find_input("KOVA.INP"))
+      fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
+    start_up();
+    status = run_end();
+  });
+  return status;
 }
 
 }  // namespace kova

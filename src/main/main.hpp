@@ -2,6 +2,8 @@
 // monitor.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/common.hpp"
@@ -12,20 +14,16 @@ namespace kova {
 // The main program: start-up, time loop, run end. Returns the exit status.
 int KOVA(int argc, char** argv);
 
-// Spins of a thread waiting in the OpenMP runtime between parallel regions before it sleeps
-// (some 20 microseconds): enough for the serial gaps between the regions of a step, most of which
-// last a few microseconds, so that a region does not start by waking every thread, which takes
-// tens of microseconds on a virtual machine; a long serial part, such as the one-thread solve,
-// still finds them asleep. Far longer spins cost a shared machine more than they save an idle
-// one.
-inline constexpr const char* kWaitSpinCount = "1000";
 // The spin of the block barrier under OMP_WAIT_POLICY=ACTIVE: an hour [ns], never reached.
 inline constexpr std::int64_t kSpinForever = 3'600'000'000'000;
-// The waiting of the threads: unless the environment sets OMP_WAIT_POLICY or GOMP_SPINCOUNT,
-// sets the runtime's short spin and starts the program anew with the same arguments (argv as
-// main got it); OMP_WAIT_POLICY also sets the block barrier's spin. Called first in main;
-// returns only when nothing is to change or the new start failed.
-void set_wait_policy(char** argv);
+// The waiting of the threads: OMP_WAIT_POLICY (PASSIVE, ACTIVE) or GOMP_SPINCOUNT in the
+// environment fixes the spin of the block barrier and of the wait between regions; without
+// them the spin follows whether the run's cores are shared. Called first in main.
+void set_wait_policy();
+// The spins that a GOMP_SPINCOUNT text asks for [count]: a number with an optional k, M, G or
+// T (thousand to million million), or "infinite"/"infinity" and counts beyond an hour's spin,
+// which give -1; nothing for text that is none of these (the runtime ignores it too).
+std::optional<std::int64_t> spin_count(const char* text);
 
 // The start-up from the dimensioning to the end of the initial-field phase: what the main
 // program runs between opening the run logs (which must be open) and the time loop.

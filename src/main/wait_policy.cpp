@@ -1,40 +1,78 @@
-// How the threads of the team wait. Inside the time step they wait at the block helpers'
-// own barrier, whose spin adapts to the machine; between the step's parallel regions they
-// wait in the OpenMP runtime, which is set to a short spin and then sleep: a run that shares
-// its cores with others (the runs of a calibration batch) would otherwise have its idle
-// threads spin for milliseconds on cores that the working threads of the other runs need.
-// Set once at the program start, before anything else.
-#include <sched.h>
+// How the threads of the team wait, at the block helpers' barrier inside a region and for the
+// next region of the run's held team between them: by default they spin while the run's
+// threads have their cores to themselves and sleep soon while they share them (the runs of a
+// calibration batch on one machine). The user's OMP_WAIT_POLICY or GOMP_SPINCOUNT fixes the
+// spin instead, as it fixes the OpenMP runtime's. Set once at the program start.
 #include <strings.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "common/blocks.hpp"
 #include "main/main.hpp"
 
 namespace kova {
+namespace {
 
-void set_wait_policy(char** argv) {
-  // The user's own choice stands, and the block barrier follows it: a passive policy sleeps at
-  // once, an active one spins until the work is there.
+// The time of one pause of a spinning thread [ns], measured over a few thousand of them.
+double pause_ns() {
+  constexpr int kPauses = 4096;
+  const std::int64_t t0 = steady_ns();
+  for (int i = 0; i < kPauses; ++i) spin_pause();
+  return std::max(1.0, static_cast<double>(steady_ns() - t0) / kPauses);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> spin_count(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  if (strcasecmp(text, "infinite") == 0 || strcasecmp(text, "infinity") == 0)
+    return std::int64_t{-1};
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (end == text || n < 0) return std::nullopt;
+  std::int64_t scale = 1;
+  switch (*end) {
+    case 'k':
+    case 'K':
+      scale = 1'000;
+      ++end;
+      break;
+    case 'M':
+      scale = 1'000'000;
+      ++end;
+      break;
+    case 'G':
+      scale = 1'000'000'000;
+      ++end;
+      break;
+    case 'T':
+      scale = 1'000'000'000'000;
+      ++end;
+      break;
+    default:
+      break;
+  }
+  while (*end == ' ') ++end;
+  if (*end != '\0') return std::nullopt;
+  return n > kSpinForever / scale ? std::int64_t{-1} : n * scale;
+}
+
+void set_wait_policy() {
+  // The user's own choice stands: a passive policy sleeps at once, an active one spins until the
+  // work is there, and a spin count spins that many pauses (the OpenMP runtime's meaning of it),
+  // whatever the policy.
   const char* policy = std::getenv("OMP_WAIT_POLICY");
   if (policy != nullptr && strcasecmp(policy, "PASSIVE") == 0) g_team_barrier.set_spin(0, 0);
   if (policy != nullptr && strcasecmp(policy, "ACTIVE") == 0)
     g_team_barrier.set_spin(kSpinForever, kSpinForever);
-  if (policy != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
-  // The OpenMP runtime reads these settings when it is loaded, before main, so the program
-  // sets them and starts itself anew, with the same arguments; the new start finds them set
-  // and goes on. Should the new start fail, the run goes on as it is: only the waiting differs.
-  if (::setenv("GOMP_SPINCOUNT", kWaitSpinCount, 1) != 0) return;
-  // With bound threads (OMP_PROC_BIND) the runtime has already bound this thread to one core;
-  // the new start would take that core as all it may use and put every thread on it.
-  cpu_set_t bound;
-  const bool had = sched_getaffinity(0, sizeof bound, &bound) == 0;
-  const bool widened = widen_affinity_to_places();
-  ::execv("/proc/self/exe", argv);
-  if (widened && had) sched_setaffinity(0, sizeof bound, &bound);
-  ::unsetenv("GOMP_SPINCOUNT");
+  if (const std::optional<std::int64_t> count = spin_count(std::getenv("GOMP_SPINCOUNT"))) {
+    const double forever = static_cast<double>(kSpinForever);
+    const double ns = *count < 0 ? forever : std::min(forever, *count * pause_ns());
+    const std::int64_t spin = static_cast<std::int64_t>(ns);
+    g_team_barrier.set_spin(spin, spin);
+  }
 }
 
 }  // namespace kova

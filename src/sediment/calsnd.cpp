@@ -3,6 +3,7 @@
 // over one sediment step of DTSTEP [s]. Concentrations [g/m3], bed masses [g/m2], fluxes
 // [g/m2/s] positive upwards. Run by the sediment step after the cohesive step.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -208,7 +209,7 @@ void rebuild_fluxes(i32 l, i32 nx) {
 // donor cell once every donor has decided it.
 void column_and_bed(i32 nx, i32 ns) {
   const bool bedload = IBEDLOAD > 0;
-  int overdrawn = 0;
+  std::atomic<int> overdrawn{0};
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
@@ -229,22 +230,20 @@ void column_and_bed(i32 nx, i32 ns) {
     for (i32 round = 0; bedload && round < LA; ++round) {
       blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { apply_cuts(b, nx); });
       if (BEDLDFLAG > 0) single_section([&] { bedload_connections_in(nx); });
-      single_section([&] { overdrawn = 0; });
-#pragma omp for schedule(static) reduction(| : overdrawn)
-      for (int nd = 1; nd <= NDOMAIN; ++nd) {
-        const CellBlock b = cell_block(nd, DOMAINSIZE, LA);
-        if (b.last < b.first) continue;
+      single_section([&] { overdrawn.store(0, std::memory_order_relaxed); });
+      // Which thread finds an overdrawn cell does not matter: any one makes a further round.
+      blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
         bedload_net_loss(b, nx);
         for (i32 l = b.first; l <= b.last; ++l) {
           SNDBLCUT(l) = 1.0f;
           if (CELLWET(l) && SNDBLLIM(l) == 0 &&
               after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx) < 0.0f) {
             cut_outgoing(l, nx);
-            overdrawn = 1;
+            overdrawn.store(1, std::memory_order_relaxed);
           }
         }
-      }
-      if (overdrawn == 0) break;
+      });
+      if (overdrawn.load(std::memory_order_relaxed) == 0) break;
     }
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {

@@ -99,8 +99,8 @@ class Entry final : public ArrayInfo {
     const std::int64_t first = R > 1 ? a_.stride(2) : a_.extent(1);  // a column's storage
     const std::int64_t slabs = per_thread ? a_.extent(R) : 0;
     parallel_region([&] {
-      const std::int64_t nt = omp_get_num_threads();
-      const std::int64_t t = omp_get_thread_num();
+      const std::int64_t nt = team_size();
+      const std::int64_t t = team_thread();
       if (slabs >= nt && slabs > 0) {
         const std::int64_t slab = n / slabs;
         for (std::int64_t s = t; s < slabs; s += nt) std::fill(p + s * slab, p + (s + 1) * slab, v);

@@ -60,9 +60,7 @@ bool listed(const std::vector<i32>& steps, i32 n) {
   return std::find(steps.begin(), steps.end(), n) != steps.end();
 }
 
-TEST(ExampleChild, StepsTheProject) {
-  if (std::getenv("KOVA_EXAMPLE_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as the child of the example tests";
+void step_the_project() {
   std::vector<i32> probes;
   {
     std::istringstream ps(std::getenv("KOVA_EXAMPLE_PROBES"));
@@ -94,9 +92,9 @@ TEST(ExampleChild, StepsTheProject) {
   for (i32 l = 2; l <= LA; ++l) eta0[l] = static_cast<f64>(HP(l)) + static_cast<f64>(BELV(l));
   std::string records;
   // KOVA_EXAMPLE_DUMP_STEPS: "state-<N>.bin" after those steps; KOVA_EXAMPLE_KEEP_RESTART:
-  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>", "WVELRST.<N>", "BEDRSTBDN.<N>" (BEDRST.BDN) and the
-  // water-quality restarts "WQWCRST.<N>", "WQBINRST.<N>" ... when written) copied from the restart files the loop
-  // wrote at that step.
+  // "RESTART.<N>" (and "TEMP.<N>", "RSTWD.<N>", "SEDZLJRST.<N>", "PNHYDRST.<N>", "BUOYRST.<N>",
+  // "WVELRST.<N>", "BEDRSTBDN.<N>" (BEDRST.BDN) and the water-quality restarts "WQWCRST.<N>",
+  // "WQBINRST.<N>" ... when written) copied from the restart files the loop wrote at that step.
   const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
   const std::vector<i32> keep_restart = steps_of("KOVA_EXAMPLE_KEEP_RESTART");
   // The watch of the named check, if it has one.
@@ -114,8 +112,7 @@ TEST(ExampleChild, StepsTheProject) {
             std::pair{"RSTWD.OUT", "RSTWD."}, std::pair{"SEDZLJRST.OUT", "SEDZLJRST."},
             std::pair{"PNHYDRST.OUT", "PNHYDRST."}, std::pair{"BUOYRST.OUT", "BUOYRST."},
             std::pair{"WVELRST.OUT", "WVELRST."}, std::pair{"WQBINRST.OUT", "WQBINRST."},
-            std::pair{"BEDRST.BDN", "BEDRSTBDN."},
-            std::pair{"WQWCRST.OUT", "WQWCRST."},
+            std::pair{"BEDRST.BDN", "BEDRSTBDN."}, std::pair{"WQWCRST.OUT", "WQWCRST."},
             std::pair{"WQWCCLKRST.OUT", "WQWCCLKRST."}, std::pair{"WQSDRST.OUT", "WQSDRST."},
             std::pair{"WQSDCLKRST.OUT", "WQSDCLKRST."}, std::pair{"WQRPEMRST.OUT", "WQRPEMRST."}})
         if (std::filesystem::exists(out_path(file)))
@@ -345,6 +342,13 @@ TEST(ExampleChild, StepsTheProject) {
   ::dup2(out, 1);
   std::fputs(records.c_str(), stdout);
   std::fflush(stdout);
+}
+
+// The project runs as kova runs it, on a team held for all its parallel regions.
+TEST(ExampleChild, StepsTheProject) {
+  if (std::getenv("KOVA_EXAMPLE_CHILD") == nullptr)
+    GTEST_SKIP() << "runs only as the child of the example tests";
+  with_thread_team(std::atoi(std::getenv("KOVA_EXAMPLE_THREADS")), [] { step_the_project(); });
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ class Child {
     return true;
   }
 
+  pid_t pid() const { return pid_; }
   int master() const { return master_; }
   int slave() const { return slave_; }
   const std::string& out() const { return res_.out; }

@@ -1,15 +1,13 @@
-// The waiting of the threads at the program start: without a choice of the user's in the
-// environment the program sets a short spin and starts itself anew with the same arguments,
-// once; a choice of the user's stands. The child is this test binary, whose child test calls
-// the program's start as kova's main does and reports what it then finds. Also the cores the
-// block barrier counts when the runtime binds the threads.
+// The waiting of the threads: the spin that the user's OMP_WAIT_POLICY and GOMP_SPINCOUNT fix,
+// and the program running as itself from its start, under its own name, as a process that
+// valgrind, the dynamic loader and the tools that find a run by its name can follow.
 #include <gtest/gtest.h>
-#include <omp.h>
-#include <sched.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,143 +21,122 @@ namespace {
 
 using testing::RunOptions;
 
-// The command line of this process, as main got it.
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::string arg;
-  for (char c : all) {
-    if (c == '\0') {
-      args.push_back(arg);
-      arg.clear();
-    } else {
-      arg += c;
+// Sets or clears the two variables for one case and puts the old values and the barrier's
+// default spin back afterwards.
+class WaitEnvironment {
+ public:
+  WaitEnvironment(const char* policy, const char* count) {
+    for (int i = 0; i < 2; ++i) {
+      const char* old = std::getenv(kNames[i]);
+      saved_[i] = old ? std::optional<std::string>(old) : std::nullopt;
+      const char* now = i == 0 ? policy : count;
+      if (now)
+        ::setenv(kNames[i], now, 1);
+      else
+        ::unsetenv(kNames[i]);
     }
   }
-  return args;
-}
+  ~WaitEnvironment() {
+    for (int i = 0; i < 2; ++i) {
+      if (saved_[i])
+        ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      else
+        ::unsetenv(kNames[i]);
+    }
+    g_team_barrier.set_spin(2'000, 1'000'000);
+  }
 
-// Calls the program's start as kova's main does, with this process's own arguments; returns
-// the number of this start of the process image, counted through the environment the new
-// start inherits.
-std::string start_as_kova_does(std::size_t& arguments) {
-  std::vector<std::string> args = own_arguments();
-  arguments = args.size();
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const char* starts = std::getenv("KOVA_WAIT_STARTS");
-  const std::string n = std::to_string((starts ? std::atoi(starts) : 0) + 1);
-  ::setenv("KOVA_WAIT_STARTS", n.c_str(), 1);
-  set_wait_policy(argv.data());
-  return n;
-}
+ private:
+  static constexpr const char* kNames[2] = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
+  std::optional<std::string> saved_[2];
+};
 
-TEST(WaitPolicyChild, ReportsTheWaitingItStartsWith) {
-  if (std::getenv("KOVA_WAIT_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as the child of the wait-policy test";
-  std::size_t arguments = 0;
-  const std::string n = start_as_kova_does(arguments);
-  const char* spin = std::getenv("GOMP_SPINCOUNT");
-  const char* policy = std::getenv("OMP_WAIT_POLICY");
-  std::printf("WAIT starts=%s spin=%s policy=%s args=%zu\n", n.c_str(), spin ? spin : "-",
-              policy ? policy : "-", arguments);
-}
-
-TEST(WaitPolicy, ShortSpinUnlessTheUserChose) {
+TEST(WaitPolicy, TheUsersChoiceFixesTheSpin) {
   struct Case {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> env;
-    std::string expect;
+    const char* policy;
+    const char* count;
+    std::int64_t least, most;  // the spin of a waiting thread [ns]
   };
-  const std::string spin = kWaitSpinCount;
   const Case cases[] = {
-      {"no choice: set, started anew once", {}, "WAIT starts=2 spin=" + spin + " policy=- args=3"},
-      {"the user's spin", {{"GOMP_SPINCOUNT", "7"}}, "WAIT starts=1 spin=7 policy=- args=3"},
-      {"the user's policy",
-       {{"OMP_WAIT_POLICY", "PASSIVE"}},
-       "WAIT starts=1 spin=- policy=PASSIVE args=3"},
+      {nullptr, nullptr, 1'000'000, 1'000'000},  // no choice: the default of idle cores
+      {"PASSIVE", nullptr, 0, 0},
+      {"passive", nullptr, 0, 0},
+      {"ACTIVE", nullptr, kSpinForever, kSpinForever},
+      {nullptr, "0", 0, 0},
+      {nullptr, "infinite", kSpinForever, kSpinForever},
+      {"ACTIVE", "0", 0, 0},  // a count wins over the policy, as in the runtime
+      {"PASSIVE", "20k", 1, 1'000'000'000},
+      {nullptr, "lots", 1'000'000, 1'000'000},  // not a count: ignored
   };
   for (const Case& c : cases) {
-    const testing::TempDir dir;
-    RunOptions o;
-    o.cwd = dir.path();
-    o.exe = testing::self_exe_path();
-    o.args = {"--gtest_filter=WaitPolicyChild.*", "--gtest_also_run_disabled_tests"};
-    o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "KOVA_WAIT_STARTS"};
-    o.env = c.env;
-    o.env.emplace_back("KOVA_WAIT_CHILD", "1");
-    const testing::RunResult r = testing::run_program(o);
-    ASSERT_TRUE(r.exited) << c.name;
-    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.expect + "\n"), std::string::npos) << c.name << "\n" << r.out;
+    const WaitEnvironment env(c.policy, c.count);
+    g_team_barrier.set_spin(2'000, 1'000'000);
+    set_wait_policy();
+    g_team_barrier.take_machine_as_idle();
+    const std::int64_t spin = g_team_barrier.spin_now();
+    EXPECT_GE(spin, c.least) << (c.policy ? c.policy : "-") << " " << (c.count ? c.count : "-");
+    EXPECT_LE(spin, c.most) << (c.policy ? c.policy : "-") << " " << (c.count ? c.count : "-");
   }
 }
 
-TEST(WaitPolicyChild, ReportsThePlacesOfItsNewStart) {
-  if (std::getenv("KOVA_PLACES_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as the child of the bound-threads test";
-  std::size_t arguments = 0;
-  const std::string n = start_as_kova_does(arguments);
-  std::printf("PLACES starts=%s places=%d\n", n.c_str(), omp_get_num_places());
+TEST(WaitPolicy, SpinCountTextReadsAsTheRuntimeReadsIt) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> count;
+  };
+  const Case cases[] = {
+      {"1000", 1000},          {"0", 0},
+      {"3k", 3'000},           {"2M", 2'000'000},
+      {"30G", 30'000'000'000}, {"Infinity", -1},
+      {"infinite", -1},        {"9T", -1},
+      {"", std::nullopt},      {"-5", std::nullopt},
+      {"12x", std::nullopt},   {"k", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spin_count(c.text), c.count) << c.text;
+  EXPECT_EQ(spin_count(nullptr), std::nullopt);
 }
 
-TEST(WaitPolicyChild, ReportsTheCoresItMayUse) {
-  if (std::getenv("KOVA_CORES_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as the child of the bound-threads test";
-  std::printf("CORES %d\n", usable_cores());
-}
-
-// Threads bound to places (OMP_PROC_BIND) each have one core of their own, the initial thread
-// too; counted from a thread's own set the run would have one core, take the machine as busy
-// and sleep at every barrier (the basin ran four times slower on 8 bound threads). Bound or
-// not, the run has the cores it was started on.
-TEST(WaitPolicy, BoundThreadsCountEveryCoreOfTheirPlaces) {
-  cpu_set_t set;
-  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  const int cores = CPU_COUNT(&set);
-  for (const char* bind : {"", "close", "spread"}) {
-    const testing::TempDir dir;
-    RunOptions o;
-    o.cwd = dir.path();
-    o.exe = testing::self_exe_path();
-    o.args = {"--gtest_filter=WaitPolicyChild.ReportsTheCoresItMayUse"};
-    o.unset = {"OMP_PROC_BIND", "OMP_PLACES"};
-    o.env = {{"KOVA_CORES_CHILD", "1"}, {"GOMP_SPINCOUNT", "100"}};
-    if (*bind != '\0') {
-      o.env.emplace_back("OMP_PROC_BIND", bind);
-      o.env.emplace_back("OMP_PLACES", "threads");
-    }
-    const testing::RunResult r = testing::run_program(o);
-    ASSERT_TRUE(r.exited) << bind;
-    EXPECT_EQ(r.code, 0) << bind << "\n" << r.out;
-    EXPECT_NE(r.out.find("CORES " + std::to_string(cores) + "\n"), std::string::npos)
-        << "OMP_PROC_BIND=" << bind << "\n"
-        << r.out;
-  }
-}
-
-// The new start of the program inherits the affinity of the thread that starts it, which the
-// runtime has bound to the first place: it would then build one place, and every thread of
-// every team would share one core (the basin ran five times slower on 2 bound threads than on
-// 1). It starts with every core of the places.
-TEST(WaitPolicy, BoundThreadsKeepTheirPlacesOverTheNewStart) {
-  cpu_set_t set;
-  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  const int cores = CPU_COUNT(&set);
+// While it waits for a key at its end, the program is the process that was started: its name
+// is the program's (so pgrep -x kova, pidof and killall find it) and its image the program's
+// file. A new start of itself through /proc/self/exe would have named it "exe". The run is
+// killed at the end of the test.
+TEST(WaitPolicy, TheRunIsTheStartedProcessUnderItsOwnName) {
   const testing::TempDir dir;
   RunOptions o;
+  o.exe = KOVA_EXE;
   o.cwd = dir.path();
-  o.exe = testing::self_exe_path();
-  o.args = {"--gtest_filter=WaitPolicyChild.ReportsThePlacesOfItsNewStart"};
-  o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "KOVA_WAIT_STARTS"};
-  o.env = {{"KOVA_PLACES_CHILD", "1"}, {"OMP_PROC_BIND", "close"}, {"OMP_PLACES", "threads"}};
+  o.pty = true;
+  o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
+  o.timeout = 30.0;
+  testing::Child run;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.wait_for(
+      [&] { return run.out().find("TAP ANY KEY TO EXIT KOVA_MOX") != std::string::npos; }, 20.0))
+      << run.out();
+  const std::string proc = "/proc/" + std::to_string(run.pid());
+  EXPECT_EQ(testing::read_file(proc + "/comm"), "kova\n");
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe"), std::filesystem::canonical(KOVA_EXE));
+}
+
+// Started through the dynamic loader, the program runs: here to the stop for the missing
+// control file. A new start through /proc/self/exe would start the loader with the program's
+// arguments, which it takes for a program to load (exit 127).
+TEST(WaitPolicy, RunsWhenStartedThroughTheDynamicLoader) {
+  std::string loader;
+  for (const char* p : {"/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"})
+    if (::access(p, X_OK) == 0) loader = p;
+  if (loader.empty()) GTEST_SKIP() << "no dynamic loader at its usual place";
+  const testing::TempDir dir;
+  RunOptions o;
+  o.exe = loader;
+  o.args = {KOVA_EXE, "-NOP", "-NT2"};
+  o.cwd = dir.path();
+  o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
   const testing::RunResult r = testing::run_program(o);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("PLACES starts=2 places=" + std::to_string(cores) + "\n"), std::string::npos)
-      << r.out;
+  ASSERT_TRUE(r.exited) << r.out << r.err;
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("This KOVA_MOX_OMP Run used:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("KOVA.INP"), std::string::npos) << r.out;
 }
 
 }  // namespace
