@@ -167,6 +167,11 @@ class TeamBarrier {
   std::atomic<bool> busy_{false};
 };
 
+// The cores this process may run on [count]: its threads' places when the OpenMP runtime binds
+// them, else the calling thread's affinity; at least 1. A thread count above it only makes the
+// threads wait for each other.
+int usable_cores();
+
 // One barrier serves every team: teams do not nest, so only one is ever waiting at it.
 inline TeamBarrier g_team_barrier;
 
