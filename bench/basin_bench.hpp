@@ -135,6 +135,20 @@ inline double run_basin(int threads, int steps, std::vector<f32>& state, long& c
   return sec;
 }
 
+// For a child process of a benchmark: runs the project in the current folder as run_basin does,
+// with the run's console sent to stderr, and writes the seconds of the timed steps alone on
+// stdout, for the parent to read. Returns the child's exit status.
+inline int print_basin_seconds(int threads, int steps) {
+  std::vector<f32> state;
+  long cells = 0;
+  std::fflush(stdout);
+  const int out = ::dup(1);
+  ::dup2(2, 1);
+  const double sec = run_basin(threads, steps, state, cells);
+  const std::string text = std::to_string(sec) + "\n";
+  return ::write(out, text.data(), text.size()) < 0 ? 3 : 0;
+}
+
 // A scratch folder, made and entered; left and removed at the end.
 class ScratchFolder {
  public:

@@ -29,16 +29,7 @@ using Clock = std::chrono::steady_clock;
 int child(int threads, int ni, int nj, int steps) {
   kova::bench::ScratchFolder dir;
   if (!dir.ok() || !kova::bench::write_basin_project(ni, nj)) return 2;
-  std::vector<kova::f32> state;
-  long cells = 0;
-  // The console of the run goes to stderr, so that stdout carries only the figure.
-  std::fflush(stdout);
-  const int out = ::dup(1);
-  ::dup2(2, 1);
-  const double sec = kova::bench::run_basin(threads, steps, state, cells);
-  const std::string text = std::to_string(sec) + "\n";
-  if (::write(out, text.data(), text.size()) < 0) return 3;
-  return 0;
+  return kova::bench::print_basin_seconds(threads, steps);
 }
 
 struct Child {

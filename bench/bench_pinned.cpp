@@ -36,15 +36,7 @@ int child(int threads, int steps, const char* project) {
   if (!dir.ok()) return 2;
   for (const auto& f : fs::directory_iterator(project))
     if (f.is_regular_file()) fs::copy_file(f.path(), f.path().filename());
-  std::vector<kova::f32> state;
-  long cells = 0;
-  std::fflush(stdout);
-  const int out = ::dup(1);
-  ::dup2(2, 1);
-  const double sec = kova::bench::run_basin(threads, steps, state, cells);
-  const std::string text = std::to_string(sec) + "\n";
-  if (::write(out, text.data(), text.size()) < 0) return 3;
-  return 0;
+  return kova::bench::print_basin_seconds(threads, steps);
 }
 
 // The load: spins on the core it is pinned to until it is killed.
