@@ -79,16 +79,14 @@ struct ChildEnd {
   std::string out;         // what it wrote on stdout
 };
 
-// Runs a child as start_child does to its end, or kills it after deadline seconds.
-inline ChildEnd run_child(const std::vector<std::string>& args, const cpu_set_t& set,
-                          const std::vector<std::string>& vars, double deadline) {
+// Waits for a child that start_child started with out, reading its stdout, and kills it when
+// it runs past deadline seconds after started.
+inline ChildEnd finish_child(pid_t pid, int out, std::chrono::steady_clock::time_point started,
+                             double deadline) {
   using Clock = std::chrono::steady_clock;
   ChildEnd end;
-  const Clock::time_point t0 = Clock::now();
-  int out = -1;
-  const pid_t pid = start_child(args, set, vars, &out);
   if (pid < 0) return end;
-  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
   char buf[256];
   for (;;) {
     const double left = deadline - elapsed();
@@ -110,6 +108,15 @@ inline ChildEnd run_child(const std::vector<std::string>& args, const cpu_set_t&
   ::close(out);
   end.ok = !end.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return end;
+}
+
+// Runs a child as start_child does to its end, or kills it after deadline seconds.
+inline ChildEnd run_child(const std::vector<std::string>& args, const cpu_set_t& set,
+                          const std::vector<std::string>& vars, double deadline) {
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  int out = -1;
+  const pid_t pid = start_child(args, set, vars, &out);
+  return finish_child(pid, out, started, deadline);
 }
 
 // The load: spins on the cores it is pinned to until it is killed.
