@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,37 @@ TEST(WaitPolicy, TheRunIsTheStartedProcessUnderItsOwnName) {
   const std::string proc = "/proc/" + std::to_string(run.pid());
   EXPECT_EQ(testing::read_file(proc + "/comm"), "kova\n");
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe"), std::filesystem::canonical(KOVA_EXE));
+}
+
+// A run starts no threads beyond those it runs on, whatever the default team of the OpenMP
+// runtime: threads it did not use would stay in the runtime to the end of the run, spinning
+// there under OMP_WAIT_POLICY=ACTIVE. Counted while the run waits for a key at its stop (no
+// control file), inside its team; the run is killed at the end of each case.
+TEST(WaitPolicy, TheRunStartsNoMoreThreadsThanItRunsOn) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    const testing::TempDir dir;
+    RunOptions o;
+    o.exe = KOVA_EXE;
+    o.args = {"-NT" + std::to_string(threads)};
+    o.cwd = dir.path();
+    o.pty = true;
+    o.env = {{"OMP_NUM_THREADS", "4"}, {"OMP_WAIT_POLICY", "ACTIVE"}};
+    o.unset = {"GOMP_SPINCOUNT"};
+    o.timeout = 30.0;
+    testing::Child run;
+    ASSERT_TRUE(run.start(o));
+    ASSERT_TRUE(run.wait_for(
+        [&] { return run.out().find("TAP ANY KEY TO EXIT KOVA_MOX") != std::string::npos; }, 20.0))
+        << run.out();
+    int tasks = 0;
+    for (const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(run.pid()) + "/task")) {
+      (void)t;
+      ++tasks;
+    }
+    EXPECT_EQ(tasks, std::min(threads, usable_cores()));
+  }
 }
 
 // Started through the dynamic loader, the program runs: here to the stop for the missing
