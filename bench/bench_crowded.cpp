@@ -7,7 +7,9 @@
 // GOMP_SPINCOUNT=infinite. Each run is a child process (the whole program, start-up to run end,
 // as the user starts it), killed at the deadline; the settings and thread counts take turns
 // within each round, so that a change of the machine's own load meets them all. It prints each
-// run's median time against the one-thread time of its setting: wanted at most 3 times it.
+// run's median time against the one-thread time of its setting (wanted: at most 3 times it)
+// and against the one-thread runs of all settings together, a steadier figure on a machine
+// whose own load changes.
 // With a program given, the runs are of that program (another build of kova) instead.
 // Usage: bench_crowded [cores [busy [rounds [deadline s [project folder [program]]]]]]
 //        (defaults 6 20 3 120 examples/sediment-channel)
@@ -141,21 +143,31 @@ int main(int argc, char** argv) {
       project.filename().string().c_str(), cores, used.front(), used.back(), loaded, rounds,
       deadline);
   std::printf("load average before: %s, after: %s\n", before.c_str(), load_average().c_str());
-  std::printf("  %-26s", "wait setting");
-  for (const int n : counts) std::printf("  %2d thread%s           ", n, n == 1 ? " " : "s");
-  std::printf("\n");
+  // One thread does not wait, so its time is the same under every setting but for the
+  // machine's own changes: the one-thread runs of all settings together give the steadier
+  // figure, printed beside each setting's own.
+  std::vector<double> all_one;
+  for (const auto& t : times) all_one.insert(all_one.end(), t[0].begin(), t[0].end());
+  const double pooled = median(all_one);
+  std::printf("  one thread, all settings: median %.2f s (%.2f .. %.2f)\n", pooled,
+              *std::min_element(all_one.begin(), all_one.end()),
+              *std::max_element(all_one.begin(), all_one.end()));
+  std::printf("  %-26s %8s  %16s  %-18s %s\n", "wait setting", "threads", "median",
+              "(fastest .. slowest)", "against 1 thread: own, all");
   double worst = 0.0;
   for (std::size_t s = 0; s < settings.size(); ++s) {
-    std::printf("  %-26s", settings[s].name);
     const double one = median(times[s][0]);
     for (std::size_t c = 0; c < counts.size(); ++c) {
-      const double t = median(times[s][c]);
+      const std::vector<double>& v = times[s][c];
+      const double t = median(v);
       const double ratio = t / one;
       worst = std::max(worst, ratio);
-      const bool over = late[s][c] * 2 >= rounds;
-      std::printf("  %s%7.2f s %s%6.2f x", over ? ">" : " ", t, over ? ">" : " ", ratio);
+      const char* over = late[s][c] * 2 >= rounds ? ">" : " ";
+      std::printf("  %-26s %8d  %s%13.2f s  (%6.2f .. %6.2f)  %s%6.2f x  %s%6.2f x\n",
+                  c == 0 ? settings[s].name : "", counts[c], over, t,
+                  *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                  over, ratio, over, t / pooled);
     }
-    std::printf("\n");
   }
   std::printf("  slowest against one thread of its setting: %.2f x (at most 3 wanted)\n", worst);
   if (failed) std::printf("  a run failed\n");

@@ -62,6 +62,7 @@ void CoreShare::start(std::int64_t now) {
   usable_core_set(cores_);
   count_ = CPU_COUNT(&cores_);
   at_ = now;
+  window_ = kFirstWindow;
   own_cpu_ = process_cpu_ns();
   known_ = count_ > 0 && read_times();
   if (!known_) return;
@@ -116,7 +117,12 @@ int CoreShare::threads_since_last(std::int64_t now, int most) {
   if (!known_) return most;
   const std::int64_t window = now - at_;
   const std::int64_t cpu = process_cpu_ns();
-  if (window <= 0 || !read_times()) return most;
+  if (window <= 0 || !read_times()) {
+    at_ = now;
+    window_ = kWindow;
+    own_cpu_ = cpu;
+    return most;
+  }
   double idle = 0.0;
   for (int c = 0; c < kMaxCores; ++c) {
     if (!CPU_ISSET(c, &cores_)) continue;
@@ -127,6 +133,7 @@ int CoreShare::threads_since_last(std::int64_t now, int most) {
   }
   const double own = static_cast<double>(cpu - own_cpu_) / static_cast<double>(window);
   at_ = now;
+  window_ = kWindow;
   own_cpu_ = cpu;
   return threads_for(idle + std::min(own, static_cast<double>(count_)), most);
 }

@@ -26,13 +26,17 @@ int usable_cores();
 class CoreShare {
  public:
   // Between readings [ns]: long against the kernel's tick, in which it counts a core's times.
+  // The first reading after the start comes sooner: a run on crowded cores loses less time on
+  // a team its cores cannot run, and a first figure that the few ticks make rough is put right
+  // at the next reading.
   static constexpr std::int64_t kWindow = 100'000'000;
+  static constexpr std::int64_t kFirstWindow = 20'000'000;
 
   // A first reading, at time now [ns], of the cores the process may use.
   void start(std::int64_t now);
 
   // Whether a reading is due at time now [ns].
-  bool due(std::int64_t now) const { return now - at_ >= kWindow; }
+  bool due(std::int64_t now) const { return now - at_ >= window_; }
 
   // Reads the cores again at time now [ns] and gives the threads they can run since the last
   // reading: the cores idle plus those the run used itself, so that the run's own busy
@@ -52,7 +56,8 @@ class CoreShare {
   int count_ = 0;
   bool known_ = false;  // the kernel gives the figures
   std::int64_t at_ = 0;
-  std::int64_t own_cpu_ = 0;  // the process's processor time at the last reading [ns]
+  std::int64_t window_ = kWindow;  // from the last reading to the next [ns]
+  std::int64_t own_cpu_ = 0;       // the process's processor time at the last reading [ns]
   std::int64_t idle_[kMaxCores] = {};
   std::int64_t total_[kMaxCores] = {};
   std::int64_t new_idle_[kMaxCores] = {};

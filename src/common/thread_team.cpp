@@ -45,6 +45,8 @@ void ThreadTeam::begin(int n, TeamSizing sizing) {
   size_ = n;
   sizing_ = sizing;
   listening_ = n;
+  cores_give_ = n;
+  team_used_ = true;
   active_.store(n, std::memory_order_relaxed);
   draw_ = 20'240'601;
   choice_.clear();
@@ -87,12 +89,21 @@ RegionChoice::Pick ThreadTeam::choose(std::uintptr_t key, int n, std::int64_t no
     case TeamSizing::Measured: {
       if (cores_.due(now)) {
         const int k = cores_.threads_since_last(now, size_);
-        if (k > active_.load(std::memory_order_relaxed)) choice_.cores_freed();
-        use_threads(k);
+        if (k > cores_give_) choice_.cores_freed();
+        cores_give_ = k;
+        // Threads that no region ran on since the last reading sleep until one takes them
+        // (under OMP_WAIT_POLICY=ACTIVE they would spin on cores the holder may need).
+        use_threads(team_used_ ? k : 1);
+        team_used_ = false;
       }
-      const int team = std::min(n, active_.load(std::memory_order_relaxed));
-      if (team > 1) return choice_.pick(key, team, now);
-      return RegionChoice::Pick{1, -1, RegionChoice::Kind::Unmeasured};
+      const int team = std::min(n, cores_give_);
+      if (team <= 1) return RegionChoice::Pick{1, -1, RegionChoice::Kind::Unmeasured};
+      const RegionChoice::Pick pick = choice_.pick(key, team, now);
+      if (pick.threads > 1) {
+        team_used_ = true;
+        if (active_.load(std::memory_order_relaxed) < pick.threads) use_threads(cores_give_);
+      }
+      return pick;
     }
   }
   return RegionChoice::Pick{n, -1, RegionChoice::Kind::Unmeasured};
@@ -102,8 +113,11 @@ void ThreadTeam::serve(int t) {
   unsigned seen = first_call_;
   for (;;) {
     if (call_.load(std::memory_order_acquire) == seen) {
+      // A tenth of a second without a region is the serial work of the run (start-up, output):
+      // the thread sleeps then, whatever the setting, and leaves its core to that work.
       const std::int64_t now = steady_ns();
-      spin_then_sleep(call_, sleepers_, now, g_team_barrier.spin_between_at(now),
+      spin_then_sleep(call_, sleepers_, now,
+                      std::min(g_team_barrier.spin_between_at(now), CoreShare::kWindow),
                       [seen](unsigned c) { return c != seen; });
     }
     seen = call_.load(std::memory_order_acquire);

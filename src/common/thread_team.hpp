@@ -191,7 +191,8 @@ enum class TeamSizing { Measured, Fixed, Cycled };
 // while the cores are the run's own and sleeps soon while they are shared, and not the OpenMP
 // runtime's, which has one fixed spin for the whole run. The holding thread runs the serial
 // code as number 0 of the team and hands each region to the others. Threads that the team does
-// not use (its cores are taken by other work) sleep at once until it takes them back.
+// not use (its cores are taken by other work, or no region ran on them for a tenth of a
+// second) sleep at once until it takes them back.
 class ThreadTeam {
  public:
   // Runs f on the calling thread with a team of n threads (as many as the OpenMP runtime gives)
@@ -228,9 +229,6 @@ class ThreadTeam {
 
   // Threads of the held team, or 0 when the calling thread holds none (or runs in a region).
   int held() const { return size_ > 0 && !t_team_place.in_region && holder() ? size_ : 0; }
-
-  // Threads the team takes for its regions now (see team_size.hpp).
-  int in_use() const { return active_.load(std::memory_order_relaxed); }
 
   // Runs body on threads 0..n-1 of the held team, the calling thread as number 0, or on fewer
   // (down to the calling thread alone) by the sizing, and returns when all of them have
@@ -308,6 +306,8 @@ class ThreadTeam {
   void* arg_ = nullptr;
   int region_size_ = 0;
   int listening_ = 0;         // threads 0..listening_-1 wait for the next region (holder only)
+  int cores_give_ = 0;        // threads the cores can run, by the last reading (holder only)
+  bool team_used_ = false;    // a region ran on the team since the last reading (holder only)
   unsigned first_call_ = 0;   // regions handed out before the team was held
   unsigned resume_call_ = 0;  // regions handed out when the last threads were taken back
   std::uint32_t draw_ = 0;    // the sequence of the cycled sizes
@@ -318,7 +318,7 @@ class ThreadTeam {
   alignas(64) std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<int> finished_{0};  // threads other than 0 done with the region
   alignas(64) std::atomic<int> finish_sleepers_{0};
-  alignas(64) std::atomic<int> active_{0};  // threads 0..active_-1 take part in the regions
+  alignas(64) std::atomic<int> active_{0};  // threads 0..active_-1 wait for the regions
   alignas(64) std::atomic<int> aside_sleepers_{0};
 };
 

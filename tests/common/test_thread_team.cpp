@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include "common/fatal.hpp"
 #include "common/textio.hpp"
 #include "common/types.hpp"
+#include "input/project_fixture.hpp"
 #include "main/child_process.hpp"
 
 namespace kova {
@@ -37,12 +37,6 @@ using testing::read_file;
 using testing::RunOptions;
 using testing::RunResult;
 using testing::TempDir;
-
-std::string self_exe() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-}
 
 // Sets the default team of the OpenMP runtime for the test and puts the old one back.
 class RuntimeTeam {
@@ -169,7 +163,7 @@ TEST(ThreadTeam, AnExceptionInARegionStopsTheRunNamingIt) {
     SCOPED_TRACE(c.mode);
     TempDir dir;
     RunOptions o;
-    o.exe = self_exe();
+    o.exe = testing::self_exe_path();
     o.args = {"--gtest_filter=ThreadTeamChild.*"};
     o.cwd = dir.path();
     o.env = {{"KOVA_TEAM_CHILD", c.mode}};
@@ -222,7 +216,7 @@ TEST(ThreadTeam, AnExceptionOutOfARegionOfOnePutsTheThreadsPlaceBack) {
 TEST(ThreadTeam, NowaitChainsLongerThanTheRingEndOnMoreThreadsThanCores) {
   TempDir dir;
   RunOptions o;
-  o.exe = self_exe();
+  o.exe = testing::self_exe_path();
   o.args = {"--gtest_filter=ThreadTeamChild.*"};
   o.cwd = dir.path();
   o.env = {{"KOVA_TEAM_CHILD", "nowait-chain"}};
