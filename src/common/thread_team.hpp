@@ -236,9 +236,10 @@ class ThreadTeam {
   // reads this region's figures as the next region is handed out).
   template <class F>
   void run(int n, F& body) {
+    const RegionChoice::Pick pick = choose(reinterpret_cast<std::uintptr_t>(&call_body<F>),
+                                           std::clamp(n, 1, size_), steady_ns());
+    // Timed from here: the choice may have read the cores, which is no part of the region.
     const std::int64_t start = steady_ns();
-    const RegionChoice::Pick pick =
-        choose(reinterpret_cast<std::uintptr_t>(&call_body<F>), std::clamp(n, 1, size_), start);
     if (pick.threads == 1)
       region_alone(body);
     else
