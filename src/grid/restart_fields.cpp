@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 #include "grid/restart_io.hpp"
 #include "state/state.hpp"
@@ -27,6 +28,34 @@ void write_values(ReplaceFile& f, const char* format, Columns<const T> c) {
 }
 
 }  // namespace
+
+bool has_form(std::string_view t, const Form& form) {
+  const auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  while (digit(i)) ++i;
+  if (i >= t.size() || t[i] != '.') return false;
+  ++i;
+  const std::size_t point = i;
+  while (digit(i)) ++i;
+  if (static_cast<int>(i - point) != form.decimals) return false;
+  if (!form.exponent) return i == t.size();
+  const bool letter = i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd');
+  if (letter) ++i;
+  if (i >= t.size() || (t[i] != '+' && t[i] != '-')) return false;
+  ++i;
+  const std::size_t power = i;
+  while (digit(i)) ++i;
+  const std::size_t n = i - power;
+  return i == t.size() && (n == 3 || (letter && n == 2));
+}
+
+std::string form_text(std::string_view text, const Form& form) {
+  return "THE NUMBER \"" + std::string(text) + "\" IS NOT OF THE FORM " + form.name +
+         " THE WRITER GIVES IT (" + std::to_string(form.decimals) + " DECIMALS" +
+         (form.exponent ? " AND AN EXPONENT" : "") +
+         "): IT WAS CUT SHORT, OR THE FILE WAS NOT WRITTEN BY A RUN";
+}
 
 std::string number_text(f64 v) {
   if (std::isnan(v)) return "NaN";
@@ -177,7 +206,16 @@ void FieldsIn::read_field(std::string_view name, const char* kind, Columns<T> c)
     stop("EXPECTED THE FIELD \"" + want + "\": THE FILE WAS WRITTEN BY A RUN OF ANOTHER SET-UP");
   if (n <= 0) return;
   ListRead r = in_.read();
-  for (i64 j = 0; j < c.cols; ++j) r.items(c.p + j * c.stride, c.rows);
+  FormFault bad;
+  for (i64 j = 0; j < c.cols; ++j) {
+    if constexpr (std::is_same_v<T, i32>) {
+      r.items(c.p + j * c.stride, c.rows);
+    } else {
+      const FormFault f =
+          take_reals(r, c.p + j * c.stride, c.rows, sizeof(T) == 8 ? kR8Form : kR4Form);
+      if (bad.at < 0 && f.at >= 0) bad = {j * c.rows + f.at, f.text};
+    }
+  }
   const ReadStatus st = r.status();
   if (st == ReadStatus::END)
     stop("THE FILE ENDS WITHIN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
@@ -185,6 +223,9 @@ void FieldsIn::read_field(std::string_view name, const char* kind, Columns<T> c)
     stop("READ ERROR IN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
   if (!r.left_over().empty())
     stop("VALUES LEFT OVER AFTER THE " + std::to_string(n) + " VALUES OF " + std::string(name));
+  if (bad.at >= 0)
+    stop("VALUE " + std::to_string(bad.at + 1) + " OF THE " + std::to_string(n) + " VALUES OF " +
+         std::string(name) + ": " + form_text(bad.text, sizeof(T) == 8 ? kR8Form : kR4Form));
 }
 
 void FieldsIn::values(std::string_view name, Columns<f64> c) { read_field(name, "R8", c); }

@@ -19,6 +19,48 @@
 
 namespace kova::restart {
 
+// The form in which the writer of a restart file puts a real: the digits after its point and
+// whether an exponent follows ("(13E17.8)": 8 and one, "(12F7.3)": 3 and none). A number of
+// another form was not written by a run: cut short where the file ends or was edited, it would
+// read as another value.
+struct Form {
+  int decimals;
+  bool exponent;
+  const char* name;  // the edit descriptor, for the messages
+};
+inline constexpr Form kE17_8{8, true, "E17.8"};
+inline constexpr Form kR8Form{16, true, "E26.16E3"};
+inline constexpr Form kR4Form{8, true, "E17.8E3"};
+
+// True when text is a number of the form: an optional sign, digits, the point, exactly the
+// decimals and, with an exponent, E or D with a signed power of two or three digits, or a
+// sign and a power of three digits (as a field writes a power above 99).
+bool has_form(std::string_view text, const Form& form);
+// The words of a stop for a number text not of the form.
+std::string form_text(std::string_view text, const Form& form);
+
+// Where take_reals found the first number not of its form: its place in the record (from 0)
+// and its text; at < 0 when every number taken has the form.
+struct FormFault {
+  i64 at = -1;
+  std::string text;
+};
+// n reals into p through the read r, each checked for the form. A value that does not read
+// ends the read as ever; the caller checks its status.
+template <class T>
+FormFault take_reals(ListRead& r, T* p, i64 n, const Form& form) {
+  FormFault f;
+  for (i64 k = 0; k < n; ++k) {
+    const int before = r.taken();
+    r >> p[k];
+    if (f.at < 0 && r.taken() > before && !has_form(r.last_text(), form)) {
+      f.at = k;
+      f.text = std::string(r.last_text());
+    }
+  }
+  return f;
+}
+
 // The values a restart value may hold: lo to hi, integers and reals alike; a real must also be
 // a finite number. A whole range of an i32 is no limit.
 struct Limits {

@@ -364,7 +364,7 @@ TEST_F(RestIn1, WetDryStateFromRstwd) {
 
   // A line too few stops naming the cell; a missing file stops naming it.
   write_file("rstwd.inp",
-             "         2         2         2         1         0         0  0.0  0.0\n");
+             "         2         2         2         1         0         0  0.000  0.000\n");
   EXPECT_EXIT(dying([] { RESTIN1(); }), ::testing::ExitedWithCode(1),
               "UNEXPECTED END OF INPUT FILE: RSTWD.INP(.|\n)*\\(L = 3\\)");
   std::filesystem::remove("rstwd.inp");
