@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/stop_context.hpp"
 #include "common/textio.hpp"
 
 namespace kova {
@@ -22,6 +23,7 @@ std::atomic<std::thread::id> g_stopper{};
 std::atomic<void (*)()> g_exit_handler{nullptr};
 std::atomic<void (*)()> g_terminal_restore{nullptr};
 std::atomic<std::string (*)()> g_stop_note{nullptr};
+std::atomic<std::string (*)()> g_stop_context{nullptr};
 
 // Ends the process at once: the terminal gets its mode back, buffered output goes out.
 [[noreturn]] void end_process() {
@@ -56,7 +58,8 @@ void fatal_stop(std::string_view message, bool also_echo) {
   console(shown);
   kovalog().line(shown);  // written only when the log exists
   if (also_echo) kova_out().line(shown);
-  if (std::string(*note)() = g_stop_note.load()) {
+  for (std::string (*note)() : {g_stop_note.load(), g_stop_context.load()}) {
+    if (note == nullptr) continue;
     try {
       const std::string repeat = note();
       if (!repeat.empty()) {
@@ -87,6 +90,8 @@ void log_warning(std::string_view line, bool also_console) {
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
 
 void set_stop_note(std::string (*note)()) { g_stop_note.store(note); }
+
+void set_stop_context(std::string (*context)()) { g_stop_context.store(context); }
 
 void set_terminal_restore(void (*restore)()) { g_terminal_restore.store(restore); }
 

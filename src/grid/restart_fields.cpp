@@ -1,14 +1,18 @@
 // Restart files of named fields: the full-precision writer and the strict reader.
 #include "grid/restart_fields.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
+#include "common/stop_context.hpp"
 #include "grid/restart_io.hpp"
+#include "state/run_work.hpp"
 #include "state/state.hpp"
 
 namespace kova::restart {
@@ -69,15 +73,38 @@ std::string number_text(f64 v) {
 
 std::string limits_text(const Limits& lim) {
   const bool low = std::isfinite(lim.lo), high = std::isfinite(lim.hi);
+  if (lim.above)
+    return "ABOVE " + number_text(lim.lo) + (high ? " UP TO " + number_text(lim.hi) : "");
   if (low && high) return "FROM " + number_text(lim.lo) + " TO " + number_text(lim.hi);
   if (low) return number_text(lim.lo) + " OR MORE";
   if (high) return number_text(lim.hi) + " OR LESS";
   return "ANY FINITE NUMBER";
 }
 
+bool within(f64 v, const Limits& lim) {
+  return (lim.above ? v > lim.lo : v >= lim.lo) && v <= lim.hi && std::isfinite(v);
+}
+
 namespace {
 
-bool within(f64 v, const Limits& lim) { return v >= lim.lo && v <= lim.hi && std::isfinite(v); }
+// The names of the restart files this run has read, in the order read.
+struct FilesRead {
+  std::vector<std::string> names;
+};
+state::RunWork<FilesRead> files_read{"RESTART_FILES_READ"};
+
+// The line a stop of the first steps after a restart adds.
+std::string restart_stop_note() {
+  const std::vector<std::string>& names = files_read->names;
+  if (names.empty() || N < 1 || N > kRestartSteps) return {};
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " AND " : ", ") + names[i];
+  return " THIS RUN RESTARTED " + std::to_string(N) + " STEP" + (N == 1 ? "" : "S") + " AGO FROM " +
+         list +
+         ": A VALUE THERE THAT THEIR READERS ALLOW, BUT FROM WHICH THIS SET-UP CANNOT RUN, MAY "
+         "HAVE LED TO THIS STOP";
+}
 
 // The cell dimension of an array: one that runs over the cells 1 (or 0) to LC or LCDIM.
 int cell_dimension(const Shape& s) {
@@ -89,6 +116,12 @@ int cell_dimension(const Shape& s) {
 }
 
 }  // namespace
+
+void restart_file_read(std::string_view name) {
+  std::vector<std::string>& names = files_read->names;
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  set_stop_context(restart_stop_note);
+}
 
 void check_value(std::string_view file, std::string_view field, const std::string& place, f64 v,
                  const Limits& lim) {
@@ -175,6 +208,7 @@ bool FieldsIn::open(std::string_view name) {
   name_ = upper(name);
   if (!in_.open(*path, name_))
     fatal_stop("CANNOT OPEN INPUT FILE: " + name_ + " (" + std::strerror(errno) + ")");
+  restart_file_read(name_);
   if (!in_.next_line(title_)) stop("THE FILE IS EMPTY: IT HAS NO TITLE LINE");
   return true;
 }

@@ -66,6 +66,7 @@ FormFault take_reals(ListRead& r, T* p, i64 n, const Form& form) {
 struct Limits {
   f64 lo = -std::numeric_limits<f64>::infinity();
   f64 hi = std::numeric_limits<f64>::infinity();
+  bool above = false;  // lo itself is not allowed: the values lie above it
 };
 // Any finite real (the check every real of a named-field file gets).
 inline constexpr Limits kFinite{};
@@ -75,16 +76,28 @@ inline constexpr Limits kNonNegative{0.0, std::numeric_limits<f64>::infinity()};
 inline constexpr Limits kFraction{0.0, 1.0};
 // Switches.
 inline constexpr Limits kSwitch{0.0, 1.0};
+// Length scales a division takes: above 0.
+inline constexpr Limits kPositive{0.0, std::numeric_limits<f64>::infinity(), true};
 // Counts of calls or steps that go on from the file: 0 or more and far from the end of the
 // 32-bit range, so that the steps of a run cannot carry them over it.
 inline constexpr Limits kCount{0.0, 1.0e9};
-// A step number kept relative to a step count: far from either end of the 32-bit range.
-inline constexpr Limits kStep{-1.0e9, 1.0e9};
+// The step of something past (the last outflow of a boundary cell) kept relative to the step
+// count of the writer: 0 or less, and far from the end of the 32-bit range.
+inline constexpr Limits kStep{-1.0e9, 0.0};
 
 // The number as a message gives it ("99", "-1.5", "NaN") and the limits ("FROM 1 TO 5", "0 OR
-// MORE", "ANY FINITE NUMBER").
+// MORE", "ABOVE 0", "ANY FINITE NUMBER").
 std::string number_text(f64 v);
 std::string limits_text(const Limits& lim);
+// True when v is a finite number within lim.
+bool within(f64 v, const Limits& lim);
+
+// The restart files a run has read, for the stops of its first steps: a stop within
+// kRestartSteps steps of the restart adds a line naming them, since a value a reader let
+// through (one a run of another set-up could write) may have led to it. The readers call
+// restart_file_read with the name they read (upper case); new_run() forgets them.
+void restart_file_read(std::string_view name);
+inline constexpr i32 kRestartSteps = 100;
 
 // Stops the run unless v lies within lim: "<FILE>: <FIELD> = <v> <place>, OUTSIDE ...". place
 // names where the value stands ("OF CELL L = 5 (I,J = 3 4)", "AT KBT(5)"), or is empty.

@@ -333,6 +333,7 @@ RestartInput::RestartInput(bool main) : main_(main) {
   if (!path) fatal_stop(not_found_message(kName) + "\n THE RESTART SWITCH OF CARD C2 READS IT");
   if (!in_.open(*path, kName))
     fatal_stop(std::string("CANNOT OPEN INPUT FILE: ") + kName + " (" + std::strerror(errno) + ")");
+  restart_file_read(kName);
 }
 
 void RestartInput::stop(const Where& w, const std::string& why, bool show_line,

@@ -116,7 +116,7 @@ class RestartInput {
   void check(const Where& w, const char* what, const T* p, int n, const Limits& lim, int from = 0,
              int to = -1) const {
     for (int i = from; i < (to < 0 ? n : to); ++i)
-      if (!(static_cast<f64>(p[i]) >= lim.lo && static_cast<f64>(p[i]) <= lim.hi))
+      if (!within(static_cast<f64>(p[i]), lim))
         stop_value(w, what, i + 1, n, static_cast<f64>(p[i]), lim);
   }
   // After the last record: anything but blank lines stops the run.

@@ -105,14 +105,16 @@ class Reader {
     const f32* v = values(code, record, l, KC);
     for (i32 k = 1; k <= KC; ++k) a(l, k) = v[k - 1];
   }
-  // Turbulence of the interfaces: intensities q2 and q2 times a length scale, 0 or more as every
-  // closure keeps them; with interior set, only the interior interfaces are held to it (the
-  // length scale as a fraction of the depth, which the closures renew there: the start value
-  // kappa z (1 - z) they never renew at the surface rounds a few 1e-8 below 0).
-  void interfaces(FArray<f32, 2>& a, i32 code, const char* record, i32 l, bool interior = false) {
+  // Turbulence of the interfaces 0 to KC, as the closures keep it: every value 0 or more, and
+  // at the interior interfaces (1 to KC - 1, which the closures renew and divide by) within
+  // the interior's limits. The length scale as a fraction of the depth (QQLOWER) is held only
+  // there: its start value kappa z (1 - z) at the surface, never renewed, rounds a few 1e-8
+  // below 0.
+  void interfaces(FArray<f32, 2>& a, i32 code, const char* record, i32 l,
+                  const restart::Limits& interior, bool ends = true) {
     const f32* v = values(code, record, l, KC + 1);
-    in_.check(last_, "THE VALUE", v, KC + 1, restart::kNonNegative, interior ? 1 : 0,
-              interior ? KC : KC + 1);
+    if (ends) in_.check(last_, "THE VALUE", v, KC + 1, restart::kNonNegative);
+    in_.check(last_, "THE VALUE", v, KC + 1, interior, 1, KC);
     for (i32 k = 0; k <= KC; ++k) a(l, k) = v[k];
   }
   // Thicknesses and void ratios of the bed layers: 0 or more.
@@ -176,11 +178,17 @@ class Reader {
     layers(UVEL1, 1005, "RECORD 4 (UVEL1 OF THE LAYERS)", l);
     layers(VVEL, 1006, "RECORD 5 (VVEL OF THE LAYERS)", l);
     layers(VVEL1, 1007, "RECORD 6 (VVEL1 OF THE LAYERS)", l);
-    interfaces(TURBQ2, 1008, "RECORD 7 (TURBQ2 OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2P, 1009, "RECORD 8 (TURBQ2P OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2L, 1010, "RECORD 9 (TURBQ2L OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2LP, 1011, "RECORD 10 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l);
-    interfaces(QQLOWER, 1012, "RECORD 11 (QQLOWER OF THE INTERFACES 0 TO KC)", l, true);
+    // The intensity q2 is QQMIN or more where the closures renew it (to the file's digits),
+    // and the length scale, which the closures divide by, is above 0 there.
+    const restart::Limits q2{QQMIN > 0.0f ? (1.0 - 1.0e-6) * static_cast<f64>(QQMIN) : 0.0};
+    interfaces(TURBQ2, 1008, "RECORD 7 (TURBQ2 OF THE INTERFACES 0 TO KC)", l, q2);
+    interfaces(TURBQ2P, 1009, "RECORD 8 (TURBQ2P OF THE INTERFACES 0 TO KC)", l, q2);
+    interfaces(TURBQ2L, 1010, "RECORD 9 (TURBQ2L OF THE INTERFACES 0 TO KC)", l,
+               restart::kNonNegative);
+    interfaces(TURBQ2LP, 1011, "RECORD 10 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l,
+               restart::kNonNegative);
+    interfaces(QQLOWER, 1012, "RECORD 11 (QQLOWER OF THE INTERFACES 0 TO KC)", l,
+               restart::kPositive, false);
     if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, 1013, "RECORD 12 (SAL OF THE LAYERS)", l);
       layers(SAL1, 1014, "RECORD 12 (SAL1 OF THE LAYERS)", l);
@@ -441,6 +449,7 @@ void depth_mean_flows() {
 // refused, not read as another temperature).
 void bed_temperature() {
   SideFile in("temp.rst", SideFile::Need::Required, SideFile::Progress::None);
+  restart::restart_file_read("TEMP.RST");
   const std::string what =
       "L, I, J, " + std::to_string(KC) + " TEMPERATURES, THEN THE BED TEMPERATURE";
   const auto mismatch = [&](const std::string& why) {
@@ -543,6 +552,7 @@ void wet_dry_from_file() {
   {
     constexpr restart::Form kF7_3{3, false, "F7.3"};
     SideFile in("rstwd.inp", SideFile::Need::Required, SideFile::Progress::None);
+    restart::restart_file_read("RSTWD.INP");
     in.cell_records(0, "L, I, J, CELLDRYI, DRYFLAG2, CELLISTATE, FACEU, FACEV",
                     [&](i32 l, ListRead& r) {
                       i32* id = &ids[static_cast<std::size_t>(3 * l)];

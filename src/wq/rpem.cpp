@@ -93,6 +93,7 @@ const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
 void initial_cells_rst() {
   SmFile f("wqrpemrst.inp");
   f.open();
+  restart::restart_file_read("WQRPEMRST.INP");
   f32 t = 0;
   f.read({&t});
   i32 last = 1;  // the cell of the record above

@@ -83,6 +83,7 @@ void read_binary_restart(const std::string& path) {
   SmFile f("wqsdrst.bin");
   RecordIn in;
   if (!in.open(path)) fatal_stop("CANNOT OPEN WQSDRST.BIN");
+  restart::restart_file_read("WQSDRST.BIN");
   std::vector<unsigned char> rec;
   i32 nrec = 0;
   auto next = [&](std::size_t bytes, const char* what) {
@@ -130,6 +131,7 @@ void RSMRST() {
   console(" WQ: READING WQSDRST.INP");
   SmFile f("wqsdrst.inp");
   f.open();
+  restart::restart_file_read("WQSDRST.INP");
   f.skip(2);
   std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
   std::vector<f32> v(static_cast<std::size_t>(record_values()));

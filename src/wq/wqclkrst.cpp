@@ -208,6 +208,7 @@ bool read_water_column_clock(f32 gathered) {
   if (!path) return false;
   InputFile in;
   if (!in.open(*path, "WQWCCLKRST.INP")) fatal_stop("CANNOT OPEN WQWCCLKRST.INP");
+  restart::restart_file_read("WQWCCLKRST.INP");
   read_header(in, "WQWCCLKRST.INP");
   read_entries(in, "WQWCCLKRST.INP", driver_clock());
   // The restart was written at the end of a step; this call's step is gathered on top.
@@ -264,6 +265,7 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
   const std::string file = "WQSDCLKRST.INP";
   InputFile in;
   if (!in.open(*path, file)) fatal_stop("CANNOT OPEN " + file);
+  restart::restart_file_read(file);
   read_header(in, file);
   if (driver) {
     read_entries(in, file, driver_clock());

@@ -60,6 +60,7 @@ void read_binary(const std::string& path) {
   console(" WQ: RESTART: WQWCRST.BIN");
   RecordIn in;
   if (!in.open(path)) fatal_stop(not_found_message("wqwcrst.bin"));
+  restart::restart_file_read("WQWCRST.BIN");
   const i32 n = constituents();
   std::vector<unsigned char> rec;
   long count = 0;
@@ -102,6 +103,7 @@ void read_text() {
   console(" WQ: RESTART: WQWCRST.INP");
   InputFile in;
   in.open_input("wqwcrst.inp");
+  restart::restart_file_read("WQWCRST.INP");
   const auto stop = [&](const std::string& what) {
     fatal_stop(what + "\n IN FILE WQWCRST.INP\n" + in.detail());
   };

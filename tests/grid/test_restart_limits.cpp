@@ -163,7 +163,7 @@ TEST_F(RestartLimits, RestartInpBedMassesThicknessesAndStepsAreHeldToTheirLimits
        "RECORD 19 (HBED OF THE BED LAYERS) OF CELL L = 2 (I,J = 2 2): THE VALUE (VALUE 1 OF 2) "
        "= -2.5: ALLOWED IS 0 OR MORE"},
       {"outflow step beyond a run's count", with(1 + 3 * 21, "2147483647"),
-       "THE OUTFLOW STEP (VALUE 1 OF 3) = 2147483647: ALLOWED IS FROM -1000000000 TO 1000000000"},
+       "THE OUTFLOW STEP (VALUE 1 OF 3) = 2147483647: ALLOWED IS FROM -1000000000 TO 0"},
       {"step count of the header beyond a run's count", "          2147483647" + good.substr(20),
        "THE STEP COUNT OF COLUMNS 1 TO 20 (VALUE 1 OF 1) = 2147483647: ALLOWED IS FROM 0 TO "
        "1000000000"},
@@ -277,6 +277,32 @@ TEST_F(RestartLimits, RstwdRecordsHoldWhatARunWrites) {
     EXPECT_EXIT(dying([] { RESTIN1(); }), ::testing::ExitedWithCode(1), literally(c.message));
     EXPECT_FALSE(std::filesystem::exists("rstwd.rck"));
   }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// A stop of the model in the first steps after a restart names the restart files the run read,
+// whose values their readers allowed; before the first step (a reader's own stop) and past the
+// first 100 steps it adds nothing.
+TEST_F(RestartLimits, AStopInTheFirstStepsAfterARestartNamesTheFilesRead) {
+  make(RestartSetup{});
+  restart::restart_file_read("RESTART.INP");
+  restart::restart_file_read("TEMP.RST");
+  restart::restart_file_read("RESTART.INP");
+  const auto stop_at = [](i32 n) {
+    N = n;
+    fatal_stop("  A STOP OF THE STEP");
+  };
+  EXPECT_EXIT(
+      dying([&] { stop_at(3); }), ::testing::ExitedWithCode(1),
+      literally("  A STOP OF THE STEP\n THIS RUN RESTARTED 3 STEPS AGO FROM RESTART.INP AND "
+                "TEMP.RST: A VALUE THERE THAT THEIR READERS ALLOW"));
+  for (const i32 n : {0, 101})
+    EXPECT_EXIT(dying([&] { stop_at(n); }), ::testing::ExitedWithCode(1), "A STOP OF THE STEP\n*$");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(RestIn1, RoundTripRestoresEveryFieldAndRebuildsTheDerivedState) {
   EXPECT_FLOAT_EQ(HU(3), 0.5f * HP(3) + 0.25f * HP(2));
   EXPECT_FLOAT_EQ(HU(4), 0.5f * (HP(4) + HP(3)));
   for (i32 k = 1; k <= KC; ++k) {
-    EXPECT_EQ(OBCNLOS1(1, k, 1), 160 + 10 + k + 100 - 200);  // relative to the writer's N
+    EXPECT_EQ(OBCNLOS1(1, k, 1), 199 - (10 + k + 100) - 200);  // relative to the writer's N
     EXPECT_EQ(OBCCLOS4(1, k, SEDCONIDX(1)), pattern(53, SEDCONIDX(1), k));
   }
   EXPECT_EQ(CHANFLOWB(1), 1.25f);

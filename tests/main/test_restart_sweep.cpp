@@ -5,7 +5,9 @@
 // a file of named fields and every kind of value of a file of fixed layout is taken (a value at
 // one cell of each, drawn with a fixed seed). No run may end on a signal, a sanitizer report or
 // a hang, and a run that stops must name the file, in a file of named fields or clock values the
-// field too: a stop in a step that does not is a value the reader let through. The whole sweep
+// field too: a stop in a step that does not is a value the reader let through. (A stop of the
+// model in the first steps after a restart names the restart files the run read: a value a
+// reader allows may still be one this set-up cannot run from.) The whole sweep
 // runs when KOVA_RESTART_SWEEP_EXE names a kova program (the address and undefined-behaviour
 // sanitizer build of CI); a case of the multi-class bed runs always, on the program of this
 // build.
@@ -475,6 +477,14 @@ std::string fault_of(const Case& c, const RunResult& r, const TempDir& dir) {
          tail(all) + "\n";
 }
 
+// The last line of a run's console but for the line naming the restart files: the stop's
+// message, for the sweep's summary.
+std::string last_line(const std::string& out);
+std::string last_line_before_note(const std::string& out) {
+  const std::size_t at = out.rfind(" THIS RUN RESTARTED");
+  return last_line(at == std::string::npos ? out : out.substr(0, at));
+}
+
 // The last line of a run's console: the stop's message, for the sweep's summary.
 std::string last_line(const std::string& out) {
   const std::vector<std::string> lines = split_lines(out);
@@ -543,8 +553,8 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
   std::vector<Case> cases = sweep.cases();
   std::mutex lock;
   std::string faults;
-  long refusals = 0, stopped = 0, early = 0, accepted = 0, fault_count = 0;
-  std::set<std::string> stops;  // the messages of the stops that name not the file
+  long refusals = 0, noted_stops = 0, stopped = 0, early = 0, accepted = 0, fault_count = 0;
+  std::set<std::string> stops;  // the messages of the stops in a step
   std::atomic<std::size_t> next{0};
   const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
   std::vector<std::thread> team;
@@ -557,9 +567,12 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
         RunResult r = sweep.restart(dir, &c);
         std::string f = fault_of(c, r, dir);
         const bool named = r.code != 0 && refused(c, r);
+        // A stop of the model in the first steps after the restart names the files it read.
+        const bool noted = named && stop_text(r).find("THIS RUN RESTARTED") != std::string::npos;
         const bool in_step = r.code != 0 && !named && stepped(dir);
         long end = 0;
-        if (f.empty() && named && c.target.integer && !c.cut && range_end(r.out + r.err, end)) {
+        if (f.empty() && named && !noted && c.target.integer && !c.cut &&
+            range_end(r.out + r.err, end)) {
           Case beyond = c;
           beyond.value = std::to_string(end + 1);
           const RunResult rb = sweep.restart(dir, &beyond);
@@ -568,18 +581,23 @@ TEST_P(RestartSweep, NoValueOfARestartFileCrashesTheRestartedRun) {
         const std::lock_guard<std::mutex> g(lock);
         faults += f;
         fault_count += f.empty() ? 0 : 1;
-        if (r.code != 0 && !named) stops.insert(last_line(r.out));
-        (r.code == 0 ? accepted : named ? refusals : in_step ? stopped : early) += 1;
+        if (r.code != 0 && (!named || noted)) stops.insert(last_line_before_note(r.out));
+        (r.code == 0 ? accepted
+         : noted     ? noted_stops
+         : named     ? refusals
+         : in_step   ? stopped
+                     : early) += 1;
       }
     });
   for (std::thread& t : team) t.join();
   EXPECT_EQ(faults, "");
   EXPECT_GT(refusals, 0);
   std::cout << GetParam().label << ": " << cases.size() << " values, " << refusals << " refused, "
-            << stopped << " stopped in a step, " << early
+            << noted_stops << " stopped in a step naming the restart files, " << stopped
+            << " stopped in a step naming not the file, " << early
             << " stopped before a step naming not the file, " << accepted << " accepted, "
             << fault_count << " faults\n";
-  for (const std::string& m : stops) std::cout << "  a stop naming not the file: " << m << "\n";
+  for (const std::string& m : stops) std::cout << "  stopped in a step: " << m << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, RestartSweep, ::testing::ValuesIn(kProjects),
@@ -677,6 +695,12 @@ const Mutation kMutations[] = {
      "READ ERROR ON FILE RESTART.INP ERR 1008 L = +2\n RECORD 7 \\(TURBQ2 OF THE INTERFACES 0 "
      "TO KC\\) OF CELL L = 2 \\(I,J = [0-9]+ [0-9]+\\): THE VALUE \\(VALUE 4 OF 17\\) = -0.5: "
      "ALLOWED IS 0 OR MORE"},
+    {"a TURBQ2 of 0 at an interior interface, below the closure's least", 0, "restart.inp",
+     [](const std::string& t) {
+       return with_line(t, 11, [](const std::string& l) { return token_set(l, 5, 0.0); });
+     },
+     "RECORD 7 \\(TURBQ2 OF THE INTERFACES 0 TO KC\\) OF CELL L = 2 .*: THE VALUE \\(VALUE 6 OF "
+     "17\\) = 0: ALLOWED IS [0-9.e+-]+ OR MORE"},
     {"restart.inp cut inside its last number", 1, "restart.inp",
      [](const std::string& t) { return t.substr(0, t.size() - 7); },
      "RESTART.INP .*\n RECORD 24 \\(QSUMCELL, QSUMLK OF THE LAYERS\\) OF CELL L = 33 .*: VALUE 4 "
@@ -736,10 +760,13 @@ const Mutation kMutations[] = {
 // file, or the run ends as the restart from the files as written does, with the same
 // restart files.
 TEST(RestartMutations, EachEditIsRefusedNamingTheFileOrChangesNothing) {
+  // The program of this build, or the one KOVA_RESTART_SWEEP_EXE names.
+  const char* named = std::getenv("KOVA_RESTART_SWEEP_EXE");
+  const std::string exe = named != nullptr && *named != '\0' ? named : KOVA_EXE;
   std::vector<std::unique_ptr<Sweep>> sweeps;
   std::vector<std::unique_ptr<TempDir>> plain;
   for (const Project& p : kMutated) {
-    sweeps.push_back(std::make_unique<Sweep>(KOVA_EXE, p));
+    sweeps.push_back(std::make_unique<Sweep>(exe, p));
     ASSERT_TRUE(sweeps.back()->prepare()) << p.label;
     plain.push_back(std::make_unique<TempDir>());
     sweeps.back()->make_copy(*plain.back());
@@ -755,7 +782,7 @@ TEST(RestartMutations, EachEditIsRefusedNamingTheFileOrChangesNothing) {
     ASSERT_EQ(crash_of(r), "");
     const std::filesystem::path out = std::filesystem::path(dir.path()) / "#output";
     if (m.refusal != nullptr) {
-      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.code, 1) << last_line(r.out);
       EXPECT_TRUE(std::regex_search(r.out, std::regex(m.refusal))) << tail(r.out);
       EXPECT_FALSE(std::filesystem::exists(out / "RESTART.OUT"));
       continue;
