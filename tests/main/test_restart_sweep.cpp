@@ -467,7 +467,10 @@ std::string fault_of(const Case& c, const RunResult& r, const TempDir& dir) {
   if (r.code == 0) return {};
   const std::string all = stop_text(r);
   if (refused(c, r)) {
-    if (!c.target.field.empty() && all.find(c.target.field) == std::string::npos)
+    // A reader's refusal names the field; a stop of the model names the files it restarted
+    // from, not a field it never checked.
+    const bool model = all.find("THIS RUN RESTARTED") != std::string::npos;
+    if (!model && !c.target.field.empty() && all.find(c.target.field) == std::string::npos)
       return describe(c) + ": THE REFUSAL NAMES NOT THE FIELD\n" + tail(all) + "\n";
     return {};
   }
