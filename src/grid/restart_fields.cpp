@@ -93,10 +93,13 @@ struct FilesRead {
 };
 state::RunWork<FilesRead> files_read{"RESTART_FILES_READ"};
 
-// The line a stop of the first steps after a restart adds.
-std::string restart_stop_note() {
+// The line a stop of the first steps after a restart adds, unless the stop names a restart
+// file itself (a reader's refusal).
+std::string restart_stop_note(std::string_view message) {
   const std::vector<std::string>& names = files_read->names;
   if (names.empty() || N < 1 || N > kRestartSteps) return {};
+  for (const std::string& name : names)
+    if (message.find(name) != std::string_view::npos) return {};
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i)
     list += (i == 0 ? "" : i + 1 == names.size() ? " AND " : ", ") + names[i];

@@ -93,8 +93,9 @@ std::string limits_text(const Limits& lim);
 bool within(f64 v, const Limits& lim);
 
 // The restart files a run has read, for the stops of its first steps: a stop within
-// kRestartSteps steps of the restart adds a line naming them, since a value a reader let
-// through (one a run of another set-up could write) may have led to it. The readers call
+// kRestartSteps steps of the restart that names none of them adds a line naming them, since a
+// value a reader let through (one a run of another set-up could write) may have led to it.
+// The readers call
 // restart_file_read with the name they read (upper case); new_run() forgets them.
 void restart_file_read(std::string_view name);
 inline constexpr i32 kRestartSteps = 100;
