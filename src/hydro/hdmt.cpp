@@ -294,7 +294,10 @@ bool hdmt_step() {
   CALEXPC2 = 0.0f;
   CALEXPC1 = 1.0f;
   outputs();
-  if (KEY_PRESSED() && ISEXIT()) return false;
+  if (KEY_PRESSED() && ISEXIT()) {
+    USERSTOP = 1;
+    return false;
+  }
   N += 1;
   return N <= kept_loop->last_step;
 }
