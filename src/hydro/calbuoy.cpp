@@ -156,6 +156,32 @@ void buoyancy_of_previous_level() {
   CALBUOY(false);
 }
 
+// The three-level loop's physics never read DENSAUX before their first buoyancy update sets it;
+// its balances do, for the previous level's potential energy. A cold start holds one level, so
+// that buoyancy is the current one; a restart forms it from the snapshot's previous level of
+// every constituent that sets the buoyancy, as the continuous run's last update formed it. BUOY
+// keeps its value to the bit: it is formed aside in DENSAUX's place and the two then change
+// places.
+void three_level_buoyancy_before() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
+  if (!started_from_snapshot() || BUOYSCALE <= 1e-6f) return;
+  const auto swap_levels = [] {
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        std::swap(SAL(l, k), SAL1(l, k));
+        std::swap(TEM(l, k), TEM1(l, k));
+        for (i32 ns = 1; ns <= NSED; ++ns) std::swap(SED(l, k, ns), SED1(l, k, ns));
+        for (i32 nx = 1; nx <= NSND; ++nx) std::swap(SND(l, k, nx), SND1(l, k, nx));
+      }
+  };
+  swap_levels();
+  CALBUOY(false);
+  swap_levels();
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) std::swap(BUOY(l, k), DENSAUX(l, k));
+}
+
 void buoyancy_to_half_step() {
   parallel_region([] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
