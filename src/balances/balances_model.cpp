@@ -7,6 +7,7 @@
 #include "balances/balances.hpp"
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "sediment/sediment.hpp"
 
 namespace kova {
 namespace {
@@ -107,10 +108,11 @@ void level_end() {
 // first step (a correction pass is booked whole by its change of the level).
 bool booked_pass(i32 istl) { return istl != 2 || hdmt_cold_first_step(); }
 
-// Around the sediment step of a booked pass: what the bed change did to the new level.
+// Around the sediment step of a booked pass: what the bed change did to the new level (a run
+// without sediment has no sediment step).
 void sediment_level_before(i32 istl) {
   LevelChanges& w = *kept_levels;
-  w.sediment_pending = booked_pass(istl);
+  w.sediment_pending = sediment_on() && booked_pass(istl);
   if (w.sediment_pending) w.before_sediment = domain_sums(false);
 }
 

@@ -63,9 +63,9 @@ std::vector<int> interval_ends(const std::string& text) {
   return v;
 }
 
-class ThreeLevelSalt : public ::testing::TestWithParam<int> {};
+class BalanceThreeLevelSalt : public ::testing::TestWithParam<int> {};
 
-TEST_P(ThreeLevelSalt, EverySetClosesItsSaltAndStartsFromOneEnergy) {
+TEST_P(BalanceThreeLevelSalt, EverySetClosesItsSaltAndStartsFromOneEnergy) {
   const int scheme = GetParam();
   SCOPED_TRACE("advection scheme " + std::to_string(scheme));
   ExampleProject p("sediment-channel");
@@ -106,7 +106,7 @@ TEST_P(ThreeLevelSalt, EverySetClosesItsSaltAndStartsFromOneEnergy) {
 }
 
 // The upwind scheme (0) and the central one (1) of the leapfrog transport.
-INSTANTIATE_TEST_SUITE_P(Schemes, ThreeLevelSalt, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Schemes, BalanceThreeLevelSalt, ::testing::Values(0, 1));
 
 // Closed at its west end, without the river and with the bank eroding 20 kg/s, half of it onto
 // the channel bed: the bed loses volume and the water gains it, in the sediment steps of the
