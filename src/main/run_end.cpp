@@ -60,9 +60,16 @@ int run_end() {
     if (VELPLTOPT == 1 || VELPLTOPT == 2) VELPLTH();
   }
 
+  // The energy totals belong to the run summary, so the log keeps them beside the console.
   if (MHKSWITCH) {
-    console(Fmt("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')") << mhk_support_energy());
-    console(Fmt("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')") << mhk_rotor_energy());
+    Fmt support("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')");
+    Fmt rotor("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')");
+    support << mhk_support_energy();
+    rotor << mhk_rotor_energy();
+    for (const Fmt* total : {&support, &rotor}) {
+      console(*total);
+      kovalog().write(*total);
+    }
   }
 
   const std::string box = thread_box();
