@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -17,9 +18,11 @@ namespace {
 
 // Refill of one class between the top layer kt and the parent layer kt - 1 of cell l: the mass
 // flux F [g/m2/s] (positive upwards), limited so that neither layer's class mass goes below 0
-// over the step; the refill volume fluxes of the cell take the limited flux.
-template <class Mass>
-f32 refill_flux(Mass& mass, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
+// over the step; the refill volume fluxes of the cell take the limited flux. The class masses
+// are moved with their remainders (rem): a step's transfer is often far below the spacing of a
+// thick layer's single-precision mass.
+template <class Mass, class Rem>
+f32 refill_flux(Mass& mass, Rem& rem, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
   const i32 km = kt - 1;
   f32 up;
   f32 down;
@@ -34,20 +37,27 @@ f32 refill_flux(Mass& mass, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
   const f32 g = SEDCLASSP1(c) * 1000000.0f;
   f32 f = (up * BEDVOLFRAC(l, km, c) + down * BEDVOLFRAC(l, kt, c)) * g;
   // The donor layer gives at most what it holds of the class; when it gives all, it is left
-  // at exactly 0.
+  // at exactly 0 with no remainder, and the receiver takes the whole pair (the last places of
+  // an earlier exchange included).
   const i32 from = f > 0.0f ? km : kt;
   const i32 to = f > 0.0f ? kt : km;
-  const f32 held = std::max(mass(l, from, nc), 0.0f);
-  f32 moved = dt * std::fabs(f);
-  if (f != 0.0f && moved >= held) {
-    moved = held;
-    f = (f > 0.0f ? held : -held) / dt;
+  const f64 total = store_total(mass(l, from, nc), rem(l, from, nc));
+  const f64 held = std::max(total, 0.0);
+  f64 moved = f64(dt) * std::fabs(f64(f));
+  const bool all = f != 0.0f && moved >= held;
+  if (all) {
+    moved = total;
+    f = f32((f > 0.0f ? held : -held) / f64(dt));
   }
   TOXCELLB(l) += f / g;
   TOXCELLA(l) += (std::max(f, 0.0f) * VRDBED(l, km) + std::min(f, 0.0f) * VRDBED(l, kt)) / g;
-  if (f != 0.0f) {
-    mass(l, to, nc) += moved;
-    mass(l, from, nc) = moved == held ? 0.0f : mass(l, from, nc) - moved;
+  if (all) {
+    store_add(mass(l, to, nc), rem(l, to, nc), moved);
+    mass(l, from, nc) = 0.0f;
+    rem(l, from, nc) = 0.0;
+  } else if (f != 0.0f) {
+    store_add(mass(l, to, nc), rem(l, to, nc), moved);
+    store_add(mass(l, from, nc), rem(l, from, nc), -moved);
   }
   return f;
 }
@@ -63,10 +73,11 @@ void top_layer_block(const CellBlock& b) {
   if (armour) {
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 l = b.first; l <= b.last; ++l)
-        if (KBT(l) >= 2) SEDCLA(l, ns) = refill_flux(SEDB, l, KBT(l), ns, ns, dt);
+        if (KBT(l) >= 2) SEDCLA(l, ns) = refill_flux(SEDB, SEDBREM, l, KBT(l), ns, ns, dt);
     for (i32 nx = 1; nx <= NSND; ++nx)
       for (i32 l = b.first; l <= b.last; ++l)
-        if (KBT(l) >= 2) SNDBEDFLX(l, nx) = refill_flux(SNDB, l, KBT(l), nx, NSED + nx, dt);
+        if (KBT(l) >= 2)
+          SNDBEDFLX(l, nx) = refill_flux(SNDB, SNDBREM, l, KBT(l), nx, NSED + nx, dt);
   }
 
   for (i32 l = b.first; l <= b.last; ++l) {
