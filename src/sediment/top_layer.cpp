@@ -9,6 +9,7 @@
 
 #include "common/blocks.hpp"
 #include "common/exact_store.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -80,21 +81,28 @@ void top_layer_block(const CellBlock& b) {
           SNDBEDFLX(l, nx) = refill_flux(SNDB, SNDBREM, l, KBT(l), nx, NSED + nx, dt);
   }
 
+  // The thicknesses and solids thicknesses in double precision, the new thickness kept with
+  // its remainder: a step's change is often far below the spacing of a thick layer's
+  // single-precision thickness.
+  const f64 dtd = dt;
   for (i32 l = b.first; l <= b.last; ++l) {
     const i32 k = KBT(l);
     if (k < 1) continue;
+    const f64 h1 = layer_thickness(l, k);
     HBED1(l, k) = HBED(l, k);
     VRDBED1(l, k) = VRDBED(l, k);
-    HBED(l, k) = HBED(l, k) - dt * (BANKFLUXB(l) + BANKFLUXA(l)) + dt * (TOXCELLB(l) + TOXCELLA(l));
-    if (k == 1 && HBED(l, 1) < 0.00001f) {
-      HBED(l, 1) = 0.0f;
+    f64 h = h1 - dtd * (f64(BANKFLUXB(l)) + f64(BANKFLUXA(l))) +
+            dtd * (f64(TOXCELLB(l)) + f64(TOXCELLA(l)));
+    if (k == 1 && h < 0.00001) {
+      h = 0.0;
       PORBED(l, 1) = 0.0f;
       BEDORGC1(l, 1) = 0.0f;
       BEDORGC2(l, 1) = 0.0f;
     }
-    const f32 s = HBED1(l, k) / (1.0f + VRDBED1(l, k)) - dt * (BANKFLUXB(l) - TOXCELLB(l));
-    if (s > 0.0f) {
-      VRDBED(l, k) = HBED(l, k) / s - 1.0f;
+    set_layer_thickness(l, k, h);
+    const f64 s = h1 / (1.0 + f64(VRDBED1(l, k))) - dtd * (f64(BANKFLUXB(l)) - f64(TOXCELLB(l)));
+    if (s > 0.0) {
+      VRDBED(l, k) = f32(h / s - 1.0);
       if (k == 1 && (VRDBED(l, 1) < 0.01f || VRDBED(l, 1) > 99.0f)) VRDBED(l, 1) = 0.0f;
     } else {
       VRDBED(l, k) = 0.0f;
@@ -105,17 +113,19 @@ void top_layer_block(const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 km = KBT(l) - 1;
       if (km < 1) continue;
+      const f64 h1 = layer_thickness(l, km);
       HBED1(l, km) = HBED(l, km);
       VRDBED1(l, km) = VRDBED(l, km);
-      HBED(l, km) = HBED(l, km) - dt * (TOXCELLB(l) + TOXCELLA(l));
-      if (km == 1 && HBED(l, 1) < 0.0f) {
-        HBED(l, 1) = 0.0f;
+      f64 h = h1 - dtd * (f64(TOXCELLB(l)) + f64(TOXCELLA(l)));
+      if (km == 1 && h < 0.0) {
+        h = 0.0;
         PORBED(l, 1) = 0.0f;
         BEDORGC1(l, 1) = 0.0f;
         BEDORGC2(l, 1) = 0.0f;
       }
-      const f32 s = HBED1(l, km) / (1.0f + VRDBED1(l, km)) - dt * TOXCELLB(l);
-      VRDBED(l, km) = s > 0.0f ? HBED(l, km) / s - 1.0f : 0.0f;
+      set_layer_thickness(l, km, h);
+      const f64 s = h1 / (1.0 + f64(VRDBED1(l, km))) - dtd * f64(TOXCELLB(l));
+      VRDBED(l, km) = s > 0.0 ? f32(h / s - 1.0) : 0.0f;
     }
 
   // The buried layers' previous level, except on the correction step of the three-level loop;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bed_fixture.hpp"
+#include "sediment/bed_thickness.hpp"
 
 namespace kova {
 namespace {
@@ -59,6 +60,28 @@ TEST(TopLayer, VolumeBalanceAndVoidRatio) {
     EXPECT_EQ(HBED1(l, 1), 0.2f);
     EXPECT_EQ(TOXCELLA(l), 0.0f);
     EXPECT_EQ(TOXCELLB(l), 0.0f);
+  }
+}
+
+// A thick top layer (0.6 m, a single-precision spacing of 6e-8 m) gaining or losing 1e-9 m a
+// step at its own void ratio: over 2,000 steps it takes every step's change, its stored
+// thickness within half a spacing of the exact one, and its void ratio stays.
+TEST(TopLayer, ThickLayerTakesChangesBelowItsSpacing) {
+  for (const float q : {-5e-12f, 5e-12f}) {
+    SCOPED_TRACE(q < 0.0f ? "deposition" : "erosion");
+    plain(2);
+    const i32 l = 2;
+    set_layer(l, 1, 0.5f, 1.0f, {0.5f, 0.5f});
+    set_layer(l, 2, 0.6f, 1.0f, {0.5f, 0.5f});
+    KBT(l) = 2;
+    BANKFLUXB(l) = BANKFLUXA(l) = q;
+    const int steps = 2000;
+    for (int n = 0; n < steps; ++n) sediment_top_layer();
+    const double want = double(0.6f) - steps * 100.0 * 2.0 * double(q);
+    EXPECT_NEAR(layer_thickness(l, 2), want, 1e-12);
+    EXPECT_NEAR(HBED(l, 2), want, 3e-8);
+    EXPECT_NEAR(VRDBED(l, 2), 1.0f, 1.2e-7);
+    EXPECT_EQ(HBED(l, 1), 0.5f);
   }
 }
 
