@@ -19,6 +19,13 @@ inline void store_set(f32& stored, f64& remainder, f64 total) {
   remainder = total - f64(stored);
 }
 
+// Sets the pair to hold total as it is, below 0 too: for a signed store such as a layer's
+// thickness, which the layer management may still find below 0 and merge away.
+inline void signed_store_set(f32& stored, f64& remainder, f64 total) {
+  stored = f32(total);
+  remainder = total - f64(stored);
+}
+
 // Adds change to the pair, exactly to double-precision rounding whatever the store's size.
 inline void store_add(f32& stored, f64& remainder, f64 change) {
   store_set(stored, remainder, store_total(stored, remainder) + change);
