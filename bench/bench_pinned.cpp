@@ -41,8 +41,8 @@ int child(int threads, int steps, const char* project) {
 
 // The load: spins on the core it is pinned to until it is killed.
 [[noreturn]] void load() {
-  for (volatile unsigned long n = 0;; n = n + 1) {
-  }
+  volatile unsigned long n = 0;
+  for (;;) n = n + 1;
 }
 
 // Starts this program with the arguments, pinned to the cores of set, with the environment and

@@ -156,7 +156,7 @@ class Reader {
       // The bed of this run stays; the water surface keeps the file's elevation.
       const f32 bold = d[4];
       if (bold != BELV(l)) {
-        Fmt f("(2X,'I,J,BELVOLD,BELVNEW',2I5,2F12.2)");
+        Fmt f("(2X,'I,J,BELVOLD,BELVNEW',1X,2I5,2F12.2)");
         f << IL(l) << JL(l) << bold << BELV(l);
         console(f);
         const f32 shift = bold - BELV(l);

@@ -101,7 +101,7 @@ void rescale_block(const CellBlock& b) {
 void morph_lines(std::string& out, i32 l) {
   const i32 kt = KBT(l);
   if (MORPHLOG(l) & kLogTolerance)
-    out += (Fmt("(A,E10.5,2I5,5E12.5)")
+    out += (Fmt("(A,1X,E10.5,2I5,5E12.5)")
             << "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH" << TIMEDAY << IL(l) << JL(l)
             << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l) << DTSTEP)
                .str();
@@ -124,12 +124,12 @@ void write_dryloss_morph() {
 
 std::string morph_stop_lines(i32 l) {
   const i32 kt = KBT(l);
-  std::string s = (Fmt("(A,2I5,8E12.5)") << "NEG DEPTH DUE TO MORPH CHANGE" << IL(l) << JL(l)
-                                         << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l)
-                                         << DTSTEP << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l))
+  std::string s = (Fmt("(A,1X,2I5,8E12.5)") << "NEG DEPTH DUE TO MORPH CHANGE" << IL(l) << JL(l)
+                                            << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l)
+                                            << DTSTEP << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l))
                       .str();
   // More than twelve layers continue on lines of twelve under the first thickness.
-  Fmt layers("(29X,2I5,12E12.5,:/(39X,12E12.5))");
+  Fmt layers("(30X,2I5,12E12.5,:/(40X,12E12.5))");
   layers << l << kt;
   for (i32 k = 1; k <= kt; ++k) layers << HBED(l, k);
   return s + layers.str();

@@ -248,7 +248,7 @@ TEST_F(RestIn1, ChangedBedShiftsTheDepthsAndRescalesTheVelocities) {
   for (i32 l = 2; l <= LA; ++l) BELV(l) = -5.0f - 0.5f * static_cast<f32>(l);  // as written
   BELV(3) = -6.0f;  // 0.5 m above the file's -6.5 m
   const std::string console = quietly([] { RESTIN1(); });
-  EXPECT_NE(console.find("  I,J,BELVOLD,BELVNEW    3    2       -6.50       -6.00\n"),
+  EXPECT_NE(console.find("  I,J,BELVOLD,BELVNEW     3    2       -6.50       -6.00\n"),
             std::string::npos)
       << console;
   EXPECT_EQ(testing::count_in(console, "BELVOLD"), 1);

@@ -124,7 +124,7 @@ TEST_F(Morphology, NearlyDryCellsBecomeASmallDryDepth) {
     EXPECT_NEAR(SED(l, 1, 1), 100.0f * HPMORPH(l) / (0.9f * HDRYMIN), 1e-3);
   }
   EXPECT_EQ(log_text(),
-            "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.15000E+01    1    1 0.18750E+00 0.24750E+00"
+            "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .15000E+01    1    1 0.18750E+00 0.24750E+00"
             " -.20000E+01 -.19400E+01 0.10000E+03\n");
 }
 
@@ -169,21 +169,21 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
                 "NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2");
     const std::string log = log_text();
     const std::string want_lines =
-        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    1    1 0.00000E+00 0.50000E-01"
+        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .20000E+01    1    1 0.00000E+00 0.50000E-01"
         " -.20000E+01 -.18000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    1    1 0.00000E+00 0.50000E-01 -.20000E+01"
+        "NEG DEPTH DUE TO MORPH CHANGE     1    1 0.00000E+00 0.50000E-01 -.20000E+01"
         " -.18000E+01 0.10000E+03 0.10000E-05 0.00000E+00 0.70000E+00\n" +
-        std::string(29, ' ') + "    2   14" +
+        std::string(30, ' ') + "    2   14" +
         [] {
           std::string s;
           for (int k = 0; k < 12; ++k) s += " 0.50000E-01";
-          return s + "\n" + std::string(39, ' ') + " 0.50000E-01 0.50000E-01\n";
+          return s + "\n" + std::string(40, ' ') + " 0.50000E-01 0.50000E-01\n";
         }() +
-        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    3    1 0.18750E+00 0.50000E+00"
+        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .20000E+01    3    1 0.18750E+00 0.50000E+00"
         " -.20000E+01 -.15000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    3    1 0.18750E+00 0.50000E+00 -.20000E+01"
+        "NEG DEPTH DUE TO MORPH CHANGE     3    1 0.18750E+00 0.50000E+00 -.20000E+01"
         " -.15000E+01 0.10000E+03 0.00000E+00 0.00000E+00 0.10000E+01\n" +
-        std::string(29, ' ') + "    4    2 0.50000E+00 0.50000E+00\n";
+        std::string(30, ' ') + "    4    2 0.50000E+00 0.50000E+00\n";
     EXPECT_EQ(log.substr(0, want_lines.size()), want_lines);
     EXPECT_NE(log.find("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2"),
               std::string::npos)
