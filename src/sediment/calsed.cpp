@@ -15,30 +15,36 @@ namespace kova {
 
 namespace {
 
-// Settling through the column above the bottom layer (KC > 1, wet cell l): each layer loses
-// its own settling flux implicitly and gains what settles from the layer above. A layer's
-// concentration is SED with its remainder SEDREM, and the step works on their sum in double
-// precision: in a deep layer a step's change (ws dt / dz of the concentration) is often below
-// the spacing of the single-precision value, which would round it away or up, and what a layer
-// loses would differ from what it passes on. The layer below receives exactly the flux the
-// layer gave. Leaves in SEDFLUXK the interface fluxes from the change of the mass above each
-// interface and returns the downward flux into layer 1 [g/m2/s].
-f64 settle_column(i32 ns, i32 l) {
+// Downward flux [g/m2/s] into layer k - 1 of cell l from layer k, which has settled.
+f64 settled_from(i32 ns, i32 l, i32 k) {
+  return f64(SEDKCLS(l, k - 1, ns)) * store_total(SED(l, k, ns), SEDREM(l, k, ns));
+}
+
+// Settling through the column above the bottom layer (KC > 1, the wet cells of a block): each
+// layer loses its own settling flux implicitly and gains what settles from the layer above. A
+// layer's concentration is SED with its remainder SEDREM, and the step works on their sum in
+// double precision: in a deep layer a step's change (ws dt / dz of the concentration) is often
+// below the spacing of the single-precision value, which would round it away or up, and what a
+// layer loses would differ from what it passes on. The pair holds the new value exactly, so the
+// layer below takes exactly the flux ws c the layer gave. Leaves in SEDFLUXK the interface
+// fluxes from the change of the mass above each interface; a dry column keeps its mass.
+void settle_column(i32 ns, const CellBlock& b) {
   const f64 dt = DTSTEP;
-  f64 into = 0.0;  // downward flux into the layer from the one above [g/m2/s]
-  f64 up = 0.0;    // the interface flux from the change of the mass above it [g/m2/s]
-  SEDFLUXK(l, KC, ns) = 0.0f;
-  for (i32 k = KC; k >= 2; --k) {
-    const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
-    const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
-    const f64 ws = SEDKCLS(l, k - 1, ns);
-    const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
-    store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
-    up += (c - start) * h / dt;
-    SEDFLUXK(l, k - 1, ns) = f32(up);
-    into = ws * c;
-  }
-  return into;
+  for (i32 l = b.first; l <= b.last; ++l) SEDFLUXK(l, KC, ns) = 0.0f;
+  for (i32 k = KC; k >= 2; --k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (!CELLWET(l)) {
+        SEDFLUXK(l, k - 1, ns) = 0.0f;
+        continue;
+      }
+      const f64 into = k < KC ? settled_from(ns, l, k + 1) : 0.0;
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
+      const f64 ws = SEDKCLS(l, k - 1, ns);
+      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
+      store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
+      SEDFLUXK(l, k - 1, ns) = f32(f64(SEDFLUXK(l, k, ns)) + (c - start) * h / dt);
+    }
 }
 
 // Erosion flux [g/m2/s] of class ns from the top layer kb of cell l; both critical-stress
@@ -138,13 +144,9 @@ void bed_exchange(i32 ns, i32 l, f64 into) {
 
 void class_block(i32 ns, const CellBlock& b) {
   SEDSETTLE(ns, b.first, b.last);
-  for (i32 l = b.first; l <= b.last; ++l) {
-    if (CELLWET(l)) {
-      bed_exchange(ns, l, KC > 1 ? settle_column(ns, l) : 0.0);
-    } else {
-      for (i32 k = 1; k < KC; ++k) SEDFLUXK(l, k, ns) = 0.0f;  // a dry column keeps its mass
-    }
-  }
+  if (KC > 1) settle_column(ns, b);
+  for (i32 l = b.first; l <= b.last; ++l)
+    if (CELLWET(l)) bed_exchange(ns, l, KC > 1 ? settled_from(ns, l, 2) : 0.0);
   if (IGRPOPT(GRP_SED) == 1 && KC >= 2)
     SETTLE_ANTIDIFF(SED, SEDREM, SEDFLUXK, ns, ns, b.first, b.last);
   if (SEDDIAGOPT > 0)

@@ -40,31 +40,31 @@ void settling_velocities(const CellBlock& b, i32 nx, i32 ns) {
   }
 }
 
-// Implicit settling from the surface down to layer 2. A layer's concentration is SND with its
-// remainder SNDREM, and the step works on their sum in double precision: in a deep layer a
-// step's change is often below the spacing of the single-precision value. A layer the
-// transport left negative starts from 0 and its deficit goes down through the interface below
-// it with what settles, so the layer below (in the end the bed, through the bottom layer)
-// makes it up: raising it to 0 alone would make mass. Each interface flux SNDFLUXZ is what
-// crossed it: the layer above gives it and the layer below takes it, as stored.
-void settle_column(i32 l, i32 nx, i32 ns) {
+// Implicit settling from the surface down to layer 2 in the cells of a block. A layer's
+// concentration is SND with its remainder SNDREM, and the step works on their sum in double
+// precision: in a deep layer a step's change is often below the spacing of the single-precision
+// value. A layer the transport left negative starts from 0 and its deficit goes down through
+// the interface below it with what settles, so the layer below (in the end the bed, through the
+// bottom layer) makes it up: raising it to 0 alone would make mass. Each interface flux
+// SNDFLUXZ is what crossed it: the layer above gives it and the layer below takes it, as stored.
+void settle_column(const CellBlock& b, i32 nx, i32 ns) {
   const i32 kc = KC;
   const f64 dt = DTSTEP;
-  SNDFLUXZ(l, kc, nx) = 0.0f;
-  f64 into = 0.0;  // downward flux into the layer from the one above [g/m2/s]
-  for (i32 k = kc; k >= 2; --k) {
-    const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
-    const f64 start = store_total(SND(l, k, nx), SNDREM(l, k, nx));
-    const f64 ws = SEDKCLS(l, k - 1, ns);
-    const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
-    // What settles out, less the upward flux that makes up the start's deficit.
-    const f32 out = f32(ws * c - std::max(-start, 0.0) * h / dt);
-    // The new value is c but for the rounding of out, which a layer emptied to 0 holds as a
-    // remainder under 0.
-    store_set(SND(l, k, nx), SNDREM(l, k, nx), start + (into - f64(out)) * dt / h);
-    SNDFLUXZ(l, k - 1, nx) = -out;
-    into = out;
-  }
+  for (i32 l = b.first; l <= b.last; ++l) SNDFLUXZ(l, kc, nx) = 0.0f;
+  for (i32 k = kc; k >= 2; --k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f64 into = -f64(SNDFLUXZ(l, k, nx));  // from the layer above [g/m2/s]
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 start = store_total(SND(l, k, nx), SNDREM(l, k, nx));
+      const f64 ws = SEDKCLS(l, k - 1, ns);
+      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
+      // What settles out, less the upward flux that makes up the start's deficit.
+      const f32 out = f32(ws * c - std::max(-start, 0.0) * h / dt);
+      // The new value is c but for the rounding of out, which a layer emptied to 0 holds as a
+      // remainder under 0.
+      store_set(SND(l, k, nx), SNDREM(l, k, nx), start + (into - f64(out)) * dt / h);
+      SNDFLUXZ(l, k - 1, nx) = -out;
+    }
 }
 
 // A dry cell has no bed exchange: its bottom layer takes what settled into it.
@@ -222,11 +222,9 @@ void column_and_bed(i32 nx, i32 ns) {
   std::atomic<int> overdrawn{0};
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      if (KC >= 2) settle_column(b, nx, ns);
       for (i32 l = b.first; l <= b.last; ++l) {
-        if (KC >= 2)
-          settle_column(l, nx, ns);
-        else
-          SNDFLUXZ(l, 1, nx) = 0.0f;
+        if (KC < 2) SNDFLUXZ(l, 1, nx) = 0.0f;
         FRACSUSP(l) = FSEDMODE(SEDKCLS(l, 0, ns), SNDCELLAUX(l), BEDUSTAR1(l), SNDCLASPA(nx),
                                SNDC42V8(nx), SNDC42V9(nx), 2);
         SNDBLCUT(l) = 1.0f;

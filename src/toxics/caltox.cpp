@@ -331,15 +331,21 @@ void column_update() {
   const f32 r = DTSTEPINV;
   const f64 dt = DTSTEP;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
-    for (i32 l = 2; l <= LA; ++l) {
-      f64 into = 0.0;  // toxic settling into the layer from the one above [mg/m2/s]
-      for (i32 k = KC; k >= 2; --k) {
+    // The pair of a settled layer holds its new value exactly: the layer below takes what
+    // settles from it, -W c [mg/m2/s], from that value.
+    const auto settled_from = [nt](i32 l, i32 k) {
+      return -f64(TOXWFLX(l, k - 1, nt)) * store_total(TOX(l, k, nt), TOXREM(l, k, nt));
+    };
+    for (i32 k = KC; k >= 2; --k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const f64 into = k < KC ? settled_from(l, k + 1) : 0.0;
         const f64 a = f64(HP(l)) * f64(LAYERFRAC(k)) / dt;
         const f64 c = (a * store_total(TOX(l, k, nt), TOXREM(l, k, nt)) + into) /
                       (a - f64(TOXWFLX(l, k - 1, nt)));
         store_set_signed(TOX(l, k, nt), TOXREM(l, k, nt), c);
-        into = -f64(TOXWFLX(l, k - 1, nt)) * c;
       }
+    for (i32 l = 2; l <= LA; ++l) {
+      const f64 into = KC >= 2 ? settled_from(l, 2) : 0.0;
       const i32 kt = KBT(l);
       if (KC >= 2)
         TOXB1(l, kt, nt) = WSEDPAR2 * TOXB(l, kt, nt) + WSEDPAR1 * TOXB1(l, kt, nt);
