@@ -329,7 +329,7 @@ void volume_flux_rates() {
 // remainder TOXBREM: a step's exchange is often far below the spacing of the layer's toxic.
 void column_update() {
   const f32 r = DTSTEPINV;
-  const f64 dt = DTSTEP;
+  const f64 dt = DTSTEP, rdt = 1.0 / dt;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
     // The pair of a settled layer holds its new value exactly: the layer below takes what
     // settles from it, -W c [mg/m2/s], from that value.
@@ -339,7 +339,7 @@ void column_update() {
     for (i32 k = KC; k >= 2; --k)
       for (i32 l = 2; l <= LA; ++l) {
         const f64 into = k < KC ? settled_from(l, k + 1) : 0.0;
-        const f64 a = f64(HP(l)) * f64(LAYERFRAC(k)) / dt;
+        const f64 a = f64(HP(l)) * f64(LAYERFRAC(k)) * rdt;
         const f64 c = (a * store_total(TOX(l, k, nt), TOXREM(l, k, nt)) + into) /
                       (a - f64(TOXWFLX(l, k - 1, nt)));
         store_set_signed(TOX(l, k, nt), TOXREM(l, k, nt), c);
@@ -351,7 +351,7 @@ void column_update() {
         TOXB1(l, kt, nt) = WSEDPAR2 * TOXB(l, kt, nt) + WSEDPAR1 * TOXB1(l, kt, nt);
       else
         TOXB1(l, kt, nt) = TOXB(l, kt, nt);
-      const f64 a1 = f64(HP(l)) * f64(LAYERFRAC(1)) / dt;
+      const f64 a1 = f64(HP(l)) * f64(LAYERFRAC(1)) * rdt;
       const f64 r1 = a1 * store_total(TOX(l, 1, nt), TOXREM(l, 1, nt)) + into;
       const f32 w0 = TOXWFLX(l, 0, nt), b = TOXBFLX(l, kt, nt), a1s = f32(a1), r1s = f32(r1);
       const f32 r2 = r * TOXB(l, kt, nt) - TOXBLDFLX(l, nt);
