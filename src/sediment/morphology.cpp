@@ -42,7 +42,7 @@ void morphology_block(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f64 before = store_total(HBEDT(l), HBEDTREM(l));
     const f64 after = bed_thickness(l);
-    signed_store_set(HBEDT(l), HBEDTREM(l), after);
+    store_set_signed(HBEDT(l), HBEDTREM(l), after);
     const f64 loss = before - after;
     DELHBEDT(l) = loss == 0.0 ? 0.0f : f32(loss);
     BELV(l) = f32(f64(ZBEDB(l)) + after);

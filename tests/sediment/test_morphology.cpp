@@ -40,7 +40,7 @@ class Morphology : public testing::HydroTest {
       for (i32 k = 3; k <= kb; ++k) set_layer(l, k, 0.0f, 0.0f);
       KBT(l) = 2;
       // The total as the preparation pass forms it: the layers' sum with its remainder.
-      signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+      store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
       ZBEDB(l) = -2.5f;
       BELV(l) = -2.0f;
       HP(l) = 2.0f;
@@ -206,7 +206,7 @@ TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   const i32 l = 3;
   set_layer(l, 1, 1.2f, 1.0f);
   set_layer(l, 2, 0.9f, 1.0f);
-  signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+  store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
   ZBEDB(l) = -52.1f;
   BELV(l) = f32(f64(ZBEDB(l)) + bed_thickness(l));
   HP(l) = 50.0f;
@@ -237,7 +237,7 @@ void random_run(int threads) {
   for (i32 l = 2; l <= LA; ++l) {
     for (i32 k = 1; k <= 3; ++k) set_layer(l, k, 0.1f * u(rng), 1.0f);
     KBT(l) = 3;
-    signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+    store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
     HP(l) = 0.05f + 2.0f * u(rng);
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = SND(l, k, 1) = 100.0f * u(rng);
   }
