@@ -11,6 +11,7 @@
 #include "common/format.hpp"
 #include "common/textio.hpp"
 #include "state/state.hpp"
+#include "transport/transport.hpp"
 
 namespace kova {
 
@@ -24,6 +25,38 @@ inline FArray<f32, 1>& TOXOUT2T = TOXBALTOT;
 inline constexpr const char* kDyeDecayNote =
     " DYE DECAY (CARD C46 VALUE 6) IS NOT BOOKED: THE DYE ERROR HOLDS THE DECAYED MASS";
 inline bool dye_decays() { return ISTRAN(3) > 0 && C46PAR6 != 0.0f; }
+
+// The three-time-level stages of the transport fluxes run before the transport step moves the
+// levels on (Stage::TransportStart): the step shifts the current level into the previous one,
+// so the level its upwind fluxes came from is gone after it, and the current level its sources
+// and sinks took is then the previous one.
+//
+// What a concentration boundary face carried of a constituent per unit flow in the transport
+// step of the pass, from the levels as they stand before it (c current, c1 previous): upwind
+// from the previous level; in a leapfrog pass of the central scheme (1) an inflow at the mean
+// of the two cells' current values, and of the mid-level scheme (2) upwind from the mean of
+// the two levels (the half step of a source in a cell beside the boundary aside).
+struct FaceCarry {
+  LayerField c, c1;
+  i32 scheme;
+  FaceCarry(LayerField now, LayerField prev, i32 grp) : c(now), c1(prev), scheme(0) {
+    const i32 s = ISADVSCHEME(grp);
+    if (NTIMELEVEL == 3 && (s == 1 || s == 2)) scheme = s;
+  }
+  // Water leaving the domain out of interior cell i.
+  f32 out(i32 i, i32 k) const { return scheme == 2 ? 0.5f * (c(i, k) + c1(i, k)) : c1(i, k); }
+  // Water entering interior cell i from boundary cell l.
+  f32 in(i32 i, i32 l, i32 k) const {
+    if (scheme == 1) return 0.5f * (c(i, k) + c(l, k));
+    return scheme == 2 ? 0.5f * (c(l, k) + c1(l, k)) : c1(l, k);
+  }
+};
+
+// The run's own step, counted from its cold start through any restart (as RESTART.OUT counts
+// it): the three-time-level reports number their intervals by it, and its parity decides the
+// even and odd sets.
+inline i32 run_step() { return N + NSTEPSBEFORE; }
+inline bool odd_run_step() { return run_step() % 2 != 0; }
 
 // Step length of the two-time-level balance stages.
 inline f32 balance_step() { return DYNSTEP_FLAG != 0 ? DTDYN : DT; }

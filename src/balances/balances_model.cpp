@@ -7,27 +7,31 @@
 #include "balances/balances.hpp"
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "sediment/sediment.hpp"
 
 namespace kova {
 namespace {
 
 bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
 
-// Besides its flows, a three-level step changes what the domain holds in two ways no flow
+// Besides its flows, a three-level step changes what the domain holds in three ways no flow
 // books: a correction pass computes the new level once more, from the level before over DT,
-// in place of the leapfrog pass's result; and a step may put a level of its own in place of
-// the previous one (the sediment step's bed change starts both levels from the new depth),
-// from which the next leapfrog pass of the other parity then starts. Kept between the stages:
-// what the leapfrog pass left, and what each parity's last step ended with.
+// in place of the leapfrog pass's result; the sediment step's bed change moves the new level
+// itself (the depth takes what the bed gave up); and that step puts a level of its own in place
+// of the previous one (it starts both levels from the new depth), from which the next leapfrog
+// pass of the other parity then starts. Kept between the stages: what the leapfrog pass left,
+// what the pass held before its sediment step, and what each parity's last step ended with.
 struct LevelChanges {
-  bool pending = false;  // a correction pass follows the leapfrog pass of this step
-  Contents8 before;      // what the leapfrog pass left
+  bool pending = false;           // a correction pass follows the leapfrog pass of this step
+  Contents8 before;               // what the leapfrog pass left
+  bool sediment_pending = false;  // a booked pass is in its sediment step
+  Contents8 before_sediment;      // what the pass held before its sediment step
   bool ended[2] = {false, false};
-  Contents8 end[2];  // what the last step of each parity (N mod 2) left
+  Contents8 end[2];  // what the last step of each parity (the run's step mod 2) left
 };
 state::RunWork<LevelChanges> kept_levels{"balances level changes"};
 
-// Books a change of the levels of the parity of N into the main set and the budget: half of
+// Books a change of the levels of the step's parity into the main set and the budget: half of
 // it, as their sums of flows over DT move with the mean of the two newest levels.
 void book_level_change_main(const Contents& d) {
   if (BALANCESWITCH >= 1) book_correction(main_balance_set(), d, 0.5f);
@@ -37,8 +41,15 @@ void book_level_change_main(const Contents& d) {
   }
 }
 
-// The set of the parity of N, which follows the levels of that parity.
-BalanceSet parity_set() { return N % 2 == 0 ? even_balance_set() : odd_balance_set(); }
+// The set of the step's parity, which follows the levels of that parity.
+BalanceSet parity_set() { return odd_run_step() ? odd_balance_set() : even_balance_set(); }
+
+// Books what a pass's own level changed that no flow carried: into the main set and the budget
+// half of it, into the set of the step's parity all.
+void book_pass_change(const Contents& d) {
+  book_level_change_main(d);
+  if (BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
+}
 
 // Stage 1 of the three-level sets and the budget at the top of a step, with the level this
 // step's leapfrog pass starts from against the level the last step of the same parity ended
@@ -48,7 +59,7 @@ BalanceSet parity_set() { return N % 2 == 0 ? even_balance_set() : odd_balance_s
 // ended with, so that its intervals join.
 void start_three_level() {
   LevelChanges& w = *kept_levels;
-  const int p = N % 2;
+  const int p = odd_run_step() ? 1 : 0;
   const bool jump = w.ended[p] && !hdmt_cold_first_step();
   const Contents d = jump ? difference(domain_sums(true), w.end[p]) : Contents{};
   if (jump) book_level_change_main(d);
@@ -60,7 +71,7 @@ void start_three_level() {
     CALBAL1();
     const BalanceSet s = parity_set();
     const i32 was_open = *s.open;
-    if (N % 2 != 0)
+    if (odd_run_step())
       CBALOD1();
     else
       CBALEV1();
@@ -86,18 +97,34 @@ void start_three_level() {
 void level_end() {
   LevelChanges& w = *kept_levels;
   const Contents8 now = domain_sums(false);
-  if (w.pending) {
-    const Contents d = difference(now, w.before);
-    book_level_change_main(d);
-    if (BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
-  }
+  if (w.pending) book_pass_change(difference(now, w.before));
   w.pending = false;
-  w.end[N % 2] = now;
-  w.ended[N % 2] = true;
+  const int p = odd_run_step() ? 1 : 0;
+  w.end[p] = now;
+  w.ended[p] = true;
+}
+
+// A pass whose flows the sets book: a leapfrog pass, or the two-level pass of a cold start's
+// first step (a correction pass is booked whole by its change of the level).
+bool booked_pass(i32 istl) { return istl != 2 || hdmt_cold_first_step(); }
+
+// Around the sediment step of a booked pass: what the bed change did to the new level (a run
+// without sediment has no sediment step).
+void sediment_level_before(i32 istl) {
+  LevelChanges& w = *kept_levels;
+  w.sediment_pending = sediment_on() && booked_pass(istl);
+  if (w.sediment_pending) w.before_sediment = domain_sums(false);
+}
+
+void sediment_level_after() {
+  LevelChanges& w = *kept_levels;
+  if (w.sediment_pending) book_pass_change(difference(domain_sums(false), w.before_sediment));
+  w.sediment_pending = false;
 }
 
 // The flux stages of a transport step, or of the place where a step without any transported
-// constituent would have had one, so that a flow-only run still books its flows.
+// constituent would have had one, so that a flow-only run still books its flows. The
+// three-level loop books them before the step moves its levels on.
 void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
   const bool bal = BALANCESWITCH >= 1;
   if (!two_level(c)) {
@@ -105,19 +132,19 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
     // pass, what it changes by the level terms. The first step of a cold start is a two-level
     // pass of its own over DT, booked here.
     const bool cold = hdmt_cold_first_step();
-    if (istl == 2 && !cold) return;
+    if (!booked_pass(istl)) return;
     if (bal && cold) {
       half_fluxes(main_balance_set());
       half_fluxes(odd_balance_set());
     } else if (bal) {
       CALBAL2();
       CALBAL3();
-      if (N % 2 == 0) {
-        CBALEV2();
-        CBALEV3();
-      } else {
+      if (odd_run_step()) {
         CBALOD2();
         CBALOD3();
+      } else {
+        CBALEV2();
+        CBALEV3();
       }
     }
     if (BUDGETSWITCH >= 1 && cold) {
@@ -181,10 +208,20 @@ void balances_work(Stage s, StepCall& c) {
       start_three_level();
       break;
     case Stage::TransportStart:
-      if (TIMELOOPOPT >= 1 && bal) BAL2T3A();
+      if (two_level(c)) {
+        if (TIMELOOPOPT >= 1 && bal) BAL2T3A();
+      } else {
+        flux_stages(c, c.istl, false);
+      }
+      break;
+    case Stage::SedimentStep:
+      if (!two_level(c)) sediment_level_before(c.istl);
       break;
     case Stage::TransportBalance:
-      flux_stages(c, c.istl, c.sediment_stepped);
+      if (two_level(c))
+        flux_stages(c, c.istl, c.sediment_stepped);
+      else
+        sediment_level_after();
       break;
     case Stage::TransportSkipped:
       if (two_level(c) && bal) BAL2T3A();
@@ -198,7 +235,7 @@ void balances_work(Stage s, StepCall& c) {
         kept_levels->pending = true;
       } else if (NBALCOUNT != NBALSTEPS && bal) {
         CALBAL4();
-        if (N % 2 != 0)
+        if (odd_run_step())
           CBALOD4();
         else
           CBALEV4();
@@ -211,7 +248,7 @@ void balances_work(Stage s, StepCall& c) {
         level_end();
         if (bal) {
           CALBAL5();
-          if (N % 2 != 0)
+          if (odd_run_step())
             CBALOD5();
           else
             CBALEV5();

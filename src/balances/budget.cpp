@@ -66,28 +66,30 @@ void BUDGET1() {
 
 namespace {
 
-// One side of the open boundaries: sign +1 where a positive flow leaves the domain; the
-// concentration of a positive flow is taken at cell `pos`, of a negative one at `neg`.
+// One side of the open boundaries: sign +1 where a positive flow leaves the domain; a positive
+// flow comes from cell `pos`, a negative one from `neg`, one of them the interior cell.
 template <class Cells, class Flow>
 void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, f32 sign) {
+  const FaceCarry sal{SAL, SAL1, GRP_SAL};
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k);
     for (i32 m = 1; m <= count; ++m) {
       const i32 l = list(m);
       const auto [pos, neg] = cells(l);
+      const i32 in = sign < 0.0f ? neg : pos, bc = sign < 0.0f ? pos : neg;
       const f32 f = flow(l, k);
       const f32 fm = std::min(f, 0.0f), fp = std::max(f, 0.0f);
+      // The flow that leaves out of the interior cell, and the flow that enters.
+      const f32 qo = sign < 0.0f ? fm : fp, qi = sign < 0.0f ? fp : fm;
+      const auto carried = [&](const FaceCarry& c) {
+        return sign * (qo * c.out(in, k) * dk) + sign * (qi * c.in(in, bc, k) * dk);
+      };
       VOLMOUT += sign * (f * dk);
-      SMASSOUT += sign * (fm * SAL1(neg, k) * dk);
-      SMASSOUT += sign * (fp * SAL1(pos, k) * dk);
-      for (i32 ns = 1; ns <= NSED; ++ns) {
-        SEDOUT += sign * (fm * SED1(neg, k, ns) * dk);
-        SEDOUT += sign * (fp * SED1(pos, k, ns) * dk);
-      }
-      for (i32 nx = 1; nx <= NSND; ++nx) {
-        SEDOUT += sign * (fm * SND1(neg, k, nx) * dk);
-        SEDOUT += sign * (fp * SND1(pos, k, nx) * dk);
-      }
+      SMASSOUT += carried(sal);
+      for (i32 ns = 1; ns <= NSED; ++ns)
+        SEDOUT += carried(FaceCarry{LayerField(SED, ns), LayerField(SED1, ns), GRP_SED});
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        SEDOUT += carried(FaceCarry{LayerField(SND, nx), LayerField(SND1, nx), GRP_SND});
     }
   }
 }
@@ -168,13 +170,14 @@ void BUDGET2() {
 
 void BUDGET3() {
   for (i32 l = 2; l <= LA; ++l) VOLMIN += QSUMCELL(l);
-  if (ISTRAN(1) > 0) budget_sources(SMASSIN, SAL1, SAL1, 1);
+  // Outflows leave at the current level, as the transport step's sources take them.
+  if (ISTRAN(1) > 0) budget_sources(SMASSIN, SAL, SAL, 1);
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns)
-      budget_sources(SEDIN, ClassField{SED, ns}, ClassField{SED1, ns}, SEDCONIDX(ns));
+      budget_sources(SEDIN, ClassField{SED, ns}, ClassField{SED, ns}, SEDCONIDX(ns));
   if (ISTRAN(7) > 0)
     for (i32 nx = 1; nx <= NSND; ++nx)
-      budget_sources(SEDIN, ClassField{SND, nx}, ClassField{SND1, nx}, SNDCONIDX(nx));
+      budget_sources(SEDIN, ClassField{SND, nx}, ClassField{SND, nx}, SNDCONIDX(nx));
 }
 
 }  // namespace kova

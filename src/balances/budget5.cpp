@@ -124,7 +124,7 @@ void BUDGET5() {
   if (first == 1) headers(sed_file, vol_file, sal_file);
   {
     Fmt f("(1X,I9,10(2X,F14.6))");
-    f << N;
+    f << run_step();
     const std::pair<const char*, f32> v[10] = {
         {"BSEDBEG", BSEDBEG}, {"SSEDBEG", SSEDBEG}, {"SEDIN", SEDIN},     {"SEDOUT", SEDOUT},
         {"SEDBMO", SEDBMO},   {"BSEDEND", BSEDEND}, {"SSEDEND", SSEDEND}, {"SEDERR", SEDERR},
@@ -134,7 +134,7 @@ void BUDGET5() {
   }
   const auto line6 = [](BalanceReport& r, const std::pair<const char*, f32>(&v)[6]) {
     Fmt f("(1X,I9,6(2X,F14.6))");
-    f << N;
+    f << run_step();
     for (const auto& [name, x] : v) r.value(f, x, name, "(F14.6)");
     r.write(f);
   };

@@ -104,6 +104,7 @@ void stage1(const BalanceSet& b) {
 template <class Interior, class Flow>
 void boundary_side(const BalanceSet& b, i32 count, const FArray<i32, 1>& cells, Interior interior,
                    Flow flow, f32 sgn) {
+  const FaceCarry sal{SAL, SAL1, GRP_SAL}, dye{DYE, DYE1, GRP_DYE};
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k), zk = ZINTF(k) + ZINTF(k - 1);
     for (i32 m = 1; m <= count; ++m) {
@@ -112,8 +113,8 @@ void boundary_side(const BalanceSet& b, i32 count, const FArray<i32, 1>& cells, 
       const f32 qi = sgn < 0.0f ? std::min(q, 0.0f) : std::max(q, 0.0f);
       const f32 ql = sgn < 0.0f ? std::max(q, 0.0f) : std::min(q, 0.0f);
       *b.volout += sgn * q * dk;
-      *b.balacc1 += sgn * (qi * DYE1(i, k) + ql * DYE1(l, k)) * dk;
-      *b.balacc2 += sgn * (qi * SAL1(i, k) + ql * SAL1(l, k)) * dk;
+      *b.balacc1 += sgn * (qi * dye.out(i, k) + ql * dye.in(i, l, k)) * dk;
+      *b.balacc2 += sgn * (qi * sal.out(i, k) + ql * sal.in(i, l, k)) * dk;
       *b.ppeout += sgn * q * GRAV * dk *
                    (0.5f * (BELV(l) + BELV(i)) + 0.125f * (HP(l) + H2P(l) + HP(i) + H2P(i)) * zk);
       *b.bbeout += sgn * dk * GBUOY *

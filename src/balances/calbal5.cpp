@@ -61,7 +61,7 @@ void stage5(const BalanceSet& b) {
   BalanceReport r(b.file, *b.first, b.wide_bit);
   r.write(Fmt("(' VOLUME, MASS, AND ENERGY BALANCE OVER',I5,' TIME STEPS',"
               "' ENDING AT TIME STEP',I5,/,/)")
-          << b.length << N);
+          << b.length << run_step());
   if (dye_decays()) {
     r.line(kDyeDecayNote);
     r.empty(1);

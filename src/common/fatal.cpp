@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/stop_context.hpp"
 #include "common/textio.hpp"
 
 namespace kova {
@@ -22,6 +23,7 @@ std::atomic<std::thread::id> g_stopper{};
 std::atomic<void (*)()> g_exit_handler{nullptr};
 std::atomic<void (*)()> g_terminal_restore{nullptr};
 std::atomic<std::string (*)()> g_stop_note{nullptr};
+std::atomic<std::string (*)(std::string_view)> g_stop_context{nullptr};
 
 // Ends the process at once: the terminal gets its mode back, buffered output goes out.
 [[noreturn]] void end_process() {
@@ -56,15 +58,16 @@ void fatal_stop(std::string_view message, bool also_echo) {
   console(shown);
   kovalog().line(shown);  // written only when the log exists
   if (also_echo) kova_out().line(shown);
-  if (std::string(*note)() = g_stop_note.load()) {
-    try {
-      const std::string repeat = note();
+  try {
+    std::string (*note)() = g_stop_note.load();
+    std::string (*context)(std::string_view) = g_stop_context.load();
+    for (const std::string& repeat : {note != nullptr ? note() : std::string(),
+                                      context != nullptr ? context(shown) : std::string()})
       if (!repeat.empty()) {
         console(repeat);
         kovalog().line(repeat);
       }
-    } catch (const std::bad_alloc&) {
-    }
+  } catch (const std::bad_alloc&) {
   }
   kovalog().flush();
   kova_out().flush();
@@ -87,6 +90,8 @@ void log_warning(std::string_view line, bool also_console) {
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
 
 void set_stop_note(std::string (*note)()) { g_stop_note.store(note); }
+
+void set_stop_context(std::string (*context)(std::string_view)) { g_stop_context.store(context); }
 
 void set_terminal_restore(void (*restore)()) { g_terminal_restore.store(restore); }
 

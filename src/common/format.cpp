@@ -698,15 +698,16 @@ void Fmt::push_text(std::string_view v) {
   done_ = false;
 }
 
-const std::string& Fmt::str() const {
-  if (!done_) {
-    render();
+const std::string& Fmt::str(Columns rule) const {
+  if (!done_ || rule_ != rule) {
+    render(rule);
     done_ = true;
+    rule_ = rule;
   }
   return out_;
 }
 
-void Fmt::render() const {
+void Fmt::render(Columns rule) const {
   const FormatSpec& spec = *spec_;
   const std::vector<Item>& items = spec.items;
   const std::size_t nv = values_.size();
@@ -743,14 +744,16 @@ void Fmt::render() const {
     if (align_ == TextAlign::Left) rec.fill(' ', w - n);
   };
 
-  // A number never runs into the number before it, and a finite one never turns into
-  // asterisks. A field that follows the last character of a number keeps its first column
-  // blank; a value that fills its F field there loses decimals, and a value that does not fit
-  // the room left goes to exponent form in that room with as many digits as fit (an F field's
-  // value taken with its scale factor); where no form fits (an integer too wide for its I
-  // field, a real in a field of two or three columns) the value is written whole and the record
-  // grows by what it needs. Values that fit print as before, and so do the codes of I fields
-  // of one or two columns, which maps of cell codes put side by side on purpose.
+  // A finite number never turns into asterisks, and by the Apart rule never runs into the
+  // number before it. There a field that follows the last character of a number keeps its
+  // first column blank; a value that fills its F field there loses decimals, and a value that
+  // does not fit the room left goes to exponent form in that room with as many digits as fit
+  // (an F field's value taken with its scale factor); where no form fits (an integer too wide
+  // for its I field, a real in a field of two or three columns) the value is written whole and
+  // the record grows by what it needs. Values that fit print as the format gives them, and so
+  // do the codes of I fields of one or two columns, which maps of cell codes put side by side
+  // on purpose. The Exact rule treats every field as if it followed a blank.
+  const bool apart = rule == Columns::Apart;
   std::size_t num_end = 0;  // where the last number written ends in out_, 0 for none yet
   auto place_number = [&](const Item& x, const Value& v, int len, int w, const char* field) {
     if (v.kind == Value::Kind::Logical) {
@@ -758,7 +761,7 @@ void Fmt::render() const {
       return;
     }
     const std::size_t at = rec.start + rec.pos;
-    const bool after_number = num_end != 0 && at == num_end && out_[num_end - 1] != ' ';
+    const bool after_number = apart && num_end != 0 && at == num_end && out_[num_end - 1] != ' ';
     const bool first_blank = len >= 0 && (len < w || field[0] == ' ');
     // I fields of one or two columns are code maps (cell types, masks), read by column.
     const bool map_code = x.op == Op::I && x.w <= 2;
@@ -767,7 +770,11 @@ void Fmt::render() const {
       rec.fill(' ', w - len);
       rec.put(field, len);
     } else if (x.op != Op::I && !std::isfinite(real_of(v))) {
-      rec.fill('*', w);
+      // After a number the asterisks keep the field's first column blank, the record growing
+      // by one column only for a field of one.
+      const int stars = after_number ? std::max(w - 1, 1) : w;
+      if (after_number) rec.fill(' ', 1);
+      rec.fill('*', stars);
     } else {
       const int room = w - (after_number ? 1 : 0);
       const double r = real_of(v);

@@ -18,6 +18,13 @@ namespace kova {
 // the right (left-aligned), as each file's layout says.
 enum class TextAlign { Right, Left };
 
+// How a number meets the number written just before it, chosen by the file it goes to.
+// Apart: the reports people and scripts read (balances, budgets, diagnostics, logs, the
+// surface and time-series files, the console) never run two numbers together. Exact: the
+// files other programs read by column (the WASP, CE-QUAL-ICM and RCA linkage files and their
+// text twins) take every value that fits its field exactly as the format gives it.
+enum class Columns { Apart, Exact };
+
 class FormatSpec;  // a parsed format, owned by the cache
 
 // Supported: Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, ESw.d, Gw.d, Lw, Aw, A, nX, Tn, TLn, TRn,
@@ -25,13 +32,16 @@ class FormatSpec;  // a parsed format, owned by the cache
 // groups. Records continue by reversion when values remain: a new line from the last
 // outer group with its count, else from the start. Values running out end the record
 // at the next data descriptor (literals and "/" before it are still written).
-// A number never runs into the number written just before it: a field that starts right
-// after a number's last character keeps its first column blank (except an I field of one or
-// two columns, the codes of a map read by column). A real that does not fit the
+// By the Apart rule a number never runs into the number written just before it: a field that
+// starts right after a number's last character keeps its first column blank (except an I field
+// of one or two columns, the codes of a map read by column), a value that fills its F field
+// there giving up decimals first. By the Exact rule a value that fits its field is written as
+// the format gives it, whatever stands before it. By either rule a real that does not fit the
 // room left is written in exponent form in it (1.234567E+08, as 1PEw.d with as many digits as
 // fit), and a value no form fits (an integer too wide for its I field, a real in two or
 // three columns) is written whole, the record growing by what it needs: a finite number is
-// never lost to asterisks, which only a value that is not finite gets.
+// never lost to asterisks, which only a value that is not finite gets (after a number, by the
+// Apart rule, in the field's columns after its first).
 // Numbers are rounded from their exact binary value (ties to even); a value that rounds
 // to zero is written without a minus sign. An integer may go to F, E, ES and G; a real
 // given to I, or a text or logical to a numeric field, stops the run naming the format,
@@ -81,8 +91,8 @@ class Fmt {
     return *this;
   }
 
-  // The formatted records; every line ends with '\n'.
-  const std::string& str() const;
+  // The formatted records by the given rule; every line ends with '\n'.
+  const std::string& str(Columns rule = Columns::Apart) const;
 
  private:
   void push_int(std::int64_t v);
@@ -90,7 +100,7 @@ class Fmt {
   void push_logical(bool v);
   void push_text(std::string_view v);
 
-  void render() const;
+  void render(Columns rule) const;
 
   // One value given with <<. A text is kept as an offset and length in texts_, so the
   // values stay valid while texts_ grows.
@@ -108,6 +118,7 @@ class Fmt {
   std::string texts_;
   mutable std::string out_;
   mutable bool done_ = false;
+  mutable Columns rule_ = Columns::Apart;  // the rule out_ was made by
 };
 
 // Formats the values by the format text in one call.

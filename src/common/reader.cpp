@@ -417,6 +417,7 @@ ListRead& ListRead::operator>>(i32& v) {
   std::string_view t;
   bool q = false;
   if (next_item(t, q) == Item::Value) {
+    last_ = t;
     if (q || !parse_int(t, v))
       fail();
     else
@@ -429,6 +430,7 @@ ListRead& ListRead::operator>>(f32& v) {
   std::string_view t;
   bool q = false;
   if (next_item(t, q) == Item::Value) {
+    last_ = t;
     if (q || !parse_real(t, v))
       fail();
     else
@@ -441,6 +443,7 @@ ListRead& ListRead::operator>>(f64& v) {
   std::string_view t;
   bool q = false;
   if (next_item(t, q) == Item::Value) {
+    last_ = t;
     if (q || !parse_real(t, v))
       fail();
     else

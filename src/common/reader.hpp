@@ -127,6 +127,10 @@ class ListRead {
   // the last value taken (separators at its start removed), with repeat copies not handed
   // out written before it as "r*v"; empty when nothing but blanks and commas is left.
   std::string left_over() const;
+  // The text of the value just taken into a number, valid until the next value is taken (empty
+  // before any): a strict reader checks that a number has the digits its writer gives it, so a
+  // number cut short is not read as another value.
+  std::string_view last_text() const { return last_; }
 
  private:
   enum class Item { Value, Null, Done };
@@ -152,7 +156,8 @@ class ListRead {
   bool repeat_null_ = false;
   bool repeat_quoted_ = false;
   std::string repeat_tok_;
-  std::string text_;  // quoted text with its doubled quotes undone
+  std::string text_;       // quoted text with its doubled quotes undone
+  std::string_view last_;  // the text of the last number taken
 };
 
 }  // namespace kova

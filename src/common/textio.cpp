@@ -82,15 +82,16 @@ void console_text(std::string_view text) {
 
 void console(const Fmt& f) { console_text(f.str()); }
 
-bool TextOut::open(const std::string& path, FileMode mode) {
+bool TextOut::open(const std::string& path, FileMode mode, Columns rule) {
   close();
   f_ = std::fopen(path.c_str(), mode == FileMode::Create ? "wb" : "ab");
   path_ = path;
+  rule_ = rule;
   return f_ != nullptr;
 }
 
-void TextOut::open_or_stop(const std::string& path, FileMode mode) {
-  if (!open(path, mode))
+void TextOut::open_or_stop(const std::string& path, FileMode mode, Columns rule) {
+  if (!open(path, mode, rule))
     fatal_stop("CANNOT OPEN OUTPUT FILE: " + path + " (" + std::strerror(errno) + ")");
 }
 
@@ -117,7 +118,7 @@ void TextOut::text(std::string_view s) {
   if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail();
 }
 
-void TextOut::write(const Fmt& f) { text(f.str()); }
+void TextOut::write(const Fmt& f) { text(f.str(rule_)); }
 
 void TextOut::flush() {
   if (f_ == nullptr) return;

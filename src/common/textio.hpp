@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "common/files.hpp"
+#include "common/format.hpp"
 
 namespace kova {
-
-class Fmt;
 
 // The text with every byte that a terminal would not show as itself written as "\xHH"
 // (two upper-case hex digits): control characters other than the line end and the tab, DEL,
@@ -37,10 +36,11 @@ class TextOut {
   TextOut& operator=(const TextOut&) = delete;
   ~TextOut() { close(); }
 
-  // Opens the file; false (errno set) when it cannot be opened.
-  bool open(const std::string& path, FileMode mode);
+  // Opens the file; false (errno set) when it cannot be opened. Its formatted writes follow
+  // the rule given: Exact for a file read by column.
+  bool open(const std::string& path, FileMode mode, Columns rule = Columns::Apart);
   // Opens the file or stops the run naming it.
-  void open_or_stop(const std::string& path, FileMode mode);
+  void open_or_stop(const std::string& path, FileMode mode, Columns rule = Columns::Apart);
   bool is_open() const { return f_ != nullptr; }
   // Writes the text and a line end.
   void line(std::string_view s);
@@ -51,11 +51,13 @@ class TextOut {
   void flush();
   void close();
   const std::string& path() const { return path_; }
+  Columns rule() const { return rule_; }
 
  private:
   [[noreturn]] void fail();
   std::FILE* f_ = nullptr;
   std::string path_;
+  Columns rule_ = Columns::Apart;
 };
 
 // A file written whole and put in place in one step: the text goes to a temporary file

@@ -1,13 +1,18 @@
 // Restart files of named fields: the full-precision writer and the strict reader.
 #include "grid/restart_fields.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <type_traits>
+#include <vector>
 
+#include "common/stop_context.hpp"
 #include "grid/restart_io.hpp"
+#include "state/run_work.hpp"
 #include "state/state.hpp"
 
 namespace kova::restart {
@@ -28,6 +33,34 @@ void write_values(ReplaceFile& f, const char* format, Columns<const T> c) {
 
 }  // namespace
 
+bool has_form(std::string_view t, const Form& form) {
+  const auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  while (digit(i)) ++i;
+  if (i >= t.size() || t[i] != '.') return false;
+  ++i;
+  const std::size_t point = i;
+  while (digit(i)) ++i;
+  if (static_cast<int>(i - point) != form.decimals) return false;
+  if (!form.exponent) return i == t.size();
+  const bool letter = i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd');
+  if (letter) ++i;
+  if (i >= t.size() || (t[i] != '+' && t[i] != '-')) return false;
+  ++i;
+  const std::size_t power = i;
+  while (digit(i)) ++i;
+  const std::size_t n = i - power;
+  return i == t.size() && (n == 3 || (letter && n == 2));
+}
+
+std::string form_text(std::string_view text, const Form& form) {
+  return "THE NUMBER \"" + std::string(text) + "\" IS NOT OF THE FORM " + form.name +
+         " THE WRITER GIVES IT (" + std::to_string(form.decimals) + " DECIMALS" +
+         (form.exponent ? " AND AN EXPONENT" : "") +
+         "): IT WAS CUT SHORT, OR THE FILE WAS NOT WRITTEN BY A RUN";
+}
+
 std::string number_text(f64 v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Infinity" : "-Infinity";
@@ -40,15 +73,41 @@ std::string number_text(f64 v) {
 
 std::string limits_text(const Limits& lim) {
   const bool low = std::isfinite(lim.lo), high = std::isfinite(lim.hi);
+  if (lim.above)
+    return "ABOVE " + number_text(lim.lo) + (high ? " UP TO " + number_text(lim.hi) : "");
   if (low && high) return "FROM " + number_text(lim.lo) + " TO " + number_text(lim.hi);
   if (low) return number_text(lim.lo) + " OR MORE";
   if (high) return number_text(lim.hi) + " OR LESS";
   return "ANY FINITE NUMBER";
 }
 
+bool within(f64 v, const Limits& lim) {
+  return (lim.above ? v > lim.lo : v >= lim.lo) && v <= lim.hi && std::isfinite(v);
+}
+
 namespace {
 
-bool within(f64 v, const Limits& lim) { return v >= lim.lo && v <= lim.hi && std::isfinite(v); }
+// The names of the restart files this run has read, in the order read.
+struct FilesRead {
+  std::vector<std::string> names;
+};
+state::RunWork<FilesRead> files_read{"RESTART_FILES_READ"};
+
+// The line a stop of the first steps after a restart adds, unless the stop names a restart
+// file itself (a reader's refusal).
+std::string restart_stop_note(std::string_view message) {
+  const std::vector<std::string>& names = files_read->names;
+  if (names.empty() || N < 1 || N > kRestartSteps) return {};
+  for (const std::string& name : names)
+    if (message.find(name) != std::string_view::npos) return {};
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " AND " : ", ") + names[i];
+  return " THIS RUN RESTARTED " + std::to_string(N) + " STEP" + (N == 1 ? "" : "S") + " AGO FROM " +
+         list +
+         ": A VALUE THERE THAT THEIR READERS ALLOW, BUT FROM WHICH THIS SET-UP CANNOT RUN, MAY "
+         "HAVE LED TO THIS STOP";
+}
 
 // The cell dimension of an array: one that runs over the cells 1 (or 0) to LC or LCDIM.
 int cell_dimension(const Shape& s) {
@@ -60,6 +119,12 @@ int cell_dimension(const Shape& s) {
 }
 
 }  // namespace
+
+void restart_file_read(std::string_view name) {
+  std::vector<std::string>& names = files_read->names;
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  set_stop_context(restart_stop_note);
+}
 
 void check_value(std::string_view file, std::string_view field, const std::string& place, f64 v,
                  const Limits& lim) {
@@ -146,6 +211,7 @@ bool FieldsIn::open(std::string_view name) {
   name_ = upper(name);
   if (!in_.open(*path, name_))
     fatal_stop("CANNOT OPEN INPUT FILE: " + name_ + " (" + std::strerror(errno) + ")");
+  restart_file_read(name_);
   if (!in_.next_line(title_)) stop("THE FILE IS EMPTY: IT HAS NO TITLE LINE");
   return true;
 }
@@ -177,7 +243,16 @@ void FieldsIn::read_field(std::string_view name, const char* kind, Columns<T> c)
     stop("EXPECTED THE FIELD \"" + want + "\": THE FILE WAS WRITTEN BY A RUN OF ANOTHER SET-UP");
   if (n <= 0) return;
   ListRead r = in_.read();
-  for (i64 j = 0; j < c.cols; ++j) r.items(c.p + j * c.stride, c.rows);
+  FormFault bad;
+  for (i64 j = 0; j < c.cols; ++j) {
+    if constexpr (std::is_same_v<T, i32>) {
+      r.items(c.p + j * c.stride, c.rows);
+    } else {
+      const FormFault f =
+          take_reals(r, c.p + j * c.stride, c.rows, sizeof(T) == 8 ? kR8Form : kR4Form);
+      if (bad.at < 0 && f.at >= 0) bad = {j * c.rows + f.at, f.text};
+    }
+  }
   const ReadStatus st = r.status();
   if (st == ReadStatus::END)
     stop("THE FILE ENDS WITHIN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
@@ -185,6 +260,9 @@ void FieldsIn::read_field(std::string_view name, const char* kind, Columns<T> c)
     stop("READ ERROR IN THE " + std::to_string(n) + " VALUES OF " + std::string(name));
   if (!r.left_over().empty())
     stop("VALUES LEFT OVER AFTER THE " + std::to_string(n) + " VALUES OF " + std::string(name));
+  if (bad.at >= 0)
+    stop("VALUE " + std::to_string(bad.at + 1) + " OF THE " + std::to_string(n) + " VALUES OF " +
+         std::string(name) + ": " + form_text(bad.text, sizeof(T) == 8 ? kR8Form : kR4Form));
 }
 
 void FieldsIn::values(std::string_view name, Columns<f64> c) { read_field(name, "R8", c); }

@@ -19,11 +19,54 @@
 
 namespace kova::restart {
 
+// The form in which the writer of a restart file puts a real: the digits after its point and
+// whether an exponent follows ("(13E17.8)": 8 and one, "(12F7.3)": 3 and none). A number of
+// another form was not written by a run: cut short where the file ends or was edited, it would
+// read as another value.
+struct Form {
+  int decimals;
+  bool exponent;
+  const char* name;  // the edit descriptor, for the messages
+};
+inline constexpr Form kE17_8{8, true, "E17.8"};
+inline constexpr Form kR8Form{16, true, "E26.16E3"};
+inline constexpr Form kR4Form{8, true, "E17.8E3"};
+
+// True when text is a number of the form: an optional sign, digits, the point, exactly the
+// decimals and, with an exponent, E or D with a signed power of two or three digits, or a
+// sign and a power of three digits (as a field writes a power above 99).
+bool has_form(std::string_view text, const Form& form);
+// The words of a stop for a number text not of the form.
+std::string form_text(std::string_view text, const Form& form);
+
+// Where take_reals found the first number not of its form: its place in the record (from 0)
+// and its text; at < 0 when every number taken has the form.
+struct FormFault {
+  i64 at = -1;
+  std::string text;
+};
+// n reals into p through the read r, each checked for the form. A value that does not read
+// ends the read as ever; the caller checks its status.
+template <class T>
+FormFault take_reals(ListRead& r, T* p, i64 n, const Form& form) {
+  FormFault f;
+  for (i64 k = 0; k < n; ++k) {
+    const int before = r.taken();
+    r >> p[k];
+    if (f.at < 0 && r.taken() > before && !has_form(r.last_text(), form)) {
+      f.at = k;
+      f.text = std::string(r.last_text());
+    }
+  }
+  return f;
+}
+
 // The values a restart value may hold: lo to hi, integers and reals alike; a real must also be
 // a finite number. A whole range of an i32 is no limit.
 struct Limits {
   f64 lo = -std::numeric_limits<f64>::infinity();
   f64 hi = std::numeric_limits<f64>::infinity();
+  bool above = false;  // lo itself is not allowed: the values lie above it
 };
 // Any finite real (the check every real of a named-field file gets).
 inline constexpr Limits kFinite{};
@@ -33,16 +76,29 @@ inline constexpr Limits kNonNegative{0.0, std::numeric_limits<f64>::infinity()};
 inline constexpr Limits kFraction{0.0, 1.0};
 // Switches.
 inline constexpr Limits kSwitch{0.0, 1.0};
+// Length scales a division takes: above 0.
+inline constexpr Limits kPositive{0.0, std::numeric_limits<f64>::infinity(), true};
 // Counts of calls or steps that go on from the file: 0 or more and far from the end of the
 // 32-bit range, so that the steps of a run cannot carry them over it.
 inline constexpr Limits kCount{0.0, 1.0e9};
-// A step number kept relative to a step count: far from either end of the 32-bit range.
-inline constexpr Limits kStep{-1.0e9, 1.0e9};
+// The step of something past (the last outflow of a boundary cell) kept relative to the step
+// count of the writer: 0 or less, and far from the end of the 32-bit range.
+inline constexpr Limits kStep{-1.0e9, 0.0};
 
 // The number as a message gives it ("99", "-1.5", "NaN") and the limits ("FROM 1 TO 5", "0 OR
-// MORE", "ANY FINITE NUMBER").
+// MORE", "ABOVE 0", "ANY FINITE NUMBER").
 std::string number_text(f64 v);
 std::string limits_text(const Limits& lim);
+// True when v is a finite number within lim.
+bool within(f64 v, const Limits& lim);
+
+// The restart files a run has read, for the stops of its first steps: a stop within
+// kRestartSteps steps of the restart that names none of them adds a line naming them, since a
+// value a reader let through (one a run of another set-up could write) may have led to it.
+// The readers call
+// restart_file_read with the name they read (upper case); new_run() forgets them.
+void restart_file_read(std::string_view name);
+inline constexpr i32 kRestartSteps = 100;
 
 // Stops the run unless v lies within lim: "<FILE>: <FIELD> = <v> <place>, OUTSIDE ...". place
 // names where the value stands ("OF CELL L = 5 (I,J = 3 4)", "AT KBT(5)"), or is empty.

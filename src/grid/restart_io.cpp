@@ -333,6 +333,7 @@ RestartInput::RestartInput(bool main) : main_(main) {
   if (!path) fatal_stop(not_found_message(kName) + "\n THE RESTART SWITCH OF CARD C2 READS IT");
   if (!in_.open(*path, kName))
     fatal_stop(std::string("CANNOT OPEN INPUT FILE: ") + kName + " (" + std::strerror(errno) + ")");
+  restart_file_read(kName);
 }
 
 void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
@@ -401,7 +402,11 @@ bool RestartInput::record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool
   const int n = ni + nr;
   ListRead r = in_.read();
   r.items(ip, ni);
-  r.items(rp, nr);
+  FormFault bad;
+  if (main_)
+    bad = take_reals(r, rp, nr, kE17_8);
+  else
+    r.items(rp, nr);
   const ReadStatus st = r.status();
   const int got = r.taken();
   if (st == ReadStatus::END) {
@@ -425,6 +430,11 @@ bool RestartInput::record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool
   for (int i = 0; i < nr; ++i)
     if (!std::isfinite(rp[i]))
       stop_value(w, "THE VALUE", ni + i + 1, n, static_cast<f64>(rp[i]), kFinite);
+  if (bad.at >= 0)
+    stop(w,
+         "VALUE " + std::to_string(ni + bad.at + 1) + " OF " + std::to_string(n) + ": " +
+             form_text(bad.text, kE17_8),
+         true);
   const std::string left = main_ ? r.left_over() : std::string();
   if (!left.empty())
     stop(w,

@@ -101,8 +101,8 @@ class RestartInput {
   // One record of ni integers into ip followed by nr reals into rp. Returns false only when
   // end_ok is set and the file ends before the record's first value; every other end of the
   // file, a value that does not read, and an empty value or slash stop the run, and so do, in
-  // the main layout, values left on the record's last line, and a real that is not a finite
-  // number.
+  // the main layout, values left on the record's last line, a real not of the writer's form
+  // E17.8 (a number cut short), and a real that is not a finite number.
   bool record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool end_ok = false);
   bool reals(const Where& w, f32* p, int n, bool end_ok = false) {
     return record(w, nullptr, 0, p, n, end_ok);
@@ -110,11 +110,13 @@ class RestartInput {
   void ints(const Where& w, i32* p, int n) { record(w, p, n, nullptr, 0); }
   // The n values of the record just read at w, held to lim: a value outside stops the run naming
   // the record, the cell and the values allowed. what names the values ("THE MASS", "THE
-  // OUTFLOW STEP"); a value is counted from 1 in the record.
+  // OUTFLOW STEP"); a value is counted from 1 in the record. With from and to given, only the
+  // values from to to - 1 (from 0) of the n are held to lim.
   template <class T>
-  void check(const Where& w, const char* what, const T* p, int n, const Limits& lim) const {
-    for (int i = 0; i < n; ++i)
-      if (!(static_cast<f64>(p[i]) >= lim.lo && static_cast<f64>(p[i]) <= lim.hi))
+  void check(const Where& w, const char* what, const T* p, int n, const Limits& lim, int from = 0,
+             int to = -1) const {
+    for (int i = from; i < (to < 0 ? n : to); ++i)
+      if (!within(static_cast<f64>(p[i]), lim))
         stop_value(w, what, i + 1, n, static_cast<f64>(p[i]), lim);
   }
   // After the last record: anything but blank lines stops the run.

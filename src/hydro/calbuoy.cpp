@@ -140,20 +140,47 @@ void CALBUOY(bool saveold) {
 // The buoyancy of the previous level into DENSAUX, from the previous-level salinity and
 // temperature a restart snapshot holds: the half-step buoyancy of a restarted run's first step
 // then takes the same two levels as the continuous run. BUOY keeps the current level.
+namespace {
+
+// Puts the previous level of salinity and temperature, and with_classes of the sediment
+// classes too, in place of the current one, or back.
+void swap_with_previous_level(bool with_classes) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      std::swap(SAL(l, k), SAL1(l, k));
+      std::swap(TEM(l, k), TEM1(l, k));
+      if (!with_classes) continue;
+      for (i32 ns = 1; ns <= NSED; ++ns) std::swap(SED(l, k, ns), SED1(l, k, ns));
+      for (i32 nx = 1; nx <= NSND; ++nx) std::swap(SND(l, k, nx), SND1(l, k, nx));
+    }
+}
+
+}  // namespace
+
 void buoyancy_of_previous_level() {
-  const auto swap_levels = [] {
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) {
-        std::swap(SAL(l, k), SAL1(l, k));
-        std::swap(TEM(l, k), TEM1(l, k));
-      }
-  };
-  swap_levels();
+  swap_with_previous_level(false);
   CALBUOY(false);
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
-  swap_levels();
+  swap_with_previous_level(false);
   CALBUOY(false);
+}
+
+// The three-level loop's physics never read DENSAUX before their first buoyancy update sets it;
+// its balances do, for the previous level's potential energy. A cold start holds one level, so
+// that buoyancy is the current one; a restart forms it from the snapshot's previous level of
+// every constituent that sets the buoyancy, as the continuous run's last update formed it. BUOY
+// keeps its value to the bit: it is formed aside in DENSAUX's place and the two then change
+// places.
+void three_level_buoyancy_before() {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) DENSAUX(l, k) = BUOY(l, k);
+  if (!started_from_snapshot() || BUOYSCALE <= 1e-6f) return;
+  swap_with_previous_level(true);
+  CALBUOY(false);
+  swap_with_previous_level(true);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) std::swap(BUOY(l, k), DENSAUX(l, k));
 }
 
 void buoyancy_to_half_step() {

@@ -4,6 +4,7 @@
 // The physics run in their fixed order with the flags of the pass, every stage of the step
 // goes to the table of sub-models and output items, and the loop ends after step NSTEPTOTAL
 // or on the user's key press, with the final files after the loop.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -90,6 +91,7 @@ void start_up_fields() {
       UVWORK4(l, k) = 0.0f;
     }
   face_interpolation_startup();
+  three_level_buoyancy_before();
   {
     const ScopedTimer timer(TTBSHEAR);
     start_up_sub_models(step_call());
@@ -294,18 +296,27 @@ bool hdmt_step() {
   CALEXPC2 = 0.0f;
   CALEXPC1 = 1.0f;
   outputs();
-  if (KEY_PRESSED() && ISEXIT()) return false;
+  if (KEY_PRESSED() && ISEXIT()) {
+    USERSTOP = 1;
+    return false;
+  }
   N += 1;
   return N <= kept_loop->last_step;
 }
 
 void hdmt_after_loop() {
   THDMT += MXTIME(0) - kept_loop->start_cpu;
+  // The loop ends with N one past its last step; the end-of-run snapshot is the state of the
+  // last step taken, and a run restarted from it counts on from that step (its correction
+  // passes, its balance intervals) as a snapshot written inside the loop has it do.
+  const i32 after = N;
+  N = std::min(N, kept_loop->last_step);
   if (RESTARTOUTMODE == -11 || RESTARTOUTMODE == -1) {
     RESTOUT(0);
     restart_sub_models();
   }
   if (RESTARTOUTMODE == -2) RESTMOD();
+  N = after;
   HARMFLAG = 1;
   StepCall call = step_call();
   run_stage(Stage::AfterLoop, call);

@@ -266,7 +266,11 @@ bool hdmt2t_step() {
   ramps_and_wind_window();
   hydrodynamics();
   outputs();
-  return !(KEY_PRESSED() && ISEXIT());
+  if (KEY_PRESSED() && ISEXIT()) {
+    USERSTOP = 1;
+    return false;
+  }
+  return true;
 }
 
 void hdmt2t_after_loop() {

@@ -146,6 +146,9 @@ f32 water_density(f32 t, f32 s);
 // buoyancy at the half step, with the present one kept in DENSAUX and the previous one in
 // DENSAUX2; and back, BUOY := DENSAUX.
 void buoyancy_of_previous_level();  // DENSAUX from SAL1 and TEM1, BUOY kept
+// The three-level loop's start: DENSAUX := the buoyancy of the level before the first step (the
+// current one on a cold start, from the snapshot's previous level on a restart), BUOY kept.
+void three_level_buoyancy_before();
 void buoyancy_to_half_step();
 void buoyancy_back_from_half_step();
 // The two earlier buoyancy levels in the restart (the sub-model record of the buoyancy levels,

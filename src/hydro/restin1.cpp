@@ -105,8 +105,16 @@ class Reader {
     const f32* v = values(code, record, l, KC);
     for (i32 k = 1; k <= KC; ++k) a(l, k) = v[k - 1];
   }
-  void interfaces(FArray<f32, 2>& a, i32 code, const char* record, i32 l) {
+  // Turbulence of the interfaces 0 to KC, as the closures keep it: every value 0 or more, and
+  // at the interior interfaces (1 to KC - 1, which the closures renew and divide by) within
+  // the interior's limits. The length scale as a fraction of the depth (QQLOWER) is held only
+  // there: its start value kappa z (1 - z) at the surface, never renewed, rounds a few 1e-8
+  // below 0.
+  void interfaces(FArray<f32, 2>& a, i32 code, const char* record, i32 l,
+                  const restart::Limits& interior, bool ends = true) {
     const f32* v = values(code, record, l, KC + 1);
+    if (ends) in_.check(last_, "THE VALUE", v, KC + 1, restart::kNonNegative);
+    in_.check(last_, "THE VALUE", v, KC + 1, interior, 1, KC);
     for (i32 k = 0; k <= KC; ++k) a(l, k) = v[k];
   }
   // Thicknesses and void ratios of the bed layers: 0 or more.
@@ -136,6 +144,8 @@ class Reader {
   void cell_block(i32 l) {
     const f32* d = values(RESTARTINMODE == -1 ? 1002 : 1001,
                           "RECORD 1 (HP, H1P, HWQSTEP, HWQSTEP0, BELV)", l, 5);
+    // The depths of the water-quality step are depths as a run keeps them: 0 or more.
+    in_.check(last_, "THE DEPTH", d, 5, restart::kNonNegative, 2, 4);
     HP(l) = d[0];
     H1P(l) = d[1];
     HWQSTEP(l) = d[2];
@@ -146,7 +156,7 @@ class Reader {
       // The bed of this run stays; the water surface keeps the file's elevation.
       const f32 bold = d[4];
       if (bold != BELV(l)) {
-        Fmt f("(2X,'I,J,BELVOLD,BELVNEW',2I5,2F12.2)");
+        Fmt f("(2X,'I,J,BELVOLD,BELVNEW',1X,2I5,2F12.2)");
         f << IL(l) << JL(l) << bold << BELV(l);
         console(f);
         const f32 shift = bold - BELV(l);
@@ -168,11 +178,17 @@ class Reader {
     layers(UVEL1, 1005, "RECORD 4 (UVEL1 OF THE LAYERS)", l);
     layers(VVEL, 1006, "RECORD 5 (VVEL OF THE LAYERS)", l);
     layers(VVEL1, 1007, "RECORD 6 (VVEL1 OF THE LAYERS)", l);
-    interfaces(TURBQ2, 1008, "RECORD 7 (TURBQ2 OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2P, 1009, "RECORD 8 (TURBQ2P OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2L, 1010, "RECORD 9 (TURBQ2L OF THE INTERFACES 0 TO KC)", l);
-    interfaces(TURBQ2LP, 1011, "RECORD 10 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l);
-    interfaces(QQLOWER, 1012, "RECORD 11 (QQLOWER OF THE INTERFACES 0 TO KC)", l);
+    // The intensity q2 is QQMIN or more where the closures renew it (to the file's digits),
+    // and the length scale, which the closures divide by, is above 0 there.
+    const restart::Limits q2{QQMIN > 0.0f ? (1.0 - 1.0e-6) * static_cast<f64>(QQMIN) : 0.0};
+    interfaces(TURBQ2, 1008, "RECORD 7 (TURBQ2 OF THE INTERFACES 0 TO KC)", l, q2);
+    interfaces(TURBQ2P, 1009, "RECORD 8 (TURBQ2P OF THE INTERFACES 0 TO KC)", l, q2);
+    interfaces(TURBQ2L, 1010, "RECORD 9 (TURBQ2L OF THE INTERFACES 0 TO KC)", l,
+               restart::kNonNegative);
+    interfaces(TURBQ2LP, 1011, "RECORD 10 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l,
+               restart::kNonNegative);
+    interfaces(QQLOWER, 1012, "RECORD 11 (QQLOWER OF THE INTERFACES 0 TO KC)", l,
+               restart::kPositive, false);
     if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, 1013, "RECORD 12 (SAL OF THE LAYERS)", l);
       layers(SAL1, 1014, "RECORD 12 (SAL1 OF THE LAYERS)", l);
@@ -425,24 +441,44 @@ void depth_mean_flows() {
 }
 
 // temp.rst holds one record a water cell, each L, I, J, the KC layer temperatures and the bed
-// temperature. A file of other sizes is refused: a record with values left on its line holds
-// more layers, records after the last cell belong to a larger grid; the ends of a smaller grid
-// or of fewer layers stop the read itself.
+// temperature, as "(3I5,12F7.3,...)" writes them. A file of other sizes is refused: a record
+// with values left on its line holds more layers, records after the last cell belong to a
+// larger grid; the ends of a smaller grid or of fewer layers stop the read itself. A record
+// must name its own cell (records out of place are refused, not taken for their neighbours'),
+// and every temperature must have the three decimals of its writer (a number cut short is
+// refused, not read as another temperature).
 void bed_temperature() {
   SideFile in("temp.rst", SideFile::Need::Required, SideFile::Progress::None);
-  const std::string what = std::to_string(KC) + " TEMPERATURES, THEN THE BED TEMPERATURE";
+  restart::restart_file_read("TEMP.RST");
+  const std::string what =
+      "L, I, J, " + std::to_string(KC) + " TEMPERATURES, THEN THE BED TEMPERATURE";
   const auto mismatch = [&](const std::string& why) {
     fatal_stop("TEMP.RST: " + why + " (" + std::to_string(LA - 1) + " WATER CELLS OF " +
                std::to_string(KC) + " LAYERS): THE FILE WAS WRITTEN FOR ANOTHER GRID\n" +
                in.in().detail());
   };
+  constexpr restart::Form kF7_3{3, false, "F7.3"};
   std::vector<f32> layers(static_cast<std::size_t>(KC));
-  in.cell_records(1, what, [&](i32 l, ListRead& r) {
-    r.items(layers.data(), KC);
-    r >> BEDTEMP(l);
+  in.cell_records(0, what, [&](i32 l, ListRead& r) {
+    i32 id[3] = {};
+    r.items(id, 3);
+    const restart::FormFault lf = restart::take_reals(r, layers.data(), KC, kF7_3);
+    const restart::FormFault bf = restart::take_reals(r, &BEDTEMP(l), 1, kF7_3);
     if (r.status() != ReadStatus::OK) return;
     if (!r.left_over().empty())
       mismatch("THE RECORD OF " + restart::cell_text(l) + " HOLDS MORE THAN THE " + what);
+    if (id[0] != l || id[1] != IL(l) || id[2] != JL(l))
+      fatal_stop("TEMP.RST: THE RECORD OF " + restart::cell_text(l) + " NAMES L, I, J = " +
+                 std::to_string(id[0]) + " " + std::to_string(id[1]) + " " + std::to_string(id[2]) +
+                 ": THE RECORDS ARE OUT OF PLACE, OR THE FILE WAS WRITTEN FOR ANOTHER GRID\n" +
+                 in.in().detail());
+    const bool bed = lf.at < 0 && bf.at >= 0;
+    if (lf.at >= 0 || bf.at >= 0)
+      fatal_stop(
+          "TEMP.RST: " +
+          (bed ? std::string("BEDTEMP") : "THE TEMPERATURE OF LAYER " + std::to_string(lf.at + 1)) +
+          " OF " + restart::cell_text(l) + ": " +
+          restart::form_text(bed ? bf.text : lf.text, kF7_3) + "\n" + in.in().detail());
     for (i32 k = 1; k <= KC; ++k)
       restart::check_cell_value("TEMP.RST", "THE TEMPERATURE OF LAYER " + std::to_string(k), l,
                                 layers[static_cast<std::size_t>(k - 1)], restart::kFinite);
@@ -507,17 +543,43 @@ void wet_dry_by_inflow() {
 }
 
 // WETDRY = 99: the cell and face state of the run that wrote the snapshot, from "rstwd.inp";
-// each record is echoed to "rstwd.rck" beside the fixed face switches of this run.
+// each record is echoed to "rstwd.rck" beside the fixed face switches of this run. A record
+// names its own cell and holds what a run writes there: the dry switch 0 or 1, a count of dry
+// steps, the dry state 0 to 2 and the face switches 0 to 1 with their three decimals.
 void wet_dry_from_file() {
   console("READING RESTART FILE: RSTWD.INP");
   std::vector<i32> ids(static_cast<std::size_t>(3 * std::max(LC, 1)));
   {
+    constexpr restart::Form kF7_3{3, false, "F7.3"};
     SideFile in("rstwd.inp", SideFile::Need::Required, SideFile::Progress::None);
+    restart::restart_file_read("RSTWD.INP");
     in.cell_records(0, "L, I, J, CELLDRYI, DRYFLAG2, CELLISTATE, FACEU, FACEV",
                     [&](i32 l, ListRead& r) {
                       i32* id = &ids[static_cast<std::size_t>(3 * l)];
-                      r >> id[0] >> id[1] >> id[2] >> CELLDRYI(l) >> DRYFLAG2(l) >> CELLISTATE(l) >>
-                          FACEU(l) >> FACEV(l);
+                      r >> id[0] >> id[1] >> id[2] >> CELLDRYI(l) >> DRYFLAG2(l) >> CELLISTATE(l);
+                      f32 face[2] = {};
+                      const restart::FormFault bad = restart::take_reals(r, face, 2, kF7_3);
+                      if (r.status() != ReadStatus::OK) return;
+                      const auto stop = [&](const std::string& why) {
+                        fatal_stop("RSTWD.INP: THE RECORD OF " + restart::cell_text(l) + " " + why +
+                                   "\n" + in.in().detail());
+                      };
+                      if (id[0] != l || id[1] != IL(l) || id[2] != JL(l))
+                        stop("NAMES L, I, J = " + std::to_string(id[0]) + " " +
+                             std::to_string(id[1]) + " " + std::to_string(id[2]) +
+                             ": THE RECORDS ARE OUT OF PLACE, OR THE FILE WAS WRITTEN FOR "
+                             "ANOTHER GRID");
+                      if (bad.at >= 0)
+                        stop(std::string(bad.at == 0 ? "(FACEU)" : "(FACEV)") + ": " +
+                             restart::form_text(bad.text, kF7_3));
+                      FACEU(l) = face[0];
+                      FACEV(l) = face[1];
+                      const char* file = "RSTWD.INP";
+                      restart::check_cell_value(file, "CELLDRYI", l, CELLDRYI(l), restart::kSwitch);
+                      restart::check_cell_value(file, "DRYFLAG2", l, DRYFLAG2(l), restart::kCount);
+                      restart::check_cell_value(file, "CELLISTATE", l, CELLISTATE(l), {0.0, 2.0});
+                      restart::check_cell_value(file, "FACEU", l, FACEU(l), restart::kFraction);
+                      restart::check_cell_value(file, "FACEV", l, FACEV(l), restart::kFraction);
                     });
   }
   // Written once the whole file has been read, so a bad record leaves no partial echo.

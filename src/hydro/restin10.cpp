@@ -41,8 +41,12 @@ class Reader {
     in_.reals(w, buf_.data(), n);
     return buf_.data();
   }
-  void layers(FArray<f32, 2>& a, const char* record, i32 l, i32 k0, i32 k1) {
+  void layers(FArray<f32, 2>& a, const char* record, i32 l, i32 k0, i32 k1,
+              const restart::Limits& lim = restart::kFinite) {
     const f32* v = values(record, l, k1 - k0 + 1);
+    Where w{0, record};
+    w.l = l;
+    in_.check(w, "THE VALUE", v, k1 - k0 + 1, lim);
     for (i32 k = k0; k <= k1; ++k) a(l, k) = v[k - k0];
   }
   void sediment(FArray<f32, 3>& bed, FArray<f32, 3>& water, const char* record, i32 l) {
@@ -69,10 +73,15 @@ class Reader {
     layers(VVEL1, "RECORD 5 (VVEL1 OF THE LAYERS)", l, 1, KC);
     layers(WVEL, "RECORD 6 (WVEL OF THE INTERFACES 1 TO KS)", l, 1, ks);
     layers(WVEL1, "RECORD 7 (WVEL1 OF THE INTERFACES 1 TO KS)", l, 1, ks);
-    layers(TURBQ2, "RECORD 8 (TURBQ2 OF THE INTERFACES 0 TO KC)", l, 0, KC);
-    layers(TURBQ2P, "RECORD 9 (TURBQ2P OF THE INTERFACES 0 TO KC)", l, 0, KC);
-    layers(TURBQ2L, "RECORD 10 (TURBQ2L OF THE INTERFACES 0 TO KC)", l, 0, KC);
-    layers(TURBQ2LP, "RECORD 11 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l, 0, KC);
+    // Sums of squares: 0 or more, as every closure keeps them. (The length scale's start value
+    // at the surface rounds a few 1e-8 below 0.)
+    layers(TURBQ2, "RECORD 8 (TURBQ2 OF THE INTERFACES 0 TO KC)", l, 0, KC, restart::kNonNegative);
+    layers(TURBQ2P, "RECORD 9 (TURBQ2P OF THE INTERFACES 0 TO KC)", l, 0, KC,
+           restart::kNonNegative);
+    layers(TURBQ2L, "RECORD 10 (TURBQ2L OF THE INTERFACES 0 TO KC)", l, 0, KC,
+           restart::kNonNegative);
+    layers(TURBQ2LP, "RECORD 11 (TURBQ2LP OF THE INTERFACES 0 TO KC)", l, 0, KC,
+           restart::kNonNegative);
     layers(QQLOWER, "RECORD 12 (QQLOWER OF THE INTERFACES 0 TO KC)", l, 0, KC);
     if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, "RECORD 13 (SAL OF THE LAYERS)", l, 1, KC);

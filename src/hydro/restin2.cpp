@@ -64,8 +64,13 @@ class Reader {
   }
   // An interface record: the interfaces 0, 2, 4, ...; an odd interface is the mean of the two
   // beside it.
-  void interfaces(FArray<f32, 2>& a, const char* record, i32 l) {
+  // The sums of squares are 0 or more, as every closure keeps them (the length scale's start
+  // value at the surface rounds a few 1e-8 below 0).
+  void interfaces(FArray<f32, 2>& a, const char* record, i32 l, bool squares = true) {
     const f32* v = values(record, l, half_ + 1);
+    Where w{0, record};
+    w.l = l;
+    if (squares) in_.check(w, "THE VALUE", v, half_ + 1, restart::kNonNegative);
     for (i32 j = 0; j <= half_; ++j) a(l, 2 * j) = v[j];
     const i32 ks = std::max(1, KC - 1);
     for (i32 k = 1; k <= 2 * ((ks + 1) / 2) - 1; k += 2) {
@@ -103,7 +108,7 @@ class Reader {
     interfaces(TURBQ2P, "RECORD 8 (TURBQ2P OF THE EVEN INTERFACES)", l);
     interfaces(TURBQ2L, "RECORD 9 (TURBQ2L OF THE EVEN INTERFACES)", l);
     interfaces(TURBQ2LP, "RECORD 10 (TURBQ2LP OF THE EVEN INTERFACES)", l);
-    interfaces(QQLOWER, "RECORD 11 (QQLOWER OF THE EVEN INTERFACES)", l);
+    interfaces(QQLOWER, "RECORD 11 (QQLOWER OF THE EVEN INTERFACES)", l, false);
     if (RSTOVERRIDE(GRP_SAL) == 1) {
       layers(SAL, "RECORD 12 (SAL OF THE EVEN LAYERS)", l);
       layers(SAL1, "RECORD 13 (SAL1 OF THE EVEN LAYERS)", l);

@@ -1,12 +1,26 @@
 // Card protocol of the control files: seek, read, echo, and the stops of a bad card.
 #include "input/card.hpp"
 
+#include <atomic>
+
 #include "common/run.hpp"
 
 namespace kova {
+namespace {
+
+std::atomic<CardObserver> g_observer{nullptr};
+
+void tell(const InputFile& in, std::string_view id, int values) {
+  if (CardObserver o = g_observer.load()) o(in.name(), id, values);
+}
+
+}  // namespace
+
+CardObserver observe_cards(CardObserver observer) { return g_observer.exchange(observer); }
 
 Card::Card(InputFile& in, std::string_view id, CardMode mode) : in_(&in), id_(id), mode_(mode) {
   SEEK(in, "C" + id_);
+  if (mode_ == CardMode::Input) tell(in, id_, -1);
 }
 
 CardRow Card::row() { return CardRow(*this); }
@@ -40,6 +54,7 @@ void Card::check_series_number(std::int64_t row, std::string_view what, std::int
 std::string Card::text_line() {
   std::string s;
   if (!in_->next_line(s)) end_stop();
+  if (mode_ == CardMode::Input) tell(*in_, id_, 1);
   return s;
 }
 
@@ -114,7 +129,10 @@ void CardRow::echo_values_only() {
 
 void CardRow::check() {
   const ReadStatus st = status();
-  if (st == ReadStatus::OK) return;
+  if (st == ReadStatus::OK) {
+    if (card_->mode() == CardMode::Input) tell(card_->file(), card_->id(), values_read_);
+    return;
+  }
   InputFile& in = card_->file();
   const std::string name = in.name();
   if (st == ReadStatus::ERROR) {

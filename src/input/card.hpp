@@ -16,6 +16,14 @@ namespace kova {
 
 enum class CardMode { Input, Scan };
 
+// What the reader takes from a control file, told as it goes: a card sought (values -1) and
+// each row read (values: how many values it read from the file; values the echo adds that are
+// derived, not read, do not count). Only cards read in input mode are told. None is set in a
+// run; the test of the card page sets one to compare the page with the reader.
+using CardObserver = void (*)(std::string_view file, std::string_view id, int values);
+// Sets the observer (nullptr for none); returns the one set before.
+CardObserver observe_cards(CardObserver observer);
+
 class CardRow;
 
 class Card {
@@ -75,6 +83,7 @@ class CardRow {
   template <int N>
   CardRow& operator>>(Text<N>& v) {
     read_.operator>>(v);
+    ++values_read_;
     bound_.push_back({'T', &v, N});
     return *this;
   }
@@ -105,10 +114,12 @@ class CardRow {
   // leaves out, and an integer the echo lists without reading it.
   CardRow& unechoed(i32& v) {
     read_ >> v;
+    ++values_read_;
     return *this;
   }
   CardRow& unechoed(f32& v) {
     read_ >> v;
+    ++values_read_;
     return *this;
   }
   CardRow& echo_also(i32& v) {
@@ -120,6 +131,7 @@ class CardRow {
   template <class T>
   CardRow& bind(T& v, char kind) {
     read_ >> v;
+    ++values_read_;
     bound_.push_back({kind, &v, 0});
     return *this;
   }
@@ -135,6 +147,7 @@ class CardRow {
   std::deque<f32> scratch_r_;
   bool status_known_ = false;
   ReadStatus status_ = ReadStatus::OK;
+  int values_read_ = 0;  // values taken from the file, for the observer
 };
 
 // The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,34 +30,22 @@ namespace {
 constexpr std::string_view kStaleLogs[] = {"DRYWET.LOG", "VSFP.OUT",      "SEDIAG.OUT",
                                            "CFL.OUT",    "NEGSEDSND.OUT", "ERROR.LOG"};
 
-bool separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
-
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The thread count written behind -NT: characters 4 to 10 of the argument read as one
-// integer in free format (after leading blanks a sign and digits, or r*v; a blank,
-// comma or slash ends it). Nothing when they hold no integer: only blanks, a letter,
-// a point, or an empty value (a leading comma or slash).
-std::optional<i32> thread_count_text(std::string_view field) {
-  std::size_t a = 0;
-  while (a < field.size() && (field[a] == ' ' || field[a] == '\t')) ++a;
-  std::size_t b = a;
-  while (b < field.size() && !separator(field[b]) && field[b] != '/') ++b;
-  std::string_view tok = field.substr(a, b - a);
-  if (const std::size_t star = tok.find('*'); star != std::string_view::npos) {
-    if (!all_digits(tok.substr(0, star)) || std::stoi(std::string(tok.substr(0, star))) < 1)
-      return std::nullopt;
-    tok.remove_prefix(star + 1);
-  }
-  std::string_view digits = tok;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+// The thread count written behind -NT: digits only, of any length ("-NT00000002" is 2). A
+// count beyond the 32-bit range is kept at its largest value, which the cores cut anyway.
+// Nothing for anything but digits: a sign, a point, a letter, a blank, nothing at all.
+std::optional<i32> thread_count_text(std::string_view digits) {
   if (!all_digits(digits)) return std::nullopt;
-  return static_cast<i32>(std::stol(std::string(tok)));  // at most seven characters
+  std::int64_t n = 0;
+  for (char c : digits) n = std::min<std::int64_t>(n * 10 + (c - '0'), INT32_MAX);
+  return static_cast<i32>(n);
 }
 
-// What -h and --help print: the options, what a run reads and where it writes.
+// What -h and --help print, and every refused command line after its message: the options,
+// what a run reads and where it writes.
 constexpr std::string_view kUsage =
     "USAGE: kova [-NOP] [-NTn]\n"
     "  Runs the model of the project folder it is started in: reads the control file\n"
@@ -62,10 +53,13 @@ constexpr std::string_view kUsage =
     "  run's logs and results into the folder #output below it (made when missing; files of\n"
     "  an earlier run there that this run writes again are replaced). The empty file 0run\n"
     "  stands in the project folder while the run goes on.\n"
-    "OPTIONS (the first two arguments count):\n"
+    "OPTIONS (at most two arguments; any other argument is refused):\n"
     "  -NOP, -nop   end without waiting for a key (runs started by scripts)\n"
     "  -NTn, -ntn   run on n threads (1 without it), at most the cores the run may use\n"
     "  -h, --help   print this text and end, touching no file\n";
+
+// The arguments a run reads: two at most.
+constexpr int kMostArguments = 2;
 
 // The command line as read: the exit handler's switch, and whether the usage was asked for.
 struct CommandLine {
@@ -78,18 +72,18 @@ bool blank(std::string_view arg) {
   return std::all_of(arg.begin(), arg.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-bool known_option(std::string_view arg) {
-  return arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop" || arg.substr(0, 3) == "-NT" ||
-         arg.substr(0, 3) == "-nt";
+// Stops the run before anything is written: the reason, then the usage.
+[[noreturn]] void refuse(const std::string& why) {
+  fatal_stop(why + "\n" + std::string(kUsage.substr(0, kUsage.size() - 1)));
 }
 
-// Reads the command line: only the first two arguments count, each as its first 20
-// characters. "-NOP" or "-nop" turns the exit handler off; "-NT" or "-nt" directly
-// followed by the count sets THREADCOUNT (the later one wins). "-h" or "--help" anywhere
-// asks for the usage. A count that cannot be read, or below 1, stops the run; so does any
-// other argument, naming it, before anything is written: an option mistyped, or a folder
-// given where the run takes the one it is started in, would otherwise run the model and
-// rewrite #output unasked.
+// Reads the command line. "-h" or "--help" anywhere asks for the usage. Otherwise every
+// argument must be read as it is written, or the run stops naming it, with the usage, before
+// anything is written: "-NOP" or "-nop" alone turns the exit handler off; "-NT" or "-nt"
+// directly followed by digits sets THREADCOUNT (the later one wins); arguments of blanks only
+// count as none; a third argument, anything else, or a count below 1 is refused. An option
+// mistyped ("-NOPE", "-NT4.5"), or a folder given where the run takes the one it is started
+// in, would otherwise run the model and rewrite #output unasked.
 CommandLine read_command_line(int argc, char** argv) {
   CommandLine cl;
   for (int k = 1; k < argc; ++k) {
@@ -97,30 +91,30 @@ CommandLine read_command_line(int argc, char** argv) {
     if (arg == "-h" || arg == "--help") cl.help = true;
   }
   if (cl.help) return cl;
-  for (int k = 1; k < argc && k <= 2; ++k) {
-    const std::string_view given(argv[k]);
-    const std::string_view arg = given.substr(0, 20);
-    if (arg.substr(0, 4) == "-NOP" || arg.substr(0, 4) == "-nop") cl.traps = false;
-    if (arg.substr(0, 3) == "-NT" || arg.substr(0, 3) == "-nt") {
-      std::string field(arg.substr(std::min<std::size_t>(3, arg.size()), 7));
-      field.resize(7, ' ');
-      const std::optional<i32> n = thread_count_text(field);
-      if (!n)
-        fatal_stop("READ ERROR IN THE THREAD COUNT OF COMMAND-LINE ARGUMENT: " +
-                   std::string(given) + "\nWRITE THE COUNT DIRECTLY BEHIND -NT, AS IN -NT4");
-      if (*n < 1)
-        fatal_stop("THE THREAD COUNT MUST BE AT LEAST 1 IN COMMAND-LINE ARGUMENT: " +
-                   std::string(given));
-      THREADCOUNT = *n;
-    }
-  }
+  int counted = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg(argv[k]);
-    if (known_option(arg) || blank(arg)) continue;
+    if (blank(arg)) continue;
+    if (++counted > kMostArguments)
+      refuse("COMMAND-LINE ARGUMENT PAST THE TWO THE PROGRAM READS: " + std::string(arg));
+    if (arg == "-NOP" || arg == "-nop") {
+      cl.traps = false;
+      continue;
+    }
+    if (arg.substr(0, 3) == "-NT" || arg.substr(0, 3) == "-nt") {
+      const std::optional<i32> n = thread_count_text(arg.substr(3));
+      if (!n)
+        refuse("READ ERROR IN THE THREAD COUNT OF COMMAND-LINE ARGUMENT: " + std::string(arg) +
+               "\nWRITE THE COUNT IN DIGITS DIRECTLY BEHIND -NT, AS IN -NT4");
+      if (*n < 1)
+        refuse("THE THREAD COUNT MUST BE AT LEAST 1 IN COMMAND-LINE ARGUMENT: " + std::string(arg));
+      THREADCOUNT = *n;
+      continue;
+    }
     std::string why = "UNKNOWN COMMAND-LINE ARGUMENT: " + std::string(arg);
-    if (arg.size() >= 3 && (upper(arg.substr(0, 4)) == "-NOP" || upper(arg.substr(0, 3)) == "-NT"))
+    if (upper(arg) == "-NOP" || (upper(arg.substr(0, 3)) == "-NT" && all_digits(arg.substr(3))))
       why += "\nWRITE THE OPTION IN UPPER OR IN LOWER CASE, AS IN -NOP OR -nop";
-    fatal_stop(why + "\n" + std::string(kUsage.substr(0, kUsage.size() - 1)));
+    refuse(why);
   }
   return cl;
 }
@@ -214,10 +208,53 @@ void read_restart() {
   }
 }
 
+// Below this many water cells a grid runs fastest on one or a few threads: the cells of a
+// block are too few to pay for the waits between the parallel parts of a step.
+constexpr i32 kSmallGridCells = 5000;
+
+// Said once the pre-scan knows the grid, when the thread count was cut to the cores: a small
+// grid asked for many threads is what runs slowest.
+void small_grid_hint() {
+  const i32 cells = LC - 2;
+  if (cells >= kSmallGridCells) return;
+  log_warning(" THE GRID HAS " + std::to_string(cells) +
+                  " WATER CELLS: SMALL GRIDS RUN FASTEST ON FEW THREADS (ONE BELOW SOME "
+                  "THOUSANDS OF CELLS)",
+              true);
+}
+
+// The last part of a path: the file's name as the folder holds it.
+std::string fs_name(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The control file of the project folder, found in any letter case. Missing or empty, the run
+// stops with a word on what the program looks for, before the output folder is made.
+void check_control_file() {
+  const std::optional<std::string> path = find_input("KOVA.INP");
+  const std::string folder = working_folder();
+  const std::string hint =
+      "\n KOVA RUNS THE PROJECT OF THE FOLDER IT IS STARTED IN: START IT IN A FOLDER THAT HOLDS"
+      "\n THE CONTROL FILE KOVA.INP AND ITS INPUT FILES (THE FOLDERS OF examples/ ARE SUCH"
+      "\n PROJECTS TO COPY). kova -h TELLS MORE. NOTHING WAS WRITTEN.";
+  if (!path)
+    fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + folder + hint);
+  std::ifstream in(*path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    fatal_stop("THE CONTROL FILE " + fs_name(*path) +
+               " IS EMPTY\nIN THE PROJECT FOLDER: " + folder +
+               "\n IT HOLDS NO CARD: A RUN READS THE CARDS C1 TO C90 FROM IT (doc/cards.md OF THE"
+               "\n SOURCES LISTS THEM; THE FOLDERS OF examples/ ARE WHOLE PROJECTS TO COPY)."
+               "\n NOTHING WAS WRITTEN.");
+}
+
 }  // namespace
 
-void start_up() {
+void start_up(bool threads_cut) {
   VARINIT();
+  if (threads_cut) small_grid_hint();
   Text<80> title;  // the run title of card C1, not used afterwards
   INPUT(title);
   create_run_marker();
@@ -248,16 +285,16 @@ int KOVA(int argc, char** argv) {
   if (cl.traps) SET_EXCEPTION_TRAPS();
   WELCOME();
   const std::string thread_note = fix_thread_team();
+  // The control file is looked for before anything is written: a start in the wrong folder
+  // leaves it as it was.
+  check_control_file();
   // The team's threads start once, here, and wait between the parallel regions of the run.
   int status = 0;
   with_thread_team(THREADCOUNT, [&] {
     make_output_folder();
     reset_run_logs();
     if (!thread_note.empty()) log_warning(thread_note);
-
-    if (!find_input("KOVA.INP"))
-      fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + working_folder());
-    start_up();
+    start_up(!thread_note.empty());
     status = run_end();
   });
   return status;

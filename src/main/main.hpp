@@ -26,8 +26,10 @@ void set_wait_policy();
 std::optional<std::int64_t> spin_count(const char* text);
 
 // The start-up from the dimensioning to the end of the initial-field phase: what the main
-// program runs between opening the run logs (which must be open) and the time loop.
-void start_up();
+// program runs between opening the run logs (which must be open) and the time loop. With
+// threads_cut (the thread count was cut to the cores) a small grid gets a line saying that it
+// runs fastest on few threads.
+void start_up(bool threads_cut = false);
 
 // ---- Start-up after the control file, in the order the main program calls them.
 // Step counts of the run and its windows, writer interval counters, series pointers.
@@ -53,8 +55,13 @@ void metric_terms();
 // geometry, the area-volume table, the surface-elevation system, salinity smoothing, water
 // quality, the first snapshot records; then the run logs are released.
 void initial_fields();
+// The exit status of a run ended from the keyboard (the pause key struck twice); a normal end
+// is 0 and a stop on an error 1.
+inline constexpr int kExitKeyboardStop = 2;
 // Time-scheme dispatch and the run end: last snapshot, device energies, thread box, timing
-// tables, time log, "0run" deleted. Returns the exit status of a normal end, 0.
+// tables, time log, "0run" deleted. Returns the exit status: 0 at a normal end,
+// kExitKeyboardStop when the run was ended from the keyboard, with a line that says at which
+// step and time.
 int run_end();
 
 // Console value monitor: one line of values at the cell of show.inp every SHOWEVERY-th

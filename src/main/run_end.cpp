@@ -1,7 +1,8 @@
 // Time-scheme dispatch and the run end: the time loop chosen by card C1A, a last snapshot
 // still due, the energy totals of hydrokinetic devices [MW h], the thread box and the timing
 // table [h] on the console, in KOVALOG.OUT and in TIME.LOG, and the removal of the run
-// marker "0run" at a normal end.
+// marker "0run" at a normal end. A run ended from the keyboard says so and ends with its own
+// exit status.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,16 +43,33 @@ int run_end() {
   // A negative switch runs no loop. The drifter file of ISDRIFT >= 2 is opened by the
   // drifter writer inside a loop, so none is open here.
 
-  // A run that stopped with exactly the last two snapshot times due gets one more snapshot.
-  if (SNAPSHOT_INDEX == NSNAPSHOTS - 1) {
+  // A run ended from the keyboard says where it stopped; its files are those of that step.
+  if (USERSTOP != 0) {
+    const std::string line =
+        fmt("(' RUN ENDED FROM THE KEYBOARD AT STEP',I10,' OF',I10,', TIME',F14.6,' DAYS')", N,
+            NSTEPTOTAL, TIMEDAY);
+    console(line);
+    kovalog().line(line);
+  }
+
+  // A run that stopped with exactly the last two snapshot times due gets one more snapshot
+  // (not one ended from the keyboard, whose snapshots stay those of its schedule).
+  if (USERSTOP == 0 && SNAPSHOT_INDEX == NSNAPSHOTS - 1) {
     SURFPLT();
     QVXPOUT(0);
     if (VELPLTOPT == 1 || VELPLTOPT == 2) VELPLTH();
   }
 
+  // The energy totals belong to the run summary, so the log keeps them beside the console.
   if (MHKSWITCH) {
-    console(Fmt("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')") << mhk_support_energy());
-    console(Fmt("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')") << mhk_rotor_energy());
+    Fmt support("('SUPPORT ENERGY LOSS    ',F10.4,' MW-HR')");
+    Fmt rotor("('MHK ENERGY OUTPUT      ',F10.4,' MW-HR')");
+    support << mhk_support_energy();
+    rotor << mhk_rotor_energy();
+    for (const Fmt* total : {&support, &rotor}) {
+      console(*total);
+      kovalog().write(*total);
+    }
   }
 
   const std::string box = thread_box();
@@ -124,7 +142,7 @@ int run_end() {
   timelog.close();
 
   remove_if_exists("0run");
-  return 0;
+  return USERSTOP != 0 ? kExitKeyboardStop : 0;
 }
 
 }  // namespace kova

@@ -197,8 +197,8 @@ constexpr Stage kStepOut = Stage::Outputs;
 constexpr std::uint32_t kSnapshot = stage_bit(kStepOut) | stage_bit(Stage::SolverFailed);
 constexpr std::uint32_t kBalances =
     stage_bit(Stage::LoopEntry) | stage_bit(Stage::StepStart) | stage_bit(Stage::TransportStart) |
-    stage_bit(Stage::TransportBalance) | stage_bit(Stage::TransportSkipped) |
-    stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
+    stage_bit(Stage::SedimentStep) | stage_bit(Stage::TransportBalance) |
+    stage_bit(Stage::TransportSkipped) | stage_bit(Stage::AfterBuoyancy) | stage_bit(kStepOut);
 
 // The averaging sums the layer flows of the transport hand-over, so it asks for the hand-over.
 constexpr std::uint32_t kResiduals =
@@ -208,6 +208,9 @@ constexpr std::uint32_t kResiduals =
 constexpr std::array kTable{
   //       name                on             start_up        stages                                              work                 restart     end_of_run   new_run        read_input
   SubModel{"waves",            waves_on,      waves_start_up, stage_bit(Stage::BeforeExplicit),                   waves_work},
+  // The balances before the sediment step: at its stage they take what the domain held before
+  // the bed change moved the depth.
+  SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"sediment",         sediment_on,   nullptr,        stage_bit(Stage::SedimentStep),                     sediment_work},
   SubModel{"bed slope stress", slope_stress_on, nullptr,        stage_bit(Stage::AfterBedStress),                   slope_stress_work},
   SubModel{"bed model SEDZLJ", sedzlj_on,     sedzlj_start_up, 0,                                                 nullptr,             sedzlj_restart, nullptr, nullptr,       SEDIC},
@@ -226,7 +229,6 @@ constexpr std::array kTable{
   SubModel{"profiles",         profiles_on,   nullptr,        stage_bit(kStepOut),                                profiles_work},
   SubModel{"residuals",        residuals_on,  residuals_start_up, kResiduals,                                   residuals_work},
   SubModel{"drifters",         drifters_on,   drifters_start_up, stage_bit(kStepOut),                                drifters_work,       nullptr,    nullptr,     nullptr,       drifters_read_input},
-  SubModel{"balances",         balances_on,   nullptr,        kBalances,                                          balances_work,       nullptr,    balances_end},
   SubModel{"analyses",         analyses_on,   analyses_start_up, stage_bit(kStepOut) | stage_bit(Stage::AfterLoop), analyses_work},
   SubModel{"surface",          nullptr,       nullptr,        kSnapshot,                                          surface_work},
   SubModel{"bed plots",        bed_plots_on,  nullptr,        stage_bit(kStepOut),                                bed_plots_work},

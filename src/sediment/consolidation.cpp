@@ -1,10 +1,13 @@
 // Per-cell consolidation steps shared by CALBED and CALBED9: void ratios [-], thicknesses [m],
 // pore-water discharges [m/s] up through the layer faces, bulk densities [kg/m3]. Every
-// change of void ratio keeps the layer's solids thickness HBED / (1 + VRDBED).
+// change of void ratio keeps the layer's solids thickness HBED / (1 + VRDBED): the new
+// thickness is formed from the solids the layer's masses hold (with their remainders) and kept
+// with its remainder, so that a thick layer's thickness follows every gram it gains or loses.
 #include "sediment/consolidation.hpp"
 
 #include <cmath>
 
+#include "sediment/bed_thickness.hpp"
 #include "state/state.hpp"
 
 namespace kova::consolidation {
@@ -13,7 +16,8 @@ void constant_porosity_top(i32 l, f32 e0) {
   const i32 k = KBT(l);
   const f32 e = VRDBED(l, k);
   const f32 h = HBED(l, k);
-  const f32 hnew = (1.0f + e0) * h / (1.0f + e);
+  set_layer_thickness(l, k, (1.0 + f64(e0)) * layer_solids(l, k));
+  const f32 hnew = HBED(l, k);
   BANKFLUXA(l) = (e * h / (1.0f + e) - e0 * hnew / (1.0f + e0)) * DTSTEPINV;
   const f32 base = BEDQVS(l) / CELLAREA(l);
   BEDLAYE(l, k) = BANKFLUXA(l) + base;
@@ -21,7 +25,6 @@ void constant_porosity_top(i32 l, f32 e0) {
   // The porosity goes with the void ratio, or the bulk density formed from it afterwards
   // would mix the old porosity with the new thickness.
   PORBED(l, k) = e0 / (1.0f + e0);
-  HBED(l, k) = hnew;
   for (i32 kk = 0; kk <= k - 1; ++kk) BEDLAYE(l, kk) = base;
 }
 
@@ -37,12 +40,10 @@ Relaxation relaxation(f32& factor) {
 
 namespace {
 void relax_layer(i32 l, i32 k, f32 enew) {
-  const f32 e = VRDBED(l, k);
-  const f32 h = HBED(l, k);
-  VRDBED1(l, k) = e;
-  HBED1(l, k) = h;
+  VRDBED1(l, k) = VRDBED(l, k);
+  HBED1(l, k) = HBED(l, k);
   VRDBED(l, k) = enew;
-  HBED(l, k) = (1.0f + enew) * h / (1.0f + e);
+  set_layer_thickness(l, k, (1.0 + f64(enew)) * layer_solids(l, k));
 }
 }  // namespace
 
@@ -112,22 +113,24 @@ void reset_boundary_cells() {
       if (!coh && !snd) {
         // No class moves: the bed keeps its initial layers.
         HBED(l, k) = HBEDINIT(l, k);
+        HBEDREM(l, k) = 0.0;
         BDENBED(l, k) = BDENBEDINIT(l, k);
         continue;
       }
       f32 mass = 0.0f;
-      f32 volume = 0.0f;  // solids volume per area [m]
+      f64 volume = 0.0;  // solids volume per area, masses with their remainders [m]
       if (coh)
         for (i32 ns = 1; ns <= NSED; ++ns) {
           mass += SEDB(l, k, ns);
-          volume += SEDB(l, k, ns) / (1.0e6f * SEDCLASSP1(ns));
+          volume += store_total(SEDB(l, k, ns), SEDBREM(l, k, ns)) / (1.0e6 * f64(SEDCLASSP1(ns)));
         }
       if (snd)
         for (i32 nx = 1; nx <= NSND; ++nx) {
           mass += SNDB(l, k, nx);
-          volume += SNDB(l, k, nx) / (1.0e6f * SEDCLASSP1(NSED + nx));
+          volume +=
+              store_total(SNDB(l, k, nx), SNDBREM(l, k, nx)) / (1.0e6 * f64(SEDCLASSP1(NSED + nx)));
         }
-      HBED(l, k) = (1.0f + VRDBED(l, k)) * volume;
+      set_layer_thickness(l, k, (1.0 + f64(VRDBED(l, k))) * volume);
       BDENBED(l, k) =
           HBED(l, k) > 0.0f ? 1000.0f * PORBED(l, k) + 0.001f * mass / HBED(l, k) : 0.0f;
     }

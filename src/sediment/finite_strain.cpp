@@ -8,6 +8,7 @@
 // re-formed from the thickness changes so that every layer's water balance holds.
 #include "common/blocks.hpp"
 #include "common/tridiag.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -161,8 +162,7 @@ void consolidate_cell(i32 l, const Column& c) {
     for (i32 k = 1; k <= t; ++k) BEDLAYE(l, k) = base;
   }
 
-  // 11. Void ratio from each layer's water balance, thickness at constant solids. Layers
-  // without solids keep their state.
+  // 11. Void ratio from each layer's water balance. Layers without solids keep their state.
   for (i32 j = 1; j <= m; ++j) {
     const i32 k = FSLAYER(l, j);
     const f32 loss = (BEDLAYE(l, k) - BEDLAYE(l, k - 1)) * dt;
@@ -177,17 +177,27 @@ void consolidate_cell(i32 l, const Column& c) {
       }
       VRDBED(l, k) = BEDLAYH(l, k) * BEDVOIDAUX(l, k) + BEDLAYG(l, k) * BEDCONSAUX2(l, k);
     }
-    HBED(l, k) = (VRDBED(l, k) + 1.0f) * HBED1(l, k) / (VRDBED1(l, k) + 1.0f);
   }
   for (i32 k = t + 1; k <= KB; ++k) {
     VRDBED(l, k) = 0.0f;
     HBED(l, k) = 0.0f;
+    HBEDREM(l, k) = 0.0;
     if (mixed) BEDVOIDAUX(l, k) = 0.0f;
   }
-  // 12. Discharges from the thickness changes, which close every layer's water balance.
+  // 12. Thickness of each layer with solids at constant solids, in double precision with its
+  // remainder, and the discharges from the thickness changes, which close every layer's water
+  // balance (a layer without solids keeps its thickness and passes the discharge below it on).
   BEDLAYE(l, 0) = BEDQVS(l) / CELLAREA(l);
-  for (i32 k = 1; k <= t; ++k)
-    BEDLAYE(l, k) = BEDLAYE(l, k - 1) - (HBED(l, k) - HBED1(l, k)) * DTSTEPINV;
+  i32 below = 0;
+  for (i32 j = 1; j <= m; ++j) {
+    const i32 k = FSLAYER(l, j);
+    for (i32 kk = below + 1; kk < k; ++kk) BEDLAYE(l, kk) = BEDLAYE(l, kk - 1);
+    const f64 h1 = layer_thickness(l, k);
+    set_layer_thickness(l, k, (f64(VRDBED(l, k)) + 1.0) * h1 / (f64(VRDBED1(l, k)) + 1.0));
+    BEDLAYE(l, k) = BEDLAYE(l, k - 1) - f32(layer_thickness(l, k) - h1) * DTSTEPINV;
+    below = k;
+  }
+  for (i32 k = below + 1; k <= t; ++k) BEDLAYE(l, k) = BEDLAYE(l, k - 1);
   layer_elevations(l, t);
   // 13. Porosity of both levels.
   for (i32 k = 1; k <= t; ++k) {

@@ -1,18 +1,20 @@
 // Morphology update at the end of the sediment step: the bed surface BELV [m] follows the new
-// bed thickness, the depth HP [m] gains what the bed lost (and, with the groundwater series,
-// the groundwater of the step), and the concentrations of every transported constituent are
+// bed thickness and the depth HP [m] gains what the bed lost (and, with the groundwater series,
+// the step's groundwater), in double precision with the remainders; the concentrations are
 // scaled by old over new depth so that each water column keeps its mass. A depth driven below
-// zero either becomes a small dry depth or, in a cell that was deep, stops the run after the
-// crash restart.
+// zero becomes a small dry depth or, in a cell that was deep, stops the run after the crash
+// restart.
 #include <cmath>
 #include <string>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "common/fatal.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
 #include "grid/grid.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -27,7 +29,6 @@ constexpr i32 kLogStop = 2;       // the two lines of a cell that stops the run
 // here (MORPHLOG) and written after the pass in cell order: threads never share the log file.
 void morphology_block(const CellBlock& b) {
   const f32 dt = DTSTEP;
-  const i32 kb = KB;
   for (i32 l = b.first; l <= b.last; ++l) {
     SCRL2(l) = HBEDT(l);
     BELVINIT(l) = BELV(l);
@@ -35,23 +36,24 @@ void morphology_block(const CellBlock& b) {
     H1P(l) = HP(l);
     P1(l) = P(l);
   }
+  // The bed's thickness before and after the step with the layers' remainders, and the depth
+  // given the change with its remainder: a step's change is often far below the spacing of a
+  // thick bed's or a deep cell's single-precision value, and would be lost.
   for (i32 l = b.first; l <= b.last; ++l) {
-    HBEDT(l) = 0.0f;
-    DELHBEDT(l) = SCRL2(l);
-    for (i32 k = 1; k <= kb; ++k)
-      if (k <= KBT(l)) HBEDT(l) += HBED(l, k);
-  }
-  for (i32 l = b.first; l <= b.last; ++l) {
-    DELHBEDT(l) = DELHBEDT(l) == HBEDT(l) ? 0.0f : DELHBEDT(l) - HBEDT(l);
-    BELV(l) = ZBEDB(l) + HBEDT(l);
-  }
-  if (GWOPTION == 2) {
-    for (i32 l = b.first; l <= b.last; ++l) {
-      HP(l) = HP(l) + DELHBEDT(l) + dt * BEDQVS(l) * CELLAREAINV(l);
+    const f64 before = store_total(HBEDT(l), HBEDTREM(l));
+    const f64 after = bed_thickness(l);
+    store_set_signed(HBEDT(l), HBEDTREM(l), after);
+    const f64 loss = before - after;
+    DELHBEDT(l) = loss == 0.0 ? 0.0f : f32(loss);
+    BELV(l) = f32(f64(ZBEDB(l)) + after);
+    f64 gain = loss;
+    if (GWOPTION == 2) {
+      gain += f64(dt * BEDQVS(l) * CELLAREAINV(l));
       P(l) = P(l) + GRAV * dt * BEDQVS(l) * CELLAREAINV(l);
     }
-  } else {
-    for (i32 l = b.first; l <= b.last; ++l) HP(l) = HP(l) + DELHBEDT(l);
+    const f64 depth = f64(HP(l)) + gain + HPMORPHREM(l);
+    HP(l) = f32(depth);
+    HPMORPHREM(l) = depth - f64(HP(l));
   }
   for (i32 l = b.first; l <= b.last; ++l) SEDMORPHA(l) = DTSTEPINV * CELLAREA(l) * (HP(l) - H1P(l));
 
@@ -68,6 +70,7 @@ void morphology_block(const CellBlock& b) {
         MORPHLOG(l) |= kLogStop;
       } else {
         HP(l) = 0.9f * HDRYMIN;
+        HPMORPHREM(l) = 0.0;
       }
     }
     if (HP(l) != 0.0f) HPAUX(l) = 1.0f / HP(l);
@@ -98,7 +101,7 @@ void rescale_block(const CellBlock& b) {
 void morph_lines(std::string& out, i32 l) {
   const i32 kt = KBT(l);
   if (MORPHLOG(l) & kLogTolerance)
-    out += (Fmt("(A,E10.5,2I5,5E12.5)")
+    out += (Fmt("(A,1X,E10.5,2I5,5E12.5)")
             << "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH" << TIMEDAY << IL(l) << JL(l)
             << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l) << DTSTEP)
                .str();
@@ -121,12 +124,12 @@ void write_dryloss_morph() {
 
 std::string morph_stop_lines(i32 l) {
   const i32 kt = KBT(l);
-  std::string s = (Fmt("(A,2I5,8E12.5)") << "NEG DEPTH DUE TO MORPH CHANGE" << IL(l) << JL(l)
-                                         << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l)
-                                         << DTSTEP << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l))
+  std::string s = (Fmt("(A,1X,2I5,8E12.5)") << "NEG DEPTH DUE TO MORPH CHANGE" << IL(l) << JL(l)
+                                            << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l)
+                                            << DTSTEP << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l))
                       .str();
   // More than twelve layers continue on lines of twelve under the first thickness.
-  Fmt layers("(29X,2I5,12E12.5,:/(39X,12E12.5))");
+  Fmt layers("(30X,2I5,12E12.5,:/(40X,12E12.5))");
   layers << l << kt;
   for (i32 k = 1; k <= kt; ++k) layers << HBED(l, k);
   return s + layers.str();

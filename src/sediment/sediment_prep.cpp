@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -373,11 +375,9 @@ void sediment_prepare_block(const CellBlock& b) {
   if (SEDZLJON) return;  // the multi-class model keeps its own partition and bed thickness
   if (SEDROUGHOPT == 1 || SEDROUGHOPT == 2) partition_reynolds(b);
   if (SEDROUGHOPT >= 3 && SEDROUGHOPT <= 5) partition_log_law(b);
-  for (i32 l = b.first; l <= b.last; ++l) {
-    f32 h = 0.0f;
-    for (i32 k = 1; k <= KBT(l); ++k) h += HBED(l, k);
-    HBEDT(l) = h;
-  }
+  // The total thickness with the layers' remainders, kept with its own: the morphology update
+  // moves the bed surface and the depth by its exact change.
+  for (i32 l = b.first; l <= b.last; ++l) store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
 }
 
 void sediment_prepare() {

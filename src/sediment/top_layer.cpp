@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -17,9 +19,11 @@ namespace {
 
 // Refill of one class between the top layer kt and the parent layer kt - 1 of cell l: the mass
 // flux F [g/m2/s] (positive upwards), limited so that neither layer's class mass goes below 0
-// over the step; the refill volume fluxes of the cell take the limited flux.
-template <class Mass>
-f32 refill_flux(Mass& mass, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
+// over the step; the refill volume fluxes of the cell take the limited flux. The class masses
+// are moved with their remainders (rem): a step's transfer is often far below the spacing of a
+// thick layer's single-precision mass.
+template <class Mass, class Rem>
+f32 refill_flux(Mass& mass, Rem& rem, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
   const i32 km = kt - 1;
   f32 up;
   f32 down;
@@ -34,20 +38,27 @@ f32 refill_flux(Mass& mass, i32 l, i32 kt, i32 nc, i32 c, f32 dt) {
   const f32 g = SEDCLASSP1(c) * 1000000.0f;
   f32 f = (up * BEDVOLFRAC(l, km, c) + down * BEDVOLFRAC(l, kt, c)) * g;
   // The donor layer gives at most what it holds of the class; when it gives all, it is left
-  // at exactly 0.
+  // at exactly 0 with no remainder, and the receiver takes the whole pair (the last places of
+  // an earlier exchange included).
   const i32 from = f > 0.0f ? km : kt;
   const i32 to = f > 0.0f ? kt : km;
-  const f32 held = std::max(mass(l, from, nc), 0.0f);
-  f32 moved = dt * std::fabs(f);
-  if (f != 0.0f && moved >= held) {
-    moved = held;
-    f = (f > 0.0f ? held : -held) / dt;
+  const f64 total = store_total(mass(l, from, nc), rem(l, from, nc));
+  const f64 held = std::max(total, 0.0);
+  f64 moved = f64(dt) * std::fabs(f64(f));
+  const bool all = f != 0.0f && moved >= held;
+  if (all) {
+    moved = total;
+    f = f32((f > 0.0f ? held : -held) / f64(dt));
   }
   TOXCELLB(l) += f / g;
   TOXCELLA(l) += (std::max(f, 0.0f) * VRDBED(l, km) + std::min(f, 0.0f) * VRDBED(l, kt)) / g;
-  if (f != 0.0f) {
-    mass(l, to, nc) += moved;
-    mass(l, from, nc) = moved == held ? 0.0f : mass(l, from, nc) - moved;
+  if (all) {
+    store_add(mass(l, to, nc), rem(l, to, nc), moved);
+    mass(l, from, nc) = 0.0f;
+    rem(l, from, nc) = 0.0;
+  } else if (f != 0.0f) {
+    store_add(mass(l, to, nc), rem(l, to, nc), moved);
+    store_add(mass(l, from, nc), rem(l, from, nc), -moved);
   }
   return f;
 }
@@ -63,27 +74,35 @@ void top_layer_block(const CellBlock& b) {
   if (armour) {
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 l = b.first; l <= b.last; ++l)
-        if (KBT(l) >= 2) SEDCLA(l, ns) = refill_flux(SEDB, l, KBT(l), ns, ns, dt);
+        if (KBT(l) >= 2) SEDCLA(l, ns) = refill_flux(SEDB, SEDBREM, l, KBT(l), ns, ns, dt);
     for (i32 nx = 1; nx <= NSND; ++nx)
       for (i32 l = b.first; l <= b.last; ++l)
-        if (KBT(l) >= 2) SNDBEDFLX(l, nx) = refill_flux(SNDB, l, KBT(l), nx, NSED + nx, dt);
+        if (KBT(l) >= 2)
+          SNDBEDFLX(l, nx) = refill_flux(SNDB, SNDBREM, l, KBT(l), nx, NSED + nx, dt);
   }
 
+  // The thicknesses and solids thicknesses in double precision, the new thickness kept with
+  // its remainder: a step's change is often far below the spacing of a thick layer's
+  // single-precision thickness.
+  const f64 dtd = dt;
   for (i32 l = b.first; l <= b.last; ++l) {
     const i32 k = KBT(l);
     if (k < 1) continue;
+    const f64 h1 = layer_thickness(l, k);
     HBED1(l, k) = HBED(l, k);
     VRDBED1(l, k) = VRDBED(l, k);
-    HBED(l, k) = HBED(l, k) - dt * (BANKFLUXB(l) + BANKFLUXA(l)) + dt * (TOXCELLB(l) + TOXCELLA(l));
-    if (k == 1 && HBED(l, 1) < 0.00001f) {
-      HBED(l, 1) = 0.0f;
+    f64 h = h1 - dtd * (f64(BANKFLUXB(l)) + f64(BANKFLUXA(l))) +
+            dtd * (f64(TOXCELLB(l)) + f64(TOXCELLA(l)));
+    if (k == 1 && h < 0.00001) {
+      h = 0.0;
       PORBED(l, 1) = 0.0f;
       BEDORGC1(l, 1) = 0.0f;
       BEDORGC2(l, 1) = 0.0f;
     }
-    const f32 s = HBED1(l, k) / (1.0f + VRDBED1(l, k)) - dt * (BANKFLUXB(l) - TOXCELLB(l));
-    if (s > 0.0f) {
-      VRDBED(l, k) = HBED(l, k) / s - 1.0f;
+    set_layer_thickness(l, k, h);
+    const f64 s = h1 / (1.0 + f64(VRDBED1(l, k))) - dtd * (f64(BANKFLUXB(l)) - f64(TOXCELLB(l)));
+    if (s > 0.0) {
+      VRDBED(l, k) = f32(h / s - 1.0);
       if (k == 1 && (VRDBED(l, 1) < 0.01f || VRDBED(l, 1) > 99.0f)) VRDBED(l, 1) = 0.0f;
     } else {
       VRDBED(l, k) = 0.0f;
@@ -94,17 +113,19 @@ void top_layer_block(const CellBlock& b) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 km = KBT(l) - 1;
       if (km < 1) continue;
+      const f64 h1 = layer_thickness(l, km);
       HBED1(l, km) = HBED(l, km);
       VRDBED1(l, km) = VRDBED(l, km);
-      HBED(l, km) = HBED(l, km) - dt * (TOXCELLB(l) + TOXCELLA(l));
-      if (km == 1 && HBED(l, 1) < 0.0f) {
-        HBED(l, 1) = 0.0f;
+      f64 h = h1 - dtd * (f64(TOXCELLB(l)) + f64(TOXCELLA(l)));
+      if (km == 1 && h < 0.0) {
+        h = 0.0;
         PORBED(l, 1) = 0.0f;
         BEDORGC1(l, 1) = 0.0f;
         BEDORGC2(l, 1) = 0.0f;
       }
-      const f32 s = HBED1(l, km) / (1.0f + VRDBED1(l, km)) - dt * TOXCELLB(l);
-      VRDBED(l, km) = s > 0.0f ? HBED(l, km) / s - 1.0f : 0.0f;
+      set_layer_thickness(l, km, h);
+      const f64 s = h1 / (1.0 + f64(VRDBED1(l, km))) - dtd * f64(TOXCELLB(l));
+      VRDBED(l, km) = s > 0.0 ? f32(h / s - 1.0) : 0.0f;
     }
 
   // The buried layers' previous level, except on the correction step of the three-level loop;

@@ -101,13 +101,27 @@ void balance_cell(i32 l, i32 nt) {
   for (i32 j = n; j >= 1; --j)
     BEDQWAT(l, j) = BEDQWAT(l, j) - BEDLAYF(l, j + 1) * BEDQWAT(l, j + 1);
 
-  // Step 7: back to the bottom water concentration and the layer masses.
+  // Step 7: back to the bottom water concentration and the layer masses. A layer's new mass
+  // h phi x / (1 - p) = S x / r is taken from its row as its old mass and what its faces and
+  // its source carried in the step, S x = d - a x(below) - (b - S) x - c x(above): the same
+  // value, but one that a layer through whose faces nothing passes keeps to the bit. Formed from
+  // the concentration it would take the rounding of that division every step, which moves
+  // toxic between layers that exchange nothing and lets a restart, whose printed digits give
+  // other roundings, drift the buried layers apart from the run it continues.
   if (moves(n + 1)) TOX(l, 1, nt) = BEDQWAT(l, n + 1) / (1.0f - pw);
   TOXWMASS1(l) = hw * TOX(l, 1, nt);
   f32 bmass1 = 0.0f;
   for (i32 k = 1; k <= n; ++k) {
-    if (moves(k))
-      TOXB(l, k, nt) = HBED(l, k) * PORBED(l, k) * BEDQWAT(l, k) / (1.0f - TOXBFPART(l, k, nt));
+    if (moves(k)) {
+      const f32 s = r * HBED(l, k) * PORBED(l, k) / (1.0f - TOXBFPART(l, k, nt));
+      const f32 source = k == 1 ? std::max(q(0), 0.0f) * cg : 0.0f;
+      const f32 below = k > 1 ? BEDWORK3(l, k) * BEDQWAT(l, k - 1) : 0.0f;
+      const f32 carried = source - below - (BEDWORK2(l, k) - s) * BEDQWAT(l, k) -
+                          BEDWORK1(l, k) * BEDQWAT(l, k + 1);
+      // A layer all but emptied keeps the concentration's form, which is never below 0.
+      const f32 next = TOXB(l, k, nt) + carried / r;
+      TOXB(l, k, nt) = next >= 0.0f ? next : s * BEDQWAT(l, k) / r;
+    }
     bmass1 += TOXB(l, k, nt);
   }
   TOXBMASS1(l) = bmass1;

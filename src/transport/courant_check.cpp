@@ -80,7 +80,7 @@ void courant_check(i32 istl) {
   if (worst == 0) return;
   COURANTSEEN(worst) = 1;
   const i32 k = COURANTLAY(worst);
-  Fmt f("(2A,F8.3,A,3I5,A,I8)");
+  Fmt f("(2A,1X,F8.3,A,3I5,A,I8)");
   f << (k < 0 ? "  VERTICAL" : "  HORIZONTAL") << " COURANT NUMBER" << COURANTNUM(worst)
     << " OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =" << IL(worst) << JL(worst)
     << (k < 0 ? -k : k) << ", STEP N =" << N;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "grid/restart_fields.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
@@ -49,8 +50,8 @@ void check_masses(const SmFile& f, f32 s, f32 r, f32 e, f32 d) {
     std::string x = (ListOut() << v).str();
     return x.substr(0, x.size() - 1);
   };
-  f.stop("LINE " + std::to_string(f.in.line_number()) + ": A STARTING MASS IS NEGATIVE (" +
-         t(s) + "," + t(r) + "," + t(e) + "," + t(d) + " )");
+  f.stop("LINE " + std::to_string(f.in.line_number()) + ": A STARTING MASS IS NEGATIVE (" + t(s) +
+         "," + t(r) + "," + t(e) + "," + t(d) + " )");
 }
 
 // Cells of the initial-condition files; a cell listed twice counts once.
@@ -85,24 +86,50 @@ void initial_cells_sic() {
   f.close();
 }
 
+// The form of the pools WRPEMRST writes, "(I6,1P,4E13.5)", and their names in file order.
+constexpr restart::Form kE13_5{5, true, "E13.5"};
+const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
+
 void initial_cells_rst() {
   SmFile f("wqrpemrst.inp");
   f.open();
+  restart::restart_file_read("WQRPEMRST.INP");
   f32 t = 0;
   f.read({&t});
+  i32 last = 1;  // the cell of the record above
   for (;;) {
     i32 l = 0;
     f32 s = 0, r = 0, e = 0, d = 0;
     ListRead rd = f.in.read();
-    rd >> l >> s >> r >> e >> d;
+    rd >> l;
+    f32 v[4] = {};
+    const restart::FormFault bad = restart::take_reals(rd, v, 4, kE13_5);
+    s = v[0];
+    r = v[1];
+    e = v[2];
+    d = v[3];
     const ReadStatus st = rd.status();
-    if (st == ReadStatus::END) break;  // the list ends with the file, a part record unused
+    // The list ends with the file; a record the end cuts short was not written whole.
+    if (st == ReadStatus::END && rd.taken() == 0) break;
+    if (st == ReadStatus::END)
+      f.stop("WQRPEMRST.INP: THE FILE ENDS INSIDE THE RECORD OF CELL L = " + std::to_string(l) +
+             ", AFTER " + std::to_string(rd.taken()) + " OF ITS 5 VALUES: IT WAS CUT SHORT");
     if (st == ReadStatus::ERROR) f.stop("READ ERROR");
+    if (bad.at >= 0)
+      f.stop("WQRPEMRST.INP: " + std::string(kPools[bad.at]) + " OF CELL L = " + std::to_string(l) +
+             ": " + restart::form_text(bad.text, kE13_5));
     if (l < 2 || l > LA) {
       log_warning(" WQRPEMRST.INP LINE " + std::to_string(f.in.line_number()) +
                   ": L = " + std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
       continue;
     }
+    // The writer lists the cells in their order: a cell at or before the one above it is a
+    // record out of place, which would give one cell's plants to another.
+    if (l <= last)
+      f.stop("WQRPEMRST.INP: THE RECORD OF CELL L = " + std::to_string(l) +
+             " FOLLOWS THAT OF CELL L = " + std::to_string(last) +
+             ": THE RECORDS ARE OUT OF PLACE (THE WRITER LISTS EACH CELL ONCE, IN ORDER)");
+    last = l;
     check_masses(f, s, r, e, d);
     set_cell(l, s, r, e, d);
   }

@@ -324,6 +324,19 @@ void cards_c07_c12(WqReader& f, TableConstants& t) {
     f.a27(" : (KHNM, KHPM, KHCO2M)       =     ", {KHNM, KHPM, KHCO2M});
   }
   f.af("* SAL. WHERE MICROSYSTIS GROWTH IS HALVED  = ", SALHALFMIC);
+  wq::refuse_negatives(f, {{"KHNC", KHNC},
+                           {"KHND", KHND},
+                           {"KHNG", KHNG},
+                           {"KHNM", KHNM},
+                           {"KHPC", KHPC},
+                           {"KHPD", KHPD},
+                           {"KHPG", KHPG},
+                           {"KHPM", KHPM},
+                           {"KHS", KHS},
+                           {"SALHALFMIC", SALHALFMIC}});
+  if (co2)
+    wq::refuse_negatives(
+        f, {{"KHCO2C", KHCO2C}, {"KHCO2D", KHCO2D}, {"KHCO2G", KHCO2G}, {"KHCO2M", KHCO2M}});
   SALHALFMIC = SALHALFMIC * SALHALFMIC;
 
   // One line of 13 values: a short line would leave the chlorophyll ratios at 0, and their
@@ -367,6 +380,18 @@ void cards_c07_c12(WqReader& f, TableConstants& t) {
   f.a27(" : (CCHLC, CCHLD, CCHLG) = ", {CCHLC, CCHLD, CCHLG});
   f.a50("* DEPTH (M) OF MAXIMUM ALGAL GROWTH               ");
   f.a27(" : (DOPTC, DOPTD, DOPTG) = ", {DOPTC, DOPTD, DOPTG});
+  // A negative KECHL chooses the Riley formula; the other extinction coefficients, the
+  // carbon-to-chlorophyll ratios and the depths of maximum growth cannot be negative.
+  wq::refuse_negatives(f, {{"KETSS", KETSS},
+                           {"KEPOM", KEPOM},
+                           {"CCHLC", CCHLC},
+                           {"CCHLD", CCHLD},
+                           {"CCHLG", CCHLG},
+                           {"CCHLM", CCHLM},
+                           {"DOPTC", DOPTC},
+                           {"DOPTD", DOPTD},
+                           {"DOPTG", DOPTG},
+                           {"DOPTM", DOPTM(1)}});
   CCHLC = 1.0f / (CCHLC + 1.0e-12f);
   CCHLD = 1.0f / (CCHLD + 1.0e-12f);
   CCHLG = 1.0f / (CCHLG + 1.0e-12f);
@@ -383,6 +408,14 @@ void cards_c07_c12(WqReader& f, TableConstants& t) {
   f.af(" FRACTION OF SOLAR RADIATION THAT IS PAR  = ", WQSOLARPAR);
   if (!(FD >= 0.0f && FD <= 1.0f))
     f.stop("FD =" + list_text(FD) + " LIES OUTSIDE 0..1 (FRACTION OF THE DAY WITH DAYLIGHT)");
+  wq::refuse_negatives(f, {{"RADCURR", RADCURR},
+                           {"RADOPTMIN", RADOPTMIN},
+                           {"RADWT0", RADWT0},
+                           {"RADWT1", RADWT1},
+                           {"RADWT2", RADWT2},
+                           {"RADWT3", RADWT3},
+                           {"REAC", REAC(1)},
+                           {"WQSOLARPAR", WQSOLARPAR}});
   RADCURR = WQSOLARPAR * RADCURR;
   RADPREV1 = RADPREV2 = RADPREV3 = RADCURR;
   RADOPTDAY = 0.0f;
@@ -399,6 +432,19 @@ void cards_c07_c12(WqReader& f, TableConstants& t) {
   f.a27(" : (TMC1, TMD1, TMG1   ) = ", {t.tmc1, t.tmd1, t.tmg1});
   f.a50("* UPPER OPTIMUM TEMP FOR ALGAL GROWTH (DEGC)     ");
   f.a27(" : (TMC2, TMD2, TMG2   ) = ", {t.tmc2, t.tmd2, t.tmg2});
+  // The fall-off of growth outside its optimum window is exp(-K (T - Topt)^2): a negative K
+  // would raise growth above its maximum away from the optimum. The temperatures of C10 are
+  // degrees Celsius and keep their sign.
+  wq::refuse_negatives(f, {{"KTG1C", t.ktg1c},
+                           {"KTG2C", t.ktg2c},
+                           {"KTG1D", t.ktg1d},
+                           {"KTG2D", t.ktg2d},
+                           {"KTG1G", t.ktg1g},
+                           {"KTG2G", t.ktg2g},
+                           {"KTG1M", KTG1M},
+                           {"KTG2M", KTG2M},
+                           {"KTDB1", t.ktdb1},
+                           {"KTDB2", t.ktdb2}});
 
   f.set_card("C12");
   f.sep();
@@ -427,10 +473,22 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   // The predation splits of each element give every gram of it to one pool: a split that
   // misses 1, or gives a pool a negative share, makes or loses mass at every step.
   wq::check_split(f, {FCRP, FCLP, FCDP}, "ERROR!! FCRP+FCLP+FCDP SHOULD BE 1");
+  // Metabolised carbon goes to DOC by these shares and is respired by the rest.
+  wq::refuse_outside_share(f, "FCDC", FCDC);
+  wq::refuse_outside_share(f, "FCDD", FCDD);
+  wq::refuse_outside_share(f, "FCDG", FCDG);
+  wq::refuse_negatives(f, {{"KHRC", KHRC}, {"KHRD", KHRD}, {"KHRG", KHRG}});
 
+  // The macroalgae's splits are held to the same rules while macroalgae are modelled; without
+  // them the cards' values are read and not used.
+  const bool mac = MACALGIDX > 0;
   f.set_card("C14");
   f.section();
   f.read(Vals()(FCRPM)(FCLPM)(FCDPM)(FCDM)(KHRM(1)));
+  if (mac) wq::check_split(f, {FCRPM, FCLPM, FCDPM}, "ERROR!! FCRPM+FCLPM+FCDPM SHOULD BE 1");
+  wq::refuse_negatives(f,
+                       {{"FCRPM", FCRPM}, {"FCLPM", FCLPM}, {"FCDPM", FCDPM}, {"KHRM", KHRM(1)}});
+  wq::refuse_outside_share(f, "FCDM", FCDM);
 
   f.set_card("C15");
   f.sep();
@@ -439,6 +497,15 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KRC, KLC, KDC)       = ", {KRC, KLC, KDC(1)});
   f.a50("* CONSTANT RELATING DISSOLUTION RATE TO ALGAE     ");
   f.a27(" : (KRCALG,KLCALG,KDCALG)= ", {KRCALG, KLCALG, KDCALG});
+  // A negative dissolution rate turns the loss of a pool into a gain (KDCALG = -1 doubles the
+  // DOC in a day).
+  wq::refuse_negatives(f, {{"KRC", KRC},
+                           {"KLC", KLC},
+                           {"KDC", KDC(1)},
+                           {"KRCALG", KRCALG},
+                           {"KLCALG", KLCALG},
+                           {"KDCALG", KDCALG},
+                           {"KDCALGM", KDCALGM(1)}});
 
   f.set_card("C16");
   f.sep();
@@ -451,6 +518,8 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KHORDO, KHDNN)       = ", {KHORDO, KHDNN});
   f.a50("* RATION OF DENITRIFICATION TO OXIC DOC RESP      ");
   f.a27(" : (AANOX)               = ", {AANOX});
+  // The reference temperatures and the temperature effects of C16 keep their sign.
+  wq::refuse_negatives(f, {{"KHORDO", KHORDO}, {"KHDNN", KHDNN}, {"AANOX", AANOX}});
   AANOX = AANOX * KHORDO;
   f.blank();
 
@@ -468,6 +537,10 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.set_card("C18");
   f.section(2);
   f.read(Vals()(FPRPM)(FPLPM)(FPDPM)(FPIPM)(FPRM)(FPLM)(APCM));
+  if (mac)
+    wq::check_split(f, {FPRPM, FPLPM, FPDPM, FPIPM}, "ERROR!! FPRPM+FPLPM+FPDPM+FPIPM SHOULD BE 1");
+  wq::refuse_negatives(
+      f, {{"FPRPM", FPRPM}, {"FPLPM", FPLPM}, {"FPDPM", FPDPM}, {"FPIPM", FPIPM}, {"APCM", APCM}});
 
   f.set_card("C19");
   f.sep();
@@ -484,6 +557,26 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   sum_check(f, FPRC + FPLC + FPDC + FPIC, " WARNING!  FPRC+FPLC+FPDC+FPIC NOT EQUAL TO 1.0");
   sum_check(f, FPRD + FPLD + FPDD + FPID, " WARNING!  FPRD+FPLD+FPDD+FPID NOT EQUAL TO 1.0");
   sum_check(f, FPRG + FPLG + FPDG + FPIG, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
+  if (mac)
+    sum_check(f, FPRM + FPLM + FPDM + FPIM, " WARNING!  FPRM+FPLM+FPDM+FPIM NOT EQUAL TO 1.0");
+  // A metabolism split that misses 1 is only warned of, but no pool takes a negative share.
+  wq::refuse_negatives(f, {{"FPRC", FPRC},
+                           {"FPRD", FPRD},
+                           {"FPRG", FPRG},
+                           {"FPRM", FPRM},
+                           {"FPLC", FPLC},
+                           {"FPLD", FPLD},
+                           {"FPLG", FPLG},
+                           {"FPLM", FPLM},
+                           {"FPDC", FPDC},
+                           {"FPDD", FPDD},
+                           {"FPDG", FPDG},
+                           {"FPDM", FPDM},
+                           {"FPIC", FPIC},
+                           {"FPID", FPID},
+                           {"FPIG", FPIG},
+                           {"FPIM", FPIM},
+                           {"KPO4P", KPO4P}});
 
   f.set_card("C20");
   f.sep();
@@ -494,8 +587,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   const bool ratio_ok = CPPRM1 >= 0.0f && CPPRM2 >= 0.0f && CPPRM3 >= 0.0f &&
                         (CPPRM1 > 0.0f || (CPPRM3 == 0.0f && CPPRM2 > 0.0f));
   if (!ratio_ok)
-    f.stop("(CPPRM1,CPPRM2,CPPRM3) =" + list_text(CPPRM1) + list_text(CPPRM2) +
-           list_text(CPPRM3) +
+    f.stop("(CPPRM1,CPPRM2,CPPRM3) =" + list_text(CPPRM1) + list_text(CPPRM2) + list_text(CPPRM3) +
            " GIVE NO POSITIVE CARBON-TO-PHOSPHORUS RATIO FOR EVERY PHOSPHATE: NONE MAY BE "
            "NEGATIVE, AND CPPRM1 MUST BE ABOVE 0 UNLESS CPPRM3 IS 0 AND CPPRM2 ABOVE 0");
   f.a50("* MINIMUM HYDROLYSIS RATE (/DAY) OF ORGANIC P     ");
@@ -504,6 +596,12 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KRPALG,KLPALG,KDPALG)= ", {KRPALG, KLPALG, KDPALG});
   f.a50("* CONSTANT USED IN DETERMINING P-TO-C RATIO       ");
   f.a27(" : (CPPRM1,CPPRM2,CPPRM3)= ", {CPPRM1, CPPRM2, CPPRM3});
+  wq::refuse_negatives(f, {{"KRP", KRP},
+                           {"KLP", KLP},
+                           {"KDP", KDP},
+                           {"KRPALG", KRPALG},
+                           {"KLPALG", KLPALG},
+                           {"KDPALG", KDPALG}});
   f.blank();
 
   f.set_card("C21");
@@ -521,6 +619,9 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.set_card("C22");
   f.section();
   f.read(Vals()(FNRPM)(FNLPM)(FNDPM)(FNIPM)(FNRM)(FNLM));
+  if (mac)
+    wq::check_split(f, {FNRPM, FNLPM, FNDPM, FNIPM}, "ERROR!! FNRPM+FNLPM+FNDPM+FNIPM SHOULD BE 1");
+  wq::refuse_negatives(f, {{"FNRPM", FNRPM}, {"FNLPM", FNLPM}, {"FNDPM", FNDPM}, {"FNIPM", FNIPM}});
 
   f.set_card("C23");
   f.sep();
@@ -534,6 +635,13 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   sum_check(f, FNRC + FNLC + FNDC + FNIC, " WARNING!  FNRC+FNLC+FNDC+FNIC NOT EQUAL TO 1.0");
   sum_check(f, FNRD + FNLD + FNDD + FNID, " WARNING!  FNRD+FNLD+FNDD+FNID NOT EQUAL TO 1.0");
   sum_check(f, FNRG + FNLG + FNDG + FNIG, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
+  if (mac)
+    sum_check(f, FNRM + FNLM + FNDM + FNIM, " WARNING!  FNRM+FNLM+FNDM+FNIM NOT EQUAL TO 1.0");
+  wq::refuse_negatives(
+      f, {{"FNRC", FNRC}, {"FNRD", FNRD}, {"FNRG", FNRG}, {"FNRM", FNRM}, {"FNLC", FNLC},
+          {"FNLD", FNLD}, {"FNLG", FNLG}, {"FNLM", FNLM}, {"FNDC", FNDC}, {"FNDD", FNDD},
+          {"FNDG", FNDG}, {"FNDM", FNDM}, {"FNIC", FNIC}, {"FNID", FNID}, {"FNIG", FNIG},
+          {"FNIM", FNIM}, {"ANCC", ANCC}, {"ANCD", ANCD}, {"ANCG", ANCG}, {"ANCM", ANCM}});
 
   f.set_card("C24");
   f.sep();
@@ -545,12 +653,15 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KHNITDO, KHNITN)     = ", {KHNITDO, KHNITN});
   f.a50("* SUB & SUPER-OPTIMUM TEMP EFFECT ON NITRIFICATION");
   f.a27(" : (KNIT1, KNIT2)        = ", {t.knit1, t.knit2});
-  // Ratios, rates and half-saturations that only take a sign in error; the temperatures and
-  // the temperature effects keep theirs.
-  wq::refuse_negative(f, "NO3PERDOC", NO3PERDOC);
-  wq::refuse_negative(f, "NITM", NITM);
-  wq::refuse_negative(f, "KHNITDO", KHNITDO);
-  wq::refuse_negative(f, "KHNITN", KHNITN);
+  // Ratios, rates and half-saturations that only take a sign in error, and the fall-offs of
+  // nitrification below and above its optimum (a Gaussian, as for growth); the optimum
+  // temperature, in degrees Celsius, keeps its sign.
+  wq::refuse_negatives(f, {{"NO3PERDOC", NO3PERDOC},
+                           {"NITM", NITM},
+                           {"KHNITDO", KHNITDO},
+                           {"KHNITN", KHNITN},
+                           {"KNIT1", t.knit1},
+                           {"KNIT2", t.knit2}});
 
   f.set_card("C25");
   f.sep();
@@ -559,6 +670,12 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (KRN, KLN, KDN)       = ", {KRN, KLN, KDN});
   f.a50("* CONSTANT RELATING HYDROLYSIS RATE TO ALGAE      ");
   f.a27(" : (KRNALG,KLNALG,KDNALG)= ", {KRNALG, KLNALG, KDNALG});
+  wq::refuse_negatives(f, {{"KRN", KRN},
+                           {"KLN", KLN},
+                           {"KDN", KDN},
+                           {"KRNALG", KRNALG},
+                           {"KLNALG", KLNALG},
+                           {"KDNALG", KDNALG}});
   f.blank();
 }
 
@@ -580,6 +697,19 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   f.af("*DISSOLUTION RATE (/D) OF PSI             = ", t.ksua);
   f.af(" REFERENCE TEMP FOR PSI DISSOLUTION (OC)  = ", t.trsua);
   f.af(" TEMPERATURE EFFECT ON PSI DISSOLUTION    = ", t.ktsua);
+  // With silica modelled its predation split is held as the others; its metabolism split is
+  // warned of when it misses 1, as the algae's are.
+  if (IWQSIL == 1) {
+    wq::check_split(f, {FSPP, FSIP}, "ERROR!! FSPP+FSIP SHOULD BE 1");
+    sum_check(f, FSPD + FSID, " WARNING!  FSPD+FSID NOT EQUAL TO 1.0");
+  }
+  wq::refuse_negatives(f, {{"FSPP", FSPP},
+                           {"FSIP", FSIP},
+                           {"FSPD", FSPD},
+                           {"FSID", FSID},
+                           {"SICRATIO", SICRATIO},
+                           {"KSAP", KSAP},
+                           {"KSUA", t.ksua}});
   f.blank();
 
   f.set_card("C27");
@@ -596,6 +726,14 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   f.af("  TEMPERATURE EFFECT ON COD OXIDATION      = ", t.ktcod);
   f.af(": DO-TO-CARBON RATIO MACROALGAE PHOTOSYNTH = ", DOCMACPHO);
   f.af(": DO-TO-CARBON RATIO MACROALGAE RESPIRATION= ", DOCMACRES);
+  wq::refuse_negatives(f, {{"DOCRESP", DOCRESP},
+                           {"DOPERNIT", DOPERNIT},
+                           {"KRO", KRO(1)},
+                           {"KHCOD", KHCOD(1)},
+                           {"KCD", KCD(1)},
+                           {"DOCMACPHO", DOCMACPHO},
+                           {"DOCMACRES", DOCMACRES}});
+  wq::refuse_not_above_zero(f, "WQKTR", WQKTR(1));
   f.blank();
 
   f.set_card("C28");
@@ -609,6 +747,13 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   f.af("  CONSTANT RELATING TAM SOLUBILITY TO DO   = ", TAMSOLDO);
   f.af("* FIRST-ORDER DIE-OFF RATE AT 20OC (/D)    = ", KFCB);
   f.af("  TEMPERATURE EFFECT ON BACTERIA DIE-OFF   = ", TFCB);
+  // The metal's solubility falls as exp(-TAMSOLDO DO) with the oxygen.
+  wq::refuse_negatives(f, {{"TAMHALFDO", TAMHALFDO},
+                           {"TAMANOXREL", t.tamanoxrel},
+                           {"TAMSOLANOX", TAMSOLANOX},
+                           {"TAMSOLDO", TAMSOLDO},
+                           {"KFCB", KFCB}});
+  if (IWQFCBSW == 1) wq::refuse_not_above_zero(f, "TFCB", TFCB);
 }
 
 // The growth factor inside the optimum window [t1, t2], a Gaussian fall-off outside it.
@@ -924,7 +1069,7 @@ void cards_c44_c46(WqReader& f) {
   f.read(Vals()(PMC(1))(PMD(1))(PMG(1))(PMM(1))(BMRC(1))(BMRD(1))(BMRG(1))(BMRM(1))(PRRC(1))(
       PRRD(1))(PRRG(1))(PRRM(1))(EXTBASE(1)));
   wq::check_algal_rates(f, {PMC(1), PMD(1), PMG(1), PMM(1), BMRC(1), BMRD(1), BMRG(1), BMRM(1),
-                        PRRC(1), PRRD(1), PRRG(1), PRRM(1), EXTBASE(1)});
+                            PRRC(1), PRRD(1), PRRG(1), PRRM(1), EXTBASE(1)});
   if (IWQAGR != 1) {
     f.blank();
     f.line(title);
@@ -1263,6 +1408,15 @@ void zone_kinetics(TextOut& out, WqReader& f) {
     if (seen[static_cast<std::size_t>(iz)]) z.stop("ZONE " + std::to_string(iz) + " IS REPEATED");
     seen[static_cast<std::size_t>(iz)] = true;
     check_reaeration(z, ka);
+    wq::refuse_negatives(z, {{"KRO", v[0]},
+                             {"REAC", v[2]},
+                             {"KDC", v[3]},
+                             {"KDCALGM", v[4]},
+                             {"KHRM", v[5]},
+                             {"DOPTM", v[6]},
+                             {"KCD", v[7]},
+                             {"KHCOD", v[8]}});
+    wq::refuse_not_above_zero(z, "WQKTR", v[1]);
     IWQKA(iz) = ka;
     KRO(iz) = v[0];
     WQKTR(iz) = v[1];

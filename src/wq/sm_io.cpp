@@ -30,6 +30,9 @@ std::string pad(std::string s, std::size_t n) {
 }
 
 i32 classes() { return WQC2V8; }
+
+// The form of the values WSMRST writes, "(I5,1P,100E12.4)".
+constexpr restart::Form kE12_4{4, true, "E12.4"};
 i32 record_values() { return 3 * classes() + 9; }
 
 // The diagenesis cell record of cell l, in file order, from or into v.
@@ -80,6 +83,7 @@ void read_binary_restart(const std::string& path) {
   SmFile f("wqsdrst.bin");
   RecordIn in;
   if (!in.open(path)) fatal_stop("CANNOT OPEN WQSDRST.BIN");
+  restart::restart_file_read("WQSDRST.BIN");
   std::vector<unsigned char> rec;
   i32 nrec = 0;
   auto next = [&](std::size_t bytes, const char* what) {
@@ -127,6 +131,7 @@ void RSMRST() {
   console(" WQ: READING WQSDRST.INP");
   SmFile f("wqsdrst.inp");
   f.open();
+  restart::restart_file_read("WQSDRST.INP");
   f.skip(2);
   std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
   std::vector<f32> v(static_cast<std::size_t>(record_values()));
@@ -134,9 +139,14 @@ void RSMRST() {
     i32 l = 0;
     ListRead r = f.in.read();
     r >> l;
-    r.items(v.data(), static_cast<i64>(v.size()));
+    const restart::FormFault bad =
+        restart::take_reals(r, v.data(), static_cast<i64>(v.size()), kE12_4);
     f.check(r);
     check_cell(f, l, seen);
+    // A number of another form than the writer's was cut short or not written by a run.
+    if (bad.at >= 0)
+      f.stop("WQSDRST.INP: VALUE " + std::to_string(bad.at + 1) + " OF THE RECORD OF CELL L = " +
+             std::to_string(l) + ": " + restart::form_text(bad.text, kE12_4));
     check_record("WQSDRST.INP", l, v);
     put_record(l, v);
   }

@@ -239,7 +239,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
     WQDAYNEXT = std::trunc(TIMEDAY) + 1.0;
     if (IWQSOLAR > 1 && NATMSER > 0) set_up_windows();
     if (IWQICI == 1) RWQICI();
-    if (IWQICI == 2) RWQRST();
+    // A restart's concentrations were read at start-up (WQ3DINP).
     if (IWQAGR == 1) RWQAGR(AGRDAYNEXT);
     if (IWQSTL == 1) RWQSTL(STLDAYNEXT);
     // A restarted run takes up the clock of the run that wrote its restart, so this call

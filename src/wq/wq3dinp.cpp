@@ -1,7 +1,8 @@
 // Start-up of the water-quality model: clocks of the kinetic step [day], the layer light
 // depths, the constituent code table, the cleared load maps, the control file, the header of
-// the time-series file and the start of the diurnal-oxygen and light outputs. Runs once,
-// after the hydrodynamic initial state and before the first snapshot records.
+// the time-series file, the start of the diurnal-oxygen and light outputs and, on a restart,
+// the concentrations of the water-column restart. Runs once, after the hydrodynamic initial
+// state and before the first snapshot records.
 #include <string>
 
 #include "common/common.hpp"
@@ -86,6 +87,9 @@ void WQ3DINP() {
     RPEMINP();
   }
   if (IWQPSOPT != 0) RWQCSR();
+  // A restarted run takes its concentrations here, before the first snapshot records, so that
+  // the first record of every file holds the state the run starts from.
+  if (IWQICI == 2) RWQRST();
 }
 
 }  // namespace kova

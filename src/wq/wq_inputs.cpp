@@ -4,6 +4,7 @@
 // times, and interpolated by the model's one series rule: past its last point it holds the
 // last value, before its first point it extrapolates the first interval.
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ class SeriesFile {
 };
 
 std::string line_of(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+// A product of read values, formed in double precision, as the 32-bit value the model keeps; a
+// product beyond the 32-bit range is refused as what it is rather than kept as infinity (or as
+// the 0 x infinity that a 32-bit factor overflowing alone would make of a zero).
+constexpr f64 kF32Max = std::numeric_limits<f32>::max();
+bool fits_f32(f64 x) { return x >= -kF32Max && x <= kF32Max; }
 std::string two(i32 a, i32 b) { return line_of(fmt("(2I5)", a, b)); }
 std::string three(i32 a, i32 b, i32 c) { return line_of(fmt("(3I5)", a, b, c)); }
 
@@ -80,7 +87,11 @@ void read_load_series() {
     if (!(tunit > 0.0f)) f.stop("SERIES " + std::to_string(b) + ": TIME UNIT NOT ABOVE 0");
     WQPSSNPTS(b) = npts;
     WQPSSTUNIT(b) = tunit;
-    const f32 factor = 1000.0f * lmult;
+    // A load only brings mass in: a negative one would take from the cell what it holds not.
+    if (!(lmult >= 0.0f))
+      f.stop("SERIES " + std::to_string(b) + ": THE LOAD FACTOR" + list_text(lmult) +
+             " IS NEGATIVE");
+    const f64 factor = 1000.0 * static_cast<f64>(lmult);
     f32 v[22];
     for (i32 j = 1; j <= npts; ++j) {
       f32 t = 0;
@@ -100,18 +111,24 @@ void read_load_series() {
         r.items(v + 14, 8);
         f.check(r, 8, two(b, j));
       }
+      if (!fits_f32(static_cast<f64>(t) + tadd))
+        f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) + ": THE TIME" +
+               list_text(t) + " +" + list_text(tadd) +
+               " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
       WQPSSTIME(j, b) = t + tadd;
       if (j > 1 && !(WQPSSTIME(j, b) > WQPSSTIME(j - 1, b)))
         f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
                ": TIME NOT AFTER THE TIME BEFORE IT");
-      for (i32 nw = 1; nw <= 20; ++nw) WQPSSLOAD(j, nw, b) = factor * v[nw - 1];
-      WQPSSLOAD(j, 21, b) = factor * v[20] / 1000.0f;
-      // A load only brings mass in: a negative one would take from the cell what it holds not.
-      for (i32 nw = 1; nw <= 21; ++nw)
-        if (!(WQPSSLOAD(j, nw, b) >= 0.0f))
-          f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
-                 ": THE LOAD OF CONSTITUENT " + std::to_string(nw) + "," + list_text(v[nw - 1]) +
-                 " TIMES THE FACTOR" + list_text(lmult) + ", IS NEGATIVE");
+      for (i32 nw = 1; nw <= 21; ++nw) {
+        // The last constituent's loads are given without the factor's 1000.
+        const f64 load = (nw == 21 ? static_cast<f64>(lmult) : factor) * v[nw - 1];
+        const std::string what = "SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
+                                 ": THE LOAD OF CONSTITUENT " + std::to_string(nw) + "," +
+                                 list_text(v[nw - 1]) + " TIMES THE FACTOR" + list_text(lmult);
+        if (!(v[nw - 1] >= 0.0f)) f.stop(what + ", IS NEGATIVE");
+        if (!fits_f32(load)) f.stop(what + ", EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+        WQPSSLOAD(j, nw, b) = static_cast<f32>(load);
+      }
     }
   }
 }
@@ -232,16 +249,30 @@ void RWQCSR() {
         f32 t = 0;
         ListRead r = f.in.read();
         r >> t;
+        // Each value (v + ADD) x RMULT (x the layer's weight), formed in double precision.
+        const auto scaled = [&](f32 v, f64 weight) {
+          const f64 x = (static_cast<f64>(v) + add) * rmult * weight;
+          if (!fits_f32(x))
+            f.stop("SERIES " + std::to_string(d) + ", POINT " + std::to_string(j) + ": (" +
+                   wq::list_value(v) + " +" + list_text(add) + ") x" + list_text(rmult) +
+                   (weight == 1.0 ? "" : " x THE LAYER WEIGHT") +
+                   " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+          return static_cast<f32>(x);
+        };
         if (istyp == 1) {
           f32 v = 0;
           r >> v;
           f.check(r, 2, three(nw, d, j));
-          for (i32 k = 1; k <= KC; ++k) CSERTAB(j, k, d, c) = (v + add) * rmult * CSERLAYWT(k);
+          for (i32 k = 1; k <= KC; ++k) CSERTAB(j, k, d, c) = scaled(v, CSERLAYWT(k));
         } else {
           for (i32 k = 1; k <= KC; ++k) r >> CSERTAB(j, k, d, c);
           f.check(r, 1 + KC, three(nw, d, j));
-          for (i32 k = 1; k <= KC; ++k) CSERTAB(j, k, d, c) = (CSERTAB(j, k, d, c) + add) * rmult;
+          for (i32 k = 1; k <= KC; ++k) CSERTAB(j, k, d, c) = scaled(CSERTAB(j, k, d, c), 1.0);
         }
+        if (!fits_f32(static_cast<f64>(t) + CSERPAR2(d, c)))
+          f.stop("SERIES " + std::to_string(d) + ", POINT " + std::to_string(j) + ": THE TIME" +
+                 list_text(t) + " +" + list_text(CSERPAR2(d, c)) +
+                 " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
         CSERTIME(j, d, c) = t + CSERPAR2(d, c);
         if (j > 1 && !(CSERTIME(j, d, c) > CSERTIME(j - 1, d, c)))
           f.stop("SERIES " + std::to_string(d) + ", POINT " + std::to_string(j) +
@@ -274,8 +305,19 @@ void RWQSUN() {
       if (!(SUNFDTAB(i) >= 0.0f && SUNFDTAB(i) <= 1.0f))
         f.stop("POINT " + std::to_string(i) + ": DAYLIGHT FRACTION" + list_text(SUNFDTAB(i)) +
                " LIES OUTSIDE 0..1");
-      SUNTIME(i) = (SUNTIME(i) + tadd) * tmult;
-      SUNRADTAB(i) = (SUNRADTAB(i) + sadd) * smult * WQSOLARPAR;
+      const f64 time = (static_cast<f64>(SUNTIME(i)) + tadd) * tmult;
+      const f64 rad = (static_cast<f64>(SUNRADTAB(i)) + sadd) * smult * WQSOLARPAR;
+      if (!fits_f32(time))
+        f.stop("POINT " + std::to_string(i) + ": THE TIME (" + wq::list_value(SUNTIME(i)) + " +" +
+               list_text(tadd) + ") x" + list_text(tmult) +
+               " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+      if (!fits_f32(rad))
+        f.stop("POINT " + std::to_string(i) + ": THE SOLAR RADIATION (" +
+               wq::list_value(SUNRADTAB(i)) + " +" + list_text(sadd) + ") x" + list_text(smult) +
+               " x WQSOLARPAR" + list_text(WQSOLARPAR) +
+               " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+      SUNTIME(i) = static_cast<f32>(time);
+      SUNRADTAB(i) = static_cast<f32>(rad);
       if (!(SUNRADTAB(i) >= 0.0f))
         f.stop("POINT " + std::to_string(i) + ": SOLAR RADIATION" + list_text(SUNRADTAB(i)) +
                " IS NEGATIVE");

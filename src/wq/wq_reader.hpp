@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/common.hpp"
@@ -206,18 +208,40 @@ void check_split(const File& f, std::initializer_list<f32> v, const std::string&
   f.stop(m + ")");
 }
 
-// A rate, load or light that can never be negative.
+// A rate, half-saturation, ratio, coefficient, load or light that can never be negative; one
+// that is not finite (a product of read values that overflowed) is refused too.
 template <class File>
 void refuse_negative(const File& f, const std::string& name, f32 v) {
-  if (!(v >= 0.0f)) f.stop(name + " = " + list_value(v) + " IS NEGATIVE");
+  if (v >= 0.0f && v <= std::numeric_limits<f32>::max()) return;
+  f.stop(name + " = " + list_value(v) + (v < 0.0f ? " IS NEGATIVE" : " IS NOT FINITE"));
+}
+
+// Several such values of one card, by name.
+template <class File>
+void refuse_negatives(const File& f, std::initializer_list<std::pair<const char*, f32>> v) {
+  for (const auto& [name, x] : v) refuse_negative(f, name, x);
+}
+
+// A share of one mass between two pools (the rest goes to the other): 0 to 1.
+template <class File>
+void refuse_outside_share(const File& f, const std::string& name, f32 v) {
+  if (!(v >= 0.0f && v <= 1.0f)) f.stop(name + " = " + list_value(v) + " LIES OUTSIDE 0..1");
+}
+
+// The base of a temperature factor base^(T - 20): above 0, or the factor is not a number (a
+// negative base) or infinite below 20 degC (a base of 0).
+template <class File>
+void refuse_not_above_zero(const File& f, const std::string& name, f32 v) {
+  if (!(v > 0.0f && v <= std::numeric_limits<f32>::max()))
+    f.stop(name + " = " + list_value(v) + " IS NOT ABOVE 0");
 }
 
 // The algal growth, basal metabolism and predation rates of the four groups and the base
 // light extinction, in the order of the control card and of the zone file (1/day, 1/m): a
 // negative one turns growth into loss or light into a gain with depth.
 inline void check_algal_rates(const WqReader& f, const f32 (&v)[13]) {
-  static constexpr const char* kNames[13] = {"PMC",  "PMD",  "PMG",  "PMM",  "BMRC",
-                                             "BMRD", "BMRG", "BMRM", "PRRC", "PRRD",
+  static constexpr const char* kNames[13] = {"PMC",  "PMD",  "PMG",    "PMM",  "BMRC",
+                                             "BMRD", "BMRG", "BMRM",   "PRRC", "PRRD",
                                              "PRRG", "PRRM", "EXTBASE"};
   for (int k = 0; k < 13; ++k) refuse_negative(f, kNames[k], v[k]);
 }

@@ -11,11 +11,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "common/common.hpp"
-#include "grid/restart_fields.hpp"
+#include "grid/restart_io.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
@@ -38,20 +39,35 @@ restart::Limits series_point() {
   return {0.0, static_cast<f64>(std::max(last, 0) + 1)};
 }
 
+// The longest time one call of the driver gathers [day]: one step of the loop (two on the
+// three-level loop), or a whole reference period under the dynamic step, whose steps grow to
+// a period at most.
+f64 longest_call() {
+  const f64 step = static_cast<f64>(DT) * (TIMELOOPOPT <= 0 ? 2.0 : 1.0);
+  const f64 period = static_cast<f64>(DT) * static_cast<f64>(std::max(NSTEPSPERIOD, 1));
+  return (DYNSTEP_FLAG != 0 ? std::max(step, period) : step) / 86400.0;
+}
+
 // The driver's clock, in file order: what decides the next kinetic step, the light history
 // the kinetics read, and the schedules of the time series and of the binary snapshots. Every
 // value is written with the digits that give it back bit for bit, so a restart neither moves
 // a kinetic step nor rounds the time gathered. The call count goes on from the file, so the
-// reader holds it to a count the run cannot carry past the 32-bit range.
+// reader holds it to a count the run cannot carry past the 32-bit range. The times gathered
+// toward the next kinetic step and the next time-series record lie within 0 and their own
+// step (a call that reaches the step acts and starts again from 0); the last kinetic step is
+// its own step and at most one call longer.
 std::vector<Entry> driver_clock() {
   using restart::kCount;
   using restart::kFraction;
   using restart::kNonNegative;
+  const f64 kinetic = std::max(static_cast<f64>(DTWQ), 0.0);
+  const restart::Limits last_step{0.0, kinetic + longest_call()};
+  const restart::Limits half_step{0.0, 0.5 * last_step.hi};
   return {{"ITNWQ", &ITNWQ, kCount},
-          {"WQTIMEACC", &WQTIMEACC, kNonNegative},
-          {"WQTSACC", &WQTSACC, kNonNegative},
-          {"DTWQACT", &DTWQACT, kNonNegative},
-          {"DTWQHALF", &DTWQHALF, kNonNegative},
+          {"WQTIMEACC", &WQTIMEACC, {0.0, kinetic}},
+          {"WQTSACC", &WQTSACC, {0.0, std::max(static_cast<f64>(WQTSINTV), 0.0)}},
+          {"DTWQACT", &DTWQACT, last_step},
+          {"DTWQHALF", &DTWQHALF, half_step},
           {"WQDAYNEXT", &WQDAYNEXT},
           {"RADCURR", &RADCURR, kNonNegative},
           {"FD", &FD, kFraction},
@@ -89,6 +105,15 @@ const char* const kFluxTitle =
     "    L        BENFLUX1        BENFLUX2        BENFLUX3        BENFLUX4        BENFLUX5       "
     " BENFLUX6";
 
+// The forms of the reals the writer gives, "(A12,1P,E16.8)" and "(A12,1P,E25.16)".
+constexpr restart::Form kE16_8{8, true, "E16.8"};
+constexpr restart::Form kE25_16{16, true, "E25.16"};
+
+// The largest benthic flux a restart may hold [g/m2/day]: a hundred kilograms of oxygen,
+// nutrient or silica a square metre a day, four orders of magnitude beyond the strongest
+// sediment oxygen demand measured (some 20 g/m2/day). Larger is a damaged number.
+constexpr f64 kLargestFlux = 1.0e5;
+
 void write_entries(ReplaceFile& o, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     if (auto* i = std::get_if<i32*>(&e.v))
@@ -122,12 +147,18 @@ void read_entries(InputFile& in, const std::string& file, const std::vector<Entr
     r >> name;
     const auto it = want.find(name);
     if (it != want.end()) std::visit([&](auto* p) { r >> *p; }, it->second);
+    const std::string text(r.last_text());
     const ReadStatus s = r.status();
     if (s == ReadStatus::END)
       stop("UNEXPECTED END OF FILE: " + std::to_string(entries.size() - n) +
            " CLOCK VALUES ARE MISSING");
     if (it == want.end()) stop("\"" + name + "\" IS NOT A CLOCK VALUE, OR IS GIVEN TWICE");
     if (s == ReadStatus::ERROR || r.taken() != 2) stop("READ ERROR IN THE VALUE OF " + name);
+    if (!std::holds_alternative<i32*>(it->second)) {
+      const restart::Form& form = std::holds_alternative<f64*>(it->second) ? kE25_16 : kE16_8;
+      if (!restart::has_form(text, form))
+        stop(file + ": " + name + ": " + restart::form_text(text, form));
+    }
     std::visit(
         [&](auto* p) { restart::check_value(file, name, "", static_cast<f64>(*p), lim.at(name)); },
         it->second);
@@ -177,6 +208,7 @@ bool read_water_column_clock(f32 gathered) {
   if (!path) return false;
   InputFile in;
   if (!in.open(*path, "WQWCCLKRST.INP")) fatal_stop("CANNOT OPEN WQWCCLKRST.INP");
+  restart::restart_file_read("WQWCCLKRST.INP");
   read_header(in, "WQWCCLKRST.INP");
   read_entries(in, "WQWCCLKRST.INP", driver_clock());
   // The restart was written at the end of a step; this call's step is gathered on top.
@@ -202,7 +234,7 @@ void read_fluxes(InputFile& in, const std::string& file) {
     f32 v[kCount] = {};
     ListRead r = in.read();
     r >> l;
-    r.items(v, kCount);
+    const restart::FormFault bad = restart::take_reals(r, v, kCount, kE16_8);
     const ReadStatus s = r.status();
     const auto stop = [&](const std::string& what) {
       fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
@@ -216,10 +248,12 @@ void read_fluxes(InputFile& in, const std::string& file) {
     if (l < 2 || l > LA || seen[static_cast<std::size_t>(l)])
       stop("CELL L = " + std::to_string(l) + " IS NOT A WATER CELL (2 TO " + std::to_string(LA) +
            ") OR IS GIVEN TWICE");
+    if (bad.at >= 0)
+      stop(file + ": BENFLUX" + std::to_string(bad.at + 1) + " OF " + restart::cell_text(l) + ": " +
+           restart::form_text(bad.text, kE16_8));
     for (int q = 0; q < kCount; ++q)
-      if (!std::isfinite(v[q]))
-        stop("BENFLUX" + std::to_string(q + 1) + " OF CELL L = " + std::to_string(l) +
-             " IS NOT A NUMBER");
+      restart::check_cell_value(file, "BENFLUX" + std::to_string(q + 1), l, v[q],
+                                {-kLargestFlux, kLargestFlux});
     seen[static_cast<std::size_t>(l)] = 1;
     for (int q = 0; q < kCount; ++q) (*kFluxes[q])(l) = v[q];
   }
@@ -231,16 +265,21 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
   const std::string file = "WQSDCLKRST.INP";
   InputFile in;
   if (!in.open(*path, file)) fatal_stop("CANNOT OPEN " + file);
+  restart::restart_file_read(file);
   read_header(in, file);
   if (driver) {
     read_entries(in, file, driver_clock());
     WQTIMEACC = WQTIMEACC + gathered;
   } else {
-    // The driver's clock came with the water column; these lines are passed over.
-    std::string skipped;
-    for (std::size_t n = 0; n < driver_clock().size(); ++n)
-      if (!in.next_line(skipped))
-        fatal_stop("UNEXPECTED END OF FILE IN THE CLOCK OF THE DRIVER\n IN FILE " + file);
+    // The driver's clock came with the water column: this copy is read and checked all the
+    // same, then the water column's is put back.
+    const std::vector<Entry> clock = driver_clock();
+    std::vector<f64> kept;
+    for (const Entry& e : clock) std::visit([&](auto* p) { kept.push_back(*p); }, e.v);
+    read_entries(in, file, clock);
+    for (std::size_t n = 0; n < clock.size(); ++n)
+      std::visit([&](auto* p) { *p = static_cast<std::remove_pointer_t<decltype(p)>>(kept[n]); },
+                 clock[n].v);
   }
   read_entries(in, file, diagenesis_scalars());
   std::string line;
@@ -252,7 +291,7 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
     f32 v[kCellValues - 1] = {};
     ListRead r = in.read();
     r >> l >> hyst;
-    r.items(v, kCellValues - 1);
+    const restart::FormFault bad = restart::take_reals(r, v, kCellValues - 1, kE16_8);
     const ReadStatus s = r.status();
     const auto stop = [&](const std::string& what) {
       fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
@@ -267,6 +306,11 @@ bool read_diagenesis_clock(bool driver, f32 gathered) {
       stop("CELL L = " + std::to_string(l) + " IS NOT A WATER CELL (2 TO " + std::to_string(LA) +
            ") OR IS GIVEN TWICE");
     seen[static_cast<std::size_t>(l)] = 1;
+    static const char* const names[] = {"HYSTDAYS", "SMSUMSOD", "SMSUMNH4", "SMSUMNO3", "SMSUMPO4",
+                                        "SMSUMSAD", "SMSUMCOD", "SMSUMT",   "SMSUMBST"};
+    if (bad.at >= 0)
+      stop(file + ": " + names[bad.at] + " OF " + restart::cell_text(l) + ": " +
+           restart::form_text(bad.text, kE16_8));
     restart::check_cell_value(file, "HYST", l, hyst, restart::kSwitch);
     restart::check_cell_value(file, "HYSTDAYS", l, v[0], restart::kNonNegative);
     static const char* const sums[] = {"SMSUMSOD", "SMSUMNH4", "SMSUMNO3", "SMSUMPO4",

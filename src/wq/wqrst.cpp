@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/common.hpp"
-#include "grid/restart_fields.hpp"
+#include "grid/restart_io.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
 
@@ -15,6 +15,9 @@ namespace kova {
 namespace {
 
 i32 constituents() { return MACALGIDX > 0 ? NWQCONST + 1 : NWQCONST; }
+
+// The form of the concentrations the writer gives, "(2I5,1P,nE12.4)".
+constexpr restart::Form kE12_4{4, true, "E12.4"};
 
 constexpr const char* kTitle =
     "C   L    K  BC          BD          BG          "
@@ -57,6 +60,7 @@ void read_binary(const std::string& path) {
   console(" WQ: RESTART: WQWCRST.BIN");
   RecordIn in;
   if (!in.open(path)) fatal_stop(not_found_message("wqwcrst.bin"));
+  restart::restart_file_read("WQWCRST.BIN");
   const i32 n = constituents();
   std::vector<unsigned char> rec;
   long count = 0;
@@ -99,6 +103,7 @@ void read_text() {
   console(" WQ: RESTART: WQWCRST.INP");
   InputFile in;
   in.open_input("wqwcrst.inp");
+  restart::restart_file_read("WQWCRST.INP");
   const auto stop = [&](const std::string& what) {
     fatal_stop(what + "\n IN FILE WQWCRST.INP\n" + in.detail());
   };
@@ -112,7 +117,7 @@ void read_text() {
     i32 l = 0, k = 0;
     ListRead r = in.read();
     r >> l >> k;
-    r.items(v.data(), n);
+    const restart::FormFault bad = restart::take_reals(r, v.data(), n, kE12_4);
     const ReadStatus s = r.status();
     if (s == ReadStatus::END)
       stop("UNEXPECTED END OF FILE: RECORD " + std::to_string(g) + " OF " +
@@ -120,8 +125,11 @@ void read_text() {
     if (s == ReadStatus::ERROR || r.taken() != n + 2)
       stop("READ ERROR IN RECORD " + std::to_string(g) + " (L, K AND " + std::to_string(n) +
            " VALUES)");
-    const std::string bad = seen.take(l, k);
-    if (!bad.empty()) stop(bad);
+    const std::string twice = seen.take(l, k);
+    if (!twice.empty()) stop(twice);
+    if (bad.at >= 0)
+      stop("WQWCRST.INP: " + constituent_text(static_cast<i32>(bad.at) + 1, k) + " OF " +
+           restart::cell_text(l) + ": " + restart::form_text(bad.text, kE12_4));
     for (i32 nw = 1; nw <= n; ++nw) {
       WQCONC(l, k, nw) = v[static_cast<std::size_t>(nw - 1)];
       restart::check_cell_value("WQWCRST.INP", constituent_text(nw, k), l, WQCONC(l, k, nw),

@@ -179,10 +179,9 @@ Printed printed(const std::string& text) {
 }
 
 // Two printed values agree to the digits of the field: six decimals, or seven significant
-// digits in exponent form. A field of asterisks (NaN) is not compared here: the state check
-// of the run covers it.
+// digits in exponent form. A value that is not a number (a field of asterisks) agrees with
+// nothing.
 bool same_print(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return true;
   return std::fabs(a - b) <= 1.01e-6 + 1.01e-7 * std::max(std::fabs(a), std::fabs(b));
 }
 
@@ -194,16 +193,16 @@ void expect_report_joins(const std::string& name, const std::string& text, doubl
   ASSERT_EQ(p.out.size(), p.end.size());
   ASSERT_EQ(p.err.size(), p.end.size());
   for (std::size_t k = 0; k < p.end.size(); ++k) {
-    if (k + 1 < p.end.size())
+    if (k + 1 < p.end.size()) {
       EXPECT_TRUE(same_print(p.beg[k + 1], p.end[k]))
           << "interval " << k + 2 << " starts from " << p.beg[k + 1] << ", interval " << k + 1
           << " ended with " << p.end[k];
-    if (!std::isnan(p.err[k])) EXPECT_LE(std::fabs(p.err[k]), allowed) << "interval " << k + 1;
+    }
+    EXPECT_LE(std::fabs(p.err[k]), allowed) << "interval " << k + 1;
     // The printed error is the printed end less the printed start minus out, to the last
     // places of the 4-byte sums.
-    if (!std::isnan(p.beg[k] + p.out[k] + p.end[k] + p.err[k]))
-      EXPECT_NEAR(p.err[k], p.end[k] - (p.beg[k] - p.out[k]), 4e-6 + 2.4e-7 * std::fabs(p.end[k]))
-          << "interval " << k + 1;
+    EXPECT_NEAR(p.err[k], p.end[k] - (p.beg[k] - p.out[k]), 4e-6 + 2.4e-7 * std::fabs(p.end[k]))
+        << "interval " << k + 1;
   }
 }
 

@@ -26,10 +26,10 @@ struct Case {
   TextAlign align = TextAlign::Right;
 };
 
-std::string run(const Case& c) {
+std::string run(const Case& c, Columns rule = Columns::Apart) {
   Fmt f(c.format, c.align);
   for (const V& v : c.values) std::visit([&](auto x) { f << x; }, v);
-  return f.str();
+  return f.str(rule);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -170,14 +170,61 @@ const Case kOverflow[] = {
       std::int64_t{9}},
      " 695559\n"},  // a map row of cell codes
     {"(3I2)", {std::int64_t{10}, std::int64_t{11}, std::int64_t{-1}}, "1011-1\n"},
+    // Asterisks after a number keep the blank too.
+    {"(F9.4,F13.4)", {-421.165, kNaN}, "-421.1650 ************\n"},
+    {"(I5,E10.3)", {std::int64_t{12345}, kInf}, "12345 *********\n"},
+    {"(F8.5,F1.0)", {-3.857, -kInf}, "-3.85700 *\n"},        // a field of one grows
+    {"(G10.3,F6.1)", {12.345, kNaN}, "  12.3    ******\n"},  // after a blank: the whole field
 };
 
 TEST(Fmt, FiniteNumbersNeverTurnIntoAsterisksNorRunTogether) {
   for (const Case& c : kOverflow) EXPECT_EQ(run(c), c.want) << "format " << c.format;
 }
 
+// The files read by column: every value that fits its field is written exactly as the format
+// gives it, wherever it stands, so that the columns of a record never move; only a value too
+// wide for its field changes (exponent form in the field's width, or an integer written whole).
+const Case kExact[] = {
+    {"(2I5)", {std::int64_t{12345}, std::int64_t{10000}}, "1234510000\n"},
+    {"(I5,2X,E12.4,10I5)",
+     {std::int64_t{10000}, -1.5, std::int64_t{10001}, std::int64_t{99999}, std::int64_t{7}},
+     "10000   -0.1500E+011000199999    7\n"},
+    {"(2F6.2)", {999.99, -99.99}, "999.99-99.99\n"},
+    {"(I4,E7.1)", {std::int64_t{1000}, 3.0}, "10000.3E+01\n"},
+    {"(3I2)", {std::int64_t{10}, std::int64_t{11}, std::int64_t{-1}}, "1011-1\n"},
+    {"(F6.2,F6.2)", {1.0, 12345.678}, "  1.001.23E4\n"},  // too wide: exponent in 6
+    {"(F6.2,F6.2)", {12345.678, 1.0}, "1.23E4  1.00\n"},
+    {"(2(E10.3,F10.5))", {0.0, 1234.5678, -0.5, 1.0}, " 0.000E+001234.56780-0.500E+00   1.00000\n"},
+    {"(I3,I3)", {std::int64_t{1}, std::int64_t{12345}}, "  112345\n"},  // an integer whole
+    {"(F6.2,F6.2)", {999.99, kNaN}, "999.99******\n"},
+    {"(I5,E10.3)", {std::int64_t{12345}, -kInf}, "12345**********\n"},
+};
+
+TEST(Fmt, TheExactRuleKeepsTheColumnsOfEveryValueThatFits) {
+  for (const Case& c : kExact) EXPECT_EQ(run(c, Columns::Exact), c.want) << "format " << c.format;
+  // One write gives each rule on request, whichever came first.
+  Fmt f("(2I5)");
+  f << 12345 << 10000;
+  EXPECT_EQ(f.str(Columns::Exact), "1234510000\n");
+  EXPECT_EQ(f.str(), "12345 10000\n");
+  EXPECT_EQ(f.str(Columns::Exact), "1234510000\n");
+}
+
+// Half a unit of the last digit a word holds: 0.005 for "-12.35", 5000 for "1.2E+05" or
+// "1.2+5", 0.5 for "-1E0".
+double half_unit(const std::string& w) {
+  std::size_t e = w.find_first_of("Ee");
+  if (e == std::string::npos) e = w.find_first_of("+-", 1);
+  const std::string mant = w.substr(0, e);
+  const int x =
+      e == std::string::npos ? 0 : std::atoi(w.c_str() + e + (w[e] == 'E' || w[e] == 'e'));
+  const std::size_t point = mant.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(mant.size() - point - 1);
+  return 0.5 * std::pow(10.0, x - decimals);
+}
+
 // Values of every magnitude and sign in tight records: a reader that splits the line on
-// blanks gets every value back, to the digits its field holds.
+// blanks gets every value back, rounded to the digits it was printed with.
 TEST(Fmt, EveryNumberOfATightRecordReadsBackBetweenBlanks) {
   const char* const formats[] = {"(6F8.3)", "(6E9.2)", "(6G10.3)", "(1P,6E8.1)", "(6F5.1)"};
   std::uint64_t seed = 12345;
@@ -201,7 +248,9 @@ TEST(Fmt, EveryNumberOfATightRecordReadsBackBetweenBlanks) {
         char* end = nullptr;
         const double r = std::strtod(words[k].c_str(), &end);
         ASSERT_EQ(*end, '\0') << form << ": " << f.str();
-        EXPECT_LE(std::fabs(r - v[k]), 0.05 + 0.5 * std::fabs(v[k])) << form << ": " << f.str();
+        // The exact binary value is rounded: within half a unit, the unit's own rounding aside.
+        EXPECT_LE(std::fabs(r - v[k]), half_unit(words[k]) * (1.0 + 1e-9))
+            << form << ": " << words[k] << " for " << v[k];
       }
     }
   }

@@ -92,9 +92,6 @@ TEST(DrifterChannelExample, DriftersRideTheCurrentAndLeaveAtTheOpenEnd) {
   testing::copy_example(four, "drifter-channel");
   const RunResult r1 = run_example(one, 1);
   ASSERT_TRUE(r1.exited && r1.code == 0) << r1.out << r1.err;
-  for (const char* skip :
-       {"DRIFTERINP IS NOT BUILT", "DRIFTERC IS NOT BUILT", "AREA_CENTRD IS NOT"})
-    EXPECT_EQ(r1.out.find(skip), std::string::npos) << r1.out;
   const std::string b = testing::read_file(one / "#output/QV_DRIFTER.OUT");
   ASSERT_GE(b.size(), 172u);
 

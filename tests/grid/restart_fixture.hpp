@@ -70,8 +70,8 @@ class RestartTest : public StartupTest {
   }
 
   // Every field a snapshot holds set from pattern(): depths, flows, velocities, turbulence,
-  // constituents, bed, boundary memory (outflow steps 160 + 10 x side + k + 100 x nc), volume
-  // sources, channel flows and groundwater terms. Beds at -5 - 0.5 l m.
+  // constituents, bed, boundary memory (outflow steps 199 - 10 x side - k - 100 x nc, before the
+  // step counter 200), volume sources, channel flows and groundwater terms. Beds at -5 - 0.5 l m.
   static void fill_state() {
     const i32 kb = std::min(KB, KBDIM);
     for (i32 l = 2; l <= LA; ++l) {
@@ -153,7 +153,7 @@ class RestartTest : public StartupTest {
       for (i32 m = 1; m <= steps.ubound(1); ++m)
         for (i32 k = 1; k <= KC; ++k)
           for (i32 nc = 1; nc <= NCONDIM; ++nc) {
-            steps(m, k, nc) = 160 + 10 * side + k + 100 * nc + 1000 * (m - 1);
+            steps(m, k, nc) = 199 - (10 * side + k + 100 * nc + 1000 * (m - 1));
             concs(m, k, nc) = pattern(49 + side, nc, k) + 500.0f * static_cast<f32>(m - 1);
           }
     }

@@ -1,8 +1,8 @@
 // The values of the restart files held to what a run can write: an index, a switch or a count
 // of a named-field file within its range and a mass 0 or more, in the water cells (a dummy cell
-// may hold 0); the bed masses, thicknesses and outflow steps of
-// restart.inp; and temp.rst of another grid or other layers refused. Each stop names the file,
-// the field, the cell and what is allowed.
+// may hold 0); the bed masses, thicknesses and outflow steps of restart.inp; temp.rst of another
+// grid or other layers refused; and the records of rstwd.inp. Each stop names the file, the
+// field, the cell and what is allowed.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +97,7 @@ TEST_F(RestartLimits, NamedFieldValuesOutsideTheirLimitsStopNamingFieldAndCell) 
       {"dummy cell at its start value 0", with("TOP I4", 0, "0"), ""},
       {"dummy cell beyond the range", with("TOP I4", 0, "-1"),
        "FIELDS.INP: TOP(1) = -1 OF A DUMMY CELL, WHICH HOLDS 0 OR A VALUE FROM 1 TO 4"},
-      {"negative mass", with("MASS R8", 5, "-1.0E+000"),
+      {"negative mass", with("MASS R8", 5, "-1.0000000000000000E+000"),
        "FIELDS.INP: MASS(2,3) = -1 OF CELL L = 3 (I,J = 3 2): ALLOWED IS 0 OR MORE"},
       {"count near the end of the 32-bit range", with("COUNT I4", 0, "2147483647"),
        "FIELDS.INP: COUNT = 2147483647: ALLOWED IS FROM 0 TO 1000000000"},
@@ -156,16 +156,15 @@ TEST_F(RestartLimits, RestartInpBedMassesThicknessesAndStepsAreHeldToTheirLimits
     std::string text;
     const char* message;
   } cases[] = {
-      {"negative bed mass", with(sedb, "-1.0E+00"),
+      {"negative bed mass", with(sedb, "-0.10000000E+01"),
        "RECORD 17 (SEDB OF THE BED LAYERS) OF CLASS 1 OF CELL L = 2 (I,J = 2 2): THE VALUE "
        "(VALUE 1 OF 2) = -1: ALLOWED IS 0 OR MORE"},
-      {"negative bed thickness", with(hbed, "-2.5E+00"),
+      {"negative bed thickness", with(hbed, "-0.25000000E+01"),
        "RECORD 19 (HBED OF THE BED LAYERS) OF CELL L = 2 (I,J = 2 2): THE VALUE (VALUE 1 OF 2) "
        "= -2.5: ALLOWED IS 0 OR MORE"},
       {"outflow step beyond a run's count", with(1 + 3 * 21, "2147483647"),
-       "THE OUTFLOW STEP (VALUE 1 OF 3) = 2147483647: ALLOWED IS FROM -1000000000 TO 1000000000"},
-      {"step count of the header beyond a run's count",
-       "          2147483647" + good.substr(20),
+       "THE OUTFLOW STEP (VALUE 1 OF 3) = 2147483647: ALLOWED IS FROM -1000000000 TO 0"},
+      {"step count of the header beyond a run's count", "          2147483647" + good.substr(20),
        "THE STEP COUNT OF COLUMNS 1 TO 20 (VALUE 1 OF 1) = 2147483647: ALLOWED IS FROM 0 TO "
        "1000000000"},
   };
@@ -203,8 +202,9 @@ TEST_F(RestartLimits, TempRstOfAnotherGridIsRefused) {
   } cases[] = {
       {"more layers",
        std::string("    2    2    2") + row + "    3    3    2" + row + "    4    4    2" + row,
-       "TEMP.RST: THE RECORD OF CELL L = 2 (I,J = 2 2) HOLDS MORE THAN THE 3 TEMPERATURES, THEN "
-       "THE BED TEMPERATURE (3 WATER CELLS OF 3 LAYERS): THE FILE WAS WRITTEN FOR ANOTHER GRID"},
+       "TEMP.RST: THE RECORD OF CELL L = 2 (I,J = 2 2) HOLDS MORE THAN THE L, I, J, 3 "
+       "TEMPERATURES, THEN THE BED TEMPERATURE (3 WATER CELLS OF 3 LAYERS): THE FILE WAS WRITTEN "
+       "FOR ANOTHER GRID"},
       {"more cells",
        "    2    2    2  1.000  1.000  1.000 12.000\n"
        "    3    3    2  1.000  1.000  1.000 13.000\n"
@@ -218,6 +218,91 @@ TEST_F(RestartLimits, TempRstOfAnotherGridIsRefused) {
     write_file("temp.rst", c.text);
     EXPECT_EXIT(dying([] { RESTIN1(); }), ::testing::ExitedWithCode(1), literally(c.message));
   }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// rstwd.inp holds what a run writes of every cell: its own L, I and J, the dry switch 0 or 1,
+// a count of dry steps, the dry state 0 to 2 and the face switches 0 to 1 with three decimals.
+// A record out of place, a value beyond these and a face switch cut short stop naming the file,
+// the field or record and the cell.
+TEST_F(RestartLimits, RstwdRecordsHoldWhatARunWrites) {
+  make(RestartSetup{});
+  fill_state();
+  WETDRY = 99;
+  quietly([] { RESTOUT(0); });
+  copy("RESTART.OUT", "restart.inp");
+  const std::string good =
+      "         2         2         2         1         0         0  0.000  0.000  0.000  0.000\n"
+      "         3         3         2         0         4         1  1.000  0.000  1.000  0.000\n"
+      "         4         4         2         0         0         0  0.000  0.000  1.000  0.000\n";
+  write_file("rstwd.inp", good);
+  quietly([] { RESTIN1(); });
+  EXPECT_EQ(DRYFLAG2(3), 4);
+  std::filesystem::remove("rstwd.rck");
+  const auto with = [&](std::size_t at, const std::string& from, const std::string& to) {
+    std::string t = good;
+    EXPECT_EQ(t.substr(at, from.size()), from);
+    return t.replace(at, from.size(), to);
+  };
+  const std::size_t second = good.find('\n') + 1;
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"records swapped",
+       good.substr(second, second) + good.substr(0, second) + good.substr(2 * second),
+       "RSTWD.INP: THE RECORD OF CELL L = 2 (I,J = 2 2) NAMES L, I, J = 3 3 2: THE RECORDS ARE "
+       "OUT OF PLACE"},
+      {"a dry switch of 5", with(second + 39, "0", "5"),
+       "RSTWD.INP: CELLDRYI = 5 OF CELL L = 3 (I,J = 3 2): ALLOWED IS FROM 0 TO 1"},
+      {"a negative count of dry steps", with(second + 49, "4", "-4"),
+       "RSTWD.INP: DRYFLAG2 = -4 OF CELL L = 3 (I,J = 3 2): ALLOWED IS FROM 0 TO 1000000000"},
+      {"a dry state of 3", with(second + 59, "1", "3"),
+       "RSTWD.INP: CELLISTATE = 3 OF CELL L = 3 (I,J = 3 2): ALLOWED IS FROM 0 TO 2"},
+      {"a face switch of 2", with(second + 62, "1.000", "2.000"),
+       "RSTWD.INP: FACEU = 2 OF CELL L = 3 (I,J = 3 2): ALLOWED IS FROM 0 TO 1"},
+      {"a face switch cut short", with(second + 62, "1.000", "1.00"),
+       "RSTWD.INP: THE RECORD OF CELL L = 3 (I,J = 3 2) (FACEU): THE NUMBER \"1.00\" IS NOT OF THE "
+       "FORM F7.3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("rstwd.inp", c.text);
+    EXPECT_EXIT(dying([] { RESTIN1(); }), ::testing::ExitedWithCode(1), literally(c.message));
+    EXPECT_FALSE(std::filesystem::exists("rstwd.rck"));
+  }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// A stop of the model in the first steps after a restart names the restart files the run read,
+// whose values their readers allowed; before the first step (a reader's own stop) and past the
+// first 100 steps it adds nothing.
+TEST_F(RestartLimits, AStopInTheFirstStepsAfterARestartNamesTheFilesRead) {
+  make(RestartSetup{});
+  restart::restart_file_read("RESTART.INP");
+  restart::restart_file_read("TEMP.RST");
+  restart::restart_file_read("RESTART.INP");
+  const auto stop_at = [](i32 n) {
+    N = n;
+    fatal_stop("  A STOP OF THE STEP");
+  };
+  EXPECT_EXIT(
+      dying([&] { stop_at(3); }), ::testing::ExitedWithCode(1),
+      literally("  A STOP OF THE STEP\n THIS RUN RESTARTED 3 STEPS AGO FROM RESTART.INP AND "
+                "TEMP.RST: A VALUE THERE THAT THEIR READERS ALLOW"));
+  for (const i32 n : {0, 101})
+    EXPECT_EXIT(dying([&] { stop_at(n); }), ::testing::ExitedWithCode(1), "A STOP OF THE STEP\n*$");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(RestIn1, RoundTripRestoresEveryFieldAndRebuildsTheDerivedState) {
   EXPECT_FLOAT_EQ(HU(3), 0.5f * HP(3) + 0.25f * HP(2));
   EXPECT_FLOAT_EQ(HU(4), 0.5f * (HP(4) + HP(3)));
   for (i32 k = 1; k <= KC; ++k) {
-    EXPECT_EQ(OBCNLOS1(1, k, 1), 160 + 10 + k + 100 - 200);  // relative to the writer's N
+    EXPECT_EQ(OBCNLOS1(1, k, 1), 199 - (10 + k + 100) - 200);  // relative to the writer's N
     EXPECT_EQ(OBCCLOS4(1, k, SEDCONIDX(1)), pattern(53, SEDCONIDX(1), k));
   }
   EXPECT_EQ(CHANFLOWB(1), 1.25f);
@@ -248,7 +248,7 @@ TEST_F(RestIn1, ChangedBedShiftsTheDepthsAndRescalesTheVelocities) {
   for (i32 l = 2; l <= LA; ++l) BELV(l) = -5.0f - 0.5f * static_cast<f32>(l);  // as written
   BELV(3) = -6.0f;  // 0.5 m above the file's -6.5 m
   const std::string console = quietly([] { RESTIN1(); });
-  EXPECT_NE(console.find("  I,J,BELVOLD,BELVNEW    3    2       -6.50       -6.00\n"),
+  EXPECT_NE(console.find("  I,J,BELVOLD,BELVNEW     3    2       -6.50       -6.00\n"),
             std::string::npos)
       << console;
   EXPECT_EQ(testing::count_in(console, "BELVOLD"), 1);
@@ -364,7 +364,7 @@ TEST_F(RestIn1, WetDryStateFromRstwd) {
 
   // A line too few stops naming the cell; a missing file stops naming it.
   write_file("rstwd.inp",
-             "         2         2         2         1         0         0  0.0  0.0\n");
+             "         2         2         2         1         0         0  0.000  0.000\n");
   EXPECT_EXIT(dying([] { RESTIN1(); }), ::testing::ExitedWithCode(1),
               "UNEXPECTED END OF INPUT FILE: RSTWD.INP(.|\n)*\\(L = 3\\)");
   std::filesystem::remove("rstwd.inp");

@@ -69,8 +69,8 @@ TEST_F(RestMod, SedimentAndLarvaeGroups) {
   EXPECT_EQ(mod[12],
             "   0.20020250E+05   0.21020250E+05   0.21020500E+05   0.21020750E+05");  // SEDB, SED
   EXPECT_EQ(mod[14], "   0.37020250E+05   0.37020500E+05   0.37020750E+05");          // SFL
-  // The south steps of group 5: 160 + 10 + k + 500 - 200.
-  EXPECT_EQ(mod[1 + 45 + 8], "       471       472       473");
+  // The south steps of group 5: 199 - (10 + k + 500) - 200.
+  EXPECT_EQ(mod[1 + 45 + 8], "      -512      -513      -514");
 }
 
 TEST_F(RestMod, BadListStopsAndKeepsTheEarlierSnapshot) {
@@ -145,7 +145,7 @@ TEST_F(RestIn2, HalfLayerSnapshotFillsTwiceTheLayers) {
       EXPECT_EQ(SAL(l, 2 * j), pattern(18, l, j)) << j;
       EXPECT_EQ(SAL(l, 2 * j - 1), pattern(18, l, j)) << j;
       EXPECT_EQ(OBCCLOS2(1, 2 * j - 1, 1), pattern(51, 1, j)) << j;
-      EXPECT_EQ(OBCNLOS3(1, 2 * j - 1, 1), 160 + 30 + j + 100 - 200) << j;
+      EXPECT_EQ(OBCNLOS3(1, 2 * j - 1, 1), 199 - (30 + j + 100) - 200) << j;
     }
     for (i32 j = 0; j <= 3; ++j) EXPECT_EQ(TURBQ2(l, 2 * j), pattern(13, l, j)) << j;
     EXPECT_EQ(QQLOWER(l, 3), 0.5f * (pattern(17, l, 1) + pattern(17, l, 2)));

@@ -90,7 +90,7 @@ TEST_F(RestOut, BoundaryStepsAreWrittenRelativeToTheStepCounter) {
   // Header, three blocks of 13 lines, then the south side's steps of salinity.
   const std::string steps = lines.at(1 + 3 * 13);
   EXPECT_EQ(steps.substr(0, 10), "       -50");
-  EXPECT_EQ(steps.substr(10, 10), "        72");  // 160 + 10 + 2 + 100 - 200
+  EXPECT_EQ(steps.substr(10, 10), "      -113");  // 199 - (10 + 2 + 100) - 200
   EXPECT_EQ(OBCNLOS1(1, 1, 1), 150);
 }
 

@@ -152,6 +152,11 @@ TEST(DeviceExample, RotorPowerFollowsTheCubeOfTheCurrentAndSumsToTheEnergyOfTheR
     ASSERT_EQ(k.code, 0) << k.out << k.err;
     EXPECT_NEAR(energy_line(k.out, "MHK ENERGY OUTPUT"), e.rotor, 0.6e-4) << k.out;
     EXPECT_NEAR(energy_line(k.out, "SUPPORT ENERGY LOSS"), e.support, 0.6e-4) << k.out;
+    // The run log keeps the same lines as the console.
+    const std::string log =
+        text_of(std::filesystem::path(q.dir().path()) / "#output" / "KOVALOG.OUT");
+    EXPECT_NEAR(energy_line(log, "MHK ENERGY OUTPUT"), e.rotor, 0.6e-4) << log;
+    EXPECT_NEAR(energy_line(log, "SUPPORT ENERGY LOSS"), e.support, 0.6e-4) << log;
   }
 }
 

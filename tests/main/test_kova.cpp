@@ -5,8 +5,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,7 +57,9 @@ std::set<std::string> tree(const std::string& dir) {
   return names;
 }
 
-TEST(KovaStart, EmptyFolderShowsBannerAndBoxThenStopsAtMissingControlFile) {
+// A start in a folder without a control file shows the banner and the thread box, says what
+// it looked for and where, and writes nothing: no #output, no log.
+TEST(KovaStart, EmptyFolderShowsBannerAndBoxThenStopsAtMissingControlFileWritingNothing) {
   TempDir dir;
   const RunResult r = run_kova(dir.path(), {"-NOP"});
   ASSERT_FALSE(r.timed_out);
@@ -83,15 +87,36 @@ TEST(KovaStart, EmptyFolderShowsBannerAndBoxThenStopsAtMissingControlFile) {
   const std::string folder = fs::canonical(dir.path()).string();
   EXPECT_EQ(lines[32], "INPUT FILE NOT FOUND: KOVA.INP");
   EXPECT_NE(lines[33].find(folder), std::string::npos) << lines[33];
+  EXPECT_NE(r.out.find("KOVA RUNS THE PROJECT OF THE FOLDER IT IS STARTED IN"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("NOTHING WAS WRITTEN."), std::string::npos);
   EXPECT_EQ(count_of(r.out, kWaitText), 0);
   EXPECT_EQ(count_of(r.out, kTrapsLine), 0);
+  EXPECT_TRUE(tree(dir.path()).empty());
+}
 
-  EXPECT_EQ(tree(dir.path()), (std::set<std::string>{"#output", "#output/KOVA.OUT",
-                                                     "#output/KOVALOG.OUT", "#output/TIME.LOG"}));
-  const std::string log = read_file(dir / "#output/KOVALOG.OUT");
-  EXPECT_EQ(count_of(log, "INPUT FILE NOT FOUND: KOVA.INP\n"), 1) << log;
-  EXPECT_NE(log.find(folder), std::string::npos);
-  EXPECT_EQ(fs::file_size(dir / "#output/TIME.LOG"), 0u);
+// An empty control file, or one of blanks and line ends only, is no project either: the run
+// says the file is empty, in any letter case of its name, and writes nothing beside it.
+TEST(KovaStart, EmptyControlFileStopsWritingNothing) {
+  const std::pair<const char*, const char*> cases[] = {{"KOVA.INP", ""},
+                                                       {"kova.inp", "  \n\n\t\r\n"}};
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    write_file(dir / name, text);
+    const RunResult r = run_kova(dir.path(), {"-NOP"});
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("THE CONTROL FILE " + std::string(name) + " IS EMPTY\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("IT HOLDS NO CARD"), std::string::npos);
+    EXPECT_NE(r.out.find("NOTHING WAS WRITTEN."), std::string::npos);
+    EXPECT_EQ(count_of(r.out, "NOT FOUND BEFORE END OF FILE"), 0);
+    EXPECT_EQ(tree(dir.path()), std::set<std::string>{name});
+    EXPECT_EQ(read_file(dir / name), text);
+  }
 }
 
 TEST(KovaStart, ControlFileInAnyLetterCaseIsFoundAndScanned) {
@@ -124,7 +149,6 @@ TEST(KovaStart, ControlFileNamedTwiceStopsNamingBoth) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.out.find("kova.inp"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Kova.INP"), std::string::npos) << r.out;
-  EXPECT_EQ(count_of(r.out, "NOT BUILT YET"), 0);
 }
 
 // The command line. threads is the count of the box; 0 means the run stops on the
@@ -147,11 +171,17 @@ const CommandLineCase kCommandLines[] = {
     {"team of one", {"-NT2", "-NOP"}, "1", 1, false, nullptr},
     {"the second -NT wins", {"-NT2", "-NT3"}, "4", 3, true, nullptr},
     {"a blank argument is none", {"", "-NOP"}, "4", 1, false, nullptr},
-    {"a third argument ignored", {"-NOP", "-NT2", "-NT3"}, "4", 2, false, nullptr},
-    {"a bad third argument ignored", {"-NOP", "-NT2", "-NTx"}, "4", 2, false, nullptr},
-    {"only characters 4 to 10 count", {"-NOP", "-NT0000003xyz"}, "4", 3, false, nullptr},
-    {"a sign", {"-NOP", "-NT+3"}, "4", 3, false, nullptr},
-    {"-NOP on its first four characters", {"-NOPE", "-NT2"}, "4", 2, false, nullptr},
+    {"blank arguments do not count", {" ", "-NOP", "", "-NT2"}, "4", 2, false, nullptr},
+    {"a count of any length", {"-NOP", "-NT00000002"}, "4", 2, false, nullptr},
+    {"a count past 32 bits, cut", {"-NOP", "-NT99999999999999999999"}, "4", 4, false, nullptr},
+    {"a third argument", {"-NOP", "-NOP", "-NT4"}, "4", 0, false, "-NT4"},
+    {"a bad third argument", {"-NOP", "-NT2", "-NTx"}, "4", 0, false, "-NTx"},
+    {"letters behind the count", {"-NOP", "-NT0000003xyz"}, "4", 0, false, "-NT0000003xyz"},
+    {"a product", {"-NOP", "-NT2*3"}, "4", 0, false, "-NT2*3"},
+    {"a list", {"-NOP", "-NT2,7"}, "4", 0, false, "-NT2,7"},
+    {"a blank inside", {"-NOP", "-NT 2"}, "4", 0, false, "-NT 2"},
+    {"a sign", {"-NOP", "-NT+3"}, "4", 0, false, "-NT+3"},
+    {"-NOP with more behind it", {"-NOPE", "-NT2"}, "4", 0, false, "-NOPE"},
     {"nothing behind -NT", {"-NT"}, "4", 0, false, "-NT"},
     {"a letter behind -NT", {"-NTx"}, "4", 0, false, "-NTx"},
     {"the count as its own argument", {"-NT", "4"}, "4", 0, false, "-NT"},
@@ -161,7 +191,7 @@ const CommandLineCase kCommandLines[] = {
     {"an unknown option", {"-XYZ"}, "4", 0, false, "-XYZ"},
     {"mixed case", {"-Nop", "-Nt2"}, "4", 0, false, "-Nop"},
     {"an unknown option second", {"-NOP", "--verbose"}, "4", 0, false, "--verbose"},
-    {"an unknown option past the second", {"-NOP", "-NT2", "-q"}, "4", 0, false, "-q"},
+    {"an argument past the second", {"-NOP", "-NT2", "-q"}, "4", 0, false, "-q"},
     {"a word that is no option", {"hello", "-NOP"}, "4", 0, false, "hello"},
 };
 
@@ -174,7 +204,9 @@ TEST(KovaStart, CommandLineTable) {
     EXPECT_TRUE(r.exited);
     EXPECT_NE(r.code, 0);
     if (c.threads == 0) {
+      EXPECT_EQ(r.code, 1);
       EXPECT_NE(r.out.find(std::string(": ") + c.named + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(count_of(r.out, "\nUSAGE: kova [-NOP] [-NTn]\n"), 1) << r.out;
       EXPECT_EQ(count_of(r.out, "KOVA_MOX_OMP"), 0) << "stops before the thread box";
       EXPECT_EQ(count_of(r.out, kWaitText), 0);
       EXPECT_TRUE(tree(dir.path()).empty()) << "nothing is created";
@@ -186,6 +218,7 @@ TEST(KovaStart, CommandLineTable) {
     EXPECT_EQ(count_of(r.out, kTrapsLine), c.traps ? 1 : 0);
     EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND: KOVA.INP"), 1);
+    EXPECT_TRUE(tree(dir.path()).empty()) << "nothing is created";
     // The exit handler writes its line and, stdin not being a terminal, does not wait.
     EXPECT_EQ(count_of(r.out, std::string("\n\n") + kWaitText + "\n"), c.traps ? 1 : 0);
     if (c.traps) {
@@ -211,6 +244,9 @@ TEST(KovaStart, HelpAndUnknownOptionsLeaveTheProjectAlone) {
       {{"-XYZ", "-h"}, 0, "USAGE: kova [-NOP] [-NTn]"},
       {{"-XYZ"}, 1, "UNKNOWN COMMAND-LINE ARGUMENT: -XYZ"},
       {{"-help"}, 1, "UNKNOWN COMMAND-LINE ARGUMENT: -help"},
+      {{"-NOPE"}, 1, "UNKNOWN COMMAND-LINE ARGUMENT: -NOPE"},
+      {{"-NT4.5"}, 1, "READ ERROR IN THE THREAD COUNT OF COMMAND-LINE ARGUMENT: -NT4.5"},
+      {{"-NOP", "-NOP", "-NT4"}, 1, "COMMAND-LINE ARGUMENT PAST THE TWO THE PROGRAM READS: -NT4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -250,8 +286,9 @@ bool pin_to_two_cores(const char*) {
 }
 
 // A thread count above the cores the run may use is cut to them, with one line on the
-// console before the thread box and the same line in the run log; a count the cores hold
-// runs as asked, without the line.
+// console before the thread box and the same line in the run log, and (the grid known) a
+// line that a small grid runs fastest on few threads; a count the cores hold runs as asked,
+// without the lines.
 TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
   struct Case {
     std::vector<std::string> args;
@@ -266,9 +303,13 @@ TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
       {{"-NOP", "-NT1"}, nullptr, 1, false},
   };
   const std::string line = " THE RUN ASKS FOR ";
+  const std::string hint =
+      " THE GRID HAS 12 WATER CELLS: SMALL GRIDS RUN FASTEST ON FEW THREADS (ONE BELOW SOME "
+      "THOUSANDS OF CELLS)\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     TempDir dir;
+    testing::copy_example(dir, "closed-basin");
     RunOptions o;
     o.exe = KOVA_EXE;
     o.args = c.args;
@@ -282,13 +323,19 @@ TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited);
     if (r.code == 125) GTEST_SKIP() << "fewer than two cores to pin the run to";
-    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
+    // The box at the start and in the run summary.
+    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 2) << r.out;
     const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+    EXPECT_EQ(r.code, 0) << r.out;
     if (!c.cut) {
       EXPECT_EQ(count_of(r.out, line), 0) << r.out;
       EXPECT_EQ(count_of(log, line), 0) << log;
+      EXPECT_EQ(count_of(r.out, "SMALL GRIDS"), 0);
+      EXPECT_EQ(count_of(log, "SMALL GRIDS"), 0);
       continue;
     }
+    EXPECT_EQ(count_of(r.out, hint), 1) << r.out;
+    EXPECT_EQ(count_of(log, hint), 1) << log;
     const std::string text =
         line + c.args[1].substr(3) + " THREADS, MORE THAN THE 2 CORES IT MAY USE: IT RUNS ON 2\n";
     EXPECT_EQ(count_of(r.out, text + std::string(71, '*') + "\n"), 1) << r.out;
@@ -302,6 +349,7 @@ const char* const kStaleLogs[] = {"DRYWET.LOG", "VSFP.OUT",      "SEDIAG.OUT",
 
 TEST(KovaStart, ExistingOutputFolderKeepsOtherFilesAndLosesStaleLogs) {
   TempDir dir;
+  write_file(dir / "KOVA.INP", "C1 TITLE\n");  // found, so the logs are made; it ends in C1
   fs::create_directory(dir / "#output");
   for (const char* name : kStaleLogs) write_file(dir / ("#output/" + std::string(name)), "old\n");
   write_file(dir / "#output/KOVA.OUT", "old echo\n");
@@ -313,17 +361,20 @@ TEST(KovaStart, ExistingOutputFolderKeepsOtherFilesAndLosesStaleLogs) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(tree(dir.path()),
-            (std::set<std::string>{"#output", "#output/KOVA.OUT", "#output/KOVALOG.OUT",
+            (std::set<std::string>{"KOVA.INP", "#output", "#output/KOVA.OUT", "#output/KOVALOG.OUT",
                                    "#output/TIME.LOG", "#output/TSSAL.OUT", "#output/drywet.log"}));
   EXPECT_EQ(read_file(dir / "#output/TSSAL.OUT"), "results\n");
   EXPECT_EQ(read_file(dir / "#output/drywet.log"), "other case\n");
-  EXPECT_EQ(read_file(dir / "#output/KOVA.OUT"), "");
+  EXPECT_EQ(count_of(read_file(dir / "#output/KOVA.OUT"), "old echo"), 0);
   EXPECT_EQ(read_file(dir / "#output/TIME.LOG"), "");
-  EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), "old log"), 0);
+  const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+  EXPECT_EQ(count_of(log, "old log"), 0);
+  EXPECT_EQ(count_of(log, "UNEXPECTED END OF INPUT FILE: KOVA.INP"), 1) << log;
 }
 
-// Folders the output cannot go into. Each stops on the console only (the logs do not
-// exist yet), leaves the folder as it was and exits non-zero.
+// Folders the output cannot go into, each with a control file (the output folder is made
+// only once it is found). Each stops on the console only (the logs do not exist yet), leaves
+// the folder as it was and exits non-zero. A deleted working folder holds no control file.
 struct FolderCase {
   const char* what;
   void (*prepare)(const TempDir& dir);
@@ -335,15 +386,24 @@ struct FolderCase {
 
 const FolderCase kFolders[] = {
     {"#output is a regular file",
-     [](const TempDir& d) { write_file(d / "#output", "not a folder\n"); }, false, false,
+     [](const TempDir& d) {
+       write_file(d / "KOVA.INP", "C1 TITLE\n");
+       write_file(d / "#output", "not a folder\n");
+     },
+     false, false,
      "CANNOT CREATE THE OUTPUT FOLDER #output: A FILE OF THAT NAME IS IN THE WAY, NOT A FOLDER",
      false},
-    {"read-only project folder", [](const TempDir& d) { ::chmod(d.path().c_str(), 0555); }, false,
-     true, " CANNOT CREATE THE FOLDER: PERMISSION DENIED!", true},
-    {"deleted working folder", [](const TempDir&) {}, true, false,
-     " THE PATH FOR $OUTPUT IS NOT FOUND!", false},
+    {"read-only project folder",
+     [](const TempDir& d) {
+       write_file(d / "KOVA.INP", "C1 TITLE\n");
+       ::chmod(d.path().c_str(), 0555);
+     },
+     false, true, " CANNOT CREATE THE FOLDER: PERMISSION DENIED!", true},
+    {"deleted working folder", [](const TempDir&) {}, true, false, "INPUT FILE NOT FOUND: KOVA.INP",
+     false},
     {"read-only output folder",
      [](const TempDir& d) {
+       write_file(d / "KOVA.INP", "C1 TITLE\n");
        fs::create_directory(d / "#output");
        ::chmod((d / "#output").c_str(), 0555);
        ::chmod(d.path().c_str(), 0755);
@@ -417,7 +477,11 @@ bool read_only_mount(const char* dir, bool with_output_folder) {
   if (::unshare(CLONE_NEWNS) != 0) return false;
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
   if (::mount("tmpfs", dir, "tmpfs", 0, "size=1m") != 0) return false;
-  if (with_output_folder && (::chdir(dir) != 0 || ::mkdir("#output", 0777) != 0)) return false;
+  if (::chdir(dir) != 0) return false;
+  // A control file, so that the run goes on to make its output folder.
+  const int fd = ::open("KOVA.INP", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, "C1 TITLE\n", 9) != 9 || ::close(fd) != 0) return false;
+  if (with_output_folder && ::mkdir("#output", 0777) != 0) return false;
   return ::mount(nullptr, dir, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
@@ -448,6 +512,66 @@ TEST(KovaStart, ReadOnlyFileSystemStops) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(count_of(r.out, std::string("\n") + c.message + "\n"), 1) << r.out;
   }
+}
+
+bool key_mode_on(int fd) {
+  termios t{};
+  return ::tcgetattr(fd, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The pause key struck twice ends a run: the console and the run log say at which step and
+// time, the exit status is its own (2), and the files are those of that step: TIME.LOG ends
+// with it, the surface series of the seiche (a record every step of 10 s) ends with it, the
+// run marker is gone.
+TEST(KovaRun, EndedFromTheKeyboardSaysSoAndExitsWithItsOwnStatus) {
+  TempDir dir;
+  testing::copy_example(dir, "seiche");
+  // A thousand reference periods: far longer than the test waits.
+  testing::replace_once(dir / "KOVA.INP", "      1   1200      0", "   1000   1200      0");
+  RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = {"-NOP"};
+  o.cwd = dir.path();
+  o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
+  o.pty = true;
+  o.timeout = 120.0;
+  testing::Child run;
+  ASSERT_TRUE(run.start(o));
+  // The time loop has looked for a key once its terminal is in key mode.
+  ASSERT_TRUE(run.wait_for([&] { return key_mode_on(run.slave()); }, 60.0)) << run.out();
+  ASSERT_EQ(::write(run.master(), "qq", 2), 2);
+  const RunResult r = run.finish();
+  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_EQ(count_of(r.out, "PROGRAM PAUSED BY USER\n"), 1) << r.out;
+  const std::size_t at = r.out.find(" RUN ENDED FROM THE KEYBOARD AT STEP");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+  int step = -1, total = -1;
+  double days = -1.0;
+  ASSERT_EQ(
+      std::sscanf(line.c_str(), " RUN ENDED FROM THE KEYBOARD AT STEP %d OF %d, TIME %lf DAYS",
+                  &step, &total, &days),
+      3)
+      << line;
+  EXPECT_GE(step, 1);
+  EXPECT_LT(step, total);
+  EXPECT_EQ(total, 1000 * 1200);
+  EXPECT_NEAR(days, step * 10.0 / 86400.0, 1e-5);
+  EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), line + "\n"), 1);
+  EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 1);
+  // TIME.LOG: step 0, then the step reached, before the timing table.
+  const std::string timelog = read_file(dir / "#output/TIME.LOG");
+  char last[32];
+  std::snprintf(last, sizeof last, " N =%10d", step);
+  EXPECT_EQ(count_of(timelog, last), 1) << timelog;
+  EXPECT_LT(timelog.find(last), timelog.find("***TIMING"));
+  // The last record of the surface series is that of the step reached: its time is 10 s a step.
+  const std::vector<std::string> series = split_lines(read_file(dir / "#output/SELTS01.OUT"));
+  ASSERT_GT(series.size(), 4u);
+  EXPECT_NEAR(std::stod(series.back()), step * 10.0, 1e-4 * step * 10.0) << series.back();
+  EXPECT_FALSE(fs::exists(dir / "0run"));
 }
 
 }  // namespace

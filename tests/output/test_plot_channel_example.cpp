@@ -44,8 +44,6 @@ TEST(PlotChannelExample, FilesBeginWithTheGoldenHeadersAndFirstRecords) {
   const testing::RunResult r = run(p, "-NT1");
   ASSERT_TRUE(r.exited);
   ASSERT_EQ(r.code, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-  for (const char* name : {"VSFP", "VELPLTV", "SALPLTV", "SALPLTH", "BEDPLTH", "DUMP", "OUT3D"})
-    EXPECT_EQ(r.out.find(std::string(name) + " IS NOT BUILT"), std::string::npos) << name;
   const fs::path golden = fs::path(KOVA_SOURCE_DIR) / "tests/fixtures/output/plot-channel";
   for (const auto& f : kFiles) {
     SCOPED_TRACE(f.first);

@@ -729,7 +729,6 @@ TEST(InflowBasinExample, SurfaceRisesByTheInflowOverTheBasinArea) {
   EXPECT_NEAR(surface.back(), 2.0 * 86400.0 / 240000.0, 0.005 * 0.72);
   EXPECT_NEAR(surface.front(), 2.0 * 1800.0 / 240000.0, 0.005 * 0.72);
   for (double q : b.column("#output/QQETS01.OUT", 1)) EXPECT_EQ(q, 2.0);
-  EXPECT_FALSE(r.out.find("TMSR IS NOT BUILT YET") != std::string::npos);
 }
 
 TEST(InflowBasinExample, BasinAtRestKeepsItsLevelAndHasNoVelocity) {

@@ -88,6 +88,12 @@ inline double column(const FArray<f32, 3>& a, i32 l, i32 c) {
   for (i32 k = 1; k <= KB; ++k) s += a(l, k, c);
   return s;
 }
+// The mass a class holds over the layers of cell l, each layer's remainder included.
+inline double column(const FArray<f32, 3>& a, const FArray<f64, 3>& rem, i32 l, i32 c) {
+  double s = 0.0;
+  for (i32 k = 1; k <= KB; ++k) s += double(a(l, k, c)) + rem(l, k, c);
+  return s;
+}
 inline double solids(i32 l, i32 k) { return HBED(l, k) / (1.0 + VRDBED(l, k)); }
 
 // The bytes of an array, for bit-for-bit comparisons between thread counts.

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "bed_fixture.hpp"
+#include "sediment/bed_thickness.hpp"
 
 namespace kova {
 namespace {
@@ -19,8 +20,17 @@ using testing::solids;
 
 enum class Route { Calbed, Calbed9 };
 
+// Thickness of every layer of every cell before the last step, remainders included [m].
+std::vector<std::vector<double>>& thickness_before() {
+  static std::vector<std::vector<double>> h;
+  return h;
+}
+
 // Runs one consolidation step of the given route with finite-strain surface option or mode.
 void step(Route r) {
+  thickness_before().assign(LA + 1, std::vector<double>(KB + 1, 0.0));
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KB; ++k) thickness_before()[l][k] = layer_thickness(l, k);
   if (r == Route::Calbed)
     CALBED();
   else
@@ -65,15 +75,15 @@ double mean_degree() {
   return (3.0 - e / 20.0) / (3.0 - 2.0);
 }
 
-// After every step: solids of every layer kept and each layer's thickness change equal to the
-// net discharge through its faces.
+// After every step: solids of every layer kept and each layer's thickness change (with the
+// thickness's remainder) equal to the net discharge through its faces.
 void expect_balances(i32 l, const std::vector<double>& s0) {
   double qmax = 1e-30;
   for (i32 k = 0; k <= KBT(l); ++k) qmax = std::max(qmax, std::abs(double{BEDLAYE(l, k)}));
   for (i32 k = 1; k <= KBT(l); ++k) {
     ASSERT_TRUE(std::isfinite(VRDBED(l, k))) << "layer " << k;
     EXPECT_NEAR(solids(l, k), s0[k], 1e-5 * s0[k] + 1e-12) << "layer " << k;
-    const double dh = (double{HBED(l, k)} - HBED1(l, k)) / DTSTEP;
+    const double dh = (layer_thickness(l, k) - thickness_before()[l][k]) / DTSTEP;
     EXPECT_NEAR(dh, double{BEDLAYE(l, k - 1)} - BEDLAYE(l, k), 1e-5 * qmax) << "layer " << k;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "bed_fixture.hpp"
 #include "hydro/hydro_test.hpp"
+#include "sediment/bed_thickness.hpp"
 
 namespace kova {
 namespace {
@@ -22,7 +23,7 @@ using testing::set_layer;
 
 class Morphology : public testing::HydroTest {
  protected:
-  // ni x 1 cells of 100 m x 100 m, two bed layers of 0.3 m and 0.2 m (bed base at -2.5 m),
+  // ni x 1 cells of 100 m x 100 m, two bed layers of 0.3125 m and 0.1875 m (bed base at -2.5 m),
   // 2.00 m of water, salinity, temperature, one cohesive and one sand class transported, three
   // water layers; step 100 s.
   void bed(int ni = 3, int kb = 2, int threads = 1) {
@@ -34,11 +35,12 @@ class Morphology : public testing::HydroTest {
     HDRYMIN = 0.01f;
     SEDPAR1 = 0.1f;
     for (i32 l = 2; l <= LA; ++l) {
-      set_layer(l, 1, 0.3f, 1.0f);
-      set_layer(l, 2, 0.2f, 1.0f);
+      set_layer(l, 1, 0.3125f, 1.0f);
+      set_layer(l, 2, 0.1875f, 1.0f);
       for (i32 k = 3; k <= kb; ++k) set_layer(l, k, 0.0f, 0.0f);
       KBT(l) = 2;
-      HBEDT(l) = 0.5f;
+      // The total as the preparation pass forms it: the layers' sum with its remainder.
+      store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
       ZBEDB(l) = -2.5f;
       BELV(l) = -2.0f;
       HP(l) = 2.0f;
@@ -57,7 +59,7 @@ class Morphology : public testing::HydroTest {
 TEST_F(Morphology, DepthGainsWhatTheBedLostAndColumnsKeepTheirMass) {
   bed();
   const i32 l = 3;
-  HBED(l, 2) = 0.19f;  // 0.01 m of bed lost under 2.00 m of water
+  HBED(l, 2) = 0.1775f;  // 0.01 m of bed lost under 2.00 m of water
   P(l) = 4.0f;
   sediment_morphology();
   EXPECT_NEAR(DELHBEDT(l), 0.01f, 1e-7);
@@ -111,7 +113,7 @@ TEST_F(Morphology, NearlyDryCellsBecomeASmallDryDepth) {
   TIMEDAY = 1.5;
   const i32 a = 2, b = 3;
   HP(a) = 0.05f;  // loses 0.06 m of bed: -0.01 m
-  HBED(a, 2) = 0.26f;
+  HBED(a, 2) = 0.2475f;
   HP(b) = 0.015625f;  // exactly 0 after the change, not deeper than HWETMIN
   HBED(b, 1) = 0.25f;
   HBED(b, 2) = 0.265625f;
@@ -122,7 +124,7 @@ TEST_F(Morphology, NearlyDryCellsBecomeASmallDryDepth) {
     EXPECT_NEAR(SED(l, 1, 1), 100.0f * HPMORPH(l) / (0.9f * HDRYMIN), 1e-3);
   }
   EXPECT_EQ(log_text(),
-            "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.15000E+01    1    1 0.20000E+00 0.26000E+00"
+            "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .15000E+01    1    1 0.18750E+00 0.24750E+00"
             " -.20000E+01 -.19400E+01 0.10000E+03\n");
 }
 
@@ -167,21 +169,21 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
                 "NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2");
     const std::string log = log_text();
     const std::string want_lines =
-        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    1    1 0.00000E+00 0.50000E-01"
+        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .20000E+01    1    1 0.00000E+00 0.50000E-01"
         " -.20000E+01 -.18000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    1    1 0.00000E+00 0.50000E-01 -.20000E+01"
+        "NEG DEPTH DUE TO MORPH CHANGE     1    1 0.00000E+00 0.50000E-01 -.20000E+01"
         " -.18000E+01 0.10000E+03 0.10000E-05 0.00000E+00 0.70000E+00\n" +
-        std::string(29, ' ') + "    2   14" +
+        std::string(30, ' ') + "    2   14" +
         [] {
           std::string s;
           for (int k = 0; k < 12; ++k) s += " 0.50000E-01";
-          return s + "\n" + std::string(39, ' ') + " 0.50000E-01 0.50000E-01\n";
+          return s + "\n" + std::string(40, ' ') + " 0.50000E-01 0.50000E-01\n";
         }() +
-        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH.20000E+01    3    1 0.20000E+00 0.50000E+00"
+        "WITHIN TOLERANCE MORPH CHANGE NEG DEPTH .20000E+01    3    1 0.18750E+00 0.50000E+00"
         " -.20000E+01 -.15000E+01 0.10000E+03\n"
-        "NEG DEPTH DUE TO MORPH CHANGE    3    1 0.20000E+00 0.50000E+00 -.20000E+01"
+        "NEG DEPTH DUE TO MORPH CHANGE     3    1 0.18750E+00 0.50000E+00 -.20000E+01"
         " -.15000E+01 0.10000E+03 0.00000E+00 0.00000E+00 0.10000E+01\n" +
-        std::string(29, ' ') + "    4    2 0.50000E+00 0.50000E+00\n";
+        std::string(30, ' ') + "    4    2 0.50000E+00 0.50000E+00\n";
     EXPECT_EQ(log.substr(0, want_lines.size()), want_lines);
     EXPECT_NE(log.find("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2"),
               std::string::npos)
@@ -195,6 +197,35 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
   }
 }
 
+// A thick bed under deep water, its top layer changing by 1e-9 m a step: far below the
+// single-precision spacing of the layer (6e-8 m), of the bed surface and of the 50 m depth
+// (3.8e-6 m). Over 20,000 steps the bed surface rises and the depth falls by the 2e-5 m the
+// layers gained, each to half its own spacing, and the water column keeps its mass.
+TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
+  bed();
+  const i32 l = 3;
+  set_layer(l, 1, 1.2f, 1.0f);
+  set_layer(l, 2, 0.9f, 1.0f);
+  store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+  ZBEDB(l) = -52.1f;
+  BELV(l) = f32(f64(ZBEDB(l)) + bed_thickness(l));
+  HP(l) = 50.0f;
+  const f64 belv0 = BELV(l), hp0 = HP(l), h0 = bed_thickness(l);
+  const f64 sed0 = f64(HP(l)) * SED(l, 1, 1);
+  const int steps = 20000;
+  for (int n = 0; n < steps; ++n) {
+    set_layer_thickness(l, 2, layer_thickness(l, 2) + 1e-9);
+    sediment_morphology();
+  }
+  const f64 rise = steps * 1e-9;
+  EXPECT_NEAR(bed_thickness(l) - h0, rise, 2e-12);
+  EXPECT_NEAR(f64(HBEDT(l)) + HBEDTREM(l), h0 + rise, 2e-12);
+  EXPECT_NEAR(f64(BELV(l)) - belv0, rise, 4e-6);  // both ends within half a spacing
+  EXPECT_NEAR(f64(HP(l)) - hp0, -rise, 2e-6);
+  EXPECT_NEAR(f64(HP(l)) + HPMORPHREM(l), hp0 - rise, 1e-10);
+  EXPECT_NEAR(f64(HP(l)) * SED(l, 1, 1), sed0, 1e-6 * sed0);
+}
+
 void random_run(int threads) {
   make_bed(BedSetup{.ni = 12, .nj = 9, .kb = 3, .nsed = 1, .nsnd = 1, .threads = threads});
   state::find_array("DELHBEDT")->allocate();
@@ -206,7 +237,7 @@ void random_run(int threads) {
   for (i32 l = 2; l <= LA; ++l) {
     for (i32 k = 1; k <= 3; ++k) set_layer(l, k, 0.1f * u(rng), 1.0f);
     KBT(l) = 3;
-    HBEDT(l) = HBED(l, 1) + HBED(l, 2) + HBED(l, 3);
+    store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
     HP(l) = 0.05f + 2.0f * u(rng);
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = SND(l, k, 1) = 100.0f * u(rng);
   }

@@ -4,9 +4,11 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "bed_fixture.hpp"
+#include "sediment/bed_thickness.hpp"
 
 namespace kova {
 namespace {
@@ -61,6 +63,28 @@ TEST(TopLayer, VolumeBalanceAndVoidRatio) {
   }
 }
 
+// A thick top layer (0.6 m, a single-precision spacing of 6e-8 m) gaining or losing 1e-9 m a
+// step at its own void ratio: over 2,000 steps it takes every step's change, its stored
+// thickness within half a spacing of the exact one, and its void ratio stays.
+TEST(TopLayer, ThickLayerTakesChangesBelowItsSpacing) {
+  for (const float q : {-5e-12f, 5e-12f}) {
+    SCOPED_TRACE(q < 0.0f ? "deposition" : "erosion");
+    plain(2);
+    const i32 l = 2;
+    set_layer(l, 1, 0.5f, 1.0f, {0.5f, 0.5f});
+    set_layer(l, 2, 0.6f, 1.0f, {0.5f, 0.5f});
+    KBT(l) = 2;
+    BANKFLUXB(l) = BANKFLUXA(l) = q;
+    const int steps = 2000;
+    for (int n = 0; n < steps; ++n) sediment_top_layer();
+    const double want = double(0.6f) - steps * 100.0 * 2.0 * double(q);
+    EXPECT_NEAR(layer_thickness(l, 2), want, 1e-12);
+    EXPECT_NEAR(HBED(l, 2), want, 3e-8);
+    EXPECT_NEAR(VRDBED(l, 2), 1.0f, 1.2e-7);
+    EXPECT_EQ(HBED(l, 1), 0.5f);
+  }
+}
+
 TEST(TopLayer, CorrectionStepKeepsBuriedPreviousLevel) {
   plain(2);
   const i32 l = 2;
@@ -101,7 +125,7 @@ TEST(TopLayer, ArmourRefillFromTheParentLayer) {
   set_layer(l, 3, 0.01f, 1.0f, {0.5f, 0.5f});
   KBT(l) = 3;
   BANKFLUXB(l) = BANKFLUXA(l) = 1e-5f;
-  const double sed0 = column(SEDB, l, 1), snd0 = column(SNDB, l, 1);
+  const double sed0 = column(SEDB, SEDBREM, l, 1), snd0 = column(SNDB, SNDBREM, l, 1);
   const float parent_sed = SEDB(l, 2, 1);
   sediment_top_layer();
   const float g = 2.65e6f;
@@ -113,8 +137,8 @@ TEST(TopLayer, ArmourRefillFromTheParentLayer) {
   // Top layer back to its thickness, parent 0.002 m thinner; masses moved, none lost.
   EXPECT_NEAR(HBED(l, 3), 0.01f, 1e-7);
   EXPECT_NEAR(HBED(l, 2), 0.198f, 1e-7);
-  EXPECT_NEAR(column(SEDB, l, 1), sed0, 1e-6 * sed0);
-  EXPECT_NEAR(column(SNDB, l, 1), snd0, 1e-6 * snd0);
+  EXPECT_NEAR(column(SEDB, SEDBREM, l, 1), sed0, 1e-15 * sed0);
+  EXPECT_NEAR(column(SNDB, SNDBREM, l, 1), snd0, 1e-15 * snd0);
   EXPECT_EQ(HBED1(l, 2), 0.2f);
   EXPECT_EQ(HBED1(l, 1), 0.3f);  // below the parent: refreshed
 }
@@ -140,11 +164,12 @@ TEST(TopLayer, ArmourRefillNeverOverdrawsALayer) {
     const i32 donor = c.q > 0.0f ? 1 : 2;
     SNDB(l, donor, 1) = 0.1f;
     BANKFLUXB(l) = BANKFLUXA(l) = c.q;
-    const double snd0 = column(SNDB, l, 1);
+    const double snd0 = column(SNDB, SNDBREM, l, 1);
     sediment_top_layer();
     EXPECT_EQ(SNDB(l, donor, 1), 0.0f);
+    EXPECT_EQ(SNDBREM(l, donor, 1), 0.0);
     EXPECT_GE(SNDB(l, 3 - donor, 1), 0.0f);
-    EXPECT_NEAR(column(SNDB, l, 1), snd0, 1e-6 * snd0);
+    EXPECT_NEAR(column(SNDB, SNDBREM, l, 1), snd0, 1e-15 * snd0);
     const float fsnd = (c.q > 0.0f ? 1.0f : -1.0f) * 0.1f / 100.0f;
     EXPECT_FLOAT_EQ(SNDBEDFLX(l, 1), fsnd);
     // The cohesive class is not limited: q / 2 of it.
@@ -152,6 +177,69 @@ TEST(TopLayer, ArmourRefillNeverOverdrawsALayer) {
     EXPECT_FLOAT_EQ(SEDCLA(l, 1), fsed);
     EXPECT_FLOAT_EQ(TOXCELLB(l), (fsed + fsnd) / 2.65e6f);
     EXPECT_FLOAT_EQ(TOXCELLA(l), TOXCELLB(l));  // void ratio 1 in both layers
+  }
+}
+
+// The refill over a thick parent layer moves a class's mass with its remainder: the column
+// (every layer's mass and remainder) keeps exactly what it held, to the last place of the
+// double-precision sum, where the single-precision masses alone are far coarser than a step's
+// transfer. A donor the refill empties keeps no remainder.
+TEST(TopLayer, ArmourRefillOverAThickParentKeepsTheColumnExactly) {
+  struct Case {
+    const char* what;
+    float parent;  // sand of the parent layer [g/m2]
+    float q;       // BANKFLUXB = BANKFLUXA [m/s]; positive draws on the parent
+    double rem;    // remainder the donor holds beside its mass [g/m2]
+  };
+  // The top layer 0.01 m thick; the parent half sand, half cohesive, void ratio 1: a loss of
+  // 2e-7 m/s over 100 s moves some 13.25 g/m2 of sand up, far from a multiple of the parent's
+  // single-precision spacing.
+  const Case cases[] = {
+      {"parent of 1.3e6 g/m2 refills the top", 1.3e6f, 1.00017e-7f, 0.03},
+      {"parent of 1.32e5 g/m2 refills the top", 1.32e5f, 1.00017e-7f, -0.004},
+      {"a gain goes down onto a parent of 1.3e6 g/m2", 1.3e6f, -1.00017e-7f, 0.001},
+      {"the refill empties the donor and its remainder", 1.3e6f, 5e-2f, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plain(2);
+    ISNDAL = 2;
+    SSEDOPT3 = 0;
+    const i32 l = 2;
+    const float hp = 2.0f * c.parent * SEDCLASPA(2) / 0.5f;
+    set_layer(l, 1, hp, 1.0f, {0.5f, 0.5f});
+    set_layer(l, 2, 0.01f, 1.0f, {0.5f, 0.5f});
+    KBT(l) = 2;
+    const bool up = c.q > 0.0f;
+    SNDBREM(l, up ? 1 : 2, 1) = c.rem;
+    SEDBREM(l, 1, 1) = 0.5 * c.rem;
+    if (c.q > 1e-3f) {  // the donor holds less than the refill asks
+      SNDB(l, 1, 1) = 20.0f;
+      SNDBREM(l, 1, 1) = 0.0123;
+    }
+    BANKFLUXB(l) = BANKFLUXA(l) = c.q;
+    const auto held = [&](const FArray<f32, 3>& m, const FArray<f64, 3>& r, i32 k) {
+      return double(m(l, k, 1)) + r(l, k, 1);
+    };
+    const double snd0 = held(SNDB, SNDBREM, 1) + held(SNDB, SNDBREM, 2);
+    const double sed0 = held(SEDB, SEDBREM, 1) + held(SEDB, SEDBREM, 2);
+    const double top0 = held(SNDB, SNDBREM, 2);
+    sediment_top_layer();
+    const double snd1 = held(SNDB, SNDBREM, 1) + held(SNDB, SNDBREM, 2);
+    const double sed1 = held(SEDB, SEDBREM, 1) + held(SEDB, SEDBREM, 2);
+    EXPECT_NEAR(snd1, snd0, 1e-15 * snd0);
+    EXPECT_NEAR(sed1, sed0, 1e-15 * sed0);
+    // The top layer gained what the flux says; an emptied donor gave all it held.
+    const double moved = held(SNDB, SNDBREM, 2) - top0;
+    if (c.q > 1e-3f) {
+      EXPECT_EQ(SNDB(l, 1, 1), 0.0f);
+      EXPECT_EQ(SNDBREM(l, 1, 1), 0.0);
+      EXPECT_NEAR(moved, 20.0123, 1e-9);
+      EXPECT_FLOAT_EQ(100.0f * SNDBEDFLX(l, 1), 20.0123f);
+    } else {
+      EXPECT_NEAR(moved, 100.0 * double(SNDBEDFLX(l, 1)), 1e-12 * std::fabs(moved));
+      EXPECT_NEAR(std::fabs(moved), 13.25, 0.01);
+    }
   }
 }
 

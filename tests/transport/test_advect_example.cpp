@@ -28,8 +28,6 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-bool shipped() { return fs::exists(fs::path(KOVA_SOURCE_DIR) / "examples" / "channel-transport"); }
-
 // The example with card C6 rows 1 to 5 set to salinity 4, dye 5 and the toxic 5, the last two
 // with their corrective pass and limiter.
 void higher_order_schemes(testing::ExampleProject& p) {
@@ -49,7 +47,6 @@ void higher_order_schemes(testing::ExampleProject& p) {
 }
 
 TEST(AdvectExample, ChannelRunsWithTheHigherOrderSchemes) {
-  if (!shipped()) GTEST_SKIP() << "the transport example is not shipped";
   testing::ExampleProject p("channel-transport");
   higher_order_schemes(p);
   testing::RunOptions o;
@@ -115,7 +112,6 @@ enum class Check { kBounded, kUniform };
 }
 
 TEST(AdvectExample, ChannelFieldsStayWithinWhatStartSeaAndRiverBring) {
-  if (!shipped()) GTEST_SKIP() << "the transport example is not shipped";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::ExampleProject p("channel-transport");
   higher_order_schemes(p);
@@ -125,7 +121,6 @@ TEST(AdvectExample, ChannelFieldsStayWithinWhatStartSeaAndRiverBring) {
 // Sea and river bring the start values; through the flood and the turn of the tide (720 steps)
 // every field keeps its value.
 TEST(AdvectExample, ChannelUniformFieldsStayUniform) {
-  if (!shipped()) GTEST_SKIP() << "the transport example is not shipped";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::ExampleProject p("channel-transport");
   higher_order_schemes(p);

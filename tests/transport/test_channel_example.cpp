@@ -54,7 +54,6 @@ TEST(ChannelExample, RunsToTheEndWithTheTransportInItsTimingTable) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(occurrences(r.out, "CALCONC IS NOT BUILT"), 0) << r.out;
   const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
   for (const std::string& text : {r.out, log}) {
     EXPECT_EQ(occurrences(text, "T ADV TRANSP="), 1) << text;

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "common/format.hpp"
 #include "main/child_process.hpp"
 #include "transport_fixture.hpp"
 
@@ -48,19 +47,22 @@ TEST(CourantCheck, NamesACrossingCellOnceAndTheNextOneLater) {
   drain_up(3, 2, 2, 1.25f);  // Courant number 0.8 on a two-level step
   EXPECT_EQ(check_at(1, 2), "") << "below 1";
   const std::string first = check_at(2, 3);  // 1.6 over 2 DT
-  Fmt expected("(2A,F8.3,A,3I5,A,I8)");
-  expected << "  VERTICAL"
-           << " COURANT NUMBER" << 1.6f << " OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =" << 3
-           << 2 << 2 << ", STEP N =" << 2;
-  EXPECT_EQ(first, expected.str());
+  EXPECT_EQ(first,
+            "  VERTICAL COURANT NUMBER    1.600 OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =    "
+            "3    2    2, STEP N =       2\n");
   EXPECT_EQ(check_at(3, 3), "") << "a cell is named once a run";
 
   // Outflow through the east face of a second cell, bottom layer: horizontal.
   const i32 l = LIJ(5, 3);
   QXTRAN(l + 1, 1) = 3.0f * HP(l) / (DT * CELLAREAINV(l));
   const std::string second = check_at(4, 2);
-  EXPECT_EQ(count_of(second, "  HORIZONTAL COURANT NUMBER   3.000"), 1) << second;
+  EXPECT_EQ(count_of(second, "  HORIZONTAL COURANT NUMBER    3.000"), 1) << second;
   EXPECT_EQ(count_of(second, "I,J,K =    5    3    1, STEP N =       4"), 1) << second;
+
+  // A number that fills its field stays apart from the text before it.
+  drain_up(4, 3, 3, 1.0f / 4847.5f);
+  const std::string third = check_at(5, 2);
+  EXPECT_EQ(count_of(third, "  VERTICAL COURANT NUMBER 4847."), 1) << third;
 }
 
 TEST(CourantCheck, TheLargestNewCellIsNamedOnAnyThreadCount) {

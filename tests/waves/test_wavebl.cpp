@@ -164,8 +164,12 @@ TEST_F(WaveBoundaryLayer, BoundaryLayerOfEachFrictionRegime) {
       ASSERT_GT(re, 5e5);
       ASSERT_NEAR(r, e.r, 1e-4);
       fw = std::min(0.3, std::exp(5.2 * std::pow(r, -0.19) - 6.0));
-      if (c == 3) EXPECT_EQ(fw, 0.3);
-      if (c == 2) EXPECT_LT(fw, 0.3);
+      if (c == 3) {
+        EXPECT_EQ(fw, 0.3);
+      }
+      if (c == 2) {
+        EXPECT_LT(fw, 0.3);
+      }
     }
     EXPECT_NEAR(WVCELLC(l), h, 1e-6);
     EXPECT_NEAR(WVCELLB(l), omega, 1e-5 * omega);

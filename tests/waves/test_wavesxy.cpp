@@ -391,7 +391,6 @@ TEST_F(PrescribedWaves, TheTimeLoopsRunItThroughTheSeam) {
   ASSERT_TRUE(waves_on());
   StepCall call{};
   const std::string out = quietly([&] { waves_start_up(call); });
-  EXPECT_EQ(out.find("NOT BUILT"), std::string::npos);
   EXPECT_NE(out.find("WAVE: READING WAVE.INP"), std::string::npos);
   EXPECT_EQ(WAVEFIRST, 1);
   EXPECT_GT(WVCELLD(3), 0.0f);

@@ -29,7 +29,6 @@ TEST(WqBasinDiagenesis, StartsUpWithDiagenesisAndRootedPlants) {
   EXPECT_NE(r.out.find(" WQ: SD READING WQ3DSD.INP - MAIN DIAGENESIS CONTROL FILE\n"),
             std::string::npos);
   EXPECT_NE(r.out.find(" WQ: WQRPEM.INP - RPEM CONTROL FILE\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("SMRIN1 IS NOT BUILT YET"), std::string::npos);
   const std::string echo = testing::read_file(dir / "#output/WQ3D.OUT");
   EXPECT_NE(echo.find("SEDIMENT DIAGENESIS OF THE WATER-QUALITY BASIN"), std::string::npos);
   EXPECT_NE(echo.find("* HYSTERESIS IN BENTHIC MIXING IS ACTIVATED"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hydro/state_dump.hpp"
+#include "wq/wq_driver_fixture.hpp"
 #include "wq/wq_fixture.hpp"
 
 namespace kova {
@@ -209,6 +210,113 @@ TEST(Rwqc1, CardsStoreAndDeriveTheirValues) {
     WQ3DINP();
     c.check();
   }
+}
+
+// The edges of the values that could make mass: every split of an element among its pools,
+// every rate, half-saturation, ratio and coefficient that cannot be negative. Each edit is
+// refused with its name, card and line, or accepted as stated.
+struct EdgeCase {
+  const char* what;
+  std::vector<WqEdit> edits;
+  const char* message;  // null: accepted
+};
+
+const char* const kC13 = "KHRG\n  0.35 0.55 0.1 0.1 0.1 0.1 0.5 0.5 0.5";
+const char* const kC14 = "KHRM\n  0.35 0.55 0.1 0.1 0.5";
+const char* const kC15 = "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 0.0 0.0";
+const char* const kC18 = "APCM\n  0.1 0.2 0.5 0.2 0.0 0.0 0.0025";
+const char* const kC20 = "CPPRM3\n  0.005 0.075 0.1 0.0 0.0 200.0";
+const char* const kC22 = "FNLM\n  0.15 0.325 0.5 0.025 0.0 0.0";
+const char* const kC23 = "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0";
+const char* const kC24 = "KNIT2\n  0.933 0.07 1.0 1.0 27.0 0.0045 0.0";
+const char* const kC25 = "KDNALG\n  0.005 0.075 0.015";
+const char* const kZone1 = "  1 1 3.933 1.024 1.0 0.02";
+
+std::vector<EdgeCase> edge_cases() {
+  const auto wc = [](const char* from, const std::string& to) {
+    return std::vector<WqEdit>{{"wq3dwc.inp", from, to}};
+  };
+  return {
+      // Splits: each sums to 1 within 1e-4 with no negative share.
+      {"macroalgae carbon split summing to 3", wc(kC14, "KHRM\n  2.35 0.55 0.1 0.1 0.5"),
+       "ERROR!! FCRPM+FCLPM+FCDPM SHOULD BE 1\n ON CARD C14 OF WQ3DWC.INP\n LINE 58 OF "
+       "WQ3DWC.INP:   2.35 0.55 0.1"},
+      {"macroalgae carbon split off by 1e-3", wc(kC14, "KHRM\n  0.351 0.55 0.1 0.1 0.5"),
+       "ERROR!! FCRPM+FCLPM+FCDPM SHOULD BE 1\n ON CARD C14"},
+      {"macroalgae nitrogen split summing to 2", wc(kC22, "FNLM\n  0.15 0.325 0.5 1.025 0.0 0.0"),
+       "ERROR!! FNRPM+FNLPM+FNDPM+FNIPM SHOULD BE 1\n ON CARD C22"},
+      {"macroalgae phosphorus split off by 1e-3",
+       wc(kC18, "APCM\n  0.1 0.2 0.5 0.201 0.0 0.0 0.0025"),
+       "ERROR!! FPRPM+FPLPM+FPDPM+FPIPM SHOULD BE 1\n ON CARD C18"},
+      {"macroalgae split with a negative share", wc(kC22, "FNLM\n  1.15 0.325 -0.5 0.025 0.0 0.0"),
+       "ERROR!! FNRPM+FNLPM+FNDPM+FNIPM: A FRACTION IS BELOW 0 (1.15, 0.325, -0.5, 0.025)"},
+      {"metabolism share above 1", wc(kC13, "KHRG\n  0.35 0.55 0.1 1.5 0.1 0.1 0.5 0.5 0.5"),
+       "FCDC = 1.5 LIES OUTSIDE 0..1\n ON CARD C13"},
+      {"metabolism split with a negative share",
+       wc(kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 -1E-30 0.0 0.0"),
+       "FNID = -1E-30 IS NEGATIVE\n ON CARD C23"},
+      // Rates, half-saturations and coefficients: negative, tiny negative, not a number and
+      // too large to read are refused.
+      {"DOC dissolution against algae of -1",
+       wc(kC15, "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 -1.0 0.0"),
+       "KDCALG = -1.0 IS NEGATIVE\n ON CARD C15 OF WQ3DWC.INP\n LINE 61 OF WQ3DWC.INP:   "
+       "0.005 0.075 0.02 0.0 0.0 -1.0 0.0"},
+      {"tiny negative hydrolysis rate", wc(kC25, "KDNALG\n  -1e-30 0.075 0.015"),
+       "KRN = -1E-30 IS NEGATIVE\n ON CARD C25"},
+      {"tiny negative phosphorus rate", wc(kC20, "CPPRM3\n  0.005 0.075 0.1 0.0 -1e-30 200.0"),
+       "KLPALG = -1E-30 IS NEGATIVE\n ON CARD C20"},
+      {"tiny negative excretion half-saturation",
+       wc(kC13, "KHRG\n  0.35 0.55 0.1 0.1 0.1 0.1 0.5 -1e-30 0.5"),
+       "KHRD = -1E-30 IS NEGATIVE\n ON CARD C13"},
+      {"tiny negative macroalgae half-saturation", wc(kC14, "KHRM\n  0.35 0.55 0.1 0.1 -1e-30"),
+       "KHRM = -1E-30 IS NEGATIVE\n ON CARD C14"},
+      {"nitrification rising away from its optimum",
+       wc(kC24, "KNIT2\n  0.933 0.07 1.0 1.0 27.0 -1e-30 0.0"),
+       "KNIT1 = -1E-30 IS NEGATIVE\n ON CARD C24"},
+      {"growth rising away from its optimum", wc("  0.005 0.01 0.004", "  0.005 -0.01 0.004"),
+       "KTG2C = -0.01 IS NEGATIVE\n ON CARD C11"},
+      {"rate not a number", wc(kC15, "KDCALGM\n  0.005 nan 0.02 0.0 0.0 0.0 0.0"),
+       "READ ERROR\n ON CARD C15 OF WQ3DWC.INP"},
+      {"rate beyond the 32-bit range", wc(kC15, "KDCALGM\n  0.005 1e39 0.02 0.0 0.0 0.0 0.0"),
+       "READ ERROR\n ON CARD C15 OF WQ3DWC.INP"},
+      {"negative zone DOC rate",
+       {{"kinetics.inp", kZone1, "  1 1 3.933 1.024 1.0 -0.02"}},
+       "KDC = -0.02 IS NEGATIVE\n IN FILE KINETICS.INP"},
+      {"zone reaeration base of 0",
+       {{"kinetics.inp", kZone1, "  1 1 3.933 0.0 1.0 0.02"}},
+       "WQKTR = 0.0 IS NOT ABOVE 0\n IN FILE KINETICS.INP"},
+      // Accepted: a signed zero, a metabolism split off by 1e-3 (a warning), the macroalgae's
+      // splits while macroalgae are off, a temperature below 0 degC.
+      {"signed zero", wc(kC15, "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 -0.0 -0.0"), nullptr},
+      {"metabolism split off by 1e-3", wc(kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"),
+       nullptr},
+      {"macroalgae off",
+       {{"wq3dwc.inp", kC04, "  2  1  1  1  1  0  0  -3"},
+        {"wq3dwc.inp", kC14, "KHRM\n  2.35 0.55 0.1 0.1 0.5"}},
+       nullptr},
+      {"optimum nitrification below 0 degC",
+       wc(kC24, "KNIT2\n  0.933 0.07 1.0 1.0 -1.0 0.0045 0.0"), nullptr},
+  };
+}
+
+TEST(Rwqc1, ValuesThatWouldMakeMassAreRefusedNamingFileCardAndLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const EdgeCase& c : edge_cases()) {
+    SCOPED_TRACE(c.what);
+    WqStartup s({.edits = c.edits});
+    if (::testing::Test::HasFailure()) return;  // an edit that found nothing to change
+    if (c.message != nullptr) {
+      testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
+      continue;
+    }
+    WQ3DINP();
+    EXPECT_EQ(KDCALG, 0.0f);
+  }
+  // The metabolism split off by 1e-3 is warned of in the echo, and only it.
+  WqStartup s({.edits = {{"wq3dwc.inp", kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"}}});
+  WQ3DINP();
+  const std::string e = WqStartup::echo();
+  EXPECT_NE(e.find("  WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0\n"), std::string::npos);
 }
 
 // The south boundary of the basin, one cell at (2, 2): the series row and the two levels of

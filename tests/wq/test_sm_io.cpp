@@ -142,7 +142,7 @@ TEST_F(SmFiles, BadRestartFilesStop) {
   std::string dup = "H1\nH2\n";
   for (i32 l : {2, 3, 3}) {
     dup += std::to_string(l);
-    for (int k = 0; k < 18; ++k) dup += " 1.0";
+    for (int k = 0; k < 18; ++k) dup += " 1.0000E+00";
     dup += "\n";
   }
   std::filesystem::remove("wqsdrst.bin");

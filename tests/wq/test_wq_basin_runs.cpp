@@ -56,8 +56,6 @@ TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
     const RunResult r = b.run();
     ASSERT_TRUE(r.exited) << r.out << r.err;
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out, "WQSKE1 IS NOT BUILT"), 0) << r.out;
-    EXPECT_EQ(count_of(r.out, "WQ3D IS NOT BUILT"), 0);
     // An hourly kinetic step, a record and an average snapshot every hour after the first:
     // 23 of each, of four lines (two locations of two layers).
     const std::string ts = b.out("WQWCTS.OUT");

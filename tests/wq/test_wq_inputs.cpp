@@ -3,6 +3,7 @@
 // concentration series, the daily solar file, the benthic-flux file by zone and day, the zone
 // files read block by block, and the per-cell initial-condition file.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ std::string load_file(const std::vector<std::pair<f32, f32>>& pts, f32 lmult, in
   s += std::to_string(npts < 0 ? static_cast<int>(pts.size()) : npts) + " 86400 0 " +
        std::to_string(lmult) + " 0\n";
   for (auto [t, v] : pts) {
-    const std::string x = " " + std::to_string(v);
+    char x[32];
+    std::snprintf(x, sizeof x, " %.9g", static_cast<double>(v));  // every digit of the f32
     std::string a = std::to_string(t), b, c;
     for (int k = 0; k < 7; ++k) a += x, b += x;
     for (int k = 0; k < 8; ++k) c += x;
@@ -132,14 +134,22 @@ TEST(WqInputs, BadLoadSeriesFilesStopNamingFileSeriesAndPoint) {
       {"unreadable value",
        [&] {
          std::string f = two;
-         f.replace(f.rfind("2.000000"), 8, "2.0X0000");
+         f.replace(f.rfind(" 2"), 2, " 2X");
          return f;
        }(),
        " READ ERROR WQPS TIME SERIES, NSER,MDATA =     1    2"},
       {"negative load", load_file({{0.0f, 1.0f}, {1.0f, -2.0f}}, 1.0f),
        "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, -2.0 TIMES THE FACTOR 1.0, IS NEGATIVE"},
       {"negative factor", load_file({{0.0f, 1.0f}, {1.0f, 2.0f}}, -1.0f),
-       "SERIES 1, POINT 1: THE LOAD OF CONSTITUENT 1, 1.0 TIMES THE FACTOR -1.0, IS NEGATIVE"},
+       "SERIES 1: THE LOAD FACTOR -1.0 IS NEGATIVE"},
+      {"tiny negative load", load_file({{0.0f, 1.0f}, {1.0f, -1e-30f}}, 1.0f),
+       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, -1E-30 TIMES THE FACTOR 1.0, IS NEGATIVE"},
+      // Products beyond the 32-bit range, formed in double precision.
+      {"load beyond the range", load_file({{0.0f, 1.0f}, {1.0f, 3.4e38f}}, 1.0f),
+       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, 3.4E+38 TIMES THE FACTOR 1.0, EXCEEDS THE "
+       "LARGEST 32-BIT REAL (3.4E+38)"},
+      {"factor beyond the range", load_file({{0.0f, 1.0f}, {1.0f, 1.0f}}, 1e36f),
+       "SERIES 1, POINT 1: THE LOAD OF CONSTITUENT 1, 1.0 TIMES THE FACTOR 1E+36, EXCEEDS"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,6 +162,24 @@ TEST(WqInputs, BadLoadSeriesFilesStopNamingFileSeriesAndPoint) {
   one_source(1, two);
   std::filesystem::remove("wqpsl.inp");
   expect_wq_stop([] { RWQPSL(); }, "INPUT FILE NOT FOUND: WQPSL.INP");
+}
+
+// A zero load stays zero under any factor, a signed zero among them, and the bacteria take the
+// factor without its 1000.
+TEST(WqInputs, ZeroLoadsAreAcceptedUnderAHugeFactor) {
+  for (const f32 zero : {0.0f, -0.0f}) {
+    WqDriver d(DriverSetup{});
+    one_source(1, load_file({{0.0f, zero}, {1.0f, zero}}, 1e36f));
+    N = 0;
+    RWQPSL();
+    for (i32 nw = 1; nw <= 21; ++nw) EXPECT_EQ(WQPSSLOAD(2, nw, 1), 0.0f) << nw;
+    EXPECT_EQ(WQPSLOAD(LIJ(3, 3), 1, 6), 0.0f);
+  }
+  WqDriver d(DriverSetup{});
+  one_source(1, load_file({{0.0f, 3.0e-36f}, {1.0f, 3.0e-36f}}, 1e36f));
+  RWQPSL();
+  EXPECT_FLOAT_EQ(WQPSSLOAD(1, 6, 1), 3000.0f);
+  EXPECT_FLOAT_EQ(WQPSSLOAD(1, 21, 1), 3.0f);
 }
 
 TEST(WqInputs, ConcentrationSeriesOfOneValueSplitsByLayerWeights) {
@@ -173,7 +201,8 @@ TEST(WqInputs, ConcentrationSeriesOfOneValueSplitsByLayerWeights) {
   EXPECT_FLOAT_EQ(CSERTAB(1, 3, 1, c), 5.0f);
   EXPECT_FLOAT_EQ(CSERTIME(2, 1, c), 1.5f);  // offset added
   write_file("CWQSR06.INP", heading(15) + "1 2 86400 0.5 1 0\n0.2 -0.3 0.5\n0 10\n1 20\n");
-  expect_wq_stop([] { RWQCSR(); }, "SERIES 1: LAYER WEIGHT 2 = -0.3 IS BELOW 0\n IN FILE CWQSR06.INP");
+  expect_wq_stop([] { RWQCSR(); },
+                 "SERIES 1: LAYER WEIGHT 2 = -0.3 IS BELOW 0\n IN FILE CWQSR06.INP");
   write_file("CWQSR06.INP", heading(15) + "0 2 86400 0 1 0\n0 1 2 3\n0 4 5 6\n");
   expect_wq_stop([] { RWQCSR(); },
                  "SERIES 1, POINT 2: TIME NOT AFTER THE TIME BEFORE IT\n IN FILE CWQSR06.INP");
@@ -200,7 +229,7 @@ TEST(WqInputs, DailySolarFileInterpolatesAndScalesItsRadiation) {
   EXPECT_FLOAT_EQ(SUNFD, 0.5f);
 }
 
-TEST(WqInputs, DailySolarFileRefusesADaylightFractionOutsideZeroToOneAndANegativeRadiation) {
+TEST(WqInputs, DailySolarFileRefusesAFractionOutsideZeroToOneAndANegativeOrOverflowingRadiation) {
   struct Bad {
     const char* point2;  // the second point of the file
     std::string message;
@@ -219,6 +248,14 @@ TEST(WqInputs, DailySolarFileRefusesADaylightFractionOutsideZeroToOneAndANegativ
     if (std::string(c.point2).find("-1000") != std::string::npos)
       expect_wq_stop([] { RWQSUN(); }, "POINT 2: SOLAR RADIATION -");
   }
+  // A radiation factor whose product leaves the 32-bit range, formed in double precision.
+  WqDriver d(DriverSetup{});
+  NATMPTS = std::max(NATMPTS, 2);
+  reallocate({"SUNTIME", "SUNRADTAB", "SUNFDTAB"});
+  write_file("sunday.inp", heading(7) + "2 1 0 1e38 0\n0 500 0.4\n1 1000 0.5\n");
+  expect_wq_stop([] { RWQSUN(); },
+                 "POINT 1: THE SOLAR RADIATION (500.0 + 0.0) x 1E+38 x WQSOLARPAR 0.43 EXCEEDS THE "
+                 "LARGEST 32-BIT REAL (3.4E+38)\n IN FILE SUNDAY.INP");
 }
 
 std::string benthic_file() {

@@ -285,9 +285,9 @@ TEST(WqRestart, ClockCarriesTheKineticScheduleAcrossARestart) {
       s.three_level = three;
       s.start_day = restart_day;
       s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart}};
+      s.wq.files = {{"wqwcrst.inp", column}};
+      if (with_clock) s.wq.files.push_back({"wqwcclkrst.inp", clock});
       WqDriver d(s);
-      write_file("wqwcrst.inp", column);
-      if (with_clock) write_file("wqwcclkrst.inp", clock);
       ::testing::internal::CaptureStdout();
       std::vector<bool> k;
       std::vector<f32> g;
@@ -342,14 +342,19 @@ TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
       {"bad value", replaced("ITNWQ  ", "ITNWQ x"), "READ ERROR IN THE VALUE OF ITNWQ"},
       {"short", cut(2), "UNEXPECTED END OF FILE: 2 CLOCK VALUES ARE MISSING"},
   };
+  std::string column;
+  {
+    WqDriver d(DriverSetup{});
+    fill();
+    WWQRST();
+    column = read_file("#output/WQWCRST.OUT");
+  }
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
     DriverSetup s;
     s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart}};
+    s.wq.files = {{"wqwcrst.inp", column}};
     WqDriver d(s);
-    fill();
-    WWQRST();
-    write_file("wqwcrst.inp", read_file("#output/WQWCRST.OUT"));
     write_file("wqwcclkrst.inp", c.text);
     expect_wq_stop([&] { driver_call(d); }, c.message);
   }
@@ -377,6 +382,7 @@ TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
                 WqEdit{"wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
                        " BENTHIC FLUXES                             NONE"},
                 WqEdit{"wq3dsd.inp", "  1  0  1  1  0", "  1  1  1  1  0"}};
+  s.wq.files = {{"wqwcrst.inp", column}};
   WqDriver d(s);
   ASSERT_EQ(ISMICOPT, 1);
   std::string set = "T1\nT2\nT3\nSKIPPED\nHEADER OF THE SET\n";
@@ -386,7 +392,6 @@ TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
     set += "\n";
   }
   write_file("wqsdici.inp", set + "      0 END\n");
-  write_file("wqwcrst.inp", column);
   write_file("wqwcclkrst.inp", clock);
   driver_call(d);
   EXPECT_EQ(ITNWQ, 7);

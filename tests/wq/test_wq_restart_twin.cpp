@@ -13,8 +13,10 @@
 // Both time-stepping loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -32,21 +34,19 @@ namespace {
 constexpr int kT = 48;  // steps of the restart interval
 
 // The restart files the water quality writes, and the names a restarted run reads them by.
-const std::pair<const char*, const char*> kWqRestarts[] = {{"WQWCRST", "wqwcrst.inp"},
-                                                           {"WQWCCLKRST", "wqwcclkrst.inp"},
-                                                           {"WQSDRST", "wqsdrst.inp"},
-                                                           {"WQSDCLKRST", "wqsdclkrst.inp"},
-                                                           {"WQRPEMRST", "wqrpemrst.inp"},
-                                                           {"WQBINRST", "wqbinrst.inp"}};
+const std::pair<const char*, const char*> kWqRestarts[] = {
+    {"WQWCRST", "wqwcrst.inp"},     {"WQWCCLKRST", "wqwcclkrst.inp"},
+    {"WQSDRST", "wqsdrst.inp"},     {"WQSDCLKRST", "wqsdclkrst.inp"},
+    {"WQRPEMRST", "wqrpemrst.inp"}, {"WQBINRST", "wqbinrst.inp"}};
 
 // Final-state fields compared at 2T: the flow, the water column and the dissolved fractions the
 // kinetics form from it, the sediment pools and clocks, the plants. The chlorophyll is not
 // among them: the kinetics of this basin do not renew it, so a run keeps the value its start
 // formed (from the constants, or from the restart's concentrations).
 const char* const kEndFields[] = {
-    "HP",   "UVEL", "VVEL",  "WQCONC",   "WQCELLK1", "WQCELLK2", "WQCELLK3", "GPON",
-    "GPOP", "GPOC", "G1NH4", "G2NH4",    "G2NO3",    "G2PO4",    "G2H2S",    "GPSI",
-    "G2SI", "GBST", "GT",    "HYSTDAYS", "RPEMSV1",  "RPEMSV2",  "RPEMSV3",  "RPEMSV4",
+    "HP", "UVEL", "VVEL", "WQCONC", "WQCELLK1", "WQCELLK2", "WQCELLK3", "GPON", "GPOP", "GPOC",
+    "G1NH4", "G2NH4", "G2NO3", "G2PO4", "G2H2S", "GPSI", "G2SI", "GBST", "GT", "HYSTDAYS",
+    "RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4",
     // The sums of the binary outputs, gathered over the whole run: their interval is longer.
     "WQVSUM", "WQVMIN", "WQVMAX", "TOCSUM", "TNNSUM", "TPPSUM", "BODSUM", "SALSUM", "TEMMAX",
     "KETMIN", "WQCMPACC20", "WQCMPACC28"};
@@ -243,6 +243,86 @@ TEST_P(WqRestartTwin, AClockFileWithoutTheBenthicFluxesStillRestarts) {
                            "TAKES THOSE THE RUN STARTED WITH"),
             std::string::npos)
       << r.run.err;
+}
+
+// The records of a water-quality snapshot file QV_WQ.OUT: after its header (the format number,
+// the count of slots and a switch for each) records of a time and the values of the slots
+// switched on in every layer of every cell, of which the basin has 12 x 2.
+std::vector<std::vector<f32>> snapshot_records(const std::string& bytes) {
+  const auto word = [&](std::size_t i) {
+    i32 v = 0;
+    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    return v;
+  };
+  std::vector<std::vector<f32>> out;
+  if (bytes.size() < 8) return out;
+  const std::size_t header = 2 + static_cast<std::size_t>(word(1));
+  std::size_t slots = 0;
+  for (std::size_t j = 2; j < header; ++j) slots += word(j) >= 1 ? 1 : 0;
+  const std::size_t size = 1 + 12 * 2 * slots;
+  const std::size_t words = bytes.size() / 4 - header;
+  if (words % size != 0) return out;
+  for (std::size_t r = 0; r < words / size; ++r) {
+    std::vector<f32> v(size);
+    std::memcpy(v.data(), bytes.data() + 4 * (header + r * size), 4 * size);
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The first snapshot of a restarted run holds the state it restarted from: the water-quality
+// snapshot at T of the restarted run is the continuous run's at T within five times the distance
+// the twin files make, plus 1e-6 of the largest value.
+TEST_P(WqRestartTwin, TheFirstSnapshotAfterARestartHoldsTheRestartedState) {
+  ExampleProject whole("wq-basin"), again("wq-basin"), twin("wq-basin");
+  // One water-column snapshot a period, with the water quality's beside it.
+  const auto snapshots = [](ExampleProject& p) {
+    Control ctl(read_file(p.dir() / "KOVA.INP"));
+    ctl.set("C71", 0, 0, "1");
+    ctl.set("C71", 0, 1, "1");
+    ctl.set("C71", 0, 3, "3");
+    p.file("KOVA.INP", ctl.text());
+  };
+  shape(whole, 2, kT, "0.", false);
+  snapshots(whole);
+  expect_ran(whole.run(1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}}));
+  const auto restarted_with_snapshots = [&](ExampleProject& p,
+                                            std::string (*edit)(const std::string&)) {
+    shape(p, 1, kT, "0.5", true);
+    snapshots(p);
+    const std::string t = "." + std::to_string(kT);
+    p.file("RESTART.INP", edit(read_file(whole.dir() / ("RESTART" + t))));
+    for (const auto& [kept, name] : kWqRestarts)
+      p.file(name, edit(read_file(whole.dir() / (std::string(kept) + t))));
+    expect_ran(p.run(1, {}, {}));
+  };
+  restarted_with_snapshots(again, same);
+  restarted_with_snapshots(twin, twin_of);
+  const auto w = snapshot_records(read_file(whole.dir() / "#output/QV_WQ.OUT"));
+  const auto r = snapshot_records(read_file(again.dir() / "#output/QV_WQ.OUT"));
+  const auto t = snapshot_records(read_file(twin.dir() / "#output/QV_WQ.OUT"));
+  ASSERT_GE(r.size(), 1u);
+  ASSERT_EQ(t.size(), r.size());
+  // The continuous run's record of the restart time T.
+  std::size_t at = w.size();
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (w[i][0] == r[0][0]) at = i;
+  ASSERT_LT(at, w.size()) << "no record of the continuous run at day " << r[0][0];
+  EXPECT_FLOAT_EQ(r[0][0], 0.5f);
+  double largest = 0.0, twin_gap = 0.0, gap = 0.0;
+  std::size_t worst = 0;
+  for (std::size_t i = 1; i < r[0].size(); ++i) {
+    largest = std::max(largest, std::fabs(static_cast<double>(w[at][i])));
+    twin_gap = std::max(twin_gap, std::fabs(static_cast<double>(t[0][i]) - r[0][i]));
+    const double d = std::fabs(static_cast<double>(r[0][i]) - w[at][i]);
+    if (d > gap) {
+      gap = d;
+      worst = i;
+    }
+  }
+  EXPECT_LE(gap, 5.0 * twin_gap + 1e-6 * largest)
+      << "value " << worst << ": " << r[0][worst] << " against the continuous run's " << w[1][worst]
+      << " (twin gap " << twin_gap << ")";
 }
 
 const Loop kLoops[] = {{"two_level", "1"}, {"three_level", "0"}};

@@ -20,7 +20,7 @@ void write_geometry() {
   RecordOut bin;
   bin.open_or_stop(out_path("kovahyd.inp"), FileMode::Create);
   TextOut twin;
-  if (ascii) twin.open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Create);
+  if (ascii) twin.open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Create, Columns::Exact);
   ByteBuffer& b = *record_buf;
 
   // Record 1: ICM counts its layers from the surface.

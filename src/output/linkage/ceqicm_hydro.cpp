@@ -45,9 +45,9 @@ void write_period_hydrodynamics() {
   f.flw.record(b);
   f.rme.record(b);
   if (ascii) {
-    f.hyd_twin.open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Append);
-    f.flw_twin.open_or_stop(out_path("KOVAFLW.ASC"), FileMode::Append);
-    f.rme_twin.open_or_stop(out_path("KOVARME.ASC"), FileMode::Append);
+    f.hyd_twin.open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Append, Columns::Exact);
+    f.flw_twin.open_or_stop(out_path("KOVAFLW.ASC"), FileMode::Append, Columns::Exact);
+    f.rme_twin.open_or_stop(out_path("KOVARME.ASC"), FileMode::Append, Columns::Exact);
     for (TextOut* t : {&f.hyd_twin, &f.flw_twin, &f.rme_twin}) t->write(Fmt(kEndTime) << TIMEICM);
   }
 

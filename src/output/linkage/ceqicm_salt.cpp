@@ -25,7 +25,7 @@ void write_field(const FArray<f32, 2>& a, const char* file, const char* twin_fil
   bin.close();
   if (ISASCICM != 1) return;
   TextOut twin;
-  twin.open_or_stop(out_path(twin_file), FileMode::Append);
+  twin.open_or_stop(out_path(twin_file), FileMode::Append, Columns::Exact);
   twin.write(Fmt("(/,' TIME IN DAYS AT END OF AVERAGING PERIOD = ',F12.6,/)") << TIMEICM);
   twin.write(Fmt(header));
   for (i32 k = KC; k >= 1; --k)

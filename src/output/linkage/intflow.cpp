@@ -58,7 +58,7 @@ std::vector<InternalFlow> internal_flow_list(i32 idump, i32 jdump) {
 void write_flow_map(i32 idump, i32 jdump) {
   const std::vector<InternalFlow> list = internal_flow_list(idump, jdump);
   TextOut out;
-  out.open_or_stop(out_path("flwmap.inp"), FileMode::Create);
+  out.open_or_stop(out_path("flwmap.inp"), FileMode::Create, Columns::Exact);
   NINTFL = 0;
   for (const InternalFlow& f : list) {
     out.write(Fmt("(4I10)") << f.i1 << f.j1 << f.i2 << f.j2);
@@ -69,7 +69,7 @@ void write_flow_map(i32 idump, i32 jdump) {
 
 void write_inflow_locations(std::string_view name) {
   TextOut out;
-  out.open_or_stop(out_path(name), FileMode::Create);
+  out.open_or_stop(out_path(name), FileMode::Create, Columns::Exact);
   out.write(Fmt("(' LOCATION OF INFLOWS ',/)"));
   out.write(Fmt("(' INFLOW #   ROW INDEX   COLUMN INDEX ',/)"));
   for (i32 n = 1; n <= NQSIJ; ++n)
@@ -108,7 +108,7 @@ void append_inflows(f32 time_days) {
   f << time_days;
   for (i32 n = 1; n <= NQSIJ; ++n) f << QINFLOW(n);
   TextOut out;
-  out.open_or_stop(out_path("INFLOW.DAT"), FileMode::Append);
+  out.open_or_stop(out_path("INFLOW.DAT"), FileMode::Append, Columns::Exact);
   out.write(f);
   out.close();
 }
@@ -160,7 +160,7 @@ void append_internal_flows(f32 time_days, bool ascii, TimeLine line) {
 
   if (!ascii) return;
   TextOut out;
-  out.open_or_stop(out_path("INTFLW.ASC"), FileMode::Append);
+  out.open_or_stop(out_path("INTFLW.ASC"), FileMode::Append, Columns::Exact);
   out.write(Fmt(line == TimeLine::PeriodEnd ? kEndTime : kMiddleTime) << time_days);
   out.write(Fmt("(' NQINTFL,QINTFL ',/)"));
   for (i32 r = 1; r <= NINTFL; ++r) {
@@ -186,7 +186,7 @@ void append_hydrology(f32 time_days, bool ascii) {
 
   if (!ascii) return;
   TextOut out;
-  out.open_or_stop(out_path("HYDRLGY.ASC"), FileMode::Append);
+  out.open_or_stop(out_path("HYDRLGY.ASC"), FileMode::Append, Columns::Exact);
   out.write(Fmt(kEndTime) << time_days);
   out.write(
       Fmt("(' L,I(ROW),J(ROW),RAINLPF(I,J),EVPSLPF(I,J),EVPGLPF(I,J),      "

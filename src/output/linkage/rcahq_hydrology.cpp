@@ -21,7 +21,7 @@ void write_hydrology(f32 tmid) {
   if (IRCAASC != 1) return;
 
   TextOut t;
-  t.open_or_stop(out_path("HYDRLGY.ASC"), FileMode::Append);
+  t.open_or_stop(out_path("HYDRLGY.ASC"), FileMode::Append, Columns::Exact);
   t.write(Fmt(kMidTimeLine) << tmid);
   t.write(
       Fmt("(' L,I(ROW),J(ROW),RAINLPF(I,J),EVPSLPF(I,J),EVPGLPF(I,J),      "

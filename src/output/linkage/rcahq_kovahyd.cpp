@@ -116,7 +116,7 @@ void write_kovahyd(f32 tmid) {
   if (twin_on) {
     twin_file.emplace();
     twin = &*twin_file;
-    twin->open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Append);
+    twin->open_or_stop(out_path("KOVAHYD.ASC"), FileMode::Append, Columns::Exact);
     twin->write(Fmt(kMidTimeLine) << tmid);
   }
   auto staged = [](i32 l, i32 k) { return SCRLK5(l, k); };

@@ -27,12 +27,13 @@ std::string open_path(std::string_view name, bool fresh) {
 }  // namespace
 
 WaspText::WaspText(std::string_view name, bool fresh) : name_(name) {
-  out_.open_or_stop(open_path(name, fresh), fresh ? FileMode::Create : FileMode::Append);
+  out_.open_or_stop(open_path(name, fresh), fresh ? FileMode::Create : FileMode::Append,
+                    Columns::Exact);
 }
 
 void WaspText::write(const Fmt& f) {
   out_.write(f);
-  if (f.str().find('*') != std::string::npos && warned().insert(name_).second)
+  if (f.str(Columns::Exact).find('*') != std::string::npos && warned().insert(name_).second)
     log_warning(name_ + ": A VALUE THAT IS NOT FINITE IS WRITTEN AS ASTERISKS");
 }
 

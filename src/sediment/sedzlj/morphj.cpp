@@ -28,10 +28,10 @@ void set_depth(i32 l) {
 // The two records of a cell whose depth the bed change took away.
 std::string failure_records(i32 l) {
   const i32 kt = std::max(1, KBT(l));
-  Fmt a("('NEG DEPTH DUE TO MORPH CHANGE',2I5,12E12.5)");
+  Fmt a("('NEG DEPTH DUE TO MORPH CHANGE',1X,2I5,12E12.5)");
   a << IL(l) << JL(l) << HBED1(l, kt) << HBED(l, kt) << BELVINIT(l) << BELV(l) << DTSTEP
     << BANKFLUXB(l) << BANKFLUXA(l) << HBEDT(l);
-  Fmt b("('NEG DEPTH DUE TO MORPH CHANGE',2I5,12E12.5:/(40X,12E12.5))");
+  Fmt b("('NEG DEPTH DUE TO MORPH CHANGE',1X,2I5,12E12.5:/(41X,12E12.5))");
   b << l << KBT(l);
   for (i32 k = 1; k <= KBT(l); ++k) b << HBED(l, k);
   return a.str() + b.str();

@@ -296,6 +296,18 @@ TEST_F(WaspCore, WideValuesKeepTheirFigureInExponentForm) {
   EXPECT_EQ(occurrences(log_text(), "WASPC.OUT:"), 0);
 }
 
+// The programs that read these files read them by column: values that fill their fields stay
+// side by side, in the columns and with the digits of the format (10,000 segments and more).
+TEST_F(WaspCore, TouchingValuesKeepTheirColumnsAndDigits) {
+  make_wasp({.wasp_option = 7});
+  {
+    WaspText t("WASPX.OUT", true);
+    t.rec("(I5,2X,E12.4,10I5)", 10000, -1.5f, 10001, 99999);
+    t.rec("(2F6.2)", 999.99f, -99.99f);
+  }
+  EXPECT_EQ(read("#output/WASPX.OUT"), "10000   -0.1500E+011000199999\n999.99-99.99\n");
+}
+
 TEST_F(WaspCore, OutputThatCannotBeOpenedStopsNamingIt) {
   make_wasp({.wasp_option = 7});
   set_period(1);

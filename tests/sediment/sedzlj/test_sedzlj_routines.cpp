@@ -208,8 +208,8 @@ TEST_F(Zlj, MovingCellPassesItsLoadToANeighbourAtRest) {
               1e-6 * sent);
   EXPECT_GT(sent, 0.0);
   EXPECT_EQ(ZLJCLSB(e, 1), 0.0);
-  EXPECT_NEAR((1.0e-3 - ZLJBLFLUX(2, w, 1)) * ZLJCLSE(w, 1) * CELLAREA(w),
-              sent * CELLAREA(m), 1e-9 * sent * CELLAREA(m));
+  EXPECT_NEAR((1.0e-3 - ZLJBLFLUX(2, w, 1)) * ZLJCLSE(w, 1) * CELLAREA(w), sent * CELLAREA(m),
+              1e-9 * sent * CELLAREA(m));
   EXPECT_NEAR((ZLJBEDA(1, m) - bed0) * CELLAREA(m), sent * CELLAREA(m), 1e-9 * sent * CELLAREA(m));
 }
 
@@ -468,10 +468,10 @@ TEST_F(Zlj, WetCellLeftWithoutDepthStopsThroughTheMorphologyStop) {
       ::testing::ExitedWithCode(1), "NEG DEPTH DUE TO MORPH CHANGE");
   // Two records for each failing cell, in cell order, then the crash restart.
   const std::string log = log_text();
-  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    1    1"), 1) << log;
-  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    2    3"), 1) << log;
-  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    1    3"), 1) << log;
-  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE    4    3"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE     1    1"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE     2    3"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE     1    3"), 1) << log;
+  EXPECT_EQ(testing::occurrences(log, "NEG DEPTH DUE TO MORPH CHANGE     4    3"), 1) << log;
   EXPECT_LT(log.find("    1    1"), log.find("    1    3"));
   EXPECT_TRUE(std::filesystem::exists("#output/CRASHST.OUT"));
 }

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Reads KOVA's binary snapshot files and prints what they hold.
+
+Every file is a plain stream of 4-byte little-endian items (32-bit integers and IEEE
+single-precision reals; the drifter positions are 8-byte reals), with no record markers: the
+layout follows from the header. The layouts are given in the README ("Read the binary
+snapshots"); each function below follows one of them.
+
+    python3 read_snapshots.py '#output/QV_WS.OUT'        the depth snapshots
+    python3 read_snapshots.py '#output/QV_VEL.OUT'       the velocity snapshots
+    python3 read_snapshots.py '#output/QV_WC.OUT'        the water-column snapshots
+    python3 read_snapshots.py '#output/QV_BED.OUT'       the bed snapshots
+    python3 read_snapshots.py '#output/QV_DRIFTER.OUT'   the drifter positions
+    python3 read_snapshots.py map '#output/SURFCON.OUT'  a map of the last surface snapshot
+
+Import it to use the values: read_ws(path) returns the header and a list of snapshots, each a
+dict; read_wc(path, ...) takes the few switches its cell records depend on.
+"""
+
+import struct
+import sys
+
+
+class Stream:
+    """The items of a file, read in order."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.at = 0
+
+    def left(self):
+        return len(self.data) - self.at
+
+    def take(self, fmt, n=1):
+        size = struct.calcsize("<" + fmt) * n
+        if self.left() < size:
+            raise ValueError("the file ends inside a record")
+        values = struct.unpack_from("<%d%s" % (n, fmt), self.data, self.at)
+        self.at += size
+        return list(values)
+
+    def ints(self, n=1):
+        return self.take("i", n)
+
+    def reals(self, n=1):
+        return self.take("f", n)
+
+    def text(self, n):
+        s = self.data[self.at : self.at + n].decode("ascii", "replace").rstrip()
+        self.at += n
+        return s
+
+
+def check_format(number, want, path):
+    if number != want:
+        raise ValueError("%s: format number %d, not %d" % (path, number, want))
+
+
+def read_ws(path):
+    """QV_WS.OUT: 101, IC, JC, cells; per snapshot N, time [day], step [s], depths [m]."""
+    s = Stream(path)
+    fmt, ic, jc, cells = s.ints(4)
+    check_format(fmt, 101, path)
+    snaps = []
+    while s.left() > 0:
+        (n,) = s.ints()
+        time, dt = s.reals(2)
+        snaps.append({"step": n, "time": time, "dt": dt, "depth": s.reals(cells)})
+    return {"ic": ic, "jc": jc, "cells": cells}, snaps
+
+
+def read_vel(path):
+    """QV_VEL.OUT: 103, IC, JC, KC, cells, four tables of face weights; per snapshot N, time,
+    step, then per cell and layer U, V, W [m/s]."""
+    s = Stream(path)
+    fmt, ic, jc, kc, cells = s.ints(5)
+    check_format(fmt, 103, path)
+    # The face tables run over every cell index 1 .. LC, the dummies included: LC + 1 values.
+    lc = cells + 2
+    weights = [s.reals(lc + 1) for _ in range(4)]
+    snaps = []
+    while s.left() > 0:
+        (n,) = s.ints()
+        time, dt = s.reals(2)
+        v = s.reals(3 * kc * cells)
+        uvw = [[v[3 * (c * kc + k) : 3 * (c * kc + k) + 3] for k in range(kc)] for c in range(cells)]
+        snaps.append({"step": n, "time": time, "dt": dt, "uvw": uvw})
+    header = {"ic": ic, "jc": jc, "kc": kc, "cells": cells, "weights": weights}
+    return header, snaps
+
+
+def read_counts(s):
+    """The header of QV_WC.OUT and QV_BED.OUT after the format number."""
+    switches = s.ints(7)
+    nsed, nsnd, kb, kc, ntox = s.ints(5)
+    diameters = s.reals(nsed + nsnd)
+    return {"switches": switches, "nsed": nsed, "nsnd": nsnd, "kb": kb, "kc": kc,
+            "ntox": ntox, "diameters": diameters}
+
+
+def wc_values_per_cell(h, waves=0, bed_temperature=False, sediment_roughness=0, bed_load=False):
+    """Values of one cell of a QV_WC.OUT snapshot. The header gives the transport switches
+    and counts; the wave switch (card C14 value 6), a bed temperature (heat exchange with the
+    bed), the sediment roughness option (card C36A value 1) and bed load (card C42A value 1)
+    are the run's own."""
+    sal, tem, dye, sfl, tox, sed, snd = h["switches"]
+    kc, ntox, nsed, nsnd = h["kc"], h["ntox"], h["nsed"], h["nsnd"]
+    sediment = sed >= 1 or snd >= 1
+    n = 1  # the bed shear
+    if sediment and sediment_roughness == 1:
+        n += 1
+    if waves >= 1:
+        n += 2
+    if waves >= 3:
+        n += 3
+    if waves == 4:
+        n += 4
+    n += kc * ((sal == 1) + (tem == 1) + (dye == 1) + (sfl == 1))
+    if tem == 1 and bed_temperature:
+        n += 1
+    if tox == 1:
+        n += ntox * (1 + kc)
+    if sed == 1 or snd >= 1:
+        n += 4
+    if sed == 1:
+        n += nsed * (2 + kc)
+    if snd == 1:
+        n += nsnd * (2 + kc) + (2 * nsnd if bed_load else 0)
+    return n
+
+
+def read_wc(path, **run):
+    """QV_WC.OUT: 108, the switches and counts; per snapshot the time [day], the cells, with
+    sediment the top bed layer of each cell, then the values of each cell (see
+    wc_values_per_cell). The first snapshot is the start of the run."""
+    s = Stream(path)
+    (fmt,) = s.ints()
+    check_format(fmt, 108, path)
+    h = read_counts(s)
+    per_cell = wc_values_per_cell(h, **run)
+    sediment = h["switches"][5] == 1 or h["switches"][6] >= 1
+    snaps = []
+    while s.left() > 0:
+        (time,) = s.reals()
+        (cells,) = s.ints()
+        top = s.ints(cells) if sediment else []
+        values = s.reals(per_cell * cells)
+        snaps.append({"time": time, "cells": cells, "top_layer": top,
+                      "values": [values[c * per_cell : (c + 1) * per_cell] for c in range(cells)]})
+    return h, snaps
+
+
+def read_bed(path):
+    """QV_BED.OUT: 107, the switches and counts; per snapshot the time [day], the cells, the top
+    bed layer of each cell, then per cell and bed layer its thickness [m], bulk density, porosity
+    and the mass of each cohesive class, each sand class and each toxic (of the groups on)."""
+    s = Stream(path)
+    (fmt,) = s.ints()
+    check_format(fmt, 107, path)
+    h = read_counts(s)
+    sw = h["switches"]
+    per_layer = 3 + (h["nsed"] if sw[5] >= 1 else 0) + (h["nsnd"] if sw[6] >= 1 else 0)
+    per_layer += h["ntox"] if sw[4] >= 1 else 0
+    snaps = []
+    while s.left() > 0:
+        (time,) = s.reals()
+        (cells,) = s.ints()
+        top = s.ints(cells)
+        v = s.reals(cells * h["kb"] * per_layer)
+        layers = [[v[(c * h["kb"] + k) * per_layer : (c * h["kb"] + k + 1) * per_layer]
+                   for k in range(h["kb"])] for c in range(cells)]
+        snaps.append({"time": time, "cells": cells, "top_layer": top, "layers": layers})
+    return h, snaps
+
+
+def read_drifter(path):
+    """QV_DRIFTER.OUT: 102, two titles of 80 characters, the drifter count, KC; per record the
+    day, the count n in the water, then for each its number, cell, X and Y [m] (8-byte reals)
+    and its elevation [m]."""
+    s = Stream(path)
+    (fmt,) = s.ints()
+    check_format(fmt, 102, path)
+    titles = [s.text(80), s.text(80)]
+    drifters, kc = s.ints(2)
+    records = []
+    while s.left() > 0:
+        (day,) = s.reals()
+        (n,) = s.ints()
+        at = []
+        for _ in range(n):
+            number, cell = s.ints(2)
+            x, y = s.take("d", 2)
+            (z,) = s.reals()
+            at.append({"drifter": number, "cell": cell, "x": x, "y": y, "z": z})
+        records.append({"day": day, "drifters": at})
+    return {"titles": titles, "drifters": drifters, "kc": kc}, records
+
+
+def surface_map(path, which=-1):
+    """The surface elevations [m] of one snapshot of SURFCON.OUT written with I and J (card C72
+    value 4 = 1 or 2), as rows of the grid from the north down: (step, time, rows)."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    cells = int(lines[1].split()[0])
+    snaps, at = [], 3
+    while at + cells < len(lines) + 1 and at < len(lines):
+        step, time = lines[at].split()
+        rows = [l.split() for l in lines[at + 1 : at + 1 + cells]]
+        if rows and len(rows[0]) < 3:
+            raise ValueError("%s has no I and J columns: set card C72 value 4 to 1" % path)
+        snaps.append((int(step), float(time), {(int(r[0]), int(r[1])): float(r[-5]) for r in rows}))
+        at += 1 + cells
+    step, time, cell = snaps[which]
+    imax = max(i for i, _ in cell)
+    jmax = max(j for _, j in cell)
+    imin = min(i for i, _ in cell)
+    jmin = min(j for _, j in cell)
+    rows = []
+    for j in range(jmax, jmin - 1, -1):
+        rows.append([cell.get((i, j)) for i in range(imin, imax + 1)])
+    return step, time, rows
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "map":
+        step, time, rows = surface_map(argv[2])
+        print("surface elevation [m] after step %d (time %g), north at the top" % (step, time))
+        for r in rows:
+            print(" ".join("%8.4f" % v if v is not None else "    land" for v in r))
+        return 0
+    if len(argv) != 2:
+        print(__doc__.strip())
+        return 2
+    path = argv[1]
+    name = path.replace("\\", "/").split("/")[-1].upper()
+    if name == "QV_WS.OUT":
+        h, snaps = read_ws(path)
+        print("QV_WS.OUT: %d x %d grid, %d water cells, %d snapshots" % (h["ic"], h["jc"], h["cells"], len(snaps)))
+        for sn in snaps:
+            d = sn["depth"]
+            print("  step %8d  day %10.5f  depth %.4f to %.4f m" % (sn["step"], sn["time"], min(d), max(d)))
+    elif name == "QV_VEL.OUT":
+        h, snaps = read_vel(path)
+        print("QV_VEL.OUT: %d water cells, %d layers, %d snapshots" % (h["cells"], h["kc"], len(snaps)))
+        for sn in snaps:
+            top = max(abs(c[-1][0]) for c in sn["uvw"])
+            print("  step %8d  day %10.5f  largest |U| of the top layer %.4f m/s" % (sn["step"], sn["time"], top))
+    elif name == "QV_WC.OUT":
+        h, snaps = read_wc(path)
+        print("QV_WC.OUT: switches %s, %d layers, %d snapshots" % (h["switches"], h["kc"], len(snaps)))
+        for sn in snaps:
+            print("  day %10.5f  %d cells" % (sn["time"], sn["cells"]))
+    elif name == "QV_BED.OUT":
+        h, snaps = read_bed(path)
+        print("QV_BED.OUT: %d bed layers, %d snapshots" % (h["kb"], len(snaps)))
+        for sn in snaps:
+            print("  day %10.5f  %d cells" % (sn["time"], sn["cells"]))
+    elif name == "QV_DRIFTER.OUT":
+        h, records = read_drifter(path)
+        print("QV_DRIFTER.OUT: %d drifters, %d layers, %d records" % (h["drifters"], h["kc"], len(records)))
+        for r in records:
+            xs = [d["x"] for d in r["drifters"]]
+            where = " x %.1f to %.1f m" % (min(xs), max(xs)) if xs else ""
+            print("  day %10.5f  %d in the water%s" % (r["day"], len(r["drifters"]), where))
+    else:
+        print("%s: not a snapshot file this reader knows" % path)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
