@@ -28,7 +28,8 @@ const char* const kC05 = "  0  0  0  0  0  0  0  1.0  1";
 // Two 1 m layers of phosphate only, on 10 and 20 g/m3 of suspended solids settling at
 // 0.864 m/day: the sorbed share f = K S / (1 + K S) of each layer settles, the surface layer
 // by the trapezoidal decay of rate w f / h, the lower one gaining what the upper loses; the
-// dissolved phosphate of the step and the bed's deposition follow the same shares.
+// dissolved phosphate of the step follows the same shares, and the bed takes what the column
+// lost.
 TEST(WqPaths, OptionOneSettlesPhosphateSorbedToSuspendedSolids) {
   KinBox b;
   b.kc = 2;
@@ -53,7 +54,8 @@ TEST(WqPaths, OptionOneSettlesPhosphateSorbedToSuspendedSolids) {
   EXPECT_NEAR(WQCONC(2, 1, 10), bottom, 1e-8);
   EXPECT_NEAR(WQCELLK2(2, 2), top / 6.0, 1e-8);
   EXPECT_NEAR(WQCELLK2(2, 1), bottom / 11.0, 1e-8);
-  EXPECT_NEAR(WQDEPFLX5(2), bottom * f1 * w, 1e-7);
+  EXPECT_NEAR(WQDEPFLX5(2), 0.5 * (0.02 + bottom) * f1 * w, 1e-7);
+  EXPECT_NEAR(WQDEPFLX5(2) * dt, 0.06 - top - bottom, 1e-9);
 }
 
 // Bacteria at 25 degC, KFCB 1/day and TFCB 1.07: the first kinetic step (one base step of
