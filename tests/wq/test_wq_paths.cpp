@@ -84,10 +84,10 @@ TEST(WqPaths, BacteriaDieOffInOptionsTwoToFour) {
   }
 }
 
-// The initial-condition file of card C05 (IWQICI 1) is read by the driver's first call: the
-// kinetics start from its values, the chlorophyll and dissolved phosphate follow them, and
-// the switch is spent.
-TEST(WqPaths, InitialConditionFileIsReadByTheFirstDriverCall) {
+// The initial-condition file of card C05 (IWQICI 1) is read at start-up, before the first
+// snapshot records: the run's first state and its kinetics start from its values, the
+// chlorophyll and dissolved phosphate follow them, and the switch is spent.
+TEST(WqPaths, InitialConditionFileIsReadAtStartUp) {
   // The basin's 12 cells, I = 2..5, J = 2..4, every constituent n at 0.1 n.
   std::string f = "T1\nT2\nT3\nSKIP\nHEADER\n";
   for (i32 j = 2; j <= 4; ++j)
@@ -102,9 +102,10 @@ TEST(WqPaths, InitialConditionFileIsReadByTheFirstDriverCall) {
                  " INITIAL CONDITIONS                         wqici.inp"}};
   s.wq.files = {{"wqici.inp", f}};
   WqDriver d(s);
-  ASSERT_EQ(IWQICI, 1);
-  ASSERT_TRUE(d.call());
   EXPECT_EQ(IWQICI, 0);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) EXPECT_NEAR(WQCONC(l, k, 19), 1.9f, 1e-6f);
+  ASSERT_TRUE(d.call());
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k) {
       EXPECT_NEAR(WQCONCSTART(l, k, 1), 0.1f, 1e-6f);
