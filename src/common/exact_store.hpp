@@ -1,7 +1,8 @@
 // A mass store kept as a single-precision value and the double-precision remainder that the
 // value cannot hold. A step's exchange with a bed layer is often far below the spacing of the
-// layer's single-precision mass (about 7.8e-3 g/m2 at 1e5 g/m2): added to the value alone it
-// would be rounded away or rounded up to a whole spacing. Added to the pair, it is kept.
+// layer's single-precision mass (about 7.8e-3 g/m2 at 1e5 g/m2), and a step's settling out of
+// a deep water layer below that of its concentration: added to the value alone it would be
+// rounded away or rounded up to a whole spacing. Added to the pair, it is kept.
 #pragma once
 
 #include "common/types.hpp"
@@ -19,9 +20,9 @@ inline void store_set(f32& stored, f64& remainder, f64 total) {
   remainder = total - f64(stored);
 }
 
-// Sets the pair to hold total as it is, below 0 too: for a signed store such as a layer's
-// thickness, which the layer management may still find below 0 and merge away.
-inline void signed_store_set(f32& stored, f64& remainder, f64 total) {
+// Sets the pair to hold total, of either sign: for a store the transport may leave negative (a
+// concentration), whose value carries the sign.
+inline void store_set_signed(f32& stored, f64& remainder, f64 total) {
   stored = f32(total);
   remainder = total - f64(stored);
 }
@@ -29,6 +30,11 @@ inline void signed_store_set(f32& stored, f64& remainder, f64 total) {
 // Adds change to the pair, exactly to double-precision rounding whatever the store's size.
 inline void store_add(f32& stored, f64& remainder, f64 change) {
   store_set(stored, remainder, store_total(stored, remainder) + change);
+}
+
+// Adds change to a pair of either sign (a concentration).
+inline void store_add_signed(f32& stored, f64& remainder, f64 change) {
+  store_set_signed(stored, remainder, store_total(stored, remainder) + change);
 }
 
 }  // namespace kova

@@ -4,12 +4,14 @@
 // implicitly with these velocities. Used by both the cohesive and the sand step.
 #include <algorithm>
 
+#include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 
-void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll) {
+void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& flux, i32 nc,
+                     i32 ns, i32 lf, i32 ll) {
   // Velocities, layer by layer with the cells inside.
   for (i32 k = 1; k <= KS; ++k)
     for (i32 l = lf; l <= ll; ++l) {
@@ -60,8 +62,27 @@ void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll) {
     for (i32 l = lf; l <= ll; ++l)
       SCRLK2(l, k) = SCRLK2(l, k) - SCRLK1(l, k + 1) * SCRLK2(l, k + 1);
 
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = lf; l <= ll; ++l) conc(l, k, nc) = SCRLK2(l, k);
+  // The solution gives the flux through every interior interface, downward positive
+  // [g/m2/s]: a downward velocity carries the new value of the layer above, an upward one that
+  // of the layer below. Each layer's value with its remainder takes the difference of its two
+  // fluxes in double precision, so what one layer gives the next one takes, however small the
+  // change against the single-precision value; the interface fluxes add to what settled.
+  const f64 dt = DTSTEP;
+  for (i32 l = lf; l <= ll; ++l) {
+    f64 below = 0.0;  // flux through the interface under the layer
+    for (i32 k = 1; k <= KC; ++k) {
+      f64 above = 0.0;
+      if (k < KC) {
+        const f64 wa = SEDKCLS(l, k, ns);
+        above = std::max(wa, 0.0) * f64(SCRLK2(l, k + 1)) + std::min(wa, 0.0) * f64(SCRLK2(l, k));
+        flux(l, k, nc) = f32(f64(flux(l, k, nc)) - above);
+      }
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      store_set_signed(conc(l, k, nc), rem(l, k, nc),
+                       store_total(conc(l, k, nc), rem(l, k, nc)) + (above - below) * dt / h);
+      below = above;
+    }
+  }
 }
 
 }  // namespace kova

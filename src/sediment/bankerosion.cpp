@@ -15,12 +15,12 @@ namespace {
 
 // One class of every pair, pair after pair: each pair is tested against the class mass the
 // bank cell's top layer still holds after the pairs before it, so that pairs sharing a bank
-// cell never take more than it has. bed/water are SEDB/SED or SNDB/SND, rem the remainders of
-// the bed masses (SEDBREM or SNDBREM), nc the class within its kind, c the class in the shared
-// tables.
+// cell never take more than it has. bed/water are SEDB/SED or SNDB/SND, rem and wrem the
+// remainders of the bed masses (SEDBREM or SNDBREM) and of the water's concentrations (SEDREM
+// or SNDREM), nc the class within its kind, c the class in the shared tables.
 template <class Bed, class Rem, class Water, class Rates>
-void pair_transfer(Bed& bed, Rem& rem, Water& water, Rates& ra, Rates& rb, Rates& rc, i32 nc,
-                   i32 c) {
+void pair_transfer(Bed& bed, Rem& rem, Water& water, Rem& wrem, Rates& ra, Rates& rb, Rates& rc,
+                   i32 nc, i32 c) {
   const f32 dt = DTSTEP;
   for (i32 n = 1; n <= NBANKPAIR; ++n) {
     const i32 lb = LIJ(BE_I1(n), BE_J1(n));
@@ -36,10 +36,10 @@ void pair_transfer(Bed& bed, Rem& rem, Water& water, Rates& ra, Rates& rb, Rates
     const i32 kc = KBT(lch);
     const double taken = double(dt) * double(loss);  // [g/m2]
     if (taken <= store_total(bed(lb, kb, nc), rem(lb, kb, nc))) {
-      // Both layers keep their masses with their remainders: a step's transfer is small against
-      // the layers it leaves and reaches, and their single-precision masses alone would round
-      // it away. The bank gives what the rate takes, the channel's bed its share and the water
-      // the rest, each exactly.
+      // Both layers and the water keep their masses with their remainders: a step's transfer
+      // is small against the layers it leaves and reaches, and their single-precision values
+      // alone would round it away. The bank gives what the rate takes, the channel's bed its
+      // share and the water the rest, each exactly.
       store_add(bed(lb, kb, nc), rem(lb, kb, nc), -taken);
       const double given = taken * double(CELLAREA(lb));  // [g]
       const double kept = (1.0 - double(fr)) * given;
@@ -50,7 +50,7 @@ void pair_transfer(Bed& bed, Rem& rem, Water& water, Rates& ra, Rates& rb, Rates
       b = loss;
       a = -f32(kept / (double(dt) * double(CELLAREA(lch))));
       cw = f32(to_water / (double(dt) * double(CELLAREA(lch))));
-      water(lch, 1, nc) = water(lch, 1, nc) + f32(to_water / volume);
+      store_add_signed(water(lch, 1, nc), wrem(lch, 1, nc), to_water / volume);
     }
     ra(n, nc) = a;
     rb(n, nc) = b;
@@ -112,10 +112,10 @@ void BANKEROSED() {
   const bool snd = ISTRAN(GRP_SND) > 0;
   if (sed)
     for (i32 ns = 1; ns <= NSED; ++ns)
-      pair_transfer(SEDB, SEDBREM, SED, SEDBANKA, SEDBANKB, SEDBANKC, ns, ns);
+      pair_transfer(SEDB, SEDBREM, SED, SEDREM, SEDBANKA, SEDBANKB, SEDBANKC, ns, ns);
   if (snd)
     for (i32 nx = 1; nx <= NSND; ++nx)
-      pair_transfer(SNDB, SNDBREM, SND, SNDBANKA, SNDBANKB, SNDBANKC, nx, NSED + nx);
+      pair_transfer(SNDB, SNDBREM, SND, SNDREM, SNDBANKA, SNDBANKB, SNDBANKC, nx, NSED + nx);
 
   if (sed)
     for (i32 ns = 1; ns <= NSED; ++ns) pair_volumes(SEDBANKB, ns, ns);

@@ -14,7 +14,7 @@ inline f64 layer_thickness(i32 l, i32 k) { return store_total(HBED(l, k), HBEDRE
 
 // Sets the thickness of layer k of cell l to h [m].
 inline void set_layer_thickness(i32 l, i32 k, f64 h) {
-  signed_store_set(HBED(l, k), HBEDREM(l, k), h);
+  store_set_signed(HBED(l, k), HBEDREM(l, k), h);
 }
 
 // Thickness of the bed of cell l, the layers up to the top one added upwards [m].

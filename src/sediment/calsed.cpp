@@ -15,24 +15,35 @@ namespace kova {
 
 namespace {
 
-// Settling through the column above the bottom layer (KC > 1, wet cells): each layer loses
-// its own settling flux implicitly and gains what settles from the layer above. Leaves in
-// SEDFLUXK(L,1) what settles into layer 1.
-void settle_column(i32 ns, i32 lf, i32 ll) {
-  for (i32 l = lf; l <= ll; ++l) {
-    if (!CELLWET(l)) continue;
-    const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(KC);
-    SEDFLUXK(l, KC, ns) = 0.0f;
-    SED(l, KC, ns) = std::max(SED(l, KC, ns), 0.0f) / (1.0f + cfac * SEDKCLS(l, KC - 1, ns));
-    SEDFLUXK(l, KC - 1, ns) = -SEDKCLS(l, KC - 1, ns) * SED(l, KC, ns);
-  }
-  for (i32 k = KS; k >= 2; --k)
-    for (i32 l = lf; l <= ll; ++l) {
-      if (!CELLWET(l)) continue;
-      const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(k);
-      SED(l, k, ns) = (std::max(SED(l, k, ns), 0.0f) - SEDFLUXK(l, k, ns) * cfac) /
-                      (1.0f + SEDKCLS(l, k - 1, ns) * cfac);
-      SEDFLUXK(l, k - 1, ns) = -SEDKCLS(l, k - 1, ns) * SED(l, k, ns);
+// Downward flux [g/m2/s] into layer k - 1 of cell l from layer k, which has settled.
+f64 settled_from(i32 ns, i32 l, i32 k) {
+  return f64(SEDKCLS(l, k - 1, ns)) * store_total(SED(l, k, ns), SEDREM(l, k, ns));
+}
+
+// Settling through the column above the bottom layer (KC > 1, the wet cells of a block): each
+// layer loses its own settling flux implicitly and gains what settles from the layer above. A
+// layer's concentration is SED with its remainder SEDREM, and the step works on their sum in
+// double precision: in a deep layer a step's change (ws dt / dz of the concentration) is often
+// below the spacing of the single-precision value, which would round it away or up, and what a
+// layer loses would differ from what it passes on. The pair holds the new value exactly, so the
+// layer below takes exactly the flux ws c the layer gave. Leaves in SEDFLUXK the interface
+// fluxes from the change of the mass above each interface; a dry column keeps its mass.
+void settle_column(i32 ns, const CellBlock& b) {
+  const f64 dt = DTSTEP;
+  for (i32 l = b.first; l <= b.last; ++l) SEDFLUXK(l, KC, ns) = 0.0f;
+  for (i32 k = KC; k >= 2; --k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      if (!CELLWET(l)) {
+        SEDFLUXK(l, k - 1, ns) = 0.0f;
+        continue;
+      }
+      const f64 into = k < KC ? settled_from(ns, l, k + 1) : 0.0;
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
+      const f64 ws = SEDKCLS(l, k - 1, ns);
+      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
+      store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
+      SEDFLUXK(l, k - 1, ns) = f32(f64(SEDFLUXK(l, k, ns)) + (c - start) * h / dt);
     }
 }
 
@@ -87,65 +98,57 @@ f32 deposit_probability(i32 ns, i32 l) {
   return p;
 }
 
-// Bottom layer and top bed layer (wet cells, every KC). The layer's mass is SEDB with its
-// remainder SEDBREM: a step's exchange is often far below the spacing of the single-precision
-// mass of a thick layer, and the pair keeps it exactly, so the water takes the whole exchange.
-void bed_exchange(i32 ns, i32 lf, i32 ll) {
-  for (i32 l = lf; l <= ll; ++l) {
-    if (!CELLWET(l)) continue;
-    const i32 kb = KBT(l);
-    const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
-    const f64 held_mass = store_total(SEDB(l, kb, ns), SEDBREM(l, kb, ns));
-    const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
-    // An open-boundary cell without a concentration boundary holds its water value through the
-    // transport, so nothing would carry eroded mass away; it settles nothing either (its
-    // settling speeds carry CELLSWITCH), and like the sand it exchanges nothing with its bed.
-    const bool held = CELLSWITCH(l) == 0.0f && WQBCMASK(l) != 0.0f;
-    const f32 eroflx = held ? 0.0f : erosion_flux(ns, l, kb, eromax);
-    const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
-    f32 start = std::max(SED(l, 1, ns), 0.0f);
-    SED(l, 1, ns) = (start + (eroflx - SEDFLUXK(l, 1, ns)) * cfac) / (1.0f + wsbed * cfac);
-    f32 f0 = eroflx - wsbed * SED(l, 1, ns);
-    if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
-    SEDB1(l, kb, ns) = SEDB(l, kb, ns);
-    f64 rest = held_mass - f64(DTSTEP) * f64(f0);
-    if (rest < 0.0) {
-      // The layer gives no more than it holds; the bottom layer is rebuilt from its start.
-      start = SEDZLJK(l, 1, ns);
-      f0 = f32(held_mass / f64(DTSTEP));
-      rest = held_mass - f64(DTSTEP) * f64(f0);
-      SEDB(l, kb, ns) = 0.0f;
-      SEDBREM(l, kb, ns) = rest;  // the last place of the flux's rounding
-    } else {
-      store_set(SEDB(l, kb, ns), SEDBREM(l, kb, ns), rest);
-    }
-    SEDFLUXK(l, 0, ns) = f0;
-    SED(l, 1, ns) = start + (f0 - SEDFLUXK(l, 1, ns)) * cfac;
-    // Eroded solids carry the layer's pore water, deposited ones that of fresh deposit.
-    BANKFLUXB(l) += CLASSDENSINV * f0;
-    BANKFLUXA(l) +=
-        CLASSDENSINV * (std::max(f0, 0.0f) * VRDBED(l, kb) + std::min(f0, 0.0f) * SEDCLASSP2(ns));
-    if (ICOHSET >= 99) SEDLKA(l, 1) += cfac * f0 * SEDLKB(l, 1);
+// Bottom layer and top bed layer of wet cell l (every KC), into the downward flux from the
+// layer above [g/m2/s]. The layer's mass is SEDB with its remainder SEDBREM, the bottom
+// layer's concentration SED with SEDREM: a step's exchange is often far below the spacing of
+// either single-precision value, and the pairs keep it exactly, so the water takes the whole
+// exchange and the bed gives it. Both take the net flux as SEDFLUXK(L,0) holds it.
+void bed_exchange(i32 ns, i32 l, f64 into) {
+  const i32 kb = KBT(l);
+  const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
+  const f64 dt = DTSTEP;
+  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+  const f64 held_mass = store_total(SEDB(l, kb, ns), SEDBREM(l, kb, ns));
+  const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
+  // An open-boundary cell without a concentration boundary holds its water value through the
+  // transport, so nothing would carry eroded mass away; it settles nothing either (its
+  // settling speeds carry CELLSWITCH), and like the sand it exchanges nothing with its bed.
+  const bool held = CELLSWITCH(l) == 0.0f && WQBCMASK(l) != 0.0f;
+  const f32 eroflx = held ? 0.0f : erosion_flux(ns, l, kb, eromax);
+  const f32 wsbed = deposit_probability(ns, l) * SEDKCLS(l, 0, ns);
+  const f64 held_water = store_total(SED(l, 1, ns), SEDREM(l, 1, ns));
+  f64 start = std::max(held_water, 0.0);
+  const f64 c = (start * h + (f64(eroflx) + into) * dt) / (h + f64(wsbed) * dt);
+  f32 f0 = f32(f64(eroflx) - f64(wsbed) * c);
+  if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
+  SEDB1(l, kb, ns) = SEDB(l, kb, ns);
+  f64 rest = held_mass - dt * f64(f0);
+  if (rest < 0.0) {
+    // The layer gives no more than it holds; the bottom layer is rebuilt from its start.
+    start = held_water;
+    f0 = f32(held_mass / dt);
+    rest = held_mass - dt * f64(f0);
+    SEDB(l, kb, ns) = 0.0f;
+    SEDBREM(l, kb, ns) = rest;  // the last place of the flux's rounding
+  } else {
+    store_set(SEDB(l, kb, ns), SEDBREM(l, kb, ns), rest);
   }
-}
-
-// Interior settling fluxes from the change of mass above each interface (all cells).
-void interior_fluxes(i32 ns, i32 lf, i32 ll) {
-  for (i32 l = lf; l <= ll; ++l)
-    SEDFLUXK(l, KS, ns) = DTSTEPINV * LAYERFRAC(KC) * HP(l) * (SED(l, KC, ns) - SEDZLJK(l, KC, ns));
-  for (i32 k = KS - 1; k >= 1; --k)
-    for (i32 l = lf; l <= ll; ++l)
-      SEDFLUXK(l, k, ns) =
-          DTSTEPINV * LAYERFRAC(k + 1) * HP(l) * (SED(l, k + 1, ns) - SEDZLJK(l, k + 1, ns)) +
-          SEDFLUXK(l, k + 1, ns);
+  SEDFLUXK(l, 0, ns) = f0;
+  store_set_signed(SED(l, 1, ns), SEDREM(l, 1, ns), start + (f64(f0) + into) * dt / h);
+  // Eroded solids carry the layer's pore water, deposited ones that of fresh deposit.
+  BANKFLUXB(l) += CLASSDENSINV * f0;
+  BANKFLUXA(l) +=
+      CLASSDENSINV * (std::max(f0, 0.0f) * VRDBED(l, kb) + std::min(f0, 0.0f) * SEDCLASSP2(ns));
+  if (ICOHSET >= 99) SEDLKA(l, 1) += cfac * f0 * SEDLKB(l, 1);
 }
 
 void class_block(i32 ns, const CellBlock& b) {
   SEDSETTLE(ns, b.first, b.last);
-  if (KC > 1) settle_column(ns, b.first, b.last);
-  bed_exchange(ns, b.first, b.last);
-  if (IGRPOPT(GRP_SED) == 1 && KC >= 2) SETTLE_ANTIDIFF(SED, ns, ns, b.first, b.last);
-  if (KC > 1) interior_fluxes(ns, b.first, b.last);
+  if (KC > 1) settle_column(ns, b);
+  for (i32 l = b.first; l <= b.last; ++l)
+    if (CELLWET(l)) bed_exchange(ns, l, KC > 1 ? settled_from(ns, l, 2) : 0.0);
+  if (IGRPOPT(GRP_SED) == 1 && KC >= 2)
+    SETTLE_ANTIDIFF(SED, SEDREM, SEDFLUXK, ns, ns, b.first, b.last);
   if (SEDDIAGOPT > 0)
     for (i32 l = b.first; l <= b.last; ++l) {
       SEDFDTAP(l, ns) += DTSTEP * std::max(SEDFLUXK(l, 0, ns), 0.0f);

@@ -40,22 +40,39 @@ void settling_velocities(const CellBlock& b, i32 nx, i32 ns) {
   }
 }
 
-// Implicit settling from the surface down to layer 2. A layer the transport left negative
-// starts from 0 and its deficit goes down through the interface below it with what settles,
-// so the layer below (in the end the bed, through the bottom layer) makes it up: raising it
-// to 0 alone would make mass. The interface fluxes are rebuilt from the masses after the step,
-// so the deficit is booked as what crossed them.
-void settle_column(i32 l, i32 nx, i32 ns) {
+// Implicit settling from the surface down to layer 2 in the cells of a block. A layer's
+// concentration is SND with its remainder SNDREM, and the step works on their sum in double
+// precision: in a deep layer a step's change is often below the spacing of the single-precision
+// value. A layer the transport left negative starts from 0 and its deficit goes down through
+// the interface below it with what settles, so the layer below (in the end the bed, through the
+// bottom layer) makes it up: raising it to 0 alone would make mass. Each interface flux
+// SNDFLUXZ is what crossed it: the layer above gives it and the layer below takes it, as stored.
+void settle_column(const CellBlock& b, i32 nx, i32 ns) {
   const i32 kc = KC;
-  SNDFLUXZ(l, kc, nx) = 0.0f;
-  for (i32 k = kc; k >= 2; --k) {
-    const f32 c = cfac(l, k);
-    const f32 start = SND(l, k, nx);
-    const f32 deficit = std::max(-start, 0.0f) / c;  // upward flux that makes it up [g/m2/s]
-    SND(l, k, nx) =
-        (std::max(start, 0.0f) - SNDFLUXZ(l, k, nx) * c) / (1.0f + SEDKCLS(l, k - 1, ns) * c);
-    SNDFLUXZ(l, k - 1, nx) = deficit - SEDKCLS(l, k - 1, ns) * SND(l, k, nx);
-  }
+  const f64 dt = DTSTEP;
+  for (i32 l = b.first; l <= b.last; ++l) SNDFLUXZ(l, kc, nx) = 0.0f;
+  for (i32 k = kc; k >= 2; --k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f64 into = -f64(SNDFLUXZ(l, k, nx));  // from the layer above [g/m2/s]
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 start = store_total(SND(l, k, nx), SNDREM(l, k, nx));
+      const f64 ws = SEDKCLS(l, k - 1, ns);
+      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
+      // What settles out, less the upward flux that makes up the start's deficit.
+      const f32 out = f32(ws * c - std::max(-start, 0.0) * h / dt);
+      // The new value is c but for the rounding of out, which a layer emptied to 0 holds as a
+      // remainder under 0.
+      store_set(SND(l, k, nx), SNDREM(l, k, nx), start + (into - f64(out)) * dt / h);
+      SNDFLUXZ(l, k - 1, nx) = -out;
+    }
+}
+
+// A dry cell has no bed exchange: its bottom layer takes what settled into it.
+void settle_into_dry_bottom(i32 l, i32 nx) {
+  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+  store_set_signed(
+      SND(l, 1, nx), SNDREM(l, 1, nx),
+      store_total(SND(l, 1, nx), SNDREM(l, 1, nx)) - f64(DTSTEP) * f64(SNDFLUXZ(l, 1, nx)) / h);
 }
 
 // Equilibrium concentration of the bottom layer and the exchange of the bottom layer with the
@@ -107,8 +124,10 @@ void bed_exchange(i32 l, i32 nx, i32 ns) {
   const f32 eros = SEDCELLFAC(l) * f1 * ws * CEQLAY(l);
   const f32 wsd = ws * f1;
   const f32 c1 = cfac(l, 1);
-  SND(l, 1, nx) =
-      (std::max(SND(l, 1, nx), 0.0f) + (eros - SNDFLUXZ(l, 1, nx)) * c1) / (1.0f + wsd * c1);
+  // SND(L,1) holds the implicit step's value until the bed is finished; its remainder SNDREM
+  // still belongs to the start, SNDSTP(L,1).
+  const f32 start = f32(std::max(store_total(SND(l, 1, nx), SNDREM(l, 1, nx)), 0.0));
+  SND(l, 1, nx) = (start + (eros - SNDFLUXZ(l, 1, nx)) * c1) / (1.0f + wsd * c1);
   SNDFLUXZ(l, 0, nx) = eros - wsd * SND(l, 1, nx);
 }
 
@@ -171,7 +190,7 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
   const double held = store_total(b, SNDBREM(l, kt, nx));
   const double bl = double(DTSTEP) * double(SNDEQCONC(l, nx));  // bed load leaving [g/m2]
   const double vol = std::max(double(HP(l)), 1.0e-6) * double(LAYERFRAC(1));  // [m]
-  const double start = SNDSTP(l, 1, nx);
+  const double start = store_total(SNDSTP(l, 1, nx), SNDREM(l, 1, nx));
   const double settled = -double(DTSTEP) * double(SNDFLUXZ(l, 1, nx));  // from above [g/m2]
   // What the implicit step gives the water from the bed, the start's deficit included.
   const double give = (double(SND(l, 1, nx)) - start) * vol - settled;
@@ -184,7 +203,7 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
     rest -= take;
     conc += take / vol;
   }
-  SND(l, 1, nx) = f32(std::max(conc, 0.0));
+  store_set_signed(SND(l, 1, nx), SNDREM(l, 1, nx), std::max(conc, 0.0));
   SNDB1(l, kt, nx) = WSEDPAR1 * SNDB1(l, kt, nx) + WSEDPAR2 * b;
   store_set(SNDB(l, kt, nx), SNDBREM(l, kt, nx), rest);
   const f32 t = f32((held - rest) / double(DTSTEP));
@@ -195,15 +214,6 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
       CLASSDENSINV * (std::max(t, 0.0f) * VRDBED(l, kt) + std::min(t, 0.0f) * SEDCLASSP2(ns));
 }
 
-// Interface fluxes of the whole step from the change of the mass above each interface.
-void rebuild_fluxes(i32 l, i32 nx) {
-  const i32 kc = KC, ks = KS;
-  SNDFLUXZ(l, ks, nx) = DTSTEPINV * LAYERFRAC(kc) * HP(l) * (SND(l, kc, nx) - SNDSTP(l, kc, nx));
-  for (i32 k = ks; k >= 2; --k)
-    SNDFLUXZ(l, k - 1, nx) =
-        DTSTEPINV * LAYERFRAC(k) * HP(l) * (SND(l, k, nx) - SNDSTP(l, k, nx)) + SNDFLUXZ(l, k, nx);
-}
-
 // The column and the bed of class nx over all blocks: settling, equilibrium exchange and the
 // bed-load cut in passes separated by barriers, so that each face takes the factor of its
 // donor cell once every donor has decided it.
@@ -212,16 +222,17 @@ void column_and_bed(i32 nx, i32 ns) {
   std::atomic<int> overdrawn{0};
   parallel_region(THREADCOUNT, [&] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      if (KC >= 2) settle_column(b, nx, ns);
       for (i32 l = b.first; l <= b.last; ++l) {
-        if (KC >= 2)
-          settle_column(l, nx, ns);
-        else
-          SNDFLUXZ(l, 1, nx) = 0.0f;
+        if (KC < 2) SNDFLUXZ(l, 1, nx) = 0.0f;
         FRACSUSP(l) = FSEDMODE(SEDKCLS(l, 0, ns), SNDCELLAUX(l), BEDUSTAR1(l), SNDCLASPA(nx),
                                SNDC42V8(nx), SNDC42V9(nx), 2);
         SNDBLCUT(l) = 1.0f;
         SNDBLLIM(l) = 0;
-        if (!CELLWET(l)) continue;
+        if (!CELLWET(l)) {
+          if (KC >= 2) settle_into_dry_bottom(l, nx);
+          continue;
+        }
         bed_exchange(l, nx, ns);
         if (after_suspension(l, nx) - DTSTEP * SNDEQCONC(l, nx) < 0.0f) cut_outgoing(l, nx);
       }
@@ -249,9 +260,8 @@ void column_and_bed(i32 nx, i32 ns) {
       for (i32 l = b.first; l <= b.last; ++l) {
         if (CELLWET(l)) finish_bed(l, nx, ns);
       }
-      if (IGRPOPT(GRP_SND) == 1 && KC >= 2) SETTLE_ANTIDIFF(SND, nx, ns, b.first, b.last);
-      if (KC >= 2)
-        for (i32 l = b.first; l <= b.last; ++l) rebuild_fluxes(l, nx);
+      if (IGRPOPT(GRP_SND) == 1 && KC >= 2)
+        SETTLE_ANTIDIFF(SND, SNDREM, SNDFLUXZ, nx, ns, b.first, b.last);
       if (SEDDIAGOPT > 0)
         for (i32 l = b.first; l <= b.last; ++l) {
           SNDFDTAP(l, nx) += DTSTEP * std::max(SNDFLUXZ(l, 0, nx), 0.0f);

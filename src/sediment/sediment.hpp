@@ -99,11 +99,14 @@ void CALSED();
 void SEDSETTLE(i32 ns, i32 lf, i32 ll);
 
 // Anti-diffusion of the settling of one class in the columns of cells lf..ll (KC >= 2): conc
-// is SED (nc the cohesive class) or SND (nc the sand index NX), ns the class's column of
-// SEDKCLS. The interior interfaces of SEDKCLS take the anti-diffusion velocities; the column
-// is advanced once more by an implicit upwind step with them, which keeps its mass. Uses the
-// shared work fields SCRLK1..SCRLK6 and SCRL2 of these cells only.
-void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, i32 nc, i32 ns, i32 lf, i32 ll);
+// is SED (nc the cohesive class) or SND (nc the sand index NX) with its remainder rem (SEDREM
+// or SNDREM), ns the class's column of SEDKCLS. The interior interfaces of SEDKCLS take the
+// anti-diffusion velocities; the column is advanced once more by an implicit upwind step with
+// them, which keeps its mass exactly, and the interface fluxes flux (SEDFLUXK or SNDFLUXZ,
+// upward) take what crossed. Uses the shared work fields SCRLK1..SCRLK6 and SCRL2 of these
+// cells only.
+void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& flux, i32 nc,
+                     i32 ns, i32 lf, i32 ll);
 
 // ---- The sand step. Units: concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
 // positive upwards, face rates [g/s], kinematic stresses [m2/s2].

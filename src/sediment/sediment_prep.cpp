@@ -377,7 +377,7 @@ void sediment_prepare_block(const CellBlock& b) {
   if (SEDROUGHOPT >= 3 && SEDROUGHOPT <= 5) partition_log_law(b);
   // The total thickness with the layers' remainders, kept with its own: the morphology update
   // moves the bed surface and the depth by its exact change.
-  for (i32 l = b.first; l <= b.last; ++l) signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+  for (i32 l = b.first; l <= b.last; ++l) store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
 }
 
 void sediment_prepare() {

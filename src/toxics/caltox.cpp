@@ -322,50 +322,54 @@ void volume_flux_rates() {
 
 // Step 11: implicit settling from the surface down, then the bottom layer and the top bed
 // layer solved together (Cramer's rule on the pair); the deposition and resuspension rates
-// become the fluxes [mg/m2/s] of the step. The top layer loses exactly what the water gains
-// and the bed load takes, kept with its remainder TOXBREM: a step's exchange is often far
-// below the spacing of the layer's single-precision toxic.
+// become the fluxes [mg/m2/s] of the step. Each water layer is TOX with its remainder TOXREM
+// and each layer above the bottom one passes on in double precision exactly what it loses: in
+// a deep layer a step's settling is often below the spacing of the single-precision value. The
+// top bed layer loses exactly what the water gains and the bed load takes, kept with its
+// remainder TOXBREM: a step's exchange is often far below the spacing of the layer's toxic.
 void column_update() {
   const f32 r = DTSTEPINV;
+  const f64 dt = DTSTEP, rdt = 1.0 / dt;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
-    if (KC >= 2) {
+    // The pair of a settled layer holds its new value exactly: the layer below takes what
+    // settles from it, -W c [mg/m2/s], from that value.
+    const auto settled_from = [nt](i32 l, i32 k) {
+      return -f64(TOXWFLX(l, k - 1, nt)) * store_total(TOX(l, k, nt), TOXREM(l, k, nt));
+    };
+    for (i32 k = KC; k >= 2; --k)
       for (i32 l = 2; l <= LA; ++l) {
-        const f32 a = HP(l) * LAYERFRAC(KC) * DTSTEPINV;
-        TOX(l, KC, nt) = a * TOX(l, KC, nt) / (a - TOXWFLX(l, KC - 1, nt));
+        const f64 into = k < KC ? settled_from(l, k + 1) : 0.0;
+        const f64 a = f64(HP(l)) * f64(LAYERFRAC(k)) * rdt;
+        const f64 c = (a * store_total(TOX(l, k, nt), TOXREM(l, k, nt)) + into) /
+                      (a - f64(TOXWFLX(l, k - 1, nt)));
+        store_set_signed(TOX(l, k, nt), TOXREM(l, k, nt), c);
       }
-      for (i32 k = KC - 1; k >= 2; --k)
-        for (i32 l = 2; l <= LA; ++l) {
-          const f32 a = HP(l) * LAYERFRAC(k) * DTSTEPINV;
-          TOX(l, k, nt) = (a * TOX(l, k, nt) - TOXWFLX(l, k, nt) * TOX(l, k + 1, nt)) /
-                          (a - TOXWFLX(l, k - 1, nt));
-        }
-    }
     for (i32 l = 2; l <= LA; ++l) {
+      const f64 into = KC >= 2 ? settled_from(l, 2) : 0.0;
       const i32 kt = KBT(l);
       if (KC >= 2)
         TOXB1(l, kt, nt) = WSEDPAR2 * TOXB(l, kt, nt) + WSEDPAR1 * TOXB1(l, kt, nt);
       else
         TOXB1(l, kt, nt) = TOXB(l, kt, nt);
-      const f32 a1 = HP(l) * LAYERFRAC(1) * DTSTEPINV;
-      const f32 w0 = TOXWFLX(l, 0, nt), b = TOXBFLX(l, kt, nt);
-      const f32 r1 =
-          KC >= 2 ? a1 * TOX(l, 1, nt) - TOXWFLX(l, 1, nt) * TOX(l, 2, nt) : a1 * TOX(l, 1, nt);
+      const f64 a1 = f64(HP(l)) * f64(LAYERFRAC(1)) * rdt;
+      const f64 r1 = a1 * store_total(TOX(l, 1, nt), TOXREM(l, 1, nt)) + into;
+      const f32 w0 = TOXWFLX(l, 0, nt), b = TOXBFLX(l, kt, nt), a1s = f32(a1), r1s = f32(r1);
       const f32 r2 = r * TOXB(l, kt, nt) - TOXBLDFLX(l, nt);
-      const f32 d = (a1 - w0) * (r + b) + w0 * b;
-      const f32 c = ((r + b) * r1 + b * r2) / d;
-      const f32 m = ((a1 - w0) * r2 - w0 * r1) / d;
-      TOXWFLX(l, 0, nt) = w0 * c;
+      const f32 d = (a1s - w0) * (r + b) + w0 * b;
+      const f32 cw = ((r + b) * r1s + b * r2) / d;
+      const f32 m = ((a1s - w0) * r2 - w0 * r1s) / d;
+      TOXWFLX(l, 0, nt) = w0 * cw;
       TOXBFLX(l, kt, nt) = b * m;
-      TOX(l, 1, nt) = (r1 + w0 * c + b * m) / a1;
-      const f64 out = f64(w0 * c) + f64(b * m) + f64(TOXBLDFLX(l, nt));
-      store_add(TOXB(l, kt, nt), TOXBREM(l, kt, nt), -f64(DTSTEP) * out);
+      const f64 gained = f64(TOXWFLX(l, 0, nt)) + f64(TOXBFLX(l, kt, nt));
+      store_set_signed(TOX(l, 1, nt), TOXREM(l, 1, nt), (r1 + gained) / a1);
+      store_add(TOXB(l, kt, nt), TOXBREM(l, kt, nt), -dt * (gained + f64(TOXBLDFLX(l, nt))));
     }
   }
 }
 
 // The bank pairs move toxic with their sediment: out of the bank cell's top layer, onto the
-// channel cell's top layer and into its bottom water layer, whatever the layer count; the
-// layers keep what they give and take with their remainders.
+// channel cell's top layer and into its bottom water layer, whatever the layer count; the bed
+// and water layers keep what they give and take with their remainders.
 void bank_transfer() {
   if (IBANKERO <= 0) return;
   for (i32 nt = 1; nt <= NTOX; ++nt)
@@ -377,7 +381,8 @@ void bank_transfer() {
       TOXBANKC(np, nt) = TOXBANKC(np, nt) * q;
       store_add(TOXB(lb, KBT(lb), nt), TOXBREM(lb, KBT(lb), nt), -f64(DTSTEP) * TOXBANKB(np, nt));
       store_add(TOXB(lc, KBT(lc), nt), TOXBREM(lc, KBT(lc), nt), -f64(DTSTEP) * TOXBANKA(np, nt));
-      TOX(lc, 1, nt) += DTSTEP * DZINTF(1) * HPAUX(lc) * TOXBANKC(np, nt);
+      store_add_signed(TOX(lc, 1, nt), TOXREM(lc, 1, nt),
+                       f64(DTSTEP) * TOXBANKC(np, nt) / (f64(HP(lc)) * f64(LAYERFRAC(1))));
     }
 }
 

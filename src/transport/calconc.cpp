@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "common/run.hpp"
 #include "common/stages.hpp"
 #include "common/textio.hpp"
@@ -178,21 +179,30 @@ void advect_higher_order(const i32& istl, const i32& is2tl) {
 }
 
 // First-order decay of dye at the rate C46PAR6 [1/s], growth for a negative rate; the rate
-// 1000 makes dye an age tracer in days.
+// 1000 makes dye an age tracer in days. Each value keeps its remainder DYEREM and the factor is
+// formed in double precision: a step's change is a small share of the value (3.6e-5 at 1e-6/s
+// and 30 s), which a single-precision factor holds only to a few parts in a thousand and a
+// single-precision product rounds, and an age of hundreds of days gains a step's fraction of a
+// day below the spacing of its value.
 void dye_decay() {
-  const f32 k = C46PAR6;
-  if (k == 1000.0f) {
-    const f32 age = DTSTEP / 86400.0f;
+  const f64 k = C46PAR6, dt = DTSTEP;
+  const auto each = [](auto change) {
     for (i32 kk = 1; kk <= KC; ++kk)
-      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) + age;
-  } else if (k >= 0.0f) {
-    const f32 f = 1.0f / (1.0f + DTSTEP * k);
-    for (i32 kk = 1; kk <= KC; ++kk)
-      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) * f;
+      for (i32 l = 2; l <= LA; ++l) {
+        f32& v = DYE(l, kk);
+        f64& r = DYEREM(l, kk);
+        store_set_signed(v, r, change(store_total(v, r)));
+      }
+  };
+  if (C46PAR6 == 1000.0f) {
+    const f64 age = dt / 86400.0;
+    each([age](f64 v) { return v + age; });
+  } else if (k >= 0.0) {
+    const f64 f = 1.0 / (1.0 + dt * k);
+    each([f](f64 v) { return v * f; });
   } else {
-    const f32 f = std::exp(-k * DTSTEP);
-    for (i32 kk = 1; kk <= KC; ++kk)
-      for (i32 l = 2; l <= LA; ++l) DYE(l, kk) = DYE(l, kk) * f;
+    const f64 f = std::exp(-k * dt);
+    each([f](f64 v) { return v * f; });
   }
 }
 

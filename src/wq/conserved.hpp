@@ -25,7 +25,7 @@ inline f64 conc(i32 l, i32 k, i32 n) { return store_total(WQCONC(l, k, n), WQCON
 inline f64 advance(i32 l, i32 k, i32 n, f64 x, f64 e) {
   const f64 c = conc(l, k, n);
   const f64 cn = WQBCMASK(l) != 0.0f ? (c + x * c + e) / (1.0 - x) : c;
-  signed_store_set(WQCONC(l, k, n), WQCONCREM(l, k, n), cn);
+  store_set_signed(WQCONC(l, k, n), WQCONCREM(l, k, n), cn);
   WQCSUMD(l, n) = c + cn;
   return c + cn;
 }

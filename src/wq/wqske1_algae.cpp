@@ -40,7 +40,7 @@ void macroalgae(const CellBlock& b) {
         (f64(WQCELLA1(l)) - f64(WQRATE1(l)) - f64(WQKIN05(l)) - f64(WQSETLSCAL) / h) * hdt;
     const f64 map = WQCELL0(l);
     const f64 cn = std::max((c + x * c) / (1.0 - x) * map, f64(WQZONEPAR)) * map;
-    signed_store_set(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
+    store_set_signed(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
     WQCSUMD(l, m) = c + cn;
     WQCSUM(l, m) = f32(c + cn);
     // What the layer lost to the bed, as a flux.

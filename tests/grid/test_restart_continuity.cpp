@@ -36,15 +36,14 @@ double max_diff(const DumpedArray& a, const DumpedArray& b) {
   return kova::testing::max_diff(g_cells, a, b);
 }
 
-
 // The fields compared at 2T in a run over a sediment bed: the flow, the concentrations and the
 // bed the restart files hold. The bed step forms many more fields from these (stresses, layer
 // work, the initial bed kept for the diagnostics), which a restart forms anew from its own
 // start or which follow the rounded state more closely than the state itself.
 const char* const kBedEndFields[] = {
-    "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",      "SAL",      "TEM",        "DYE",
-    "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",       "SED1",     "SND",        "SND1",
-    "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",      "HBED1",    "VRDBED",     "PORBED",
+    "HP",    "H1P",   "UVEL", "VVEL",    "WVEL",    "SAL",       "TEM",      "DYE",
+    "TOX",   "TOX1",  "TOXB", "TOXB1",   "SED",     "SED1",      "SND",      "SND1",
+    "SEDB",  "SEDB1", "SNDB", "SNDB1",   "HBED",    "HBED1",     "VRDBED",   "PORBED",
     "HBEDT", "ZBEDB", "BELV", "BDENBED", "ZLJBEDA", "ZLJTAUCRL", "ZLJERATE", "ZLJBEDMASS0"};
 
 // ---- Restart files of named fields.
@@ -183,40 +182,49 @@ void expect_same_series(const ExampleProject& whole, const ExampleProject& again
 // continuous run by five times what the twin file moves it, plus 1e-6 of its largest value; every
 // array not named here or below matches bit for bit over the water cells.
 const std::set<std::string> kRounded = {
-    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "DENSAUX2",  "AB",
-    "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",       "CCS",
-    "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",      "DZAUXLK",
-    "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",  "FP",
-    "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",    "FYNTRAN",
-    "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",    "H1P",
-    "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",    "HDMTACC1",
-    "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",        "HUINV",
-    "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",  "MOMFX",
-    "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",  "OBCPSUM2",
-    "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",    "QQADVY",
-    "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",
-    "QXEXT",     "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE", "QXTRAN",
-    "QYEXPL",    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",    "QYLAYFACE",
-    "QYTRAN",    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",     "TEM",
-    "TEM1",      "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",   "TRNTHRB",
-    "TRNTHRC",   "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA",
-    "TURBCOEFB", "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",
-    "TURBQ2LB",  "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",
-    "UVEL1",     "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFDEL",
-    "VDIFPIV",   "VDIFUP",    "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",
-    "WVEL",      "WVEL1",     "EXPLKC",    "WPHYS",     "WPHYS1",    "TURBCOEFE", "TURBCOEFF"};
+    "BOTDRAGU",  "BOTDRAGV",  "BUOYAVG",   "BUOYINT1",  "BUOYINT2",  "DENSAUX",   "DENSAUX2",
+    "AB",        "AV",        "BAROCXEXT", "BCLINX",    "CCC",       "CCE",       "CCN",
+    "CCS",       "CCW",       "CGPROD",    "CGWORK",    "CPOSTRAN",  "DYE",       "DYE1",
+    "DZAUXLK",   "EXPTERMA",  "EXPTERMB",  "EXPTERMC",  "EXPTERMD",  "EXTCOEFA",  "EXTCOEFB",
+    "FP",        "FPOLD",     "FPTMP",     "FRICIMPU",  "FRICIMPV",  "FXNTRAN",   "FXTRAN",
+    "FYNTRAN",   "FYTRAN",    "FZNTRAN",   "FZTRAN",    "GXTRAN",    "GYTRAN",    "GZTRAN",
+    "H1P",       "H1U",       "H1UAUX",    "H1V",       "H1VAUX",    "H2P",       "HCTRAN",
+    "HDMTACC1",  "HDMTACC2",  "HDMTACC3",  "HDMTACC4",  "HP",        "HPAUX",     "HU",
+    "HUINV",     "HUSTEP",    "HV",        "HVINV",     "HVSTEP",    "HWQSTEP",   "HWQSTEP0",
+    "MOMFX",     "MOMFY",     "OBCCLOS1",  "OBCCLOS2",  "OBCCLOS3",  "OBCCLOS4",  "OBCPSUM1",
+    "OBCPSUM2",  "OBCPSUM3",  "OBCPSUM4",  "P",         "P1",        "PSURFBC",   "QQADVX",
+    "QQADVY",    "QQLOWER",   "QQWORK1",   "QQWORK3",   "QQWORK4",   "QXEXPL",    "QXEXT",
+    "QXEXT1",    "QXEXTAUX",  "QXLAY",     "QXLAY1",    "QXLAYFACE", "QXTRAN",    "QYEXPL",
+    "QYEXT",     "QYEXT1",    "QYEXTAUX",  "QYLAY",     "QYLAY1",    "QYLAYFACE", "QYTRAN",
+    "QZTRAN",    "SAL",       "SAL1",      "SCRL3",     "SCRL4",     "TEM",       "TEM1",
+    "TOX",       "TOX1",      "TRANCOEFA", "TRANCOEFB", "TRNTHRA",   "TRNTHRB",   "TRNTHRC",
+    "TRNTHRD",   "TRNTHRE",   "TRNTHRF",   "TRNTHRG",   "TRNTHRH",   "TURBCOEFA", "TURBCOEFB",
+    "TURBCOEFC", "TURBCOEFD", "TURBQ",     "TURBQ2",    "TURBQ2B",   "TURBQ2L",   "TURBQ2LB",
+    "TURBQ2LP",  "TURBQ2P",   "UBOTDEN",   "UBOTSUM",   "UEXT",      "UVEL",      "UVEL1",
+    "UVELBOT",   "UVINTF1",   "UVINTF2",   "VBOTDEN",   "VBOTSUM",   "VDIFDEL",   "VDIFPIV",
+    "VDIFUP",    "VEXT",      "VVEL",      "VVEL1",     "VVELBOT",   "WTEMP",     "WVEL",
+    "WVEL1",     "EXPLKC",    "WPHYS",     "WPHYS1",    "TURBCOEFE", "TURBCOEFF"};
 
 // The period sums of the mean-mass-transport averaging: a restarted run starts a period anew.
 constexpr const char* kHandOver =
     "the transport hand-over the averaging asks for; the three-level loop makes it after even "
     "leapfrog passes only, so a restarted run's first step has none yet";
 constexpr const char* kAveraging = "period sum of the averaging, which a restarted run starts anew";
+// The remainders below the spacing of single-precision values that the restart files do not
+// hold.
+constexpr const char* kRemainder =
+    "the part of a value below its single-precision spacing, which the restart files do not "
+    "hold: a restarted run starts it from 0";
 
 // Arrays that differ for a reason other than rounding, and why; they are not compared.
 const std::map<std::string, const char*> kOtherwise = {
     {"SALINIT", "initial field of a group the snapshot restores: its file is not read"},
     {"SEDLKA", "settling value of the cohesive step: a restart sets its own start value"},
     {"SEDLKB", "settling value of the cohesive step: a restart sets its own start value"},
+    {"DYEREM", kRemainder},
+    {"SEDREM", kRemainder},
+    {"SNDREM", kRemainder},
+    {"TOXREM", kRemainder},
     {"BUOY",
      "renewed by the steps only when buoyancy acts (card C46 BUOYSCALE above 0); the start-up "
      "forms it from the state it starts from"},
@@ -485,9 +493,10 @@ TEST_P(RestartContinuity, RestartedRunContinuesTheContinuousOne) {
 // through the bed thickness it adds to (HBED, HBEDT), and the deviations of the bed load from
 // the slopes (ZLJBLDEVX, ZLJBLDEVY), near zero in a straight channel, take their size from the
 // slopes the last digits of the moving bed make; the ratio of shear to settling velocity
-// (ZLJUSWS) of the eroding bed, and the bed stress (ZLJTAU) itself, follow the stresses' last digits beyond 1e-5 of their largest value. The standing wave restarts its non-hydrostatic pressure
-// from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it alone
-// moves are apart beyond the twin's distance one step after the restart. The sediment and
+// (ZLJUSWS) of the eroding bed, and the bed stress (ZLJTAU) itself, follow the stresses' last
+// digits beyond 1e-5 of their largest value. The standing wave restarts its non-hydrostatic
+// pressure from PNHYDRST.OUT; on the three-time-level loop, as in the layered channel, flows it
+// alone moves are apart beyond the twin's distance one step after the restart. The sediment and
 // multi-class channels run once more on the three-time-level loop, with a correction pass every
 // 8 steps, which T does not divide; the vertical velocity of the last step, which that loop forms
 // from the level two back and the snapshot cannot give, comes from WVELRST.OUT.
@@ -523,7 +532,13 @@ const Project kProjects[] = {
      .one_step_bound = false,
      .kept = {},
      .bed = true,
-     .loose = {"DENSAUX2"}},
+     // Both buoyancy levels: the water's share of a buoyancy is rho / rhoref - 1 with rho /
+     // rhoref near 1.02, so it moves in whole spacings of 2^-23 (1.19e-7), above 1e-6 of the
+     // largest level (2.3e-8) with five times the twin's distance (1e-8). The snapshot's eight
+     // digits leave a salinity of 25.4 psu 5.7e-6 psu apart at the last step, 4e-9 of
+     // buoyancy, enough to cross one spacing: DENSAUX lies 1.19e-7 apart in one cell (and its
+     // mirror across the channel) where the twin's digits cross none.
+     .loose = {"DENSAUX2", "DENSAUX"}},
     {.label = "sediment_toxic_3tl",
      .name = "sediment-channel",
      .steps = 20,

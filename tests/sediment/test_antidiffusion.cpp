@@ -15,7 +15,7 @@ TEST_F(SettleAntiDiffTest, UniformColumnIsUnchangedWithZeroVelocities) {
     for (i32 k = 0; k <= KS; ++k) SEDKCLS(l, k, 1) = 1e-3f;
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = 50.0f;
-  SETTLE_ANTIDIFF(SED, 1, 1, 2, LA);
+  SETTLE_ANTIDIFF(SED, SEDREM, SEDFLUXK, 1, 1, 2, LA);
   for (i32 l = 2; l <= LA; ++l) {
     for (i32 k = 1; k <= KS; ++k) EXPECT_EQ(SEDKCLS(l, k, 1), 0.0f);
     EXPECT_EQ(SEDKCLS(l, 0, 1), 1e-3f);  // the bed interface is not touched
@@ -43,7 +43,7 @@ TEST_F(SettleAntiDiffTest, UnequalLayersKeepTheColumnMass) {
     for (i32 k = 0; k <= KS; ++k) SEDKCLS(l, k, 1) = 2e-3f;
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = cs.c[k - 1];
     const double before = column_sed(l, 1);
-    SETTLE_ANTIDIFF(SED, 1, 1, l, l);
+    SETTLE_ANTIDIFF(SED, SEDREM, SEDFLUXK, 1, 1, l, l);
     EXPECT_NEAR(column_sed(l, 1), before, 1e-5 * before);
     for (i32 k = 1; k <= KS; ++k) {
       if (cs.c[k] > cs.c[k - 1]) {
@@ -70,7 +70,7 @@ TEST_F(SettleAntiDiffTest, SandFieldIsAdvancedWithItsOwnClassColumn) {
   SED(l, 1, 1) = 5.0f;
   SED(l, 2, 1) = 5.0f;
   const double before = 0.5 * 2.0 * (10.0 + 30.0);
-  SETTLE_ANTIDIFF(SND, 1, 2, l, l);
+  SETTLE_ANTIDIFF(SND, SNDREM, SNDFLUXZ, 1, 2, l, l);
   EXPECT_LT(SEDKCLS(l, 1, 2), 0.0f);
   EXPECT_EQ(SEDKCLS(l, 1, 1), 0.0f);
   EXPECT_NEAR(0.5 * 2.0 * (SND(l, 1, 1) + SND(l, 2, 1)), before, 1e-5 * before);

@@ -137,6 +137,24 @@ TEST_F(SandStep, SettlingColumnKnownAnswers) {
   }
 }
 
+// A dry cell has no bed exchange, but its column still settles: what leaves the upper layer
+// stays in the bottom one, and the cell keeps its sand.
+TEST_F(SandStep, DryCellKeepsTheSandThatSettlesIntoItsBottomLayer) {
+  SandSetup s;
+  s.kc = 3, s.d = 5e-5f;
+  make_sand(s);
+  CELLWET(2) = false;
+  for (i32 k = 1; k <= KC; ++k) SND(2, k, 1) = 100.0f;
+  const double m0 = sand_mass(1);
+  for (int n = 1; n <= 10; ++n) {
+    start_of_step();
+    CALSND();
+  }
+  EXPECT_LT(SND(2, 3, 1), 100.0f);
+  EXPECT_GT(SND(2, 1, 1), 100.0f);
+  EXPECT_NEAR(sand_mass(1), m0, 1e-9 * m0);
+}
+
 // A closed basin under a uniform stress with bed load toward every side and thin top layers
 // that run empty: sand of the water and the bed together keeps its mass, and no top layer
 // goes below 0.

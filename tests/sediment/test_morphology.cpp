@@ -40,7 +40,7 @@ class Morphology : public testing::HydroTest {
       for (i32 k = 3; k <= kb; ++k) set_layer(l, k, 0.0f, 0.0f);
       KBT(l) = 2;
       // The total as the preparation pass forms it: the layers' sum with its remainder.
-      signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+      store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
       ZBEDB(l) = -2.5f;
       BELV(l) = -2.0f;
       HP(l) = 2.0f;
@@ -200,18 +200,21 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
 // A thick bed under deep water, its top layer changing by 1e-9 m a step: far below the
 // single-precision spacing of the layer (6e-8 m), of the bed surface and of the 50 m depth
 // (3.8e-6 m). Over 20,000 steps the bed surface rises and the depth falls by the 2e-5 m the
-// layers gained, each to half its own spacing, and the water column keeps its mass.
+// layers gained, each to half its own spacing, and the water column keeps its mass: a
+// concentration kept with a remainder to the last place of the pair (it starts with a
+// remainder far beyond the value's spacing, which the rescale must scale with the value).
 TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   bed();
   const i32 l = 3;
   set_layer(l, 1, 1.2f, 1.0f);
   set_layer(l, 2, 0.9f, 1.0f);
-  signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+  store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
   ZBEDB(l) = -52.1f;
   BELV(l) = f32(f64(ZBEDB(l)) + bed_thickness(l));
   HP(l) = 50.0f;
   const f64 belv0 = BELV(l), hp0 = HP(l), h0 = bed_thickness(l);
-  const f64 sed0 = f64(HP(l)) * SED(l, 1, 1);
+  SEDREM(l, 1, 1) = 0.25;
+  const f64 sed0 = f64(HP(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1));
   const int steps = 20000;
   for (int n = 0; n < steps; ++n) {
     set_layer_thickness(l, 2, layer_thickness(l, 2) + 1e-9);
@@ -223,7 +226,7 @@ TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   EXPECT_NEAR(f64(BELV(l)) - belv0, rise, 4e-6);  // both ends within half a spacing
   EXPECT_NEAR(f64(HP(l)) - hp0, -rise, 2e-6);
   EXPECT_NEAR(f64(HP(l)) + HPMORPHREM(l), hp0 - rise, 1e-10);
-  EXPECT_NEAR(f64(HP(l)) * SED(l, 1, 1), sed0, 1e-6 * sed0);
+  EXPECT_NEAR(f64(HP(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1)), sed0, 1e-12 * sed0);
 }
 
 void random_run(int threads) {
@@ -237,7 +240,7 @@ void random_run(int threads) {
   for (i32 l = 2; l <= LA; ++l) {
     for (i32 k = 1; k <= 3; ++k) set_layer(l, k, 0.1f * u(rng), 1.0f);
     KBT(l) = 3;
-    signed_store_set(HBEDT(l), HBEDTREM(l), bed_thickness(l));
+    store_set_signed(HBEDT(l), HBEDTREM(l), bed_thickness(l));
     HP(l) = 0.05f + 2.0f * u(rng);
     for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) = SND(l, k, 1) = 100.0f * u(rng);
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -261,7 +262,7 @@ TEST(SedimentRuns, FineSedimentSettlesOntoAThickBedAtTheImplicitRateOnBothLoops)
 // The bed has one level: what it passes on (bed load) is booked when the sediment step runs,
 // over the time that step acts on.
 struct WaterOut {
-  double solids[2] = {};  // cohesive, sand [g]
+  double solids[2] = {};           // cohesive, sand [g]
   double toxic = 0, toxic_in = 0;  // [mg]
   double salt = 0, salt_in = 0;    // net outflow, inflow [m3 psu]
 };
@@ -274,7 +275,7 @@ struct Budget {
   double bedload_out = 0;        // sand through the connections [g]
   std::vector<double> sed, snd, tox, sal;      // concentrations the next step starts from
   std::vector<double> sed1, snd1, tox1, sal1;  // the level before them (three-level loop)
-  std::vector<double> bed;               // solids of each cell's bed [g/m2]
+  std::vector<double> bed;                     // solids of each cell's bed [g/m2]
 };
 Budget& budget() {
   static Budget b;
@@ -341,7 +342,8 @@ std::size_t at(i32 l, i32 k, i32 n, i32 classes) {
   return (static_cast<std::size_t>(l) * KC + (k - 1)) * classes + (n - 1);
 }
 void save_start(Budget& b) {
-  const std::size_t nsed = (LC + 1) * KC * std::max(NSED, 1), nsnd = (LC + 1) * KC * std::max(NSND, 1);
+  const std::size_t nsed = (LC + 1) * KC * std::max(NSED, 1),
+                    nsnd = (LC + 1) * KC * std::max(NSND, 1);
   b.sed.assign(nsed, 0.0);
   b.snd.assign(nsnd, 0.0);
   b.tox.assign((LC + 1) * KC, 0.0);
@@ -416,7 +418,8 @@ void watch_budget() {
   const bool three = TIMELOOPOPT == 0;
   const bool leapfrog = three && hdmt_pass(hdmt_pass_count() - 1).ntimelevel == 3;
   using From = PassStart::From;
-  const PassStart c{three ? (leapfrog ? From::SavedLevelBefore : From::LevelBefore) : From::Saved, b};
+  const PassStart c{three ? (leapfrog ? From::SavedLevelBefore : From::LevelBefore) : From::Saved,
+                    b};
   const double dt = leapfrog ? 2.0 * double(DT) : double(DT);
   WaterOut w = leapfrog ? b.water_before : b.water;
   const bool bed_step = sediment_stepped();
@@ -481,8 +484,7 @@ std::string budget_faults() {
   if (!(std::fabs(solids) <= solids_bound * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
-    const double toxic =
-        domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
+    const double toxic = domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
     const double scale = b.toxic0 + b.water.toxic_in;
     std::snprintf(buf, sizeof buf, "TOXIC: GAIN %.6g MG OF %.6g MG", toxic, scale);
     if (!(std::fabs(toxic) <= 1e-6 * scale)) out += std::string(buf) + "\n";
@@ -496,6 +498,25 @@ std::string budget_faults() {
   return out;
 }
 const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_budget);
+
+// The budget's gains as figures, whatever their size: cohesive, sand and toxic, each with what
+// the domain held at the start (the toxic with what came in) [g, mg].
+std::string budget_figures() {
+  const Budget& b = budget();
+  const double coh = domain_solids(0) + b.solids_out[0] + b.water.solids[0] - b.solids0[0];
+  const double snd = domain_solids(1) + b.solids_out[1] + b.water.solids[1] - b.solids0[1];
+  double toxic = 0.0, scale = 0.0;
+  if (NTOX > 0) {
+    toxic = domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
+    scale = b.toxic0 + b.water.toxic_in;
+  }
+  char buf[300];
+  std::snprintf(buf, sizeof buf, "GAINS %.9g %.9g %.9g %.9g %.9g %.9g %.9g", coh, b.solids0[0], snd,
+                b.solids0[1], toxic, scale, b.exchanged);
+  return buf;
+}
+const testing::ExampleCheckName kBudgetFigures("sediment_budget_figures", budget_figures,
+                                               watch_budget);
 
 // A day of a channel on both loops (three-level: eight steps to a correction pass): the
 // solids (cohesive and sand, water and bed with the layers' remainders, bank pair and bed load
@@ -526,6 +547,77 @@ TEST(SedimentRuns, TidalChannelKeepsItsSolidsToxicAndSaltAndCarriesBedLoadOutOnB
 
 TEST(SedimentRuns, MultiClassChannelKeepsItsSolidsToxicAndSaltOnBothLoops) {
   expect_budget_on_both_loops("sedzlj-channel");
+}
+
+// ---- A deep basin: the closed basin of wq-basin (4 x 3 cells of 100 m, two layers) with its
+// depths scaled by 100 through card C11, so 500 m of water in layers of 250 m, a cohesive class
+// of clay speed (1e-6 m/s) over a bed of 1e4 g/m2 that does not erode and a toxic partly
+// sorbed to it, for 30 days of 900 s steps. A step settles 3.6e-6 of a layer's sediment, a few
+// spacings of its single-precision value, and less of the toxic. Rounding each layer's value on
+// its own lets what a layer loses and what the next one gains differ by a share of that: the
+// class total then drifts by some 3e-5 over the run on the two-level loop and 3e-6 on the
+// three-level loop, the toxic by 5e-5 and 7e-6. Water and bed keep both to 1e-6 of their
+// totals on both loops.
+
+// Adds row below the column headings of a card.
+bool add_row(testing::ExampleProject& p, const std::string& head, const std::string& row) {
+  std::string inp = testing::read_file(p.dir() / "KOVA.INP");
+  std::size_t at = inp.find("\n" + head);
+  if (at == std::string::npos) return false;
+  at = inp.find('\n', at + 1);
+  inp.insert(at + 1, row + "\n");
+  testing::write_file(p.dir() / "KOVA.INP", inp);
+  return true;
+}
+
+TEST(SedimentRuns, DeepBasinKeepsItsCohesiveClassAndToxicOnBothLoops) {
+  for (const bool three_level : {false, true}) {
+    SCOPED_TRACE(three_level ? "three-level loop" : "two-level loop");
+    testing::ExampleProject p("wq-basin");
+    if (three_level) {
+      ASSERT_TRUE(p.change("        0     0     0           1          0",
+                           "        0     0     0           0          0"));
+    }
+    // Toxics and cohesive sediment transported (groups 5 and 6 of card C6).
+    const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+    const std::string on = "      1   0   0    0   0  0  0  0      0      0\n";
+    std::string groups, deep;
+    for (int g = 0; g <= 8; ++g) {
+      groups += g == 8 ? on : off;
+      deep += g == 5 || g == 6 || g == 8 ? on : off;
+    }
+    ASSERT_TRUE(p.change(groups, deep));
+    ASSERT_TRUE(p.change("      1     96      0    0  0    0  0  0    1       1       0",
+                         std::string("     30     96      0    0  0    ") +
+                             (three_level ? "8" : "0") + "  0  0    1       1       0"));
+    ASSERT_TRUE(
+        p.change("   100. 100. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+                 "   100. 100. 1.  0      0.      1.     0.1  0.   100.   0.05 0.1  0.   100."));
+    ASSERT_TRUE(p.change("BUDGET\n       0    0    0", "BUDGET\n       1    1    0"));
+    ASSERT_TRUE(
+        add_row(p, "C39  SEDO",
+                "     10.0  10000.0  3.773585E-7  2.65  1.0E-6  0.0   0.0  1.0E-4   0     0"));
+    ASSERT_TRUE(
+        add_row(p, "C40  IERO", "      4     0    0.001  2.0E-5  4.0E-4   1.0   1.0E-4  0.0"));
+    ASSERT_TRUE(
+        add_row(p, "C43  NT", "      1    0       0       1.0    0.0    0.0     0    0.0     0"));
+    ASSERT_TRUE(
+        add_row(p, "C44  NT", "      1    0     0    0    0    0    0.0    0.0    0.0   0.0"));
+    ASSERT_TRUE(add_row(p, "C45  NT", "      1   1    0    1.0E-3  0.0     0    1.0E-3  0.0"));
+    ASSERT_TRUE(add_row(p, "C45B NT", "      1  2    0     0.0    0.0     0      0.0    0.0"));
+    ASSERT_TRUE(add_row(p, "C45B NT", "      1  1    0     0.0    0.0     0      0.0    0.0"));
+    ASSERT_TRUE(p.change("C45C NT\n", "C45C NT  SED1\n      1  0.0\n"));
+    ASSERT_TRUE(p.change("C45D NT\n", "C45D NT  SED1\n      1  0.0\n"));
+    const testing::ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "sediment_budget_figures"}});
+    testing::expect_ran(r);
+    double coh = 0, coh0 = 0, snd = 0, snd0 = 0, tox = 0, tox0 = 0, exchanged = 0;
+    std::string tag;
+    std::istringstream(r.faults) >> tag >> coh >> coh0 >> snd >> snd0 >> tox >> tox0 >> exchanged;
+    ASSERT_EQ(tag, "GAINS") << r.faults;
+    EXPECT_GT(exchanged, 1e-4 * coh0);  // it did settle
+    EXPECT_LE(std::fabs(coh), 1e-6 * coh0) << r.faults;
+    EXPECT_LE(std::fabs(tox), 1e-6 * tox0) << r.faults;
+  }
 }
 
 // ---- The multi-class bed in the same channel: over part of the run the bed stress exceeds

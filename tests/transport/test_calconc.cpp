@@ -126,6 +126,31 @@ TEST(Calconc, DyeDecaysGrowsOrAges) {
   }
 }
 
+// A slow decay (1e-6/s, a step's change 3e-5 of the value) and an old age (300 days, a step
+// adding less than a spacing of it) over 2000 steps: the dye loses what the implicit decay takes
+// and the age grows by the time, each within 1e-5 of the change, where a single-precision factor
+// and sum are off by parts in a thousand.
+TEST(Calconc, SlowDecayAndOldAgeFollowTheirRates) {
+  const int n = 2000;
+  TransportSetup s;
+  const double dt = s.dt;
+  struct Case {
+    f32 rate, start;
+    double change;  // after n steps
+  };
+  for (const Case& c : {Case{1e-6f, 1.0f, std::pow(1.0 + dt * 1e-6, -n) - 1.0},
+                        Case{1000.0f, 300.0f, n * dt / 86400.0}}) {
+    SCOPED_TRACE(c.rate);
+    make_transport_basin(s);
+    ISTRAN(3) = 2;  // decays without being advected
+    C46PAR6 = c.rate;
+    for (i32 l = 2; l <= LA; ++l) DYE(l, 1) = c.start;
+    for (int i = 0; i < n; ++i) CALCONC(2, 1);
+    for (i32 l = 2; l <= LA; ++l)
+      EXPECT_NEAR(DYE(l, 1) + DYEREM(l, 1) - c.start, c.change, 1e-5 * std::fabs(c.change));
+  }
+}
+
 TEST(Calconc, SedimentTotalsCoverEveryClassAndCellLC) {
   TransportSetup s;
   s.ni = 3;
