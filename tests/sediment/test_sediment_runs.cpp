@@ -288,12 +288,13 @@ double cell_bed(i32 l, int group) {
   double m = 0.0;
   if (SEDZLJON) {
     if (group == 1) return 0.0;
-    // The multi-class bed in g/cm2, with the load in its bed-load layers, less what the model
-    // booked as made by clipping negative values and dropped with used-up layers.
+    // The multi-class bed in g/cm2: its layers, the load of its bed-load layers and the
+    // exchange between the two that the last erosion step left for the next bed-load step.
+    // What clipping made counts as made.
     for (i32 k = 1; k <= KB; ++k)
       if (ZLJBEDB(k, l) == 1) m += 1.0e4 * ZLJBEDA(k, l);
-    for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * zlj::bedload_mass(l, ns);
-    return m - 1.0e4 * ZLJMASSADJ(l);
+    for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * (zlj::bedload_mass(l, ns) + ZLJBLNET(l, ns));
+    return m;
   }
   for (i32 k = 1; k <= KB; ++k) {
     if (group == 0)
@@ -475,10 +476,7 @@ std::string budget_faults() {
                 "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
                 "BED LOAD OUT %.6g G",
                 solids, coh, snd, b.exchanged, b.bedload_out);
-  // The multi-class bed on the three-level loop loses some 2.6e-5 of what it exchanges
-  // elsewhere than in its bed stores, which are double there; every other run keeps 1e-6.
-  const double solids_bound = SEDZLJON && TIMELOOPOPT == 0 ? 1e-4 : 1e-6;
-  if (!(std::fabs(solids) <= solids_bound * b.exchanged)) out += std::string(buf) + "\n";
+  if (!(std::fabs(solids) <= 1e-6 * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
     const double toxic =
@@ -499,11 +497,11 @@ const testing::ExampleCheckName kBudget("sediment_budget", budget_faults, watch_
 
 // A day of a channel on both loops (three-level: eight steps to a correction pass): the
 // solids (cohesive and sand, water and bed with the layers' remainders, bank pair and bed load
-// included) keep their mass to 1e-6 of what the bed exchanged (the multi-class bed on the
-// three-level loop to 1e-4), the toxic to 1e-6 of what there was and came in, the salt
-// likewise, and sand leaves through the bed-load connections. On the three-level loop the
-// connections at the river's dead end carry sand out too: the bed stress of a cell whose flow
-// leaves through one face is that of its open face on both loops, not half of it.
+// included) keep their mass to 1e-6 of what the bed exchanged, the toxic to 1e-6 of what there
+// was and came in, the salt likewise, and sand leaves through the bed-load connections. On the
+// three-level loop the connections at the river's dead end carry sand out too: the bed stress
+// of a cell whose flow leaves through one face is that of its open face on both loops, not
+// half of it.
 void expect_budget_on_both_loops(const char* example) {
   for (const bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three-level loop" : "two-level loop");
