@@ -79,5 +79,13 @@ void settle_fluxes(i32 ns);
 // Mass per unit area of one bed-load class now in the bed-load layer of cell L [g/cm2].
 f64 bedload_mass(i32 l, i32 ns);
 
+// What the bed holds of class ns in the cells the balances count (weighted by WQBCMASK):
+// its layers, its bed-load layers and the exchange between them the last erosion step left
+// for the next bed-load step [g].
+f64 class_bed_mass(i32 ns);
+// Mass of class ns the last bed-load step carried out of those cells, into cells the balances
+// leave out (the concentration open boundaries); negative when more came in [g].
+f64 class_bedload_out(i32 ns);
+
 }  // namespace zlj
 }  // namespace kova
