@@ -1,12 +1,14 @@
 // Bed change of the multi-class bed model, last in its step: the new layer masses give the
 // bed thickness [m], the bottom elevation and, with the water surface held, the new depth;
 // the concentrations are rescaled by old over new depth so every water column keeps its
-// mass. A wet cell left without depth stops the run through the shared morphology stop; a
-// cell that was already nearly dry takes 0.9 HDRYMIN and the run goes on.
+// mass. The thickness carries its remainder HBEDTREM, the sediment and toxic
+// concentrations theirs. A wet cell left without depth stops the run through the shared
+// morphology stop; a cell that was already nearly dry takes 0.9 HDRYMIN and the run goes on.
 #include <cmath>
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
@@ -37,11 +39,16 @@ std::string failure_records(i32 l) {
   return a.str() + b.str();
 }
 
-template <class A>
-void rescale(A& arr, i32 nclass) {
+// Old over new depth for a constituent held with its remainder rem: the layer's whole value takes
+// the ratio in double precision, so the column keeps what it held whatever the step's change.
+template <class A, class R>
+void rescale_exact(A& arr, R& rem, i32 nclass) {
   for (i32 n = 1; n <= nclass; ++n)
     for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) arr(l, k, n) = arr(l, k, n) * (BEDELEVCHG(l) / HP(l));
+      for (i32 l = 2; l <= LA; ++l)
+        if (BEDELEVCHG(l) != HP(l))
+          store_set_signed(arr(l, k, n), rem(l, k, n),
+                           store_total(arr(l, k, n), rem(l, k, n)) * (c(BEDELEVCHG(l)) / c(HP(l))));
 }
 
 template <class A>
@@ -56,18 +63,21 @@ void MORPHJ() {
   // Every layer counts: the default bed marks its empty top layers (the mirrors of the active
   // layer and the new deposit) by a lower KBT, but the model's layers say themselves whether
   // they hold sediment, and a lower KBT would leave the parent bed out of the thickness.
+  // The thickness with its remainder HBEDTREM, and the bottom from the exact thickness: a step's
+  // change is often far below the spacing of a thick bed's single-precision thickness, and would
+  // be lost or rounded up.
   for (i32 l = 2; l <= LA; ++l) {
     f64 t = 0.0;
     for (i32 k = 1; k <= KB; ++k) t += layer_thickness_m(k, l);
-    ZLJDTHICK(l) = t - HBEDT(l);
+    ZLJDTHICK(l) = t - store_total(HBEDT(l), HBEDTREM(l));
     BELVINIT(l) = BELV(l);
     BEDELEVCHG(l) = HP(l);
     H1P(l) = HP(l);
     P1(l) = P(l);
-    HBEDT(l) = static_cast<f32>(t);
+    store_set_signed(HBEDT(l), HBEDTREM(l), t);
     for (i32 k = 1; k <= KB; ++k) HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
-    BELV(l) = ZBEDB(l) + HBEDT(l);
-    HP(l) = static_cast<f32>(HP(l) - ZLJDTHICK(l));
+    BELV(l) = static_cast<f32>(c(ZBEDB(l)) + t);
+    HP(l) = static_cast<f32>(c(HP(l)) - ZLJDTHICK(l));
   }
   for (i32 l = 2; l <= LA; ++l) set_depth(l);
   std::string records;
@@ -87,9 +97,9 @@ void MORPHJ() {
   if (ISTRAN(2) > 0) rescale2(TEM);
   if (ISTRAN(3) > 0) rescale2(DYE);
   if (ISTRAN(4) > 0) rescale2(SFL);
-  if (ISTRAN(5) > 0) rescale(TOX, NTOX);
-  if (ISTRAN(6) > 0) rescale(SED, NSED);
-  if (ISTRAN(7) > 0) rescale(SND, NSND);
+  if (ISTRAN(5) > 0) rescale_exact(TOX, TOXREM, NTOX);
+  if (ISTRAN(6) > 0) rescale_exact(SED, SEDREM, NSED);
+  if (ISTRAN(7) > 0) rescale_exact(SND, SNDREM, NSND);
 }
 
 }  // namespace kova
