@@ -753,18 +753,24 @@ void Fmt::render(Columns rule) const {
   // the record grows by what it needs. Values that fit print as the format gives them, and so
   // do the codes of I fields of one or two columns, which maps of cell codes put side by side
   // on purpose. The Exact rule treats every field as if it followed a blank.
+  // An integer too wide for its I field right after a word of the text (a report's "TIME STEP"
+  // before a step count of six digits in I5) keeps a blank before it in the same way; one that
+  // fits prints as the format gives it, as a file name's digits after its stem do.
   const bool apart = rule == Columns::Apart;
-  std::size_t num_end = 0;  // where the last number written ends in out_, 0 for none yet
+  std::size_t num_end = 0;   // where the last number written ends in out_, 0 for none yet
+  std::size_t word_end = 0;  // where the last text written ends in out_ if on a letter, else 0
   auto place_number = [&](const Item& x, const Value& v, int len, int w, const char* field) {
     if (v.kind == Value::Kind::Logical) {
       rec.put(field, len);
       return;
     }
     const std::size_t at = rec.start + rec.pos;
-    const bool after_number = apart && num_end != 0 && at == num_end && out_[num_end - 1] != ' ';
-    const bool first_blank = len >= 0 && (len < w || field[0] == ' ');
     // I fields of one or two columns are code maps (cell types, masks), read by column.
     const bool map_code = x.op == Op::I && x.w <= 2;
+    const bool after_number =
+        (apart && num_end != 0 && at == num_end && out_[num_end - 1] != ' ') ||
+        (apart && x.op == Op::I && !map_code && word_end != 0 && at == word_end && len > w);
+    const bool first_blank = len >= 0 && (len < w || field[0] == ' ');
     const bool fits = len >= 0 && len <= w && (first_blank || !after_number || map_code);
     if (fits) {
       rec.fill(' ', w - len);
@@ -846,6 +852,11 @@ void Fmt::render(Columns rule) const {
         break;
       case Op::Lit:
         rec.put(spec.lits.data() + x.lit, x.lit_len);
+        word_end =
+            x.lit_len > 0 &&
+                    std::isalpha(static_cast<unsigned char>(spec.lits[x.lit + x.lit_len - 1])) != 0
+                ? rec.start + rec.pos
+                : 0;
         break;
       case Op::Right:
         rec.pos += x.w;

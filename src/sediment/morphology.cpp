@@ -1,9 +1,9 @@
 // Morphology update at the end of the sediment step: the bed surface BELV [m] follows the new
 // bed thickness and the depth HP [m] gains what the bed lost (and, with the groundwater series,
 // the step's groundwater), in double precision with the remainders; the concentrations are
-// scaled by old over new depth so that each water column keeps its mass. A depth driven below
-// zero becomes a small dry depth or, in a cell that was deep, stops the run after the crash
-// restart.
+// scaled by old over new depth, each with its remainder where it keeps one, so that each water
+// column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell that
+// was deep, stops the run after the crash restart.
 #include <cmath>
 #include <string>
 
@@ -77,7 +77,9 @@ void morphology_block(const CellBlock& b) {
   }
 }
 
-// Old over new depth for every transported constituent, water quality aside.
+// Old over new depth for every transported constituent, water quality aside. A concentration
+// kept with a remainder (dye, toxics, sediment) is scaled as the pair: the layer holds the
+// value and its remainder, and both belong to the column's mass.
 void rescale_block(const CellBlock& b) {
   const i32 kc = KC;
   const auto scale = [&](auto& c, auto... cls) {
@@ -85,16 +87,29 @@ void rescale_block(const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l)
         c(l, k, cls...) = HPMORPH(l) * c(l, k, cls...) / HP(l);
   };
+  const auto scale_pair = [&](auto& c, auto& rem, auto... cls) {
+    for (i32 k = 1; k <= kc; ++k)
+      for (i32 l = b.first; l <= b.last; ++l) {
+        f32& value = c(l, k, cls...);
+        f64& r = rem(l, k, cls...);
+        const f64 total = store_total(value, r) * (f64(HPMORPH(l)) / f64(HP(l)));
+        // A value of 0 or more stays so, a total below it kept in the remainder as before.
+        if (value >= 0.0f)
+          store_set(value, r, total);
+        else
+          store_set_signed(value, r, total);
+      }
+  };
   if (ISTRAN(GRP_SAL) >= 1) scale(SAL);
   if (ISTRAN(GRP_TEM) >= 1) scale(TEM);
-  if (ISTRAN(GRP_DYE) >= 1) scale(DYE);
+  if (ISTRAN(GRP_DYE) >= 1) scale_pair(DYE, DYEREM);
   if (ISTRAN(GRP_SFL) >= 1) scale(SFL);
   if (ISTRAN(GRP_TOX) >= 1)
-    for (i32 nt = 1; nt <= NTOX; ++nt) scale(TOX, nt);
+    for (i32 nt = 1; nt <= NTOX; ++nt) scale_pair(TOX, TOXREM, nt);
   if (ISTRAN(GRP_SED) >= 1)
-    for (i32 ns = 1; ns <= NSED; ++ns) scale(SED, ns);
+    for (i32 ns = 1; ns <= NSED; ++ns) scale_pair(SED, SEDREM, ns);
   if (ISTRAN(GRP_SND) >= 1)
-    for (i32 nx = 1; nx <= NSND; ++nx) scale(SND, nx);
+    for (i32 nx = 1; nx <= NSND; ++nx) scale_pair(SND, SNDREM, nx);
 }
 
 // The log lines of cell l as the check marked them.

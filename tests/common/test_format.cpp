@@ -161,6 +161,15 @@ const Case kOverflow[] = {
     {"(I5,3F17.9)",
      {std::int64_t{1}, 1e10, -2e10, 12345678.0f},
      "    1 1.0000000000E+10 -2.000000000E+10 1.2345678000E+07\n"},
+    // An integer too wide for its I field right after a word keeps a blank before it too (a
+    // report's step count); one that fits, and after other text, nothing changes.
+    {"(' ENDING AT TIME STEP',I5)", {std::int64_t{123456}}, " ENDING AT TIME STEP 123456\n"},
+    {"(' ENDING AT TIME STEP',I5)", {std::int64_t{12345}}, " ENDING AT TIME STEP12345\n"},
+    {"('wv',I3.3,'.inp')", {std::int64_t{7}}, "wv007.inp\n"},
+    {"(' ENDING AT TIME STEP',I5)", {std::int64_t{480}}, " ENDING AT TIME STEP  480\n"},
+    {"('OVER',I5,' STEPS')", {std::int64_t{123456}}, "OVER 123456 STEPS\n"},
+    {"('N=',I5)", {std::int64_t{12345}}, "N=12345\n"},
+    {"('MAP',2I1)", {std::int64_t{5}, std::int64_t{9}}, "MAP59\n"},
     {"(A2,F5.1)", {"ab", -12.5}, "ab-12.5\n"},
     {"('X=',F5.1)", {-12.5}, "X=-12.5\n"},
     {"(I2,1X,F5.1)", {std::int64_t{10}, -12.5}, "10 -12.5\n"},
@@ -198,6 +207,7 @@ const Case kExact[] = {
     {"(I3,I3)", {std::int64_t{1}, std::int64_t{12345}}, "  112345\n"},  // an integer whole
     {"(F6.2,F6.2)", {999.99, kNaN}, "999.99******\n"},
     {"(I5,E10.3)", {std::int64_t{12345}, -kInf}, "12345**********\n"},
+    {"('STEP',I5)", {std::int64_t{12345}}, "STEP12345\n"},
 };
 
 TEST(Fmt, TheExactRuleKeepsTheColumnsOfEveryValueThatFits) {

@@ -532,7 +532,13 @@ const Project kProjects[] = {
      .one_step_bound = false,
      .kept = {},
      .bed = true,
-     .loose = {"DENSAUX2"}},
+     // Both buoyancy levels: the water's share of a buoyancy is rho / rhoref - 1 with rho /
+     // rhoref near 1.02, so it moves in whole spacings of 2^-23 (1.19e-7), above 1e-6 of the
+     // largest level (2.3e-8) with five times the twin's distance (1e-8). The snapshot's eight
+     // digits leave a salinity of 25.4 psu 5.7e-6 psu apart at the last step, 4e-9 of
+     // buoyancy, enough to cross one spacing: DENSAUX lies 1.19e-7 apart in one cell (and its
+     // mirror across the channel) where the twin's digits cross none.
+     .loose = {"DENSAUX2", "DENSAUX"}},
     {.label = "sediment_toxic_3tl",
      .name = "sediment-channel",
      .steps = 20,

@@ -200,7 +200,9 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
 // A thick bed under deep water, its top layer changing by 1e-9 m a step: far below the
 // single-precision spacing of the layer (6e-8 m), of the bed surface and of the 50 m depth
 // (3.8e-6 m). Over 20,000 steps the bed surface rises and the depth falls by the 2e-5 m the
-// layers gained, each to half its own spacing, and the water column keeps its mass.
+// layers gained, each to half its own spacing, and the water column keeps its mass: a
+// concentration kept with a remainder to the last place of the pair (it starts with a
+// remainder far beyond the value's spacing, which the rescale must scale with the value).
 TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   bed();
   const i32 l = 3;
@@ -211,7 +213,8 @@ TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   BELV(l) = f32(f64(ZBEDB(l)) + bed_thickness(l));
   HP(l) = 50.0f;
   const f64 belv0 = BELV(l), hp0 = HP(l), h0 = bed_thickness(l);
-  const f64 sed0 = f64(HP(l)) * SED(l, 1, 1);
+  SEDREM(l, 1, 1) = 0.25;
+  const f64 sed0 = f64(HP(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1));
   const int steps = 20000;
   for (int n = 0; n < steps; ++n) {
     set_layer_thickness(l, 2, layer_thickness(l, 2) + 1e-9);
@@ -223,7 +226,7 @@ TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   EXPECT_NEAR(f64(BELV(l)) - belv0, rise, 4e-6);  // both ends within half a spacing
   EXPECT_NEAR(f64(HP(l)) - hp0, -rise, 2e-6);
   EXPECT_NEAR(f64(HP(l)) + HPMORPHREM(l), hp0 - rise, 1e-10);
-  EXPECT_NEAR(f64(HP(l)) * SED(l, 1, 1), sed0, 1e-6 * sed0);
+  EXPECT_NEAR(f64(HP(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1)), sed0, 1e-12 * sed0);
 }
 
 void random_run(int threads) {

@@ -2,7 +2,8 @@
 // beds of 9e3 and 9e5 g/m2 a layer, on both time loops, also with depths x10: the bed surface
 // follows the bed's mass (its change is the volume of the solids gained or lost at the bed's
 // void ratio, within 1 %) and BELV stays within half its spacing of it, the water of a closed
-// channel gives way to a deposit by as much as the bed rose (within 1 %), and the bulk density
+// channel gives way to a deposit by as much as the bed rose (within 1 %, and the rounding of
+// the depths the deposit sets moving: 5e-7 of the water's volume), and the bulk density
 // of a bed at constant porosity stays (within 1e-3 kg/m3). A step's change here lies far below
 // the single-precision spacing of the thick layers, of the bed surface and of the deep water.
 // The multi-class bed does the same over a thick core, settling from still water or eroding at
@@ -76,38 +77,39 @@ void watch_moving_bed() {
 }
 // One line, all summed over the cells [m3]: the change of the bed surface as the layers hold it,
 // of the bed's solids at the bed's void ratio, of the depth and of BELV in the interior cells;
-// then the largest distance of BELV from the layers' surface [its single-precision spacings]
-// and the bulk-density drift [kg/m3].
+// then the largest distance of BELV from the layers' surface [its single-precision spacings],
+// the bulk-density drift [kg/m3] and the water's volume at the start [m3].
 std::string moving_bed_figures() {
   const MovingBed& m = moving_bed();
   const double e0 = C37PAR5 / (1.0 - C37PAR5);
-  double elev = 0.0, volume = 0.0, depth = 0.0, inner = 0.0, off = 0.0;
+  double elev = 0.0, volume = 0.0, depth = 0.0, inner = 0.0, off = 0.0, water = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     const double a = CELLAREA(l);
     elev += a * (bed_surface(l) - m.surface0[l]);
     volume += a * (1.0 + e0) * (bed_solids(l) - m.solids0[l]);
     const double spacing = std::nextafter(std::fabs(BELV(l)), 1e30f) - std::fabs(BELV(l));
     off = std::max(off, std::fabs(double(BELV(l)) - bed_surface(l)) / spacing);
+    water += a * m.hp0[l];
     if (CELLSWITCH(l) != 0.0f) {
       depth += a * (double(HP(l)) - m.hp0[l]);
       inner += a * (double(BELV(l)) - m.belv0[l]);
     }
   }
   char buf[200];
-  std::snprintf(buf, sizeof buf, "FIGURES %.9g %.9g %.9g %.9g %.9g %.9g", elev, volume, depth,
-                inner, off, m.bden_drift);
+  std::snprintf(buf, sizeof buf, "FIGURES %.9g %.9g %.9g %.9g %.9g %.9g %.9g", elev, volume, depth,
+                inner, off, m.bden_drift, water);
   return buf;
 }
 const testing::ExampleCheckName kMovingBed("moving_bed", moving_bed_figures, watch_moving_bed);
 
 struct Figures {
-  double elev = 0, volume = 0, depth = 0, inner = 0, off = 0, bden_drift = 0;
+  double elev = 0, volume = 0, depth = 0, inner = 0, off = 0, bden_drift = 0, water = 0;
 };
 Figures figures_of(const testing::ExampleRun& r) {
   Figures f;
   std::istringstream s(r.faults);
   std::string tag;
-  s >> tag >> f.elev >> f.volume >> f.depth >> f.inner >> f.off >> f.bden_drift;
+  s >> tag >> f.elev >> f.volume >> f.depth >> f.inner >> f.off >> f.bden_drift >> f.water;
   EXPECT_EQ(tag, "FIGURES") << r.faults;
   return f;
 }
@@ -208,7 +210,10 @@ TEST(MovingBedRuns, BedSurfaceFollowsTheMassOfAThickBedOnBothLoops) {
     EXPECT_NEAR(f.elev / f.volume, 1.0, 0.01);
     EXPECT_LE(f.off, 0.5);
     if (c.bed == Bed::Deposit) {
-      EXPECT_NEAR(-f.depth / f.inner, 1.0, 0.01);
+      // The deposit tilts the surface and sets the water moving; the two-level loop's
+      // single-precision depths then round the water's volume by some 3e-7 of it in the run
+      // (0.2 m3 of the 720,000 m3 against an 8 m3 deposit), the three-level loop's by less.
+      EXPECT_NEAR(-f.depth, f.inner, 0.01 * f.inner + 5e-7 * f.water);
     }
     EXPECT_LT(f.bden_drift, 1e-3);
   }
