@@ -1,7 +1,7 @@
 // Bed change of the multi-class bed model, last in its step: the new layer masses give the
 // bed thickness [m], the bottom elevation and, with the water surface held, the new depth;
 // the concentrations are rescaled by old over new depth so every water column keeps its
-// mass. The thickness carries its remainder HBEDTREM, the sediment and toxic
+// mass. The thickness carries its remainder HBEDTREM, the dye, toxic and sediment
 // concentrations theirs. A wet cell left without depth stops the run through the shared
 // morphology stop; a cell that was already nearly dry takes 0.9 HDRYMIN and the run goes on.
 #include <cmath>
@@ -40,15 +40,21 @@ std::string failure_records(i32 l) {
 }
 
 // Old over new depth for a constituent held with its remainder rem: the layer's whole value takes
-// the ratio in double precision, so the column keeps what it held whatever the step's change.
-template <class A, class R>
-void rescale_exact(A& arr, R& rem, i32 nclass) {
-  for (i32 n = 1; n <= nclass; ++n)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l)
-        if (BEDELEVCHG(l) != HP(l))
-          store_set_signed(arr(l, k, n), rem(l, k, n),
-                           store_total(arr(l, k, n), rem(l, k, n)) * (c(BEDELEVCHG(l)) / c(HP(l))));
+// the ratio in double precision, so the column keeps what it held whatever the step's change. A
+// value of 0 or more stays so, a total below it kept in the remainder.
+template <class A, class R, class... Cls>
+void rescale_exact(A& arr, R& rem, Cls... cls) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      if (BEDELEVCHG(l) == HP(l)) continue;
+      f32& value = arr(l, k, cls...);
+      f64& r = rem(l, k, cls...);
+      const f64 total = store_total(value, r) * (c(BEDELEVCHG(l)) / c(HP(l)));
+      if (value >= 0.0f)
+        store_set(value, r, total);
+      else
+        store_set_signed(value, r, total);
+    }
 }
 
 template <class A>
@@ -95,11 +101,14 @@ void MORPHJ() {
   if (failed > 0) morph_depth_stop(records, failed, DRYLOSSOPT < 0);
   if (ISTRAN(1) > 0) rescale2(SAL);
   if (ISTRAN(2) > 0) rescale2(TEM);
-  if (ISTRAN(3) > 0) rescale2(DYE);
+  if (ISTRAN(3) > 0) rescale_exact(DYE, DYEREM);
   if (ISTRAN(4) > 0) rescale2(SFL);
-  if (ISTRAN(5) > 0) rescale_exact(TOX, TOXREM, NTOX);
-  if (ISTRAN(6) > 0) rescale_exact(SED, SEDREM, NSED);
-  if (ISTRAN(7) > 0) rescale_exact(SND, SNDREM, NSND);
+  if (ISTRAN(5) > 0)
+    for (i32 nt = 1; nt <= NTOX; ++nt) rescale_exact(TOX, TOXREM, nt);
+  if (ISTRAN(6) > 0)
+    for (i32 ns = 1; ns <= NSED; ++ns) rescale_exact(SED, SEDREM, ns);
+  if (ISTRAN(7) > 0)
+    for (i32 nx = 1; nx <= NSND; ++nx) rescale_exact(SND, SNDREM, nx);
 }
 
 }  // namespace kova
