@@ -4,11 +4,7 @@
 // threads that keep spinning on cores the other run needs make it far more). Each run is a
 // child process of this program, started with the program's own waiting of the threads.
 // Usage: bench_busy [ni nj steps [threads]]   (defaults 200 200 20 8)
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,8 +14,7 @@
 #include <vector>
 
 #include "basin_bench.hpp"
-
-extern char** environ;
+#include "child_runs.hpp"
 
 namespace {
 
@@ -32,41 +27,24 @@ int child(int threads, int ni, int nj, int steps) {
   return kova::bench::print_basin_seconds(threads, steps);
 }
 
+// A child started on the cores of this program; its start, for its deadline.
 struct Child {
   pid_t pid = -1;
   int out = -1;
+  Clock::time_point started;
 };
 
-Child start(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fd[2];
+Child start(const std::vector<std::string>& args, const cpu_set_t& set) {
   Child c;
-  if (::pipe(fd) != 0) return c;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fd[0]);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawn(&c.pid, "/proc/self/exe", &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(fd[1]);
-  c.out = fd[0];
+  c.started = Clock::now();
+  c.pid = kova::bench::start_child(args, set, {}, &c.out);
   return c;
 }
 
 // Waits for the child; its figure, or a negative value when it failed.
 double finish(const Child& c) {
-  if (c.pid < 0) return -1.0;
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = ::read(c.out, buf, sizeof buf)) > 0;) text.append(buf, n);
-  ::close(c.out);
-  int status = 0;
-  ::waitpid(c.pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  return std::atof(text.c_str());
+  const kova::bench::ChildEnd end = kova::bench::finish_child(c.pid, c.out, c.started, 3600.0);
+  return end.ok ? std::atof(end.out.c_str()) : -1.0;
 }
 
 }  // namespace
@@ -102,8 +80,8 @@ int main(int argc, char** argv) {
                                          std::to_string(ni),
                                          std::to_string(nj),
                                          std::to_string(steps)};
-  const double alone = finish(start(args));
-  const Child a = start(args), b = start(args);
+  const double alone = finish(start(args, use));
+  const Child a = start(args, use), b = start(args, use);
   const double ta = finish(a), tb = finish(b);
   if (alone <= 0.0 || ta <= 0.0 || tb <= 0.0) {
     std::printf("a run failed\n");

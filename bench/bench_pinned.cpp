@@ -7,27 +7,24 @@
 // waiting within 10 % of ACTIVE. The project is read from the shared bench folder next to the
 // repository (../shared/bench/upwelling-twin/fresh), or from the folder given.
 // Usage: bench_pinned [steps [rounds [project folder]]]   (defaults 288 5)
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "basin_bench.hpp"
-
-extern char** environ;
+#include "child_runs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kova::bench::run_child;
+using kova::bench::start_child;
 
 // The child: one run of the basin in a scratch copy of the project, its seconds on stdout.
 int child(int threads, int steps, const char* project) {
@@ -39,69 +36,11 @@ int child(int threads, int steps, const char* project) {
   return kova::bench::print_basin_seconds(threads, steps);
 }
 
-// The load: spins on the core it is pinned to until it is killed.
-[[noreturn]] void load() {
-  volatile unsigned long n = 0;
-  for (;;) n = n + 1;
-}
-
-// Starts this program with the arguments, pinned to the cores of set, with the environment and
-// the variables given (name=value; "name=" takes the name out). stdout comes back through out.
-pid_t start(const std::vector<std::string>& args, const cpu_set_t& set,
-            const std::vector<std::string>& vars, int* out) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    bool replaced = false;
-    for (const std::string& v : vars)
-      replaced = replaced || entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const std::string& v : vars)
-    if (v.back() != '=') env.push_back(v);
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  int fd[2] = {-1, -1};
-  if (out != nullptr && ::pipe(fd) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (out != nullptr) {
-    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fd[0]);
-  }
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  // The child takes the cores of its parent: pin this thread for the start, then put it back.
-  cpu_set_t own;
-  sched_getaffinity(0, sizeof own, &own);
-  sched_setaffinity(0, sizeof set, &set);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  sched_setaffinity(0, sizeof own, &own);
-  posix_spawn_file_actions_destroy(&fa);
-  if (out != nullptr) {
-    ::close(fd[1]);
-    *out = fd[0];
-  }
-  return pid;
-}
-
 // Runs one timed child to its end; its seconds, or a negative value when it failed.
 double timed(const std::vector<std::string>& args, const cpu_set_t& set,
              const std::vector<std::string>& vars) {
-  int out = -1;
-  const pid_t pid = start(args, set, vars, &out);
-  if (pid < 0) return -1.0;
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) text.append(buf, n);
-  ::close(out);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  return std::atof(text.c_str());
+  const kova::bench::ChildEnd end = run_child(args, set, vars, 3600.0);
+  return end.ok ? std::atof(end.out.c_str()) : -1.0;
 }
 
 double median(std::vector<double> v) {
@@ -113,7 +52,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--load") == 0) load();
+  if (argc > 1 && std::strcmp(argv[1], "--load") == 0) kova::bench::spin_load();
   if (argc > 4 && std::strcmp(argv[1], "--child") == 0)
     return child(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 288;
@@ -125,11 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no project in %s\n", project.string().c_str());
     return 2;
   }
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 2;
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  const std::vector<int> cpus = kova::bench::allowed_cores();
   if (cpus.size() < 3) {
     std::printf("%zu cores available, at least 3 needed\n", cpus.size());
     return 2;
@@ -140,13 +75,9 @@ int main(int argc, char** argv) {
   CPU_SET(cpus[cpus.size() - 2], &run2);
   CPU_SET(cpus.back(), &run2);
   CPU_SET(cpus.back(), &run1);
-  std::vector<pid_t> loads;
-  for (std::size_t k = 0; k + 2 < cpus.size(); ++k) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[k], &one);
-    loads.push_back(start({argv[0], "--load"}, one, {}, nullptr));
-  }
+  auto loads = std::make_unique<kova::bench::Loads>();
+  for (std::size_t k = 0; k + 2 < cpus.size(); ++k)
+    loads->add(start_child({argv[0], "--load"}, kova::bench::core_set({cpus[k]}), {}, nullptr));
   const std::string self = argv[0], n = std::to_string(steps), dir = project.string();
   const std::vector<std::string> two = {self, "--child", "2", n, dir};
   const std::vector<std::string> one = {self, "--child", "1", n, dir};
@@ -160,10 +91,8 @@ int main(int argc, char** argv) {
     t_one.push_back(timed(one, run1, own));
     failed = t_own.back() <= 0.0 || t_active.back() <= 0.0 || t_one.back() <= 0.0;
   }
-  for (pid_t p : loads)
-    if (p > 0) ::kill(p, SIGKILL);
-  for (pid_t p : loads)
-    if (p > 0) ::waitpid(p, nullptr, 0);
+  const std::size_t loaded = loads->size();
+  loads.reset();
   if (failed) {
     std::printf("a run failed\n");
     return 1;
@@ -177,7 +106,7 @@ int main(int argc, char** argv) {
   std::printf(
       "upwelling basin, %d steps, pinned to cores %d and %d, %zu other cores loaded, %d "
       "rounds\n",
-      steps, cpus[cpus.size() - 2], cpus.back(), loads.size(), rounds);
+      steps, cpus[cpus.size() - 2], cpus.back(), loaded, rounds);
   std::printf("  2 threads, own waiting       : %s\n", range(t_own).c_str());
   std::printf("  2 threads, OMP_WAIT_POLICY=ACTIVE: %s\n", range(t_active).c_str());
   std::printf("  1 thread                     : %s\n", range(t_one).c_str());

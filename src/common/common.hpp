@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/binio.hpp"
+#include "common/block_relay.hpp"
 #include "common/blocks.hpp"
 #include "common/face_depth.hpp"
 #include "common/farray.hpp"

@@ -122,10 +122,14 @@ CommandLine read_command_line(int argc, char** argv) {
 // Fixes the team of every later parallel region: the count asked for, at most the
 // default team of the machine and the cores this run may use (more threads than cores
 // only wait for each other). Writes the thread box; a count cut to the cores gets a line
-// before it, which is also the text returned for the run log, made later.
+// before it, which is also the text returned for the run log, made later. The region that
+// finds the default team asks for no more threads than the count: threads the run would not
+// use would stay in the OpenMP runtime to its end, spinning there under
+// OMP_WAIT_POLICY=ACTIVE.
 std::string fix_thread_team() {
   int team = 1;
-  parallel_region([&] { single_section([&] { team = team_size(); }); });
+  parallel_region(std::min<i32>(THREADCOUNT, omp_get_max_threads()),
+                  [&] { single_section([&] { team = team_size(); }); });
   const i32 asked = THREADCOUNT;
   const i32 cores = usable_cores();
   THREADCOUNT = std::min<i32>({THREADCOUNT, team, cores});

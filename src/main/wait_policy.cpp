@@ -2,7 +2,9 @@
 // next region of the run's held team between them: by default they spin while the run's
 // threads have their cores to themselves and sleep soon while they share them (the runs of a
 // calibration batch on one machine). The user's OMP_WAIT_POLICY or GOMP_SPINCOUNT fixes the
-// spin instead, as it fixes the OpenMP runtime's. Set once at the program start.
+// spin instead, as it fixes the OpenMP runtime's; only a thread that the team does not use,
+// or that has waited a tenth of a second for the next region, sleeps whatever the setting.
+// Set once at the program start.
 #include <strings.h>
 
 #include <cstdint>

@@ -67,6 +67,10 @@ inline f32 SMTMIN = 0;  // temperature of entry 1 of the diagenesis tables [degC
 inline f32 SMTMAX = 0;  // end of the range of the diagenesis tables [degC]
 inline f32 SMTDEL = 0;  // temperature step between table entries [degC]
 inline f32 SMDTWQ = 0;  // kinetic step the zone step coefficients were formed with [day]
+// Length of the diagenesis step over which the bed gave the water the benthic fluxes BENFLUX1
+// to BENFLUX6; the next kinetic step gives the water what the bed lost, those fluxes over this
+// length. 0 before the first diagenesis step [day].
+inline f32 SMFLUXDT = 0;
 
 // ---- Binary time series WQSDTS.BIN.
 inline i32 SMSUMN = 0;       // diagenesis steps added into the sums since the last block [count]

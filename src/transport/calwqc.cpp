@@ -56,6 +56,8 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   VerticalDiffusion v;
   v.dt = DTSTEP;
   v.hinv = &HWQSTEPI;
+  // The kinetics keep each concentration with its remainder; the mixing keeps it too.
+  v.remainders = &WQCONCREM;
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);

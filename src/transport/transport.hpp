@@ -134,6 +134,10 @@ struct VerticalDiffusion {
   f32 dt = 0;                            // step [s]
   const FArray<f32, 1>* hinv = nullptr;  // 1 / depth [1/m]
   const FArray<b32, 1>* wet = nullptr;   // wet flags, or none
+  // With fields that are the slabs 1, 2, ... of one array, the double-precision remainders of
+  // their values (slab n that of field n), or none: the change then goes to the pair, so a
+  // change below the spacing of a value is kept.
+  FArray<f64, 3>* remainders = nullptr;
 };
 void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
                         std::span<const LayerField> fields);

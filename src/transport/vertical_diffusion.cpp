@@ -3,7 +3,8 @@
 // through the bed or the surface. The system is solved for the change of each field over the
 // step in double precision, its right-hand side the interface fluxes of the old field, so a
 // uniform column gets exactly no change and the column content is kept to round-off of the
-// change, not of the field; the new value is rounded once into the field.
+// change, not of the field; the new value is rounded once into the field, or, where the fields
+// keep remainders, the change goes to the pair of value and remainder.
 //
 // The cell loops run without branches: the bed and the surface layer have loops of their own,
 // a dry cell's coefficients are formed and replaced by 0 by a select, and every array is read
@@ -125,6 +126,7 @@ void diffuse(const VerticalDiffusion& v, const CellBlock& b, std::span<const Lay
   for (i32 k = 2; k < kc; ++k) eliminate<kDry, false, false>(dt, hinv, wet, n, k, b);
   eliminate<kDry, false, true>(dt, hinv, wet, n, kc, b);
 
+  i32 field = 1;  // the slab of the field's remainder
   for (const LayerField& c : fields) {
     right_hand_side<kDry, true, false>(dt, hinv, wet, n, 1, b, c);
     for (i32 k = 2; k < kc; ++k) right_hand_side<kDry, false, false>(dt, hinv, wet, n, k, b, c);
@@ -140,9 +142,20 @@ void diffuse(const VerticalDiffusion& v, const CellBlock& b, std::span<const Lay
     for (i32 k = 1; k <= kc; ++k) {
       f32* const ck = &c(l0, k);
       const f64* const del = &VDIFDEL(l0, k);
+      if (v.remainders != nullptr) {
+        f64* const rk = &(*v.remainders)(l0, k, field);
 #pragma omp simd
-      for (i32 i = 0; i < n; ++i) ck[i] = static_cast<f32>(ck[i] + del[i]);
+        for (i32 i = 0; i < n; ++i) {
+          const f64 t = (static_cast<f64>(ck[i]) + rk[i]) + del[i];
+          ck[i] = static_cast<f32>(t);
+          rk[i] = t - static_cast<f64>(ck[i]);
+        }
+      } else {
+#pragma omp simd
+        for (i32 i = 0; i < n; ++i) ck[i] = static_cast<f32>(ck[i] + del[i]);
+      }
     }
+    ++field;
   }
 }
 

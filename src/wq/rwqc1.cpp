@@ -49,12 +49,18 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
            std::to_string(scanned) + " READ BY THE PRE-SCAN");
 }
 
-void sum_check(WqReader& f, f32 s, const char* text) {
+// A metabolism split that misses 1 by more than 1e-4 (its 32-bit sum in the order given) is
+// warned of and used as read; one within it is made exactly 1.
+void sum_check(WqReader& f, std::initializer_list<f32*> v, const char* text) {
+  f32 s = 0.0f;
+  for (f32* x : v) s += *x;
   if (std::fabs(1.0f - s) > 1.0e-4f) {
     f.line("");
     f.list_text(text);
     f.line("");
+    return;
   }
+  wq::take_as_one(v);
 }
 
 // The highest reaeration formula the chosen kinetics option knows.
@@ -473,6 +479,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   // The predation splits of each element give every gram of it to one pool: a split that
   // misses 1, or gives a pool a negative share, makes or loses mass at every step.
   wq::check_split(f, {FCRP, FCLP, FCDP}, "ERROR!! FCRP+FCLP+FCDP SHOULD BE 1");
+  wq::take_as_one({&FCRP, &FCLP, &FCDP});
   // Metabolised carbon goes to DOC by these shares and is respired by the rest.
   wq::refuse_outside_share(f, "FCDC", FCDC);
   wq::refuse_outside_share(f, "FCDD", FCDD);
@@ -486,6 +493,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.section();
   f.read(Vals()(FCRPM)(FCLPM)(FCDPM)(FCDM)(KHRM(1)));
   if (mac) wq::check_split(f, {FCRPM, FCLPM, FCDPM}, "ERROR!! FCRPM+FCLPM+FCDPM SHOULD BE 1");
+  if (mac) wq::take_as_one({&FCRPM, &FCLPM, &FCDPM});
   wq::refuse_negatives(f,
                        {{"FCRPM", FCRPM}, {"FCLPM", FCLPM}, {"FCDPM", FCDPM}, {"KHRM", KHRM(1)}});
   wq::refuse_outside_share(f, "FCDM", FCDM);
@@ -533,12 +541,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* PHOSPHORUS DIST COEF OF LPOP FOR ALGAL METABOLIS");
   f.a27(" : (FPLC, FPLD, FPLG)    = ", {FPLC, FPLD, FPLG});
   wq::check_split(f, {FPRP, FPLP, FPDP, FPIP}, "ERROR!! FPRP+FPLP+FPDP+FPIP SHOULD BE 1");
+  wq::take_as_one({&FPRP, &FPLP, &FPDP, &FPIP});
 
   f.set_card("C18");
   f.section(2);
   f.read(Vals()(FPRPM)(FPLPM)(FPDPM)(FPIPM)(FPRM)(FPLM)(APCM));
   if (mac)
     wq::check_split(f, {FPRPM, FPLPM, FPDPM, FPIPM}, "ERROR!! FPRPM+FPLPM+FPDPM+FPIPM SHOULD BE 1");
+  if (mac) wq::take_as_one({&FPRPM, &FPLPM, &FPDPM, &FPIPM});
   wq::refuse_negatives(
       f, {{"FPRPM", FPRPM}, {"FPLPM", FPLPM}, {"FPDPM", FPDPM}, {"FPIPM", FPIPM}, {"APCM", APCM}});
 
@@ -554,11 +564,11 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* PHOSPHORUS DIST COEF OF NH4 FOR ALGAL METABOLISM");
   f.a27(" : (FPIC, FPID, FPIG)    = ", {FPIC, FPID, FPIG});
   f.af("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =", KPO4P);
-  sum_check(f, FPRC + FPLC + FPDC + FPIC, " WARNING!  FPRC+FPLC+FPDC+FPIC NOT EQUAL TO 1.0");
-  sum_check(f, FPRD + FPLD + FPDD + FPID, " WARNING!  FPRD+FPLD+FPDD+FPID NOT EQUAL TO 1.0");
-  sum_check(f, FPRG + FPLG + FPDG + FPIG, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
+  sum_check(f, {&FPRC, &FPLC, &FPDC, &FPIC}, " WARNING!  FPRC+FPLC+FPDC+FPIC NOT EQUAL TO 1.0");
+  sum_check(f, {&FPRD, &FPLD, &FPDD, &FPID}, " WARNING!  FPRD+FPLD+FPDD+FPID NOT EQUAL TO 1.0");
+  sum_check(f, {&FPRG, &FPLG, &FPDG, &FPIG}, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
   if (mac)
-    sum_check(f, FPRM + FPLM + FPDM + FPIM, " WARNING!  FPRM+FPLM+FPDM+FPIM NOT EQUAL TO 1.0");
+    sum_check(f, {&FPRM, &FPLM, &FPDM, &FPIM}, " WARNING!  FPRM+FPLM+FPDM+FPIM NOT EQUAL TO 1.0");
   // A metabolism split that misses 1 is only warned of, but no pool takes a negative share.
   wq::refuse_negatives(f, {{"FPRC", FPRC},
                            {"FPRD", FPRD},
@@ -614,6 +624,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* NITROGEN DIST COEF OF LPON FOR ALGAL METABOLISM ");
   f.a27(" : (FNLC, FNLD, FNLG)    = ", {FNLC, FNLD, FNLG});
   wq::check_split(f, {FNRP, FNLP, FNDP, FNIP}, "ERROR!! FNRP+FNLP+FNDP+FNIP SHOULD BE 1");
+  wq::take_as_one({&FNRP, &FNLP, &FNDP, &FNIP});
   f.blank();
 
   f.set_card("C22");
@@ -621,6 +632,7 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.read(Vals()(FNRPM)(FNLPM)(FNDPM)(FNIPM)(FNRM)(FNLM));
   if (mac)
     wq::check_split(f, {FNRPM, FNLPM, FNDPM, FNIPM}, "ERROR!! FNRPM+FNLPM+FNDPM+FNIPM SHOULD BE 1");
+  if (mac) wq::take_as_one({&FNRPM, &FNLPM, &FNDPM, &FNIPM});
   wq::refuse_negatives(f, {{"FNRPM", FNRPM}, {"FNLPM", FNLPM}, {"FNDPM", FNDPM}, {"FNIPM", FNIPM}});
 
   f.set_card("C23");
@@ -632,11 +644,11 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FNIC, FNID, FNIG)    = ", {FNIC, FNID, FNIG});
   f.a50("* NITROGEN-TO-CARBON RATIO IN ALGAE               ");
   f.a27(" : (ANCC, ANCD, ANCG)    = ", {ANCC, ANCD, ANCG});
-  sum_check(f, FNRC + FNLC + FNDC + FNIC, " WARNING!  FNRC+FNLC+FNDC+FNIC NOT EQUAL TO 1.0");
-  sum_check(f, FNRD + FNLD + FNDD + FNID, " WARNING!  FNRD+FNLD+FNDD+FNID NOT EQUAL TO 1.0");
-  sum_check(f, FNRG + FNLG + FNDG + FNIG, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
+  sum_check(f, {&FNRC, &FNLC, &FNDC, &FNIC}, " WARNING!  FNRC+FNLC+FNDC+FNIC NOT EQUAL TO 1.0");
+  sum_check(f, {&FNRD, &FNLD, &FNDD, &FNID}, " WARNING!  FNRD+FNLD+FNDD+FNID NOT EQUAL TO 1.0");
+  sum_check(f, {&FNRG, &FNLG, &FNDG, &FNIG}, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
   if (mac)
-    sum_check(f, FNRM + FNLM + FNDM + FNIM, " WARNING!  FNRM+FNLM+FNDM+FNIM NOT EQUAL TO 1.0");
+    sum_check(f, {&FNRM, &FNLM, &FNDM, &FNIM}, " WARNING!  FNRM+FNLM+FNDM+FNIM NOT EQUAL TO 1.0");
   wq::refuse_negatives(
       f, {{"FNRC", FNRC}, {"FNRD", FNRD}, {"FNRG", FNRG}, {"FNRM", FNRM}, {"FNLC", FNLC},
           {"FNLD", FNLD}, {"FNLG", FNLG}, {"FNLM", FNLM}, {"FNDC", FNDC}, {"FNDD", FNDD},
@@ -701,7 +713,8 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   // warned of when it misses 1, as the algae's are.
   if (IWQSIL == 1) {
     wq::check_split(f, {FSPP, FSIP}, "ERROR!! FSPP+FSIP SHOULD BE 1");
-    sum_check(f, FSPD + FSID, " WARNING!  FSPD+FSID NOT EQUAL TO 1.0");
+    wq::take_as_one({&FSPP, &FSIP});
+    sum_check(f, {&FSPD, &FSID}, " WARNING!  FSPD+FSID NOT EQUAL TO 1.0");
   }
   wq::refuse_negatives(f, {{"FSPP", FSPP},
                            {"FSIP", FSIP},

@@ -280,6 +280,7 @@ void SMMBE() {
   if (IWQSIL == 1)
     for (i32 l = 2; l <= LA; ++l)
       if (WQBCMASK(l) > 0.5f) silica(l, dt);
+  SMFLUXDT = dt;
 
   // Interval sums of the binary series, on the steps inside the output window.
   if (sm_in_window()) {

@@ -57,9 +57,10 @@ std::string num(f32 v) {
   return s.substr(1, s.size() - 2);
 }
 
-// A class split sums to 1 with no negative share.
-void split_check(SmFile& f, f32 a, f32 b, f32 c, const char* message) {
+// A class split sums to 1 with no negative share, and is then made exactly 1.
+void split_check(SmFile& f, f32& a, f32& b, f32& c, const char* message) {
   wq::check_split(f, {a, b, c}, message);
+  wq::take_as_one({&a, &b, &c});
 }
 
 void positive(SmFile& f, const char* name, f32 v) {

@@ -238,8 +238,8 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (ITNWQ == 0) {
     WQDAYNEXT = std::trunc(TIMEDAY) + 1.0;
     if (IWQSOLAR > 1 && NATMSER > 0) set_up_windows();
-    if (IWQICI == 1) RWQICI();
-    // A restart's concentrations were read at start-up (WQ3DINP).
+    // The initial-condition file or a restart's concentrations were read at start-up
+    // (WQ3DINP).
     if (IWQAGR == 1) RWQAGR(AGRDAYNEXT);
     if (IWQSTL == 1) RWQSTL(STLDAYNEXT);
     // A restarted run takes up the clock of the run that wrote its restart, so this call
@@ -260,10 +260,10 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (IWQPSOPT == 1) RWQPSL();
   if (IWQPSOPT == 2) CALCSER(istl);
   RWQATM();
-  // The first set of diagenesis initial states applies at the first call, also when a
-  // restart has set the call count on; the later ones when the steps reach the one they name.
-  if (IWQBEN == 1 && ISMICOPT == 1 && (SMICILINE == 0 || sm_marker_reached(SMICINEXT)))
-    RSMICI(SMICINEXT);
+  // The first set of diagenesis initial states was applied at start-up (WQ3DINP), also when a
+  // restart has set the call count on; the later ones apply when the steps reach the one they
+  // name.
+  if (IWQBEN == 1 && ISMICOPT == 1 && sm_marker_reached(SMICINEXT)) RSMICI(SMICINEXT);
 
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);

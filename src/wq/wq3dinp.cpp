@@ -88,8 +88,12 @@ void WQ3DINP() {
   }
   if (IWQPSOPT != 0) RWQCSR();
   // A restarted run takes its concentrations here, before the first snapshot records, so that
-  // the first record of every file holds the state the run starts from.
+  // the first record of every file holds the state the run starts from; so does a cold start
+  // from the initial-condition file, and the first set of the diagenesis initial conditions
+  // (the driver's first call would apply them, after the first records).
   if (IWQICI == 2) RWQRST();
+  if (IWQICI == 1) RWQICI();
+  if (IWQBEN == 1 && ISMICOPT == 1) RSMICI(SMICINEXT);
 }
 
 }  // namespace kova

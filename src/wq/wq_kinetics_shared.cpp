@@ -101,26 +101,38 @@ void wq_dissolved_and_deposition(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const i32 z = WQZONEMAP(l, 1);
     const f32 m = WQBCMASK(l);
-    // Rising algae (negative velocity) leave the bottom layer upwards: they deposit nothing,
-    // and the bed gives nothing back to them.
+    // An active constituent's balance formed what settled out of the bottom layer over the
+    // step (WQSETTLED), and the bed takes exactly that. An inactive one holds its value: it
+    // settles at its velocity from the value it holds. Rising algae (negative velocity) leave
+    // the bottom layer upwards: they deposit nothing, and the bed gives nothing back to them.
+    const auto settled = [&](i32 n, f32 w) {
+      return IWQACT(n) == 1 ? WQSETTLED(l, n) : f64(m * w * WQCONC(l, 1, n));
+    };
     const f32 wsd = std::max(WSD(z), 0.0f);
-    WQDEPFLX10(l) = m * std::max(WSC(z), 0.0f) * WQCONC(l, 1, 1);
-    WQDEPFLX9(l) = m * wsd * WQCONC(l, 1, 2);
-    WQDEPFLX8(l) = m * std::max(WSG(z), 0.0f) * WQCONC(l, 1, 3);
+    WQDEPFLX10(l) = f32(settled(1, std::max(WSC(z), 0.0f)));
+    WQDEPFLX9(l) = f32(settled(2, wsd));
     // The macroalgae part carries no mask.
-    if (MACALGIDX > 0) WQDEPFLX8(l) += WQSETLSCAL * WQCELL(l) * WQCONC(l, 1, MACALGIDX);
-    WQDEPFLX4(l) = m * WSRP(z) * WQCONC(l, 1, 4);
-    WQDEPFLX7(l) = m * WSLP(z) * WQCONC(l, 1, 5);
-    WQDEPFLX3(l) = m * WSRP(z) * WQCONC(l, 1, 11);
-    WQDEPFLX6(l) = m * WSLP(z) * WQCONC(l, 1, 12);
-    WQDEPFLX2(l) = m * WSRP(z) * WQCONC(l, 1, 7);
-    WQDEPFLX5(l) = m * WSLP(z) * WQCONC(l, 1, 8);
-    if (IWQSIL == 1) WQDEPFLX1(l) = m * wsd * WQCONC(l, 1, 16);
+    WQDEPFLX8(l) =
+        f32(settled(3, std::max(WSG(z), 0.0f)) + (MACALGIDX > 0 ? WQSETTLED(l, MACALGIDX) : 0.0));
+    WQDEPFLX4(l) = f32(settled(4, WSRP(z)));
+    WQDEPFLX7(l) = f32(settled(5, WSLP(z)));
+    WQDEPFLX3(l) = f32(settled(11, WSRP(z)));
+    WQDEPFLX6(l) = f32(settled(12, WSLP(z)));
+    WQDEPFLX2(l) = f32(settled(7, WSRP(z)));
     // Sorbed phosphate and silica settle with their sorbent.
-    if (IWQSRP == 1 || IWQSRP == 2) {
-      const f32 ws = IWQSRP == 1 ? WSS(z) : wq_sorbent_settling();
-      WQDEPFLX5(l) = ((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws + WQDEPFLX5(l)) * m;
-      if (IWQSIL == 1) WQDEPFLX1(l) = ((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws + WQDEPFLX1(l)) * m;
+    const bool sorption = IWQSRP == 1 || IWQSRP == 2;
+    const f32 ws = IWQSRP == 1 ? WSS(z) : wq_sorbent_settling();
+    f64 lpop = settled(8, WSLP(z));
+    if (sorption)
+      lpop +=
+          IWQACT(10) == 1 ? WQSETTLED(l, 10) : f64((WQCONC(l, 1, 10) - WQCELLK2(l, 1)) * ws * m);
+    WQDEPFLX5(l) = f32(lpop);
+    if (IWQSIL == 1) {
+      f64 su = settled(16, wsd);
+      if (sorption)
+        su +=
+            IWQACT(17) == 1 ? WQSETTLED(l, 17) : f64((WQCONC(l, 1, 17) - WQCELLK1(l, 1)) * ws * m);
+      WQDEPFLX1(l) = f32(su);
     }
   }
 }

@@ -257,6 +257,8 @@ void read_fluxes(InputFile& in, const std::string& file) {
     seen[static_cast<std::size_t>(l)] = 1;
     for (int q = 0; q < kCount; ++q) (*kFluxes[q])(l) = v[q];
   }
+  // The bed gave them over the last kinetic step of the run that wrote them.
+  SMFLUXDT = DTWQACT;
 }
 
 bool read_diagenesis_clock(bool driver, f32 gathered) {

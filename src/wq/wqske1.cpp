@@ -101,7 +101,7 @@ void point_sources_in_withdrawal(const CellBlock& b, i32 k) {
 
 // Step 3: settling rates, column 1 the loss out of the layer, column 2 the gain from the layer
 // above [1/day]. Algae that rise (negative velocity) do not enter these columns: they move up
-// explicitly (rising_change).
+// explicitly (wqmass::rising).
 void settling_rates(const CellBlock& b, i32 k) {
   const auto sink = [](f32 w, f32 inv_h) { return w >= 0.0f ? w * inv_h : 0.0f; };
   for (i32 l = b.first; l <= b.last; ++l) {
@@ -146,23 +146,6 @@ void first_call() {
 
 }  // namespace
 
-namespace ske1 {
-
-f32 rising_change(const FArray<f32, 1>& w, i32 l, i32 k, i32 n) {
-  f32 d = 0.0f;
-  if (k < KC) {
-    const f32 wk = w(WQZONEMAP(l, k));
-    if (wk < 0.0f) d += wk * WQCELL(l) * WQCONCOLD(l, k, n) * DTWQACT;
-  }
-  if (k > 1) {
-    const f32 wb = w(WQZONEMAP(l, k - 1));
-    if (wb < 0.0f) d -= wb * WQCELL(l) * WQCONCOLD(l, k - 1, n) * DTWQACT;
-  }
-  return d;
-}
-
-}  // namespace ske1
-
 void WQSKE1() {
   if (!SVKFCB.allocated()) first_call();
 
@@ -188,7 +171,6 @@ void WQSKE1() {
       ske1::limits_and_algal_rates(b, k, s);
       ske1::matter_rates(b, k);
       ske1::oxygen_rates(b, k);
-      if (IWQSRP == 1) ske1::metal_source(b, k);
       if (MACALGIDX > 0 && k == 1) ske1::macroalgae(b);
       ske1::algae(b, k);
       ske1::carbon(b, k);

@@ -7,6 +7,7 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/kinetics.hpp"
 #include "wq/wqske1_parts.hpp"
 
@@ -27,14 +28,23 @@ struct Group {
 
 void macroalgae(const CellBlock& b) {
   const i32 m = MACALGIDX;
+  const f64 hdt = DTWQHALF;
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 c = WQCONC(l, 1, m);
     const f32 a = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
     if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, "MACROALGAE", l, 1);
-    f32 cn = (c * a + c) * (1.0f / (1.0f - a)) * WQCELL0(l);
-    cn = std::max(cn, WQZONEPAR) * WQCELL0(l);
-    WQCONC(l, 1, m) = cn;
-    WQCSUM(l, m) = WQCONCOLD(l, 1, m) + cn;
+    // Macroalgae live where their map puts them (WQCELL0 1) and never fall below their floor
+    // there; they carry no boundary mask.
+    const f64 h = wqmass::thickness(l, 1);
+    const f64 c = wqmass::conc(l, 1, m);
+    const f64 x =
+        (f64(WQCELLA1(l)) - f64(WQRATE1(l)) - f64(WQKIN05(l)) - f64(WQSETLSCAL) / h) * hdt;
+    const f64 map = WQCELL0(l);
+    const f64 cn = std::max((c + x * c) / (1.0 - x) * map, f64(WQZONEPAR)) * map;
+    store_set_signed(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
+    WQCSUMD(l, m) = c + cn;
+    WQCSUM(l, m) = f32(c + cn);
+    // What the layer lost to the bed, as a flux.
+    WQSETTLED(l, m) = f64(WQSETLSCAL) * (c + cn) * 0.5;
   }
 }
 
@@ -42,30 +52,27 @@ void algae(const CellBlock& b, i32 k) {
   const Group groups[] = {{1, "CYANOBACTERIA", WQCELLA4, WQRATE4, WQKIN08, WQCELL2D3, WSC},
                           {2, "DIATOMS", WQCELLA3, WQRATE3, WQKIN07, WQCELL2D2, WSD},
                           {3, "GREEN ALGAE", WQCELLA2, WQRATE2, WQKIN06, WQCELL2D1, WSG}};
+  const f64 dt = DTWQACT, hdt = DTWQHALF;
   for (const Group& g : groups) {
     if (IWQACT(g.n) != 1) continue;
     const i32 n = g.n;
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 a = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
       if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, g.name, l, k);
-      const f32 c = WQCONC(l, k, n);
-      WQKIN24(l) = 1.0f / (1.0f - a);
-      WQKIN03(l) = point_load(l, k, n) * WQCELL6(l) * DTWQACT + c + c * a;
-    }
-    if (k == KC) {
-      for (i32 l = b.first; l <= b.last; ++l)
+      const f64 h = wqmass::thickness(l, k);
+      const f64 ws = wqmass::sinking(g.w(WQKINI3(l)));
+      const f64 x = (f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)) - ws / h) * hdt;
+      f64 e = f64(point_load(l, k, n)) * f64(WQCELL6(l)) * dt;
+      if (k == KC) {
         if (CELLWET(l))
-          WQKIN03(l) += (WQCONCB(l, KC, n) + WQATMLOAD(l, KC, n)) * WQCELL6(l) * DTWQACT;
-    } else {
-      for (i32 l = b.first; l <= b.last; ++l)
-        WQKIN03(l) += DTWQHALF * g.settle(l, 2) * WQCSUM(l, n);
-    }
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += rising_change(g.w, l, k, n);
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, n);
-      const f32 cn = WQKIN03(l) * WQKIN24(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
-      WQCONC(l, k, n) = cn;
-      WQCSUM(l, n) = WQCONCOLD(l, k, n) + cn;
+          e += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l)) * dt;
+      } else {
+        e += wqmass::settled_in(l, k, n, wqmass::sinking(g.w(WQZONEMAP(l, k + 1))), h);
+      }
+      e += wqmass::rising(g.w, l, k, n, h);
+      const f64 sum = wqmass::advance(l, k, n, x, e);
+      WQCSUM(l, n) = f32(sum);
+      if (k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
     }
   }
 }

@@ -3,6 +3,7 @@
 // organic carbon from algal excretion and labile hydrolysis, lost by respiration and
 // denitrification. Refractory hydrolysis is a direct oxidation: no carbon pool receives it.
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
@@ -10,32 +11,27 @@ namespace {
 
 constexpr f32 kTiny = 1e-18f;
 
-// The carbon block of constituent n: first-order loss rate k, source s (a rate times a
-// start-plus-end sum) and, for particulate carbon, the settling gain rate from above.
+// The carbon block of constituent n: first-order loss rate loss [1/day], source src (a rate
+// times start-plus-end sums) [g/m3/day per 2] and, for particulate carbon, its settling
+// velocity w (per zone) [m/day].
 template <class Loss, class Source>
-void carbon_block(const CellBlock& b, i32 k, i32 n, bool particulate, Loss loss, Source src,
-                  FArray<f32, 2>* settle) {
+void carbon_block(const CellBlock& b, i32 k, i32 n, Loss loss, Source src,
+                  const FArray<f32, 1>* w) {
+  const f64 dt = DTWQACT, hdt = DTWQHALF;
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 c = WQCONC(l, k, n);
-    const f32 f = loss(l) * DTWQHALF;
-    WQKIN24(l) = 1.0f / (1.0f + f);
-    if (particulate)
-      WQKIN03(l) = point_load(l, k, n) * WQCELL6(l) * DTWQACT + c + src(l) * DTWQHALF - f * c;
-    else
-      WQKIN03(l) = point_load(l, k, n) * WQCELL6(l) * DTWQACT + c - f * c + src(l) * DTWQHALF;
-  }
-  if (k < KC && particulate) {
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += DTWQHALF * (*settle)(l, 2) * WQCSUM(l, n);
-  } else if (k == KC) {
-    for (i32 l = b.first; l <= b.last; ++l)
+    const f64 h = wqmass::thickness(l, k);
+    const f64 ws = w != nullptr ? f64((*w)(WQKINI3(l))) : 0.0;
+    const f64 x = -(loss(l) + ws / h) * hdt;
+    f64 e = f64(point_load(l, k, n)) * f64(WQCELL6(l)) * dt + src(l) * hdt;
+    if (k == KC) {
       if (CELLWET(l))
-        WQKIN03(l) += (WQCONCB(l, KC, n) + WQATMLOAD(l, KC, n)) * WQCELL6(l) * DTWQACT;
-  }
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 c = WQCONC(l, k, n);
-    const f32 cn = WQKIN03(l) * WQKIN24(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
-    WQCONC(l, k, n) = cn;
-    WQCSUM(l, n) = WQCONCOLD(l, k, n) + cn;
+        e += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l)) * dt;
+    } else if (w != nullptr) {
+      e += wqmass::settled_in(l, k, n, (*w)(WQZONEMAP(l, k + 1)), h);
+    }
+    const f64 sum = wqmass::advance(l, k, n, x, e);
+    WQCSUM(l, n) = f32(sum);
+    if (w != nullptr && k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
   }
 }
 
@@ -48,20 +44,18 @@ void carbon(const CellBlock& b, i32 k) {
   // (macroalgae).
   const auto predated = [&](f32 fp, f32 fpm) {
     return [=](i32 l) {
-      f32 s =
-          fp * (WQKIN08(l) * WQCSUM(l, 1) + WQKIN07(l) * WQCSUM(l, 2) + WQKIN06(l) * WQCSUM(l, 3));
-      if (mac) s += fpm * WQKIN05(l) * WQCONCOLD(l, 1, m);
+      f64 s = f64(fp) * (f64(WQKIN08(l)) * WQCSUMD(l, 1) + f64(WQKIN07(l)) * WQCSUMD(l, 2) +
+                         f64(WQKIN06(l)) * WQCSUMD(l, 3));
+      if (mac) s += f64(fpm) * f64(WQKIN05(l)) * WQCSUMD(l, m);
       return s;
     };
   };
   if (IWQACT(4) == 1)
     carbon_block(
-        b, k, 4, true, [](i32 l) { return WQKIN19(l) + WQKIN2A(l, 1); }, predated(FCRP, FCRPM),
-        &WQKIN2A);
+        b, k, 4, [](i32 l) { return f64(WQKIN19(l)); }, predated(FCRP, FCRPM), &WSRP);
   if (IWQACT(5) == 1)
     carbon_block(
-        b, k, 5, true, [](i32 l) { return WQKIN23(l) + WQKIN2B(l, 1); }, predated(FCLP, FCLPM),
-        &WQKIN2B);
+        b, k, 5, [](i32 l) { return f64(WQKIN23(l)); }, predated(FCLP, FCLPM), &WSLP);
   if (IWQACT(6) == 1) {
     // Excretion: the share of metabolised carbon released as DOC rises from F to 1 as the
     // oxygen falls.
@@ -73,17 +67,17 @@ void carbon(const CellBlock& b, i32 k) {
           (KHRD / (KHRD + o + kTiny) * WQRC1PAR2 + FCDD) * WQRATE3(l) + FCDP * WQKIN07(l);
       const f32 e3 =
           (KHRG / (KHRG + o + kTiny) * WQRC1PAR3 + FCDG) * WQRATE2(l) + FCDP * WQKIN06(l);
-      f32 e = e1 * WQCSUM(l, 1) + e2 * WQCSUM(l, 2) + e3 * WQCSUM(l, 3);
+      f64 e = f64(e1) * WQCSUMD(l, 1) + f64(e2) * WQCSUMD(l, 2) + f64(e3) * WQCSUMD(l, 3);
       if (mac) {
         const i32 z = WQKINI3(l);
-        e += (((1.0f - FCDM) * KHRM(z) / (KHRM(z) + o + kTiny) + FCDM) * WQRATE1(l) +
-              FCDPM * WQKIN05(l)) *
-             WQCONCOLD(l, 1, m);
+        e += f64(((1.0f - FCDM) * KHRM(z) / (KHRM(z) + o + kTiny) + FCDM) * WQRATE1(l) +
+                 FCDPM * WQKIN05(l)) *
+             WQCSUMD(l, m);
       }
-      return e + WQKIN23(l) * WQCSUM(l, 5);
+      return e + f64(WQKIN23(l)) * WQCSUMD(l, 5);
     };
     carbon_block(
-        b, k, 6, false, [](i32 l) { return WQKIN25(l) + WQCELL4(l); }, excreted, nullptr);
+        b, k, 6, [](i32 l) { return f64(WQKIN25(l)) + f64(WQCELL4(l)); }, excreted, nullptr);
   }
 }
 

@@ -5,28 +5,35 @@
 #include <algorithm>
 
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
 
 void metal_bacteria_co2(const CellBlock& b, i32 k) {
   if (IWQACT(20) == 1 && IWQSRP == 1) {
-    // Settling is Crank-Nicolson over the step like every settling constituent's; the source
-    // adds the dissolved part back, so only the particulate metal settles.
+    // The whole metal settles, Crank-Nicolson over the step like every settling constituent;
+    // the dissolved part at the start of the step, which does not settle, is given back
+    // explicitly, and taken off again from what the layer below gains.
+    const f64 dt = DTWQACT, hdt = DTWQHALF;
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, 20);
-      const f32 a = -(DTWQHALF * WQSETL2(l, 1));
-      WQKIN24(l) = 1.0f / (1.0f - a);
-      WQKIN03(l) = DTWQACT * WQKIN04(l) + c + c * a;
-    }
-    if (k < KC)
-      for (i32 l = b.first; l <= b.last; ++l)
-        WQKIN03(l) += DTWQHALF * WQSETL2(l, 2) * WQCSUM(l, 20);
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, 20);
-      const f32 cn = WQKIN03(l) * WQKIN24(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
-      WQCONC(l, k, 20) = cn;
-      WQCSUM(l, 20) = WQCONCOLD(l, k, 20) + cn;
+      const f64 h = wqmass::thickness(l, k);
+      const f64 ws = WSS(WQKINI3(l));
+      const f64 x = -ws / h * hdt;
+      f64 r = f64(point_load(l, k, 20)) * f64(WQCELL6(l)) +
+              (f64(WQCONCOLD(l, k, 20)) - f64(WQCELLK3(l, k))) * ws / h;
+      if (k == 1 && CELLWET(l))
+        r += f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + 1e-18f);
+      if (k == KC && CELLWET(l))
+        r += (f64(WQCONCB(l, KC, 20)) + f64(WQATMLOAD(l, KC, 20))) * f64(WQCELL6(l));
+      f64 e = r * dt;
+      if (k < KC) {
+        const f64 wa = WSS(WQZONEMAP(l, k + 1));
+        e += wqmass::settled_in(l, k, 20, wa, h) -
+             (f64(WQCONCOLD(l, k + 1, 20)) - f64(WQCELLK3(l, k + 1))) * wa / h * dt;
+      }
+      const f64 sum = wqmass::advance(l, k, 20, x, e);
+      WQCSUM(l, 20) = f32(sum);
     }
   }
 

@@ -4,6 +4,7 @@
 // algal uptake split by the ammonium preference, nitrification, denitrification, bed fluxes
 // and loads.
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
@@ -11,99 +12,84 @@ namespace kova::ske1 {
 void nitrogen(const CellBlock& b, i32 k) {
   const bool mac = MACALGIDX > 0 && k == 1;
   const i32 m = MACALGIDX;
+  const f64 dt = DTWQACT, hdt = DTWQHALF;
+  // Algal nitrogen released into a pool by the pool's fractions, on the start-plus-end carbon
+  // of each group [g/m3/day per 2].
   const auto released = [&](i32 l, f32 fc, f32 fd, f32 fg, f32 fp, f32 fm, f32 fpm) {
-    f32 s = (fc * WQRATE4(l) + fp * WQKIN08(l)) * ANCC * WQCSUM(l, 1) +
-            (fd * WQRATE3(l) + fp * WQKIN07(l)) * ANCD * WQCSUM(l, 2) +
-            (fg * WQRATE2(l) + fp * WQKIN06(l)) * ANCG * WQCSUM(l, 3);
-    if (mac) s += (fm * WQRATE1(l) + fpm * WQKIN05(l)) * ANCM * WQCONCOLD(l, 1, m);
+    f64 s = (f64(fc) * f64(WQRATE4(l)) + f64(fp) * f64(WQKIN08(l))) * f64(ANCC) * WQCSUMD(l, 1) +
+            (f64(fd) * f64(WQRATE3(l)) + f64(fp) * f64(WQKIN07(l))) * f64(ANCD) * WQCSUMD(l, 2) +
+            (f64(fg) * f64(WQRATE2(l)) + f64(fp) * f64(WQKIN06(l))) * f64(ANCG) * WQCSUMD(l, 3);
+    if (mac)
+      s += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l))) * f64(ANCM) * WQCSUMD(l, m);
     return s;
+  };
+  // Algal uptake from ammonium (nh4 true) or nitrate by each group's ammonium preference.
+  const auto uptake = [&](i32 l, bool nh4) {
+    const auto share = [nh4](f32 pref) { return nh4 ? f64(pref) : 1.0 - f64(pref); };
+    f64 u = share(WQKIN12(l)) * f64(WQCELLA4(l)) * f64(ANCC) * WQCSUMD(l, 1) +
+            share(WQKIN11(l)) * f64(WQCELLA3(l)) * f64(ANCD) * WQCSUMD(l, 2) +
+            share(WQKIN10(l)) * f64(WQCELLA2(l)) * f64(ANCG) * WQCSUMD(l, 3);
+    if (mac) u += share(WQKIN09(l)) * f64(WQCELLA1(l)) * f64(ANCM) * WQCSUMD(l, m);
+    return u;
+  };
+  // Loads and surface loads over the step, and the bed flux, of constituent n [g/m3].
+  const auto loads = [&](i32 l, i32 n, f64 h, const FArray<f32, 1>* benflux) {
+    f64 r = f64(point_load(l, k, n)) * f64(WQCELL6(l));
+    if (k == KC && CELLWET(l))
+      r += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l));
+    r *= dt;
+    if (benflux != nullptr && k == 1 && CELLWET(l)) r += wqmass::bed_gain((*benflux)(l), h);
+    return r;
   };
   struct Pool {
     i32 n;
-    FArray<f32, 2>* settle;  // null: dissolved
+    const FArray<f32, 1>* w;  // settling velocity by zone; null: dissolved
   };
-  for (const Pool& p : {Pool{11, &WQKIN2A}, Pool{12, &WQKIN2B}, Pool{13, nullptr}}) {
+  for (const Pool& p : {Pool{11, &WSRP}, Pool{12, &WSLP}, Pool{13, nullptr}}) {
     const i32 n = p.n;
     if (IWQACT(n) != 1) continue;
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, n);
-      f32 rate, s;
+      const f64 h = wqmass::thickness(l, k);
+      f64 rate, s;
       if (n == 11) {
-        rate = WQKIN18(l) + WQKIN2A(l, 1);
+        rate = WQKIN18(l);
         s = released(l, FNRC, FNRD, FNRG, FNRP, FNRM, FNRPM);
       } else if (n == 12) {
-        rate = WQKIN22(l) + WQKIN2B(l, 1);
+        rate = WQKIN22(l);
         s = released(l, FNLC, FNLD, FNLG, FNLP, FNLM, FNLPM);
       } else {
         rate = WQKIN27(l);
-        s = released(l, FNDC, FNDD, FNDG, FNDP, FNDM, FNDPM) + WQKIN22(l) * WQCSUM(l, 12);
+        s = released(l, FNDC, FNDD, FNDG, FNDP, FNDM, FNDPM) + f64(WQKIN22(l)) * WQCSUMD(l, 12);
       }
-      WQKIN24(l) = 1.0f / (1.0f + rate * DTWQHALF);
-      WQKIN03(l) =
-          point_load(l, k, n) * WQCELL6(l) * DTWQACT + c - rate * DTWQHALF * c + s * DTWQHALF;
-    }
-    if (k < KC && p.settle) {
-      for (i32 l = b.first; l <= b.last; ++l)
-        WQKIN03(l) += DTWQHALF * (*p.settle)(l, 2) * WQCSUM(l, n);
-    } else if (k == KC) {
-      for (i32 l = b.first; l <= b.last; ++l)
-        if (CELLWET(l))
-          WQKIN03(l) += (WQCONCB(l, KC, n) + WQATMLOAD(l, KC, n)) * WQCELL6(l) * DTWQACT;
-    }
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, n);
-      const f32 cn = WQKIN03(l) * WQKIN24(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
-      WQCONC(l, k, n) = cn;
-      WQCSUM(l, n) = WQCONCOLD(l, k, n) + cn;
+      const f64 ws = p.w != nullptr ? f64((*p.w)(WQKINI3(l))) : 0.0;
+      const f64 x = -(rate + ws / h) * hdt;
+      f64 e = loads(l, n, h, nullptr) + s * hdt;
+      if (k < KC && p.w != nullptr)
+        e += wqmass::settled_in(l, k, n, (*p.w)(WQZONEMAP(l, k + 1)), h);
+      const f64 sum = wqmass::advance(l, k, n, x, e);
+      WQCSUM(l, n) = f32(sum);
+      if (p.w != nullptr && k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
     }
   }
 
-  // Loads and the bed flux of ammonium or nitrate, as a rate [g/m3/day].
-  const auto load_rate = [&](i32 n, FArray<f32, 1>& benflux) {
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) = point_load(l, k, n) * WQCELL6(l);
-    if (k == 1)
-      for (i32 l = b.first; l <= b.last; ++l)
-        if (CELLWET(l)) WQKIN03(l) += benflux(l) * WQCELL(l);
-    if (k == KC)
-      for (i32 l = b.first; l <= b.last; ++l)
-        if (CELLWET(l)) WQKIN03(l) += (WQCONCB(l, KC, n) + WQATMLOAD(l, KC, n)) * WQCELL6(l);
-  };
-
   if (IWQACT(14) == 1) {
-    load_rate(14, BENFLUX2);
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, 14);
-      WQKIN24(l) = 1.0f / (1.0f + WQKIN15(l) * DTWQHALF);
-      f32 u =
-          (FNIC * WQRATE4(l) + FNIP * WQKIN08(l) - WQKIN12(l) * WQCELLA4(l)) * ANCC * WQCSUM(l, 1) +
-          (FNID * WQRATE3(l) + FNIP * WQKIN07(l) - WQKIN11(l) * WQCELLA3(l)) * ANCD * WQCSUM(l, 2) +
-          (FNIG * WQRATE2(l) + FNIP * WQKIN06(l) - WQKIN10(l) * WQCELLA2(l)) * ANCG * WQCSUM(l, 3);
-      if (mac)
-        u += (FNIM * WQRATE1(l) + FNIPM * WQKIN05(l) - WQKIN09(l) * WQCELLA1(l)) * ANCM *
-             WQCONCOLD(l, 1, m);
-      WQKIN03(l) = DTWQACT * WQKIN03(l) + c - WQKIN15(l) * DTWQHALF * c +
-                   (u + WQKIN18(l) * WQCSUM(l, 11) + WQKIN27(l) * WQCSUM(l, 13)) * DTWQHALF;
-      const f32 cn = WQKIN24(l) * WQKIN03(l) * WQBCMASK(l) + (1.0f - WQBCMASK(l)) * c;
-      WQCONC(l, k, 14) = cn;
-      WQCSUM(l, 14) = WQCONCOLD(l, k, 14) + cn;
+      const f64 h = wqmass::thickness(l, k);
+      const f64 x = -f64(WQKIN15(l)) * hdt;
+      const f64 s = released(l, FNIC, FNID, FNIG, FNIP, FNIM, FNIPM) - uptake(l, true) +
+                    f64(WQKIN18(l)) * WQCSUMD(l, 11) + f64(WQKIN27(l)) * WQCSUMD(l, 13);
+      const f64 sum = wqmass::advance(l, k, 14, x, loads(l, 14, h, &BENFLUX2) + s * hdt);
+      WQCSUM(l, 14) = f32(sum);
     }
   }
 
   if (IWQACT(15) == 1) {
-    load_rate(15, BENFLUX3);
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONC(l, k, 15);
-      f32 v = (WQKIN12(l) - 1.0f) * WQCELLA4(l) * ANCC * WQCSUM(l, 1) +
-              (WQKIN11(l) - 1.0f) * WQCELLA3(l) * ANCD * WQCSUM(l, 2) +
-              (WQKIN10(l) - 1.0f) * WQCELLA2(l) * ANCG * WQCSUM(l, 3);
-      if (mac) v += (WQKIN09(l) - 1.0f) * WQCELLA1(l) * ANCM * WQCONCOLD(l, 1, m);
-      const f32 cn =
-          (DTWQACT * WQKIN03(l) + c +
-           (v - NO3PERDOC * WQCELL4(l) * WQCSUM(l, 6) + WQKIN15(l) * WQCSUM(l, 14)) * DTWQHALF) *
-              WQBCMASK(l) +
-          (1.0f - WQBCMASK(l)) * c;
-      WQCONC(l, k, 15) = cn;
-      WQCSUM(l, 15) = WQCONCOLD(l, k, 15) + cn;
+      const f64 h = wqmass::thickness(l, k);
+      const f64 s = -uptake(l, false) - f64(NO3PERDOC) * f64(WQCELL4(l)) * WQCSUMD(l, 6) +
+                    f64(WQKIN15(l)) * WQCSUMD(l, 14);
+      const f64 sum = wqmass::advance(l, k, 15, 0.0, loads(l, 15, h, &BENFLUX3) + s * hdt);
+      WQCSUM(l, 15) = f32(sum);
     }
   }
 }

@@ -23,7 +23,6 @@ inline f32 point_load(i32 l, i32 k, i32 n);
 void limits_and_algal_rates(const CellBlock& b, i32 k, const Step& s);  // light, nutrients
 void matter_rates(const CellBlock& b, i32 k);                           // hydrolysis ... silica
 void oxygen_rates(const CellBlock& b, i32 k);                           // COD, saturation, air
-void metal_source(const CellBlock& b, i32 k);                           // TAM sources
 
 // Mass balances, in their order within a layer.
 void macroalgae(const CellBlock& b);  // bottom layer only
@@ -34,11 +33,6 @@ void nitrogen(const CellBlock& b, i32 k);
 void silica(const CellBlock& b, i32 k);
 void cod_and_oxygen(const CellBlock& b, i32 k);
 void metal_bacteria_co2(const CellBlock& b, i32 k);
-
-// Rising algae (a negative settling velocity) move up one layer at the concentration of the
-// layer they leave, explicitly from the start of the step: the change of constituent n in
-// cell l, layer k over the step from the rising of group velocity w (per zone) [g/m3].
-f32 rising_change(const FArray<f32, 1>& w, i32 l, i32 k, i32 n);
 
 // Net oxygen-producing carbon rate of an algal group: photosynthesis in daylight, the part of
 // the uptake taken as nitrate costing more oxygen, minus respiration, the metabolism not

@@ -1,7 +1,7 @@
 // Kinetics option 1, the rates of a layer: light and nutrient limitation, algal growth,
 // metabolism and predation [1/day]; hydrolysis, mineralisation, respiration, denitrification,
 // ammonium preference, nitrification and sorbed settling; COD oxidation, oxygen and CO2
-// saturation [g/m3] and reaeration; and the sources of total active metal [mol/m3/day].
+// saturation [g/m3] and reaeration.
 #include <algorithm>
 #include <cmath>
 
@@ -210,8 +210,8 @@ void matter_rates(const CellBlock& b, i32 k) {
         const f32 gk = kp * WQLIGHT(l, k) / (1.0f + kp * WQLIGHT(l, k));
         loss(l) = -(wq_sorbent_settling() * gk * WQCELL(l));
         if (k < KC)
-          gain(l) =
-              wq_sorbent_settling() * (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) * WQCELL(l);
+          gain(l) = wq_sorbent_settling() *
+                    (kp * WQLIGHT(l, k + 1) / (1.0f + kp * WQLIGHT(l, k + 1))) * WQCELL(l);
       } else {
         loss(l) = 0.0f;
         gain(l) = 0.0f;
@@ -288,25 +288,6 @@ void oxygen_rates(const CellBlock& b, i32 k) {
       WQKIN13(l) *= 1.0f - ICECELL(l);
       WQKIN20(l) *= 1.0f - ICECELL(l);
     }
-}
-
-void metal_source(const CellBlock& b, i32 k) {
-  for (i32 l = b.first; l <= b.last; ++l)
-    WQKIN04(l) =
-        point_load(l, k, 20) * WQCELL6(l) + (WQCONC(l, k, 20) - WQCELLK3(l, k)) * WQSETL2(l, 1);
-  if (k == 1)
-    for (i32 l = b.first; l <= b.last; ++l)
-      if (CELLWET(l))
-        WQKIN04(l) += WQTTAB01(WQTEMPIDX(l)) * WQCELL(l) / (TAMHALFDO + WQKINE(l) + kTiny);
-  if (k == KC)
-    for (i32 l = b.first; l <= b.last; ++l)
-      if (CELLWET(l)) WQKIN04(l) += (WQCONCB(l, KC, 20) + WQATMLOAD(l, KC, 20)) * WQCELL6(l);
-  // Below the surface the metal settling in from above arrives through the start-plus-end
-  // sum of the layer above; its dissolved part at the start of the step does not settle, so
-  // it is taken off again here, as the layer above kept it.
-  if (k < KC)
-    for (i32 l = b.first; l <= b.last; ++l)
-      WQKIN04(l) -= (WQCONCOLD(l, k + 1, 20) - WQCELLK3(l, k + 1)) * WQSETL2(l, 2);
 }
 
 }  // namespace kova::ske1

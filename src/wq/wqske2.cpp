@@ -29,7 +29,6 @@ void layer_sequence(const CellBlock& b, const ske2::Step& s) {
     ske2::prepare_layer(b, k);
     ske2::growth_rates(b, k, s);
     ske2::matter_rates(b, k, s);
-    if (IWQSRP == 1) ske2::metal_source(b, k);
     if (MACALGIDX >= 1 && k == 1) ske2::macroalgae(b);
     ske2::algae(b, k);
     ske2::carbon(b, k);
@@ -55,7 +54,7 @@ void prepare_layer(const CellBlock& b, i32 k) {
   }
   // Settling rates: column 1 the loss out of the layer, column 2 the input from the layer
   // above, both per thickness of this layer [1/day]. Algae that rise (negative velocity) do
-  // not enter these columns: they move up explicitly (rising_change).
+  // not enter these columns: they move up explicitly (wqmass::rising).
   const auto sink = [](f32 v, f32 inv_h) { return v >= 0.0f ? v * inv_h : 0.0f; };
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 w = WQCELL(l);

@@ -31,13 +31,21 @@ struct Group {
 
 void macroalgae(const CellBlock& b) {
   const i32 m = MACALGIDX;
+  const f64 hdt = DTWQHALF;
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 c = WQCONCOLD(l, 1, m);
     const f32 d = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
     check(d, "MACROALGAE", l, 1);
-    const f32 cn = std::max((c * d + c) * (1.0f / (1.0f - d)) * WQCELL0(l), WQZONEPAR) * WQCELL0(l);
-    WQCONC(l, 1, m) = cn;
-    WQCONCOLD(l, 1, m) = c + cn;
+    const f64 h = wqmass::thickness(l, 1);
+    const f64 c = wqmass::conc(l, 1, m);
+    const f64 x =
+        (f64(WQCELLA1(l)) - f64(WQRATE1(l)) - f64(WQKIN05(l)) - f64(WQSETLSCAL) / h) * hdt;
+    const f64 map = WQCELL0(l);
+    const f64 cn = std::max((c + x * c) / (1.0 - x) * map, f64(WQZONEPAR)) * map;
+    store_set_signed(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
+    WQCSUMD(l, m) = c + cn;
+    WQCONCOLD(l, 1, m) = f32(c + cn);
+    // What the layer lost to the bed, as a flux.
+    WQSETTLED(l, m) = f64(WQSETLSCAL) * (c + cn) * 0.5;
   }
 }
 
@@ -55,8 +63,8 @@ void algae(const CellBlock& b, i32 k) {
       check(d, g.name, l, k);
     }
     advance(
-        b, k, g.n, [&](i32 l) { return g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1); },
-        no_input, [&](i32 l) { return g.settle(l, 2); }, true, nullptr, &g.w);
+        b, k, g.n, [&](i32 l) { return f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)); }, no_input,
+        [&](i32 l, i32 kk) { return wqmass::sinking(g.w(WQZONEMAP(l, kk))); }, nullptr, &g.w);
   }
 }
 

@@ -10,69 +10,65 @@ namespace kova::ske2 {
 void nitrogen(const CellBlock& b, i32 k) {
   const bool mac = MACALGIDX >= 1 && k == 1;
   const i32 m = MACALGIDX;
-  // Algal nitrogen released into a pool, by the pool's shares.
+  // Algal nitrogen released into a pool, by the pool's shares, on the start-plus-end carbon of
+  // each group.
   const auto released = [&](i32 l, f32 fc, f32 fd, f32 fg, f32 fm, f32 fp, f32 fpm) {
-    f32 a = (fc * WQRATE4(l) + fp * WQKIN08(l)) * ANCC * WQCONCOLD(l, k, 1) +
-            (fd * WQRATE3(l) + fp * WQKIN07(l)) * ANCD * WQCONCOLD(l, k, 2) +
-            (fg * WQRATE2(l) + fp * WQKIN06(l)) * ANCG * WQCONCOLD(l, k, 3);
-    if (mac) a += (fm * WQRATE1(l) + fpm * WQKIN05(l)) * ANCM * WQCONCOLD(l, 1, m);
+    f64 a = (f64(fc) * f64(WQRATE4(l)) + f64(fp) * f64(WQKIN08(l))) * f64(ANCC) * WQCSUMD(l, 1) +
+            (f64(fd) * f64(WQRATE3(l)) + f64(fp) * f64(WQKIN07(l))) * f64(ANCD) * WQCSUMD(l, 2) +
+            (f64(fg) * f64(WQRATE2(l)) + f64(fp) * f64(WQKIN06(l))) * f64(ANCG) * WQCSUMD(l, 3);
+    if (mac)
+      a += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l))) * f64(ANCM) * WQCSUMD(l, m);
     return a;
   };
   // Algal uptake of ammonium (nh4 true) or nitrate by the ammonium preference.
   const auto uptake = [&](i32 l, bool nh4) {
-    const auto f = [&](f32 pref) { return nh4 ? pref : 1.0f - pref; };
-    f32 g = f(WQKIN12(l)) * WQCELLA4(l) * ANCC * WQCONCOLD(l, k, 1) +
-            f(WQKIN11(l)) * WQCELLA3(l) * ANCD * WQCONCOLD(l, k, 2) +
-            f(WQKIN10(l)) * WQCELLA2(l) * ANCG * WQCONCOLD(l, k, 3);
-    if (mac) g += f(WQKIN09(l)) * WQCELLA1(l) * ANCM * WQCONCOLD(l, 1, m);
+    const auto f = [&](f32 pref) { return nh4 ? f64(pref) : 1.0 - f64(pref); };
+    f64 g = f(WQKIN12(l)) * f64(WQCELLA4(l)) * f64(ANCC) * WQCSUMD(l, 1) +
+            f(WQKIN11(l)) * f64(WQCELLA3(l)) * f64(ANCD) * WQCSUMD(l, 2) +
+            f(WQKIN10(l)) * f64(WQCELLA2(l)) * f64(ANCG) * WQCSUMD(l, 3);
+    if (mac) g += f(WQKIN09(l)) * f64(WQCELLA1(l)) * f64(ANCM) * WQCSUMD(l, m);
     return g;
   };
-  if (IWQACT(11) != 1) {
-    hold(b, k, 11);
-  } else {
+  const auto particulate = [&](i32 n, const FArray<f32, 1>& hyd, const FArray<f32, 1>& w, f32 fc,
+                               f32 fd, f32 fg, f32 fm, f32 fp, f32 fpm) {
+    if (IWQACT(n) != 1) return hold(b, k, n);
     advance(
-        b, k, 11, [](i32 l) { return -(WQKIN18(l) + WQKIN2A(l, 1)); },
-        [&](i32 l) { return released(l, FNRC, FNRD, FNRG, FNRM, FNRP, FNRPM); },
-        [](i32 l) { return WQKIN2A(l, 2); }, true, nullptr);
-  }
-  if (IWQACT(12) != 1) {
-    hold(b, k, 12);
-  } else {
-    advance(
-        b, k, 12, [](i32 l) { return -(WQKIN22(l) + WQKIN2B(l, 1)); },
-        [&](i32 l) { return released(l, FNLC, FNLD, FNLG, FNLM, FNLP, FNLPM); },
-        [](i32 l) { return WQKIN2B(l, 2); }, true, nullptr);
-  }
+        b, k, n, [&](i32 l) { return -f64(hyd(l)); },
+        [&](i32 l) { return released(l, fc, fd, fg, fm, fp, fpm); },
+        [&](i32 l, i32 kk) { return f64(w(WQZONEMAP(l, kk))); }, nullptr);
+  };
+  particulate(11, WQKIN18, WSRP, FNRC, FNRD, FNRG, FNRM, FNRP, FNRPM);
+  particulate(12, WQKIN22, WSLP, FNLC, FNLD, FNLG, FNLM, FNLP, FNLPM);
   if (IWQACT(13) != 1) {
     hold(b, k, 13);
   } else {
     advance(
-        b, k, 13, [](i32 l) { return -WQKIN27(l); },
+        b, k, 13, [](i32 l) { return -f64(WQKIN27(l)); },
         [&](i32 l) {
           return released(l, FNDC, FNDD, FNDG, FNDM, FNDP, FNDPM) +
-                 WQKIN18(l) * WQCONCOLD(l, k, 11) + WQKIN22(l) * WQCONCOLD(l, k, 12);
+                 f64(WQKIN18(l)) * WQCSUMD(l, 11) + f64(WQKIN22(l)) * WQCSUMD(l, 12);
         },
-        no_input, false, nullptr);
+        no_settling, nullptr);
   }
   if (IWQACT(14) != 1) {
     hold(b, k, 14);
   } else {
     advance(
-        b, k, 14, [](i32 l) { return -WQKIN15(l); },
+        b, k, 14, [](i32 l) { return -f64(WQKIN15(l)); },
         [&](i32 l) {
           return released(l, FNIC, FNID, FNIG, FNIM, FNIP, FNIPM) - uptake(l, true) +
-                 WQKIN27(l) * WQCONCOLD(l, k, 13);
+                 f64(WQKIN27(l)) * WQCSUMD(l, 13);
         },
-        no_input, false, &BENFLUX2);
+        no_settling, &BENFLUX2);
   }
   if (IWQACT(15) != 1) return hold(b, k, 15);
   advance(
-      b, k, 15, [](i32) { return 0.0f; },
+      b, k, 15, [](i32) { return 0.0; },
       [&](i32 l) {
-        return WQKIN15(l) * WQCONCOLD(l, k, 14) - uptake(l, false) -
-               NO3PERDOC * WQCELL4(l) * WQCONCOLD(l, k, 6);
+        return f64(WQKIN15(l)) * WQCSUMD(l, 14) - uptake(l, false) -
+               f64(NO3PERDOC) * f64(WQCELL4(l)) * WQCSUMD(l, 6);
       },
-      no_input, false, &BENFLUX3);
+      no_settling, &BENFLUX3);
 }
 
 }  // namespace kova::ske2

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske2_parts.hpp"
 
 namespace kova::ske2 {
@@ -17,23 +18,30 @@ void silica(const CellBlock& b, i32 k) {
     hold(b, k, 16);
   } else if (IWQSIL == 1) {
     advance(
-        b, k, 16, [](i32 l) { return -(WQTTAB16(WQTEMPIDX(l)) + WQCELL2D2(l, 1)); },
+        b, k, 16, [](i32 l) { return -f64(WQTTAB16(WQTEMPIDX(l))); },
         [&](i32 l) {
-          return (FSPD * WQRATE3(l) + FSPP * WQKIN07(l)) * SICRATIO * WQCONCOLD(l, k, 2);
+          return (f64(FSPD) * f64(WQRATE3(l)) + f64(FSPP) * f64(WQKIN07(l))) * f64(SICRATIO) *
+                 WQCSUMD(l, 2);
         },
-        [](i32 l) { return WQCELL2D2(l, 2); }, true, nullptr, &WSD);  // rises with diatoms
+        [](i32 l, i32 kk) { return wqmass::sinking(WSD(WQZONEMAP(l, kk))); }, nullptr,
+        &WSD);  // rises with diatoms
   }
   if (IWQACT(17) != 1) {
     hold(b, k, 17);
   } else if (IWQSIL == 1) {
     advance(
-        b, k, 17, [](i32 l) { return WQKIN16(l); },
+        b, k, 17, [](i32) { return 0.0; },
         [&](i32 l) {
-          const f32 p =
-              (FSID * WQRATE3(l) + FSIP * WQKIN07(l) - WQCELLA3(l)) * SICRATIO * WQCONCOLD(l, k, 2);
-          return WQTTAB16(WQTEMPIDX(l)) * WQCONCOLD(l, k, 16) + p;
+          const f64 p =
+              (f64(FSID) * f64(WQRATE3(l)) + f64(FSIP) * f64(WQKIN07(l)) - f64(WQCELLA3(l))) *
+              f64(SICRATIO) * WQCSUMD(l, 2);
+          return f64(WQTTAB16(WQTEMPIDX(l))) * WQCSUMD(l, 16) + p;
         },
-        [](i32 l) { return WQKIN01(l); }, true, &BENFLUX6);
+        [](i32 l, i32 kk) {
+          return wqmass::sorbent_velocity(WQZONEMAP(l, kk)) *
+                 f64(wqmass::sorbed_share(KSAP, l, kk));
+        },
+        &BENFLUX6);
   }
 }
 
@@ -150,17 +158,22 @@ void metal_bacteria(const CellBlock& b, i32 k) {
   if (IWQACT(20) != 1) {
     hold(b, k, 20);
   } else if (IWQSRP == 1) {
-    // The whole metal settles semi-implicitly; its source gives the dissolved part back.
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 c = WQCONCOLD(l, k, 20);
-      const f32 x = DTWQHALF * WQSETL2(l, 1);
-      WQKIN24(l) = 1.0f / (1.0f + x);
-      WQKIN03(l) = DTWQACT * WQKIN04(l) + c - x * c;
-    }
-    if (k < KC)
-      for (i32 l = b.first; l <= b.last; ++l)
-        WQKIN03(l) += DTWQHALF * WQSETL2(l, 2) * WQCONCOLD(l, k + 1, 20);
-    store(b, k, 20);
+    // The whole metal settles; the dissolved part at the start of the step, which does not
+    // settle, is given back explicitly and taken off again from what the layer below gains.
+    const auto give_back = [](i32 l, i32 kk, f64 start) {
+      return (start - f64(WQCELLK3(l, kk))) * f64(WSS(WQZONEMAP(l, kk)));
+    };
+    advance(
+        b, k, 20, [](i32) { return 0.0; },
+        [&](i32 l) {
+          const f64 h = wqmass::thickness(l, k);
+          // Release from the bed, anoxic release x TAMHALFDO/(TAMHALFDO + DO).
+          f64 s = give_back(l, k, wqmass::conc(l, k, 20)) / h;
+          if (k == 1) s += f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + kTiny);
+          if (k < KC) s -= give_back(l, k + 1, WQCSUMD(l, 20) - wqmass::conc(l, k + 1, 20)) / h;
+          return 2.0 * s;  // a change over the whole step, where the sums take its half
+        },
+        [](i32 l, i32 kk) { return f64(WSS(WQZONEMAP(l, kk))); }, nullptr);
   }
   if (IWQACT(21) != 1) {
     hold(b, k, 21);

@@ -9,6 +9,7 @@
 #include "common/blocks.hpp"
 #include "common/types.hpp"
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske2 {
@@ -26,7 +27,6 @@ struct Step {
 void prepare_layer(const CellBlock& b, i32 k);                // geometry, settling, index
 void growth_rates(const CellBlock& b, i32 k, const Step& s);  // light, nutrients, metabolism
 void matter_rates(const CellBlock& b, i32 k, const Step& s);  // hydrolysis ... reaeration
-void metal_source(const CellBlock& b, i32 k);                 // TAM sources
 
 // Balances, in their order within a layer.
 void macroalgae(const CellBlock& b);  // bottom layer only
@@ -53,11 +53,15 @@ inline f32 load_rate(i32 l, i32 k, i32 n) {
 // A constituent whose switch is off is not reacted: it keeps its value and the start-plus-end
 // sum is twice it, whatever the driver left in WQCONCOLD.
 inline void hold(const CellBlock& b, i32 k, i32 n) {
-  for (i32 l = b.first; l <= b.last; ++l) WQCONCOLD(l, k, n) = 2.0f * WQCONC(l, k, n);
+  for (i32 l = b.first; l <= b.last; ++l) {
+    WQCONCOLD(l, k, n) = 2.0f * WQCONC(l, k, n);
+    WQCSUMD(l, n) = 2.0 * wqmass::conc(l, k, n);
+  }
 }
 
-// The last step of every update: the new value from WQKIN03 x WQKIN24 where the boundary mask
-// is 1, the old value where it is 0; WQCONCOLD then holds old + new.
+// The last step of the update of a constituent that holds no mass (COD, bacteria): the new
+// value from WQKIN03 x WQKIN24 where the boundary mask is 1, the old value where it is 0;
+// WQCONCOLD then holds old + new.
 inline void store(const CellBlock& b, i32 k, i32 n) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 c0 = WQCONCOLD(l, k, n);
@@ -68,36 +72,37 @@ inline void store(const CellBlock& b, i32 k, i32 n) {
   }
 }
 
-// The explicit rising change of constituent n in layer k over the step [g/m3], as option 1 forms
-// it: with a negative velocity w of its zone a layer below the surface loses |w| C / thickness
-// to the layer above, and gains what rises from the layer below. Both take the donor layer's start value, which
-// WQCONCOLD still holds for layers k and k-1 while layer k is updated. The settling columns
-// carry only sinking velocities, so rising algae never gain from their own loss.
-using ske1::rising_change;
-
-// The trapezoidal update of constituent n: rate(l) its net first-order rate [1/day],
-// src(l) its other terms as rates on start-plus-end sums [g/m3/day per 2], up(l) the settling
-// input rate from the layer above [1/day] (used below the surface when settles), benflux
-// the bed flux of the bottom layer [g/m2/day] or null, rise the velocities [m/day] of a
-// constituent that may rise (algae and the biogenic silica of diatoms) or null.
-template <class Rate, class Source, class Up>
-void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Up up, bool settles,
+// The trapezoidal update of constituent n, in double precision with its remainder (see
+// wq/conserved.hpp): rate(l) its net first-order rate without settling [1/day], src(l) its
+// other terms as rates on start-plus-end sums [g/m3/day per 2], settle(l, kk) the velocity at
+// which it settles out of layer kk of cell l [m/day] (null: it does not settle), benflux the
+// bed flux of the bottom layer [g/m2/day] or null, rise the velocities [m/day] of a
+// constituent that may rise (algae and the biogenic silica of diatoms) or null. The layer
+// above passes on exactly what settled out of it; what settles out of the bottom layer is left
+// for the bed in WQSETTLED. WQCONCOLD then holds old + new in single precision, WQCSUMD in
+// double.
+template <class Rate, class Source, class Settle>
+void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Settle settle,
              const FArray<f32, 1>* benflux, const FArray<f32, 1>* rise = nullptr) {
+  const f64 dt = DTWQACT, hdt = DTWQHALF;
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f32 c = WQCONCOLD(l, k, n);
-    const f32 x = DTWQHALF * rate(l);
-    WQKIN24(l) = 1.0f / (1.0f - x);
-    f32 s = load_rate(l, k, n);
-    if (benflux != nullptr && k == 1) s += (*benflux)(l)*WQCELL(l);
-    WQKIN03(l) = DTWQACT * s + c + x * c + src(l) * DTWQHALF;
+    const f64 h = wqmass::thickness(l, k);
+    const f64 ws = settle(l, k);
+    const f64 x = (rate(l) - ws / h) * hdt;
+    f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
+    if (k == KC) r += f64(WQATMLOAD(l, KC, n)) * f64(WQCELL6(l));
+    f64 e = dt * r + src(l) * hdt;
+    if (benflux != nullptr && k == 1) e += wqmass::bed_gain((*benflux)(l), h);
+    if (k < KC) e += wqmass::settled_in(l, k, n, settle(l, k + 1), h);
+    if (rise != nullptr) e += wqmass::rising(*rise, l, k, n, h);
+    const f64 sum = wqmass::advance(l, k, n, x, e);
+    WQCONCOLD(l, k, n) = f32(sum);
+    if (k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
   }
-  if (settles && k < KC)
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += DTWQHALF * up(l) * WQCONCOLD(l, k + 1, n);
-  if (rise != nullptr)
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += rising_change(*rise, l, k, n);
-  store(b, k, n);
 }
 
-inline f32 no_input(i32) { return 0.0f; }
+// A constituent that does not settle.
+inline f64 no_settling(i32, i32) { return 0.0; }
+inline f64 no_input(i32) { return 0.0; }
 
 }  // namespace kova::ske2

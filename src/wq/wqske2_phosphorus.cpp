@@ -11,53 +11,53 @@ void phosphorus(const CellBlock& b, i32 k) {
   const bool mac = MACALGIDX >= 1 && k == 1;
   const i32 m = MACALGIDX;
   // Algal phosphorus into a pool: shares of metabolism by group (fc, fd, fg, fm), of algal
-  // predation (fp) and of macroalgal predation (fpm); minus growth (uptake) for phosphate.
-  const auto algal = [&](i32 l, f32 fc, f32 fd, f32 fg, f32 fm, f32 fp, f32 fpm, f32 up) {
-    f32 a = ((fc * WQRATE4(l) + fp * WQKIN08(l) - up * WQCELLA4(l)) * WQCONCOLD(l, k, 1) +
-             (fd * WQRATE3(l) + fp * WQKIN07(l) - up * WQCELLA3(l)) * WQCONCOLD(l, k, 2) +
-             (fg * WQRATE2(l) + fp * WQKIN06(l) - up * WQCELLA2(l)) * WQCONCOLD(l, k, 3)) *
-            WQCELL5(l);
+  // predation (fp) and of macroalgal predation (fpm); minus growth (uptake) for phosphate; on
+  // the start-plus-end carbon each group's balance lost it from.
+  const auto algal = [&](i32 l, f32 fc, f32 fd, f32 fg, f32 fm, f32 fp, f32 fpm, f64 up) {
+    const auto group = [&](f32 f, f32 met, f32 pred, f32 grow, f64 sum) {
+      return (f64(f) * f64(met) + f64(fp) * f64(pred) - up * f64(grow)) * sum;
+    };
+    f64 a = (group(fc, WQRATE4(l), WQKIN08(l), WQCELLA4(l), WQCSUMD(l, 1)) +
+             group(fd, WQRATE3(l), WQKIN07(l), WQCELLA3(l), WQCSUMD(l, 2)) +
+             group(fg, WQRATE2(l), WQKIN06(l), WQCELLA2(l), WQCSUMD(l, 3))) *
+            f64(WQCELL5(l));
     if (mac)
-      a += (fm * WQRATE1(l) + fpm * WQKIN05(l) - up * WQCELLA1(l)) * WQCONCOLD(l, 1, m) *
-           WQCELL5(l) * APCM;
+      a += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l)) - up * f64(WQCELLA1(l))) *
+           WQCSUMD(l, m) * f64(WQCELL5(l)) * f64(APCM);
     return a;
   };
-  if (IWQACT(7) != 1) {
-    hold(b, k, 7);
-  } else {
+  const auto particulate = [&](i32 n, const FArray<f32, 1>& hyd, const FArray<f32, 1>& w, f32 fc,
+                               f32 fd, f32 fg, f32 fm, f32 fp, f32 fpm) {
+    if (IWQACT(n) != 1) return hold(b, k, n);
     advance(
-        b, k, 7, [](i32 l) { return -(WQKIN17(l) + WQKIN2A(l, 1)); },
-        [&](i32 l) { return algal(l, FPRC, FPRD, FPRG, FPRM, FPRP, FPRPM, 0.0f); },
-        [](i32 l) { return WQKIN2A(l, 2); }, true, nullptr);
-  }
-  if (IWQACT(8) != 1) {
-    hold(b, k, 8);
-  } else {
-    advance(
-        b, k, 8, [](i32 l) { return -(WQKIN21(l) + WQKIN2B(l, 1)); },
-        [&](i32 l) { return algal(l, FPLC, FPLD, FPLG, FPLM, FPLP, FPLPM, 0.0f); },
-        [](i32 l) { return WQKIN2B(l, 2); }, true, nullptr);
-  }
+        b, k, n, [&](i32 l) { return -f64(hyd(l)); },
+        [&](i32 l) { return algal(l, fc, fd, fg, fm, fp, fpm, 0.0); },
+        [&](i32 l, i32 kk) { return f64(w(WQZONEMAP(l, kk))); }, nullptr);
+  };
+  particulate(7, WQKIN17, WSRP, FPRC, FPRD, FPRG, FPRM, FPRP, FPRPM);
+  particulate(8, WQKIN21, WSLP, FPLC, FPLD, FPLG, FPLM, FPLP, FPLPM);
   if (IWQACT(9) != 1) {
     hold(b, k, 9);
   } else {
     advance(
-        b, k, 9, [](i32 l) { return -WQKIN26(l); },
+        b, k, 9, [](i32 l) { return -f64(WQKIN26(l)); },
         [&](i32 l) {
-          return algal(l, FPDC, FPDD, FPDG, FPDM, FPDP, FPDPM, 0.0f) +
-                 WQKIN17(l) * WQCONCOLD(l, k, 7) + WQKIN21(l) * WQCONCOLD(l, k, 8);
+          return algal(l, FPDC, FPDD, FPDG, FPDM, FPDP, FPDPM, 0.0) +
+                 f64(WQKIN17(l)) * WQCSUMD(l, 7) + f64(WQKIN21(l)) * WQCSUMD(l, 8);
         },
-        no_input, false, nullptr);
+        no_settling, nullptr);
   }
   if (IWQACT(10) != 1) return hold(b, k, 10);
-  // Total phosphate: sorbed settling is its only implicit loss.
+  // Total phosphate: the sorbed part settles with its sorbent, its only implicit loss.
   advance(
-      b, k, 10, [](i32 l) { return WQCELL2(l); },
+      b, k, 10, [](i32) { return 0.0; },
       [&](i32 l) {
-        return WQKIN26(l) * WQCONCOLD(l, k, 9) +
-               algal(l, FPIC, FPID, FPIG, FPIM, FPIP, FPIPM, 1.0f);
+        return f64(WQKIN26(l)) * WQCSUMD(l, 9) + algal(l, FPIC, FPID, FPIG, FPIM, FPIP, FPIPM, 1.0);
       },
-      [](i32 l) { return WQKIN02(l); }, true, &BENFLUX5);
+      [](i32 l, i32 kk) {
+        return wqmass::sorbent_velocity(WQZONEMAP(l, kk)) * f64(wqmass::sorbed_share(KPO4P, l, kk));
+      },
+      &BENFLUX5);
 }
 
 }  // namespace kova::ske2

@@ -2,7 +2,7 @@
 // velocity and density limitation and the growth rates of the algae and macroalgae, their
 // metabolism and predation [1/day]; hydrolysis, mineralisation, denitrification, the P:C
 // ratio, sorbed settling, ammonium preference, nitrification, COD oxidation, oxygen
-// saturation [g/m3] and reaeration; and the sources of total active metal [mol/m3/day].
+// saturation [g/m3] and reaeration.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -266,24 +266,6 @@ void matter_rates(const CellBlock& b, i32 k, const Step& s) {
       WQKIN13(l) *= 1.0f - ICECELL(l);
       WQKIN20(l) *= 1.0f - ICECELL(l);
     }
-}
-
-void metal_source(const CellBlock& b, i32 k) {
-  for (i32 l = b.first; l <= b.last; ++l) {
-    // The metal update lets the whole metal settle; the dissolved part is given back here.
-    f32 s = (WQCONCB(l, k, 20) + WQPSLOAD(l, k, 20)) * WQCELL6(l) +
-            (WQCONCOLD(l, k, 20) - WQCELLK3(l, k)) * WQSETL2(l, 1);
-    if (k == KC) s += WQATMLOAD(l, KC, 20) * WQCELL6(l);
-    // Release from the bed, anoxic release x TAMHALFDO/(TAMHALFDO + DO).
-    if (k == 1) s += WQTTAB01(WQTEMPIDX(l)) * WQCELL(l) / (TAMHALFDO + WQKINE(l) + kTiny);
-    // The metal settling in from above arrives as the step mean of the whole metal there; its
-    // dissolved part of the start of the step, which did not leave that layer, is taken off.
-    if (k < KC) {
-      const f32 start = WQCONCOLD(l, k + 1, 20) - WQCONC(l, k + 1, 20);
-      s -= (start - WQCELLK3(l, k + 1)) * WQSETL2(l, 2);
-    }
-    WQKIN04(l) = s;
-  }
 }
 
 }  // namespace kova::ske2

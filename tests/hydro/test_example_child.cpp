@@ -344,11 +344,16 @@ void step_the_project() {
   std::fflush(stdout);
 }
 
-// The project runs as kova runs it, on a team held for all its parallel regions.
+// The project runs as kova runs it, on a team held for all its parallel regions; with
+// KOVA_EXAMPLE_SIZING=cycled each region takes a size of its own from 1 to the team.
 TEST(ExampleChild, StepsTheProject) {
   if (std::getenv("KOVA_EXAMPLE_CHILD") == nullptr)
     GTEST_SKIP() << "runs only as the child of the example tests";
-  with_thread_team(std::atoi(std::getenv("KOVA_EXAMPLE_THREADS")), [] { step_the_project(); });
+  const char* sizing = std::getenv("KOVA_EXAMPLE_SIZING");
+  const bool cycled = sizing != nullptr && std::string(sizing) == "cycled";
+  with_thread_team(
+      std::atoi(std::getenv("KOVA_EXAMPLE_THREADS")), [] { step_the_project(); },
+      cycled ? TeamSizing::Cycled : TeamSizing::Measured);
 }
 
 }  // namespace

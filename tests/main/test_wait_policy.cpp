@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/blocks.hpp"
@@ -50,6 +52,27 @@ class WaitEnvironment {
   static constexpr const char* kNames[2] = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
   std::optional<std::string> saved_[2];
 };
+
+// Starts the program in the empty folder dir on a terminal of its own, with the arguments and
+// the environment changed as given, and waits until it waits for a key at its stop (there is
+// no control file). False when it does not come to that wait.
+bool start_to_key_wait(testing::Child& run, const testing::TempDir& dir,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env,
+                       const std::vector<std::string>& unset) {
+  RunOptions o;
+  o.exe = KOVA_EXE;
+  o.args = args;
+  o.cwd = dir.path();
+  o.pty = true;
+  o.env = env;
+  o.unset = unset;
+  o.timeout = 30.0;
+  return run.start(o) &&
+         run.wait_for(
+             [&] { return run.out().find("TAP ANY KEY TO EXIT KOVA_MOX") != std::string::npos; },
+             20.0);
+}
 
 TEST(WaitPolicy, TheUsersChoiceFixesTheSpin) {
   struct Case {
@@ -102,20 +125,35 @@ TEST(WaitPolicy, SpinCountTextReadsAsTheRuntimeReadsIt) {
 // killed at the end of the test.
 TEST(WaitPolicy, TheRunIsTheStartedProcessUnderItsOwnName) {
   const testing::TempDir dir;
-  RunOptions o;
-  o.exe = KOVA_EXE;
-  o.cwd = dir.path();
-  o.pty = true;
-  o.unset = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
-  o.timeout = 30.0;
   testing::Child run;
-  ASSERT_TRUE(run.start(o));
-  ASSERT_TRUE(run.wait_for(
-      [&] { return run.out().find("TAP ANY KEY TO EXIT KOVA_MOX") != std::string::npos; }, 20.0))
+  ASSERT_TRUE(start_to_key_wait(run, dir, {}, {}, {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}))
       << run.out();
   const std::string proc = "/proc/" + std::to_string(run.pid());
   EXPECT_EQ(testing::read_file(proc + "/comm"), "kova\n");
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe"), std::filesystem::canonical(KOVA_EXE));
+}
+
+// A run starts no threads beyond those it runs on, whatever the default team of the OpenMP
+// runtime: threads it did not use would stay in the runtime to the end of the run, spinning
+// there under OMP_WAIT_POLICY=ACTIVE. Counted while the run waits for a key at its stop (no
+// control file), inside its team; the run is killed at the end of each case.
+TEST(WaitPolicy, TheRunStartsNoMoreThreadsThanItRunsOn) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    const testing::TempDir dir;
+    testing::Child run;
+    ASSERT_TRUE(start_to_key_wait(run, dir, {"-NT" + std::to_string(threads)},
+                                  {{"OMP_NUM_THREADS", "4"}, {"OMP_WAIT_POLICY", "ACTIVE"}},
+                                  {"GOMP_SPINCOUNT"}))
+        << run.out();
+    int tasks = 0;
+    for (const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(run.pid()) + "/task")) {
+      (void)t;
+      ++tasks;
+    }
+    EXPECT_EQ(tasks, std::min(threads, usable_cores()));
+  }
 }
 
 // Started through the dynamic loader, the program runs: here to the stop for the missing

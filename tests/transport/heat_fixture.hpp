@@ -44,9 +44,11 @@ inline void make_heat_basin(const HeatSetup& h) {
   if (h.nwq > 0) {
     LCDIMWQ = LCDIM;
     WQCONC.allocate(Dim(LCDIMWQ), Dim(KCDIM), Dim(0, NWQCONSTDIM));
+    WQCONCREM.allocate(Dim(LCDIMWQ), Dim(KCDIM), Dim(0, NWQCONSTDIM));
     WQCHL.allocate(Dim(LCDIMWQ), Dim(KCDIM));
     WQZONEMAP.allocate(Dim(LCDIMWQ), Dim(KCDIM));
     WQCONC.fill(0.0f);
+    WQCONCREM.fill(0.0);
     WQCHL.fill(0.0f);
     WQZONEMAP.fill(0);
   }

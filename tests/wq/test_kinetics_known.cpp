@@ -277,7 +277,8 @@ TEST(WqKinetics, DepositionalFluxAndDissolvedMetal) {
       WQCONC(l, k, 20) = k == 1 ? 1.0f : 0.1f;
     }
   kinetic_step(1);
-  EXPECT_EQ(WQDEPFLX4(2), 0.5f * WQCONC(2, 1, 4));
+  // The bed takes what the bottom layer lost: the velocity times the step's mean.
+  EXPECT_FLOAT_EQ(WQDEPFLX4(2), 0.5f * (1.0f + WQCONC(2, 1, 4)) / 2.0f);
   EXPECT_EQ(WQDEPFLX4(3), 0.0f);
   EXPECT_NEAR(WQCELLK3(2, 1), WQCONC(2, 1, 20) - 0.3f * std::exp(-0.5f), 1e-6f);
   EXPECT_EQ(WQCELLK3(2, 2), 0.0f);  // anoxic: min(0.3, 0.1) dissolved, all of it

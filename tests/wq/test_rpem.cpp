@@ -230,7 +230,9 @@ TEST_F(Rpem, AClosedBoxKeepsCarbonNitrogenAndPhosphorus) {
     EXPECT_GT(RPEMGRS(2), 0.0f);
     EXPECT_GT(RPEMGRE(2), 0.0f);
     EXPECT_LT(RPEMFPW(2), 0.9f);  // the pore water gives a real share
-    if (std::string(k.card5) != "0 0.0 0.05 1.0 0.2 50.0") EXPECT_GT(moved, 0.1);
+    if (std::string(k.card5) != "0 0.0 0.05 1.0 0.2 50.0") {
+      EXPECT_GT(moved, 0.1);
+    }
   }
 }
 

@@ -72,7 +72,10 @@ std::vector<ValueCase> value_cases() {
                  EXPECT_NE(e.find("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =  0.0000\n"),
                            std::string::npos);
                }});
-  v.push_back({"a sum of 1.00005 passes, 1.0002 warns", {}, [] {
+  v.push_back({"a sum of 1.00005 passes taken as 1, 1.0002 warns and is used as read", {}, [] {
+                 EXPECT_NEAR(double(FPRP) + FPLP + FPDP + FPIP, 1.0, 1e-7);
+                 EXPECT_NEAR(FPIP, 0.20005 / 1.00005, 1e-7);
+                 EXPECT_EQ(FPIG, 0.0002f);
                  const std::string e = WqStartup::echo();
                  EXPECT_EQ(e.find("FPRP+FPLP+FPDP+FPIP NOT EQUAL"), std::string::npos);
                  EXPECT_NE(e.find("\n\n  WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0\n\n"),

@@ -106,10 +106,13 @@ TEST_F(Smrin1, TimeSeriesWindowInSteps) {
   }
 }
 
-TEST_F(Smrin1, SplitSumsWithinTheToleranceGoOn) {
+// A split within the tolerance goes on, taken as exactly 1: the bed classes then share exactly
+// what the water gave them.
+TEST_F(Smrin1, SplitSumsWithinTheToleranceGoOnTakenAsOne) {
   const char* line = "0.65 0.20 0.15  0.65 0.20 0.15  0.65 0.20 0.15";
   read_sd(with(sd_steps(), line, "0.65 0.20 0.15  0.5 0.50005 0.0  1.0 0.0 0.0"));
-  EXPECT_EQ(SMFNBD(2), 0.50005f);
+  EXPECT_NEAR(SMFNBD(2), 0.50005 / 1.00005, 1e-7);
+  EXPECT_NEAR(double(SMFNBD(1)) + SMFNBD(2) + SMFNBD(3), 1.0, 1e-7);
 }
 
 TEST_F(Smrin1, EachSplitThatMissesOneStopsWithItsArraysMessage) {
@@ -182,8 +185,8 @@ TEST_F(Smrin1, ASplitWithANegativeFractionStops) {
       }
     write("wq3dsd.inp", testing::sd_file(steps, false));
     EXPECT_EXIT(dying([] { SMRIN1(); }), ::testing::ExitedWithCode(1),
-                testing::literally(std::string(r.message) + "\n ON CARD " +
-                                   std::to_string(r.card) + " OF WQ3DSD.INP"))
+                testing::literally(std::string(r.message) + "\n ON CARD " + std::to_string(r.card) +
+                                   " OF WQ3DSD.INP"))
         << r.message;
   }
 }

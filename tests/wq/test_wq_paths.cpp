@@ -28,7 +28,8 @@ const char* const kC05 = "  0  0  0  0  0  0  0  1.0  1";
 // Two 1 m layers of phosphate only, on 10 and 20 g/m3 of suspended solids settling at
 // 0.864 m/day: the sorbed share f = K S / (1 + K S) of each layer settles, the surface layer
 // by the trapezoidal decay of rate w f / h, the lower one gaining what the upper loses; the
-// dissolved phosphate of the step and the bed's deposition follow the same shares.
+// dissolved phosphate of the step follows the same shares, and the bed takes what the column
+// lost.
 TEST(WqPaths, OptionOneSettlesPhosphateSorbedToSuspendedSolids) {
   KinBox b;
   b.kc = 2;
@@ -53,7 +54,8 @@ TEST(WqPaths, OptionOneSettlesPhosphateSorbedToSuspendedSolids) {
   EXPECT_NEAR(WQCONC(2, 1, 10), bottom, 1e-8);
   EXPECT_NEAR(WQCELLK2(2, 2), top / 6.0, 1e-8);
   EXPECT_NEAR(WQCELLK2(2, 1), bottom / 11.0, 1e-8);
-  EXPECT_NEAR(WQDEPFLX5(2), bottom * f1 * w, 1e-7);
+  EXPECT_NEAR(WQDEPFLX5(2), 0.5 * (0.02 + bottom) * f1 * w, 1e-7);
+  EXPECT_NEAR(WQDEPFLX5(2) * dt, 0.06 - top - bottom, 1e-9);
 }
 
 // Bacteria at 25 degC, KFCB 1/day and TFCB 1.07: the first kinetic step (one base step of
@@ -82,10 +84,10 @@ TEST(WqPaths, BacteriaDieOffInOptionsTwoToFour) {
   }
 }
 
-// The initial-condition file of card C05 (IWQICI 1) is read by the driver's first call: the
-// kinetics start from its values, the chlorophyll and dissolved phosphate follow them, and
-// the switch is spent.
-TEST(WqPaths, InitialConditionFileIsReadByTheFirstDriverCall) {
+// The initial-condition file of card C05 (IWQICI 1) is read at start-up, before the first
+// snapshot records: the run's first state and its kinetics start from its values, the
+// chlorophyll and dissolved phosphate follow them, and the switch is spent.
+TEST(WqPaths, InitialConditionFileIsReadAtStartUp) {
   // The basin's 12 cells, I = 2..5, J = 2..4, every constituent n at 0.1 n.
   std::string f = "T1\nT2\nT3\nSKIP\nHEADER\n";
   for (i32 j = 2; j <= 4; ++j)
@@ -100,9 +102,10 @@ TEST(WqPaths, InitialConditionFileIsReadByTheFirstDriverCall) {
                  " INITIAL CONDITIONS                         wqici.inp"}};
   s.wq.files = {{"wqici.inp", f}};
   WqDriver d(s);
-  ASSERT_EQ(IWQICI, 1);
-  ASSERT_TRUE(d.call());
   EXPECT_EQ(IWQICI, 0);
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) EXPECT_NEAR(WQCONC(l, k, 19), 1.9f, 1e-6f);
+  ASSERT_TRUE(d.call());
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k) {
       EXPECT_NEAR(WQCONCSTART(l, k, 1), 0.1f, 1e-6f);

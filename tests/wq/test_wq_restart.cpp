@@ -361,8 +361,8 @@ TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
 }
 
 // A restart of the water column whose sediment starts from the sets of wqsdici.inp: the first
-// set applies at the first call, though the restored clock counts on from the run that wrote
-// the restart.
+// set applies at start-up, though the restored clock counts on from the run that wrote the
+// restart, and the first call goes on from it.
 TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
   std::string column, clock;
   {
@@ -382,21 +382,21 @@ TEST(WqRestart, FirstDiagenesisInitialSetAppliesUnderARestoredClock) {
                 WqEdit{"wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
                        " BENTHIC FLUXES                             NONE"},
                 WqEdit{"wq3dsd.inp", "  1  0  1  1  0", "  1  1  1  1  0"}};
-  s.wq.files = {{"wqwcrst.inp", column}};
-  WqDriver d(s);
-  ASSERT_EQ(ISMICOPT, 1);
+  // The basin's 12 cells, I = 2..5 and J = 2..4, row by row: L = 2 + (I - 2) + 4 (J - 2).
   std::string set = "T1\nT2\nT3\nSKIPPED\nHEADER OF THE SET\n";
-  for (i32 l = 2; l <= LA; ++l) {
-    set += std::to_string(IL(l)) + " " + std::to_string(JL(l));
-    for (int v = 0; v < 18; ++v) set += " " + std::to_string(100 + l);
-    set += "\n";
-  }
-  write_file("wqsdici.inp", set + "      0 END\n");
+  for (i32 j = 2; j <= 4; ++j)
+    for (i32 i = 2; i <= 5; ++i) {
+      set += std::to_string(i) + " " + std::to_string(j);
+      for (int v = 0; v < 18; ++v) set += " " + std::to_string(100 + i + 10 * j);
+      set += "\n";
+    }
+  s.wq.files = {{"wqwcrst.inp", column}, {"wqsdici.inp", set + "      0 END\n"}};
+  WqDriver d(s);
+  EXPECT_EQ(ISMICOPT, 0);  // the set with the end marker was read
+  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(GPON(l, 1), static_cast<f32>(100 + IL(l) + 10 * JL(l)));
   write_file("wqwcclkrst.inp", clock);
   driver_call(d);
   EXPECT_EQ(ITNWQ, 7);
-  EXPECT_EQ(ISMICOPT, 0);  // the set with the end marker was read
-  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(GPON(l, 1), static_cast<f32>(100 + l)) << l;
 }
 
 }  // namespace

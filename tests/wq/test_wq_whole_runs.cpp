@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -24,16 +25,20 @@ using testing::replace_once;
 
 // ---- Checks in the child.
 
-// Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them, the
-// algae at their ratios; the algal P:C ratio is 1/CPPRM1, constant with CPPRM2 = 0) and of the
-// diagenesis bed (particulate classes and layer-2 pools over the bed thickness) [g].
+// Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them with
+// its remainder, the algae at their ratios; the algal P:C ratio is the single-precision
+// 1/CPPRM1 the kinetics use, constant with CPPRM2 = 0) and of the diagenesis bed (particulate
+// classes and layer-2 pools over the bed thickness, and the fluxes it gave that the water
+// takes at its next step) [g].
 std::string wq_totals() {
   double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
-  const double pc = 1.0 / static_cast<double>(CPPRM1);
+  const double pc = static_cast<double>(1.0f / CPPRM1);
   for (i32 l = 2; l <= LA; ++l) {
     for (i32 k = 1; k <= KC; ++k) {
       const double v = static_cast<double>(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
-      const auto q = [&](i32 m) { return static_cast<double>(WQCONC(l, k, m)); };
+      const auto q = [&](i32 m) {
+        return static_cast<double>(WQCONC(l, k, m)) + WQCONCREM(l, k, m);
+      };
       const double alg = q(1) + q(2) + q(3);
       n += v * (ANCC * q(1) + ANCD * q(2) + ANCG * q(3) + q(11) + q(12) + q(13) + q(14) + q(15));
       p += v * (pc * alg + q(7) + q(8) + q(9) + q(10));
@@ -49,6 +54,10 @@ std::string wq_totals() {
     bn += h * (G2NH4(l) + G2NO3(l));
     bp += h * G2PO4(l);
     bsi += h * (GPSI(l) + G2SI(l));
+    const double given = static_cast<double>(CELLAREA(l)) * SMFLUXDT;
+    bn += given * (static_cast<double>(BENFLUX2(l)) + BENFLUX3(l));
+    bp += given * BENFLUX5(l);
+    bsi += given * BENFLUX6(l);
   }
   char buf[400];
   std::snprintf(buf, sizeof buf, "TOTALS %.17g %.17g %.17g %.17g %.17g %.17g %.17g", n, p, si, c,
@@ -108,16 +117,25 @@ struct Basin {
   bool bed = false;     // the diagenesis model under the water
   bool rising = false;  // rising algae, every rate 0
   int days = 2;
+  const char* steps = "96";   // steps a day
+  const char* hscale = "1.";  // card C11's depth factor
 };
 
 void make_basin(ExampleProject& p, const Basin& b) {
   ASSERT_TRUE(p.change(kLoopCard,
                        std::string("        0     0     0           ") + b.loop + "          0"));
-  ASSERT_TRUE(p.change(kRunLength, std::string("      ") + std::to_string(b.days) +
-                                       "     96      0    0  0    0  0  0    1       1       0"));
+  const std::string steps = std::string("       ").substr(std::strlen(b.steps)) + b.steps;
+  ASSERT_TRUE(p.change(kRunLength, std::string("      ") + std::to_string(b.days) + steps +
+                                       "      0    0  0    0  0  0    1       1       0"));
+  ASSERT_TRUE(p.change("0.1  0.   1.     0.05 0.1  0.   1.",
+                       std::string("0.1  0.   ") + b.hscale + "     0.05 0.1  0.   1."));
   const std::string wc = p.dir() / "wq3dwc.inp";
   const std::string sd = p.dir() / "wq3dsd.inp";
   const std::string opt = std::to_string(b.option);
+  // The example's split of green-algae metabolic phosphorus sums to 1.0002: warned of and used
+  // as read, it makes phosphorus. Here it sums to 1.
+  replace_once(wc, "  1.0 1.0 1.0 1.0 0.0 0.0 0.0002 0.0 2.5",
+               "  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0 2.5");
   replace_once(wc, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
                "  " + opt + "  21  2  2  60  2  21  " + (b.bed ? "3" : "0") + "  1  0  " +
                    (b.bed ? "1" : "0") + "  3600.0  0");
@@ -201,41 +219,57 @@ TEST(WqWholeRun, ClosedBasinKeepsNitrogenPhosphorusAndSilicaInEveryOption) {
       testing::expect_ran(r);
       const std::vector<Totals> t = totals_of(r);
       ASSERT_EQ(t.size(), 2u) << r.faults;
+      // Every pool is kept with its remainder and every flux is booked alike on both sides:
+      // the totals keep to double-precision rounding of the transport and the kinetics.
       if (option == 0) {
-        EXPECT_LT(drift(t[0].n, t[1].n), 1e-4);  // ammonium alone
+        EXPECT_LT(drift(t[0].n, t[1].n), 1e-8);  // ammonium alone
         continue;
       }
-      EXPECT_LT(drift(t[0].n, t[1].n), 1e-4);
-      EXPECT_LT(drift(t[0].p, t[1].p), 1e-4);
+      EXPECT_LT(drift(t[0].n, t[1].n), 1e-8);
+      EXPECT_LT(drift(t[0].p, t[1].p), 1e-8);
       EXPECT_GT(drift(t[0].c, t[1].c), 1e-3);  // the kinetics did work: carbon is not kept
       if (option >= 2) {
-        EXPECT_LT(drift(t[0].si, t[1].si), 1e-4);
+        EXPECT_LT(drift(t[0].si, t[1].si), 1e-8);
       }
     }
 }
 
+// The bed takes exactly what the bottom layer lost, and gives the water exactly what it lost;
+// its own pools are single precision, so water + bed keep to their rounding (about 1e-7 of
+// the bed's share over the run).
 TEST(WqWholeRun, SettlingIntoTheDiagenesisBedKeepsWaterPlusBed) {
-  for (const char* loop : {"1", "0"})
-    for (i32 option = 1; option <= 4; ++option) {
-      SCOPED_TRACE(::testing::Message() << "loop " << loop << " option " << option);
-      ExampleProject p("wq-basin");
-      Basin b;
-      b.option = option;
-      b.loop = loop;
-      b.settling = true;
-      b.bed = true;
-      make_basin(p, b);
-      const ExampleRun r = run_with(p, "wq-totals", true);
-      testing::expect_ran(r);
-      const std::vector<Totals> t = totals_of(r);
-      ASSERT_EQ(t.size(), 2u) << r.faults;
-      EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-3);
-      EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-3);
-      if (option >= 2) {
-        EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-3);
+  struct Case {
+    const char* hscale;
+    const char* steps;
+    i32 first, last;  // kinetics options
+  };
+  // As given, and 10 times deeper (shorter steps for the deeper water's waves), where one
+  // step's settling is a tenth of a layer's as large a share.
+  for (const Case& c : {Case{"1.", "96", 1, 4}, Case{"10.", "960", 1, 1}})
+    for (const char* loop : {"1", "0"})
+      for (i32 option = c.first; option <= c.last; ++option) {
+        SCOPED_TRACE(::testing::Message()
+                     << "depth x" << c.hscale << " loop " << loop << " option " << option);
+        ExampleProject p("wq-basin");
+        Basin b;
+        b.option = option;
+        b.loop = loop;
+        b.settling = true;
+        b.bed = true;
+        b.hscale = c.hscale;
+        b.steps = c.steps;
+        make_basin(p, b);
+        const ExampleRun r = run_with(p, "wq-totals", true);
+        testing::expect_ran(r);
+        const std::vector<Totals> t = totals_of(r);
+        ASSERT_EQ(t.size(), 2u) << r.faults;
+        EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-6);
+        EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-6);
+        if (option >= 2) {
+          EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-6);
+        }
+        EXPECT_GT(t[0].n - t[1].n, 1e-3 * t[0].n);  // the water did give matter to the bed
       }
-      EXPECT_GT(t[0].n - t[1].n, 0.0);  // the water did give matter to the bed
-    }
 }
 
 TEST(WqWholeRun, RisingAlgaeKeepTheirCarbonInEveryOption) {

@@ -440,19 +440,26 @@ TEST(WqKinetics24, ChlorophyllAndDepositionalFluxes) {
           for (i32 n = 1; n <= NWQCONSTDIM; ++n) WQCONC(l, k, n) = 0.1f * n;
           WQLIGHT(l, k) = 1.5f;
         }
+      // The sorbed share of phosphate over the step: that of the partition the step starts
+      // from.
+      WQCELLK3(2, 1) = 0.4f;
+      const f32 s = srp == 1 ? 2.0f * 0.4f : 2.0f * 1.5f;
+      const f64 share = s / (1.0f + s);
       kinetic_step(option);
       for (i32 k = 1; k <= KC; ++k)
         EXPECT_FLOAT_EQ(LIGHTEXT(2, k), WQCONC(2, k, 1) * 0.02f + WQCONC(2, k, 2) * 0.03f +
                                             WQCONC(2, k, 3) * 0.04f);
-      const f32 ws = srp == 1 ? 0.6f : 86400.0f * (0.7f / 86400.0f);
-      const f32 sorbed = WQCONC(2, 1, 10) - WQCELLK2(2, 1);
-      EXPECT_GT(sorbed, 0.0f);
-      EXPECT_FLOAT_EQ(WQDEPFLX5(2), 0.5f * WQCONC(2, 1, 8) + ws * sorbed);
-      EXPECT_FLOAT_EQ(WQDEPFLX10(2), 0.1f * WQCONC(2, 1, 1));
+      // The bed takes what the bottom layer lost: each velocity times the step's mean.
+      const f64 ws = srp == 1 ? 0.6f : 86400.0f * (0.7f / 86400.0f);
+      const auto mean = [](i32 l, i32 n) {
+        return (f64(0.1f * f32(n)) + f64(WQCONC(l, 1, n))) / 2.0;
+      };
+      EXPECT_FLOAT_EQ(WQDEPFLX5(2), f32(0.5 * mean(2, 8) + ws * share * mean(2, 10)));
+      EXPECT_FLOAT_EQ(WQDEPFLX10(2), f32(0.1 * mean(2, 1)));
       // The boundary cell: no flux but the macroalgae part.
       for (const f32 f : {WQDEPFLX1(3), WQDEPFLX2(3), WQDEPFLX5(3), WQDEPFLX10(3)})
         EXPECT_EQ(f, 0.0f);
-      EXPECT_FLOAT_EQ(WQDEPFLX8(3), 0.05f * 1.0f * WQCONC(3, 1, MACALGIDX));
+      EXPECT_FLOAT_EQ(WQDEPFLX8(3), f32(0.05 * mean(3, MACALGIDX)));
     }
 }
 

@@ -28,8 +28,8 @@ struct WqSetup {
   i32 ntox = 0, nsed = 0, nsnd = 0;
   i32 ncbs = 0;     // south concentration boundary cells, at (2, 2), (3, 2) ...
   f32 dt = 900.0f;  // base time step [s]
-  std::vector<WqEdit> edits;
-  std::vector<std::pair<std::string, std::string>> files;  // further side files: name, text
+  std::vector<WqEdit> edits = {};
+  std::vector<std::pair<std::string, std::string>> files = {};  // further side files: name, text
   bool fixed = false;  // the control file in the fixed layout (the twin of the example's)
 };
 

@@ -1,19 +1,22 @@
-// Whether the run's threads share their cores with other work, for the block barrier's choice
-// between spinning and sleeping: each waiting thread looks at its own figures from the kernel's
-// scheduler, how long it waited for a core each time it became runnable. Only the cores the
-// run's threads are on count, whatever the rest of the machine does. Read with plain system
-// calls into a buffer on the stack, so nothing is allocated in the step. Also the count of cores
-// the run may use, to which the start-up cuts its thread count.
+// The sleep and wake of the team's waits, on the kernel's futex, and whether the run's threads
+// share their cores with other work, for the choice between spinning and sleeping: each waiting
+// thread looks at its own figures from the kernel's scheduler, how long it waited for a core
+// each time it became runnable. Only the cores the run's threads are on count, whatever the
+// rest of the machine does. Read with plain system calls into a buffer on the stack, so nothing
+// is allocated in the step.
+#include "common/team_wait.hpp"
+
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
-
-#include "common/blocks.hpp"
 
 namespace kova {
 namespace {
@@ -58,33 +61,17 @@ struct Look {
 
 thread_local Look t_last_look;
 
-// Every core of the OpenMP places in set; false when the runtime has no places (threads not
-// bound).
-bool cores_of_places(cpu_set_t& set) {
-  const int places = omp_get_num_places();
-  if (places <= 0) return false;
-  CPU_ZERO(&set);
-  int ids[CPU_SETSIZE];
-  for (int p = 0; p < places; ++p) {
-    const int n = omp_get_place_num_procs(p);
-    if (n < 1 || n > CPU_SETSIZE) continue;
-    omp_get_place_proc_ids(p, ids);
-    for (int i = 0; i < n; ++i)
-      if (ids[i] >= 0 && ids[i] < CPU_SETSIZE) CPU_SET(ids[i], &set);
-  }
-  return CPU_COUNT(&set) > 0;
-}
-
 }  // namespace
 
-int usable_cores() {
-  int count = 1;
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) count = std::max(count, CPU_COUNT(&set));
-  // Bound threads: the runtime binds every thread to its place, the initial one too as the
-  // runtime loads, so no thread's own set shows the cores of the run; the places together do.
-  if (cores_of_places(set)) count = std::max(count, CPU_COUNT(&set));
-  return count;
+// The kernel's futex sleeps and wakes without the yields to the scheduler that the library's
+// atomic wait makes before it sleeps: each yield hands the core to any other runnable thread for
+// its whole time slice.
+void sleep_on_word(const void* word, std::uint32_t old) {
+  ::syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+
+void wake_word(const void* word) {
+  ::syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void TeamBarrier::look_at_core(std::int64_t now) {
