@@ -68,7 +68,10 @@ void BAL2T3B(const i32& bedup) {
       f64 flux = 0.0;
       for (i32 l = 2; l <= LA; ++l) flux += WQBCMASK(l) * h * CELLAREA(l) * SEDFLUXK(l, 0, ns);
       bank_terms(SEDBANKA, SEDBANKB, ns, h, [&flux](f32 d) { flux += d; });
-      SEDFLUX2T(ns) += f32(flux);
+      // The multi-class bed's load carried out of the counted cells leaves from the bed.
+      const f64 load_out = SEDZLJON ? zlj::class_bedload_out(ns) : 0.0;
+      SEDFLUX2T(ns) += f32(flux + load_out);
+      SEDOUT2T(ns) += f32(load_out);
     }
   if (ISTRAN(7) > 0)
     for (i32 ns = 1; ns <= NSND; ++ns) {

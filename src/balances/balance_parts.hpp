@@ -10,6 +10,7 @@
 
 #include "common/format.hpp"
 #include "common/textio.hpp"
+#include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
 
@@ -109,6 +110,8 @@ inline f64 class_column_mass(const FArray<f32, 3>& conc, i32 n) {
   return sum;
 }
 inline f64 class_bed_mass(const FArray<f32, 3>& mass, i32 n) {
+  // The multi-class bed keeps the cohesive classes in its own layers; SEDB holds their start.
+  if (SEDZLJON && &mass == &SEDB) return zlj::class_bed_mass(n);
   f64 sum = 0.0;
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KBT(l); ++k) sum += WQBCMASK(l) * CELLAREA(l) * mass(l, k, n);

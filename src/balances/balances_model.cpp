@@ -153,6 +153,9 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
       BUDGET2();
       BUDGET3();
     }
+    // The multi-class bed's load carried out of the counted cells, as a rate over DT.
+    for (i32 ns = 1; BUDGETSWITCH >= 1 && bed_updated && SEDZLJON && ns <= NSED; ++ns)
+      SEDOUT += f32(zlj::class_bedload_out(ns) / DT);
   } else if (bal) {
     BAL2T2();
     const i32 flag = bed_updated ? 1 : 0;

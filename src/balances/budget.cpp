@@ -27,9 +27,11 @@ BudgetTotals budget_totals(bool masked_bed) {
   const Contents c = domain_contents(false);
   budget_bed_layers(SEDB, SNDB, masked_bed);
   f64 bed = 0.0, column = 0.0;
+  const f32 coh = SEDZLJON ? 0.0f : 1.0f;  // the multi-class bed's classes from its own layers
   for (i32 k = 1; k <= KB; ++k)
     for (i32 l = 2; l <= LA; ++l)
-      bed += WQBCMASK(l) * CELLAREA(l) * (BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
+      bed += WQBCMASK(l) * CELLAREA(l) * (coh * BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
+  for (i32 ns = 1; SEDZLJON && ns <= NSED; ++ns) bed += class_bed_mass(SEDB, ns);
   for (i32 ns = 1; ns <= NSED; ++ns) column += class_column_mass(SED, ns);
   for (i32 nx = 1; nx <= NSND; ++nx) column += class_column_mass(SND, nx);
   return {c.vol, c.sal, f32(bed), f32(column)};

@@ -1,7 +1,8 @@
 // Anti-diffusion of the implicit upwind settling of one sediment class: from the settling
 // velocity and the concentration gradient an upward or downward velocity [m/s] at each
 // interior interface counteracts the numerical spreading; the column is advanced once more
-// implicitly with these velocities. Used by both the cohesive and the sand step.
+// implicitly with these velocities. Used by both the cohesive and the sand step; the implicit
+// upwind step with the interface velocities also by the multi-class bed's settling correction.
 #include <algorithm>
 
 #include "common/exact_store.hpp"
@@ -23,7 +24,11 @@ void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& 
           -(courant1 * LAYERFRAC(k + 1) * w * ((su - sl) / (LAYERFRAC(k + 1) + LAYERFRAC(k)))) /
           ((su + sl + 1e-16f) * 0.5f);
     }
+  SETTLE_UPWIND(conc, rem, flux, nc, ns, lf, ll);
+}
 
+void SETTLE_UPWIND(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& flux, i32 nc, i32 ns,
+                   i32 lf, i32 ll) {
   // Implicit upwind system of the column: a downward velocity carries the layer above, an
   // upward one the layer below; bed and surface closed.
   for (i32 l = lf; l <= ll; ++l) {

@@ -107,6 +107,13 @@ void SEDSETTLE(i32 ns, i32 lf, i32 ll);
 // cells only.
 void SETTLE_ANTIDIFF(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& flux, i32 nc,
                      i32 ns, i32 lf, i32 ll);
+// The implicit upwind step of the column of each cell lf..ll (KC >= 2) with the velocities that
+// the interior interfaces of SEDKCLS hold (m/s, downward positive, either sign), bed and surface
+// closed: each layer's value with its remainder takes the difference of its two interface
+// fluxes, so the column keeps its mass exactly, and flux takes what crossed each interface
+// (upward). conc, rem, flux, nc and ns as for SETTLE_ANTIDIFF.
+void SETTLE_UPWIND(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& flux, i32 nc, i32 ns,
+                   i32 lf, i32 ll);
 
 // ---- The sand step. Units: concentrations [g/m3], bed masses [g/m2], fluxes [g/m2/s]
 // positive upwards, face rates [g/s], kinematic stresses [m2/s2].

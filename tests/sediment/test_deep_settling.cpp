@@ -2,11 +2,12 @@
 // minutes and the speeds of clay and fine silt, where one step changes a layer's concentration
 // by a few spacings of its single-precision value or less. The cohesive class, the sand and a
 // toxic riding on the cohesive class each lose from every layer what the implicit scheme
-// takes, and water and bed together keep their mass.
+// takes, and water and bed together keep their mass; so do the classes of the multi-class bed.
 #include <cmath>
 #include <vector>
 
 #include "sediment/sand_fixture.hpp"
+#include "sediment/sedzlj/zlj_fixture.hpp"
 #include "toxics/tox_fixture.hpp"
 
 namespace kova::testing {
@@ -21,8 +22,9 @@ struct DeepColumn {
   int steps;
 };
 
-// From 1e-7 of a layer a step (below the spacing of its value) to 1e-3.
+// From 4e-8 of a layer a step (below half the spacing of its value) to 1e-3.
 const DeepColumn kColumns[] = {
+    {"slow clay, 4 layers of 50 m, 10 s steps", 4, 200.0f, 10.0f, 2e-7f, 3000},
     {"clay, 4 layers of 50 m, 10 s steps", 4, 200.0f, 10.0f, 1e-6f, 3000},
     {"clay, 6 layers of 30 m, 60 s steps", 6, 180.0f, 60.0f, 2e-6f, 1000},
     {"fine silt, 8 layers of 25 m, 30 s steps", 8, 200.0f, 30.0f, 1e-5f, 800},
@@ -31,14 +33,21 @@ const DeepColumn kColumns[] = {
 constexpr float kC0 = 10.0f;  // starting concentration of every layer [g/m3]
 
 // The implicit scheme in double precision from the surface down, every grain that reaches the
-// bed staying there: the mass of each layer [g/m2] and what has settled out of it.
+// bed staying there: the mass of each layer [g/m2] and what has settled out of it. The bottom
+// layer settles implicitly too, or (explicit_bottom) onto the bed at its value of the step's
+// start, as the multi-class bed takes its deposit.
 struct Implicit {
   std::vector<double> c, out;
-  Implicit(const DeepColumn& d) : c(d.kc, kC0), out(d.kc, 0.0) {
+  Implicit(const DeepColumn& d, bool explicit_bottom) : c(d.kc, kC0), out(d.kc, 0.0) {
     const double h = double(d.h) / d.kc, a = double(d.ws) * d.dt / h;
     for (int n = 0; n < d.steps; ++n)
       for (int k = d.kc - 1; k >= 0; --k) {
         const double in = k + 1 < d.kc ? a * c[k + 1] : 0.0;
+        if (k == 0 && explicit_bottom) {
+          out[k] += a * c[k] * h;
+          c[k] += in - a * c[k];
+          continue;
+        }
         c[k] = (c[k] + in) / (1.0 + a);
         out[k] += a * c[k] * h;
       }
@@ -49,8 +58,8 @@ struct Implicit {
 // Every layer has lost what the scheme took from it, within 1e-3 of what settled out of it;
 // mass(k) the layer's mass [g/m2] as the model holds it.
 template <class Mass>
-void expect_implicit_layers(const DeepColumn& d, Mass mass) {
-  const Implicit want(d);
+void expect_implicit_layers(const DeepColumn& d, Mass mass, bool explicit_bottom = false) {
+  const Implicit want(d, explicit_bottom);
   const double m0 = double(kC0) * d.h / d.kc;
   for (int k = 1; k <= d.kc; ++k) {
     const double lost = m0 - mass(k), want_lost = m0 - want.c[k - 1];
@@ -156,6 +165,52 @@ TEST_F(DeepSettling, SandLeavesEveryLayerAtTheImplicitRate) {
     }
     expect_implicit_layers(d, [](i32 k) { return double(HP(2)) * LAYERFRAC(k) * SND(2, k, 1); });
     EXPECT_NEAR(total(), m0, 1e-12 * m0);
+  }
+}
+
+// The multi-class bed under still water (no bed stress, so nothing erodes and every grain
+// that reaches the bed stays): a class of the same speed settles through the layers above the
+// bottom one implicitly, and the bottom layer gives the bed what settles out of it over the
+// step. Water and bed keep the class exactly, the stored single-precision values to their own
+// rounding.
+TEST_F(DeepSettling, MultiClassColumnLeavesEveryLayerAtItsRate) {
+  for (const DeepColumn& d : kColumns) {
+    SCOPED_TRACE(d.what);
+    ZljSetup z;
+    z.ni = 1;
+    z.nj = 1;
+    z.kc = d.kc;
+    z.h = d.h;
+    z.dt = d.dt;
+    make_zlj(z);
+    ZLJWSET(1) = 100.0 * double(d.ws);  // [cm/s]
+    for (i32 k = 1; k <= KC; ++k) SED(2, k, 1) = kC0;
+    const auto bed = [] {  // [g/m2]
+      double m = 0.0;
+      for (i32 k = 1; k <= KB; ++k) m += 1.0e4 * ZLJBEDA(k, 2);
+      return m;
+    };
+    const auto stored = [](i32 k) { return double(HP(2)) * LAYERFRAC(k) * SED(2, k, 1); };
+    const auto total = [&] {
+      double m = bed();
+      for (i32 k = 1; k <= KC; ++k)
+        m += double(HP(2)) * LAYERFRAC(k) * (double(SED(2, k, 1)) + SEDREM(2, k, 1));
+      return m;
+    };
+    const double m0 = total();
+    for (int n = 1; n <= d.steps; ++n) {
+      N = n;
+      SEDZLJ_MAIN();
+    }
+    ASSERT_EQ(zlj::deposition_probability(1, ZLJTAU(2)), 1.0);
+    expect_implicit_layers(d, stored, true);
+    EXPECT_NEAR(total(), m0, 1e-12 * m0);
+    double stored_total = bed(), rounding = 0.0;
+    for (i32 k = 1; k <= KC; ++k) {
+      stored_total += stored(k);
+      rounding += double(HP(2)) * LAYERFRAC(k) * half_spacing(SED(2, k, 1));
+    }
+    EXPECT_NEAR(stored_total, m0, rounding + 1e-12 * m0);
   }
 }
 

@@ -6,6 +6,8 @@
 // the depths the deposit sets moving: 5e-7 of the water's volume), and the bulk density
 // of a bed at constant porosity stays (within 1e-3 kg/m3). A step's change here lies far below
 // the single-precision spacing of the thick layers, of the bed surface and of the deep water.
+// The multi-class bed does the same over a thick core, settling from still water or eroding at
+// a constant stress.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +216,141 @@ TEST(MovingBedRuns, BedSurfaceFollowsTheMassOfAThickBedOnBothLoops) {
       EXPECT_NEAR(-f.depth, f.inner, 0.01 * f.inner + 5e-7 * f.water);
     }
     EXPECT_LT(f.bden_drift, 1e-3);
+  }
+}
+
+// ---- The multi-class bed: the multi-class channel closed and at rest, its depths scaled, over
+// cores whose bottom layer is 50 m thick (a single-precision spacing of 3.8e-6 m of the bed's
+// thickness, the size of a step's change) at depths x100.
+struct ZljMovingBed {
+  bool started = false;
+  std::vector<double> belv0, hp0;
+  std::vector<std::vector<double>> mass0;  // by cell and layer [g/cm2]
+};
+ZljMovingBed& zlj_moving_bed() {
+  static ZljMovingBed m;
+  return m;
+}
+void watch_zlj_moving_bed() {
+  ZljMovingBed& m = zlj_moving_bed();
+  if (m.started) return;
+  m.started = true;
+  m.belv0.assign(LC + 1, 0.0);
+  m.hp0.assign(LC + 1, 0.0);
+  m.mass0.assign(LC + 1, std::vector<double>(KB + 1, 0.0));
+  for (i32 l = 2; l <= LA; ++l) {
+    m.belv0[l] = BELV(l);
+    m.hp0[l] = HP(l);
+    for (i32 k = 1; k <= KB; ++k) m.mass0[l][k] = ZLJBEDA(k, l);
+  }
+}
+// One line, summed over the interior cells [m3]: the change of BELV, of the bed's layers as
+// volume (each layer's mass change at its bulk density) and of the depth; then the largest
+// distance of BELV from the surface the layers give [its single-precision spacings].
+std::string zlj_moving_bed_figures() {
+  const ZljMovingBed& m = zlj_moving_bed();
+  double elev = 0.0, volume = 0.0, depth = 0.0, off = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (CELLSWITCH(l) == 0.0f) continue;
+    const double a = CELLAREA(l);
+    double thick = 0.0;
+    for (i32 k = 1; k <= KB; ++k) {
+      const double rho = ZLJBEDDEN(k, l);
+      if (rho > 0.0) {
+        volume += a * 0.01 * (ZLJBEDA(k, l) - m.mass0[l][k]) / rho;
+        thick += double(0.01f) * ZLJBEDA(k, l) / rho;
+      }
+    }
+    elev += a * (double(BELV(l)) - m.belv0[l]);
+    depth += a * (double(HP(l)) - m.hp0[l]);
+    const double spacing = std::nextafter(std::fabs(BELV(l)), 1e30f) - std::fabs(BELV(l));
+    off = std::max(off, std::fabs(double(BELV(l)) - (double(ZBEDB(l)) + thick)) / spacing);
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "FIGURES %.9g %.9g %.9g %.9g", elev, volume, depth, off);
+  return buf;
+}
+const testing::ExampleCheckName kZljMovingBed("sedzlj_moving_bed", zlj_moving_bed_figures,
+                                              watch_zlj_moving_bed);
+
+// Six hours of the closed channel on the loop (card C1A value 4), the fine class settling from
+// 500 mg/L onto a bed under no stress or the bed eroding at a constant stress above its
+// critical ones.
+testing::ExampleRun run_zlj_case(int loop, bool erode, const char* depth_factor) {
+  testing::ExampleProject p("sedzlj-channel");
+  const auto change = [&](const std::string& from, const std::string& to) {
+    EXPECT_TRUE(p.change(from, to)) << from;
+  };
+  const auto change_in = [&](const char* name, const std::string& from, const std::string& to) {
+    std::string t = testing::read_file(p.dir() / name);
+    for (std::size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + to.size()))
+      t.replace(at, from.size(), to);
+    p.file(name, t);
+  };
+  if (loop == 0) {
+    change("        0     0     0           1          0",
+           "        0     0     0           0          0");
+    change("      1   2880      0    0  0    0  0", "      1    720      0    0  0    8  0");
+  } else {
+    change("      1   2880      0    0  0    0  0", "      1    720      0    0  0    0  0");
+  }
+  change("   86400.   0.  86400. 0.", "   86400.   0.  21600. 0.");
+  change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+         std::string("   100. 50. 1.  0      0.      1.     0.1  0. ") + depth_factor +
+             "     0.05 0.1  0. " + depth_factor);
+  // Closed and at rest: no open side, no river, no buoyancy.
+  change("       0    3    0    0     0    0     1      0.",
+         "       0    0    0    0     0    0     1      0.");
+  change("    2 2  0  0  1\n    2 3  0  0  1\n    2 4  0  0  1\n", "");
+  change("    13   3    1.0     0", "    13   3    0.0     0");
+  change("        1.0      20.0    0.0      0      0      1.2E-6    0     3",
+         "        0.0      20.0    0.0      0      0      1.2E-6    0     0");
+  change(
+      "     2   2   10    0    0    0    0    0    0    0\n"
+      "     2   3   10    0    0    0    0    0    0    0\n"
+      "     2   4   10    0    0    0    0    0    0    0\n",
+      "");
+  for (int n = 0; n < 2; ++n) {
+    change(
+        "    30.0  18.0   0.0   0.0   0.0\n    30.0  18.0   0.0   0.0   0.0\n"
+        "    30.0  18.0   0.0   0.0   0.0\n",
+        "");
+    change("     0.0  0.0  0.0\n     0.0  0.0  0.0\n     0.0  0.0  0.0\n", "");
+  }
+  change_in("erate.sdf", "  0.0  0.0  2.0  5.0  50.0", "  0.0  0.0  2.0  5.0  5000.0");
+  if (erode) {
+    change_in("SEDW.INP", "  10.0  10.0  10.0", "   0.0   0.0   0.0");
+    change_in("SEDW.INP", "  5.0  5.0  5.0", "  0.0  0.0  0.0");
+    change_in("bed.sdf", "  0.0  0.0  1\n", "  0.0  4.0  1\n");
+  } else
+    change_in("SEDW.INP", "  10.0  10.0  10.0", " 500.0 500.0 500.0");
+  return p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sedzlj_moving_bed"}});
+}
+
+TEST(MovingBedRuns, MultiClassBedSurfaceFollowsTheMassOfAThickBedOnBothLoops) {
+  struct Case {
+    int loop;
+    bool erode;
+    const char* depth_factor;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, false, "100.", "two-level, settling"},
+      {1, true, "100.", "two-level, eroding"},
+      {0, false, "100.", "three-level, settling"},
+      {0, true, "100.", "three-level, eroding"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ExampleRun r = run_zlj_case(c.loop, c.erode, c.depth_factor);
+    testing::expect_ran(r);
+    double elev = 0, volume = 0, depth = 0, off = 0;
+    std::string tag;
+    std::istringstream(r.faults) >> tag >> elev >> volume >> depth >> off;
+    ASSERT_EQ(tag, "FIGURES") << r.faults;
+    EXPECT_GT(std::fabs(volume), 1.0) << r.faults;  // [m3]: the bed did move
+    EXPECT_NEAR(elev / volume, 1.0, 0.01) << r.faults;
+    EXPECT_LE(off, 0.5) << r.faults;
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "balances/balance_files.hpp"
+#include "common/files.hpp"
 #include "hydro/example_run.hpp"
 #include "hydro/hydro.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
@@ -289,12 +291,13 @@ double cell_bed(i32 l, int group) {
   double m = 0.0;
   if (SEDZLJON) {
     if (group == 1) return 0.0;
-    // The multi-class bed in g/cm2, with the load in its bed-load layers, less what the model
-    // booked as made by clipping negative values and dropped with used-up layers.
+    // The multi-class bed in g/cm2: its layers, the load of its bed-load layers and the
+    // exchange between the two that the last erosion step left for the next bed-load step.
+    // What clipping made counts as made.
     for (i32 k = 1; k <= KB; ++k)
       if (ZLJBEDB(k, l) == 1) m += 1.0e4 * ZLJBEDA(k, l);
-    for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * zlj::bedload_mass(l, ns);
-    return m - 1.0e4 * ZLJMASSADJ(l);
+    for (i32 ns = 1; ns <= NSED; ++ns) m += 1.0e4 * (zlj::bedload_mass(l, ns) + ZLJBLNET(l, ns));
+    return m;
   }
   for (i32 k = 1; k <= KB; ++k) {
     if (group == 0)
@@ -478,10 +481,7 @@ std::string budget_faults() {
                 "SOLIDS: GAIN %.6g G (COHESIVE %.6g, SAND %.6g) OF %.6g G EXCHANGED WITH THE BED; "
                 "BED LOAD OUT %.6g G",
                 solids, coh, snd, b.exchanged, b.bedload_out);
-  // The multi-class bed on the three-level loop loses some 2.6e-5 of what it exchanges
-  // elsewhere than in its bed stores, which are double there; every other run keeps 1e-6.
-  const double solids_bound = SEDZLJON && TIMELOOPOPT == 0 ? 1e-4 : 1e-6;
-  if (!(std::fabs(solids) <= solids_bound * b.exchanged)) out += std::string(buf) + "\n";
+  if (!(std::fabs(solids) <= 1e-6 * b.exchanged)) out += std::string(buf) + "\n";
   if (BEDLDFLAG > 0 && !(b.bedload_out > 0.0)) out += std::string(buf) + ": NO BED LOAD LEFT\n";
   if (NTOX > 0 && ISTRAN(GRP_TOX) > 0) {
     const double toxic = domain_toxic() + b.toxic_out + b.water.toxic - b.water.toxic_in - b.toxic0;
@@ -520,11 +520,11 @@ const testing::ExampleCheckName kBudgetFigures("sediment_budget_figures", budget
 
 // A day of a channel on both loops (three-level: eight steps to a correction pass): the
 // solids (cohesive and sand, water and bed with the layers' remainders, bank pair and bed load
-// included) keep their mass to 1e-6 of what the bed exchanged (the multi-class bed on the
-// three-level loop to 1e-4), the toxic to 1e-6 of what there was and came in, the salt
-// likewise, and sand leaves through the bed-load connections. On the three-level loop the
-// connections at the river's dead end carry sand out too: the bed stress of a cell whose flow
-// leaves through one face is that of its open face on both loops, not half of it.
+// included) keep their mass to 1e-6 of what the bed exchanged, the toxic to 1e-6 of what there
+// was and came in, the salt likewise, and sand leaves through the bed-load connections. On the
+// three-level loop the connections at the river's dead end carry sand out too: the bed stress
+// of a cell whose flow leaves through one face is that of its open face on both loops, not
+// half of it.
 void expect_budget_on_both_loops(const char* example) {
   for (const bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three-level loop" : "two-level loop");
@@ -617,6 +617,110 @@ TEST(SedimentRuns, DeepBasinKeepsItsCohesiveClassAndToxicOnBothLoops) {
     EXPECT_GT(exchanged, 1e-4 * coh0);  // it did settle
     EXPECT_LE(std::fabs(coh), 1e-6 * coh0) << r.faults;
     EXPECT_LE(std::fabs(tox), 1e-6 * tox0) << r.faults;
+  }
+}
+
+// ---- The multi-class channel scaled to a deep basin (cells x30, depths x100, the river with
+// them) for six hours in two-hour balance intervals, on both loops. The cohesive classes
+// (water, bed with its bed load, what left) keep their total within 1e-6 of it: the bed load
+// deposits in full every sediment step there, and a cell must not send on the load it has
+// just deposited. The reports book the bed the model holds: in BAL2T.OUT (two-level loop) the
+// bed's end is the model's and its error within 1e-3 of the exchange, in BUDGET.OUT
+// (three-level loop) the bed moves as the model's, within 1e-3 of its change.
+struct Books {
+  long steps = -1;          // steps watched
+  std::vector<double> bed;  // the counted cohesive bed at the start and each interval's end [g]
+};
+Books& books() {
+  static Books b;
+  return b;
+}
+double counted_bed() {
+  double m = 0.0;
+  for (i32 l = 2; l <= LA; ++l) m += double(WQBCMASK(l)) * CELLAREA(l) * cell_bed(l, 0);
+  return m;
+}
+// At the start and after every step that closed a report interval.
+void watch_books() {
+  watch_budget();
+  Books& b = books();
+  b.steps += 1;
+  const bool closed = TIMELOOPOPT >= 1 ? BAL5COUNT == 0 : BUD5OPEN == 0;
+  if (b.steps == 0 || closed) b.bed.push_back(counted_bed());
+}
+// Four units in the last place of a 32-bit report value.
+double f32_slack(double v) { return 4.0 * std::fabs(v) * 1.1920928955078125e-7; }
+std::string books_faults() {
+  const Budget& b = budget();
+  const Books& k = books();
+  std::string out;
+  char buf[300];
+  const double coh = domain_solids(0) + b.solids_out[0] + b.water.solids[0] - b.solids0[0];
+  std::snprintf(buf, sizeof buf, "COHESIVE: GAIN %.6g G OF %.6g G", coh, b.solids0[0]);
+  if (!(std::fabs(coh) <= 1e-6 * b.solids0[0])) out += std::string(buf) + "\n";
+  const auto fault = [&](const char* what, std::size_t i, double got, double want, double tol) {
+    std::snprintf(buf, sizeof buf, "%s OF INTERVAL %zu: %.9g AGAINST %.9g\n", what, i + 1, got,
+                  want);
+    if (!(std::fabs(got - want) <= tol)) out += buf;
+  };
+  const std::size_t intervals = k.bed.size() - 1;
+  if (TIMELOOPOPT >= 1) {
+    const std::string text = testing::read_file(out_path("BAL2T.OUT"));
+    std::vector<std::vector<std::vector<double>>> rows;  // class, then block 3 i + (0 both,
+                                                         // 1 water, 2 bed)
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      rows.push_back(testing::rows_under(text, "  NSED SEDBEG2T(NS)", 1 + ns));
+    for (std::size_t i = 0; i < intervals; ++i) {
+      double end = 0.0, exchange = 0.0;
+      for (const auto& c : rows) {
+        if (c.size() != 3 * intervals || c[3 * i + 2].size() < 9) return out + "NO BED ROWS\n";
+        const std::vector<double>& r = c[3 * i + 2];  // NS BEG OUT BMO END ERR RE RO FLUX
+        end += r[4];
+        exchange += std::fabs(r[8]);
+        fault("CLASS BED ERROR", i, r[5], 0.0, 1e-3 * std::fabs(r[8]) + f32_slack(r[4]));
+      }
+      fault("BED END", i, end, k.bed[i + 1], 1e-3 * exchange + f32_slack(end));
+    }
+  } else {
+    const std::vector<std::vector<double>> rows =
+        testing::budget_rows(testing::read_file(out_path("BUDGET.OUT")));
+    if (rows.size() != intervals) return out + "NO BUDGET ROWS\n";
+    for (std::size_t i = 0; i < intervals; ++i) {
+      const double change = k.bed[i + 1] - k.bed[i];  // N BSEDBEG SSEDBEG IN OUT BMO BSEDEND
+      fault("BED CHANGE", i, rows[i][6] - rows[i][1], change,
+            1e-3 * std::fabs(change) + f32_slack(rows[i][6]));
+    }
+  }
+  return out;
+}
+const testing::ExampleCheckName kBooks("sedzlj_books", books_faults, watch_books);
+
+TEST(SedimentRuns, DeepMultiClassChannelKeepsItsCohesiveMassAndItsReportsBookItsBed) {
+  for (const bool three_level : {false, true}) {
+    SCOPED_TRACE(three_level ? "three-level loop" : "two-level loop");
+    testing::ExampleProject p("sedzlj-channel");
+    ASSERT_TRUE(p.change("        0     0     0           1          0",
+                         three_level ? "        0     0     0           0          0"
+                                     : "        0     0     0           1          0"));
+    ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                         three_level
+                             ? "      1    720      0    0  0    8  0  0  240       1       0"
+                             : "      1    720      0    0  0    0  0  0  240       1       0"));
+    ASSERT_TRUE(p.change("   86400.   0.  86400. 0.", "   86400.   0.  21600. 0."));
+    ASSERT_TRUE(
+        p.change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+                 "   100. 50. 30. 0      0.      1.     0.1  0. 100.     0.05 0.1  0. 100."));
+    ASSERT_TRUE(p.change("    13   3    1.0     0", "    13   3 90000.0    0"));
+    if (three_level)  // the budgets
+      ASSERT_TRUE(
+          p.change("       1    2    1     0     0     0      0      0      0      0      0",
+                   "       1    2    1     0     0     0      0      0      0      0      1"));
+    else  // the two-level balance
+      ASSERT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
+                           "       0      0     0 0   0   0      0   -1   1 0    0"));
+    const testing::ExampleRun r = p.run(2, {}, {{"KOVA_EXAMPLE_CHECK", "sedzlj_books"}});
+    testing::expect_ran(r);
+    EXPECT_EQ(r.faults, "");
   }
 }
 

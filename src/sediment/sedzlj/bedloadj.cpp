@@ -3,8 +3,9 @@
 // layer [cm] and the particle speed [cm/s], the bed-load velocity along the near-bed current
 // (turned and scaled by the bed slope), and the new bed-load concentration [g/cm3] from
 // donor-cell face fluxes and the exchange with the bed of the previous step. Mass is kept: each
-// face flux leaves the upwind cell as it enters the other, closed faces and grid edges pass
-// nothing, and the load of a layer that vanishes settles on the bed.
+// face flux leaves the upwind cell as it enters the other, no cell sends out so much that its
+// load goes negative, closed faces and grid edges pass nothing, and the load of a layer that
+// vanishes settles on the bed.
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +39,92 @@ void settle_on_bed(i32 l, i32 ns, f64 m) {
 // load concentration times u times its saltation-layer thickness.
 f64 donor_rate(i32 l, i32 ns, f64 u) {
   return u == 0.0 ? 0.0 : ZLJBLFLUX(1, l, ns) * u * ZLJCLSE(l, ns);
+}
+
+// How a face mass is formed: from the full rates of its donors; the same, adding what each
+// donor sends [g] to its ZLJBLSHARE; from their rates at their shares ZLJBLSHARE.
+enum class Rates { kFull, kFullSummed, kShared };
+
+// The mass of class k through the west (kWest) or south face of cell l per unit area of l
+// [g/cm2], ZLJCLSB or ZLJCLSA: what the neighbour across it sends in and what l sends out. A
+// closed face or the grid edge passes nothing.
+template <bool kWest, Rates kRates>
+[[gnu::always_inline]] inline void face_mass(i32 l, i32 k) {
+  FArray<f64, 2>& mass = kWest ? ZLJCLSB : ZLJCLSA;
+  const i32 n = kWest ? cell_at(IL(l) - 1, JL(l)) : LJMINUS(l);
+  if (n <= 0 || (!kWest && n == LC) || !((kWest ? FACEU(l) : FACEV(l)) > 0.5f)) {
+    mass(l, k) = 0.0;
+    return;
+  }
+  const f32 f = DTSTEP / (100.0f * (kWest ? DXCELL(l) : DYCELL(l)));
+  const FArray<f64, 2>& vel = kWest ? ZLJCLSD : ZLJCLSC;
+  const f64 in = donor_rate(n, k, std::max(vel(n, k), 0.0));
+  const f64 out = donor_rate(l, k, std::min(vel(l, k), 0.0));
+  if constexpr (kRates == Rates::kShared) {
+    mass(l, k) = f * (ZLJBLSHARE(n) * in + ZLJBLSHARE(l) * out);
+  } else {
+    mass(l, k) = f * (in + out);
+  }
+  if constexpr (kRates == Rates::kFullSummed) {
+    ZLJBLSHARE(n) += f * in * CELLAREA(l);
+    ZLJBLSHARE(l) -= f * out * CELLAREA(l);
+  }
+}
+
+// What the bed-load layer of class k in cell l gains over the step per unit area of l: the
+// face masses in and out and the exchange with the bed the last erosion step left [g/cm2].
+[[gnu::always_inline]] inline f64 net_mass(i32 l, i32 k) {
+  const i32 le = cell_at(IL(l) + 1, JL(l));
+  const i32 ln = LJPLUS(l);
+  f64 net = ZLJCLSB(l, k) + ZLJCLSA(l, k) + ZLJBLNET(l, k);
+  if (le > 0) net -= ZLJCLSB(le, k) * CELLAREA(le) / CELLAREA(l);
+  if (ln != LC && ln > 0) net -= ZLJCLSA(ln, k) * CELLAREA(ln) / CELLAREA(l);
+  return net;
+}
+
+// The new concentration of class k in every cell whose layer stays: whether none of them is
+// negative, and whether a layer has vanished.
+struct Loads {
+  bool kept = true, vanished = false;
+};
+Loads new_loads(i32 k) {
+  Loads r;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (!(ZLJCLSE(l, k) > 0.0)) {
+      r.vanished = true;
+      continue;
+    }
+    const f64 c = ZLJBLFLUX(1, l, k) + net_mass(l, k) / ZLJCLSE(l, k);
+    ZLJBLFLUX(2, l, k) = c;
+    r.kept = r.kept && c >= 0.0;
+  }
+  return r;
+}
+
+// The faces carry the load of the last bed-load call, but the erosion step since then has
+// deposited part of it, or all of it, and booked that in ZLJBLNET, which joins the load only
+// after the faces: a cell can send out mass it no longer holds, and where that leaves its load
+// negative, clipping it would make mass. Then every cell that sends more than it holds after
+// that exchange sends what it holds, the same share of its rate through each of its faces, and
+// those faces are formed once more; every other face keeps the mass of its rates.
+void limit_to_loads(i32 k) {
+  for (i32 l = 2; l <= LA; ++l) ZLJBLSHARE(l) = 0.0;
+  for (i32 l = 2; l <= LA; ++l) {
+    face_mass<true, Rates::kFullSummed>(l, k);
+    face_mass<false, Rates::kFullSummed>(l, k);
+  }
+  for (i32 l = 2; l <= LA; ++l) {
+    const f64 sent = ZLJBLSHARE(l);
+    const f64 held = (ZLJBLFLUX(1, l, k) * ZLJCLSE(l, k) + ZLJBLNET(l, k)) * CELLAREA(l);
+    ZLJBLSHARE(l) = sent > 0.0 && sent > held ? std::max(held, 0.0) / sent : 1.0;
+  }
+  for (i32 l = 2; l <= LA; ++l) {
+    if (ZLJBLSHARE(l) == 1.0) continue;
+    face_mass<true, Rates::kShared>(l, k);
+    face_mass<false, Rates::kShared>(l, k);
+    if (const i32 le = cell_at(IL(l) + 1, JL(l)); le > 0) face_mass<true, Rates::kShared>(le, k);
+    if (const i32 ln = LJPLUS(l); ln > 0 && ln != LC) face_mass<false, Rates::kShared>(ln, k);
+  }
 }
 
 }  // namespace
@@ -114,40 +201,24 @@ void BEDLOADJ() {
     // velocity and layer thickness: a moving cell passes load into a neighbour at rest too,
     // which the velocity of the receiving cell alone would never carry.
     for (i32 l = 2; l <= LA; ++l) {
-      const i32 lw = cell_at(IL(l) - 1, JL(l));
-      if (lw <= 0 || !(FACEU(l) > 0.5f)) {
-        ZLJCLSB(l, k) = 0.0;
-      } else {
-        const f32 f = DTSTEP / (100.0f * DXCELL(l));
-        ZLJCLSB(l, k) = f * (donor_rate(lw, k, std::max(ZLJCLSD(lw, k), 0.0)) +
-                             donor_rate(l, k, std::min(ZLJCLSD(l, k), 0.0)));
-      }
-      const i32 ls = LJMINUS(l);
-      if (ls == LC || ls <= 0 || !(FACEV(l) > 0.5f)) {
-        ZLJCLSA(l, k) = 0.0;
-      } else {
-        const f32 f = DTSTEP / (100.0f * DYCELL(l));
-        ZLJCLSA(l, k) = f * (donor_rate(ls, k, std::max(ZLJCLSC(ls, k), 0.0)) +
-                             donor_rate(l, k, std::min(ZLJCLSC(l, k), 0.0)));
-      }
+      face_mass<true, Rates::kFull>(l, k);
+      face_mass<false, Rates::kFull>(l, k);
     }
-    for (i32 l = 2; l <= LA; ++l) {
-      const i32 le = cell_at(IL(l) + 1, JL(l));
-      const i32 ln = LJPLUS(l);
-      f64 net = ZLJCLSB(l, k) + ZLJCLSA(l, k) + ZLJBLNET(l, k);
-      if (le > 0) net -= ZLJCLSB(le, k) * CELLAREA(le) / CELLAREA(l);
-      if (ln != LC && ln > 0) net -= ZLJCLSA(ln, k) * CELLAREA(ln) / CELLAREA(l);
+    Loads loads = new_loads(k);
+    if (!loads.kept) {
+      limit_to_loads(k);
+      loads = new_loads(k);
+    }
+    for (i32 l = 2; (!loads.kept || loads.vanished) && l <= LA; ++l) {
       if (ZLJCLSE(l, k) > 0.0) {
-        const f64 cnew = ZLJBLFLUX(1, l, k) + net / ZLJCLSE(l, k);
-        if (cnew < 0.0) {
-          ZLJMASSADJ(l) += -cnew * ZLJCLSE(l, k);
+        // What rounding leaves below zero.
+        if (ZLJBLFLUX(2, l, k) < 0.0) {
+          ZLJMASSADJ(l) += -ZLJBLFLUX(2, l, k) * ZLJCLSE(l, k);
           ZLJBLFLUX(2, l, k) = 0.0;
-        } else {
-          ZLJBLFLUX(2, l, k) = cnew;
         }
       } else {
         // The layer has vanished: its load and what reached it settle on the bed.
-        const f64 m = ZLJBLFLUX(1, l, k) * ZLJHBLOLD(l, k) + net;
+        const f64 m = ZLJBLFLUX(1, l, k) * ZLJHBLOLD(l, k) + net_mass(l, k);
         if (m > 0.0)
           settle_on_bed(l, k, m);
         else if (m < 0.0)

@@ -1,12 +1,14 @@
 // Bed change of the multi-class bed model, last in its step: the new layer masses give the
 // bed thickness [m], the bottom elevation and, with the water surface held, the new depth;
 // the concentrations are rescaled by old over new depth so every water column keeps its
-// mass. A wet cell left without depth stops the run through the shared morphology stop; a
-// cell that was already nearly dry takes 0.9 HDRYMIN and the run goes on.
+// mass. The thickness carries its remainder HBEDTREM, the dye, toxic and sediment
+// concentrations theirs. A wet cell left without depth stops the run through the shared
+// morphology stop; a cell that was already nearly dry takes 0.9 HDRYMIN and the run goes on.
 #include <cmath>
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
@@ -37,11 +39,22 @@ std::string failure_records(i32 l) {
   return a.str() + b.str();
 }
 
-template <class A>
-void rescale(A& arr, i32 nclass) {
-  for (i32 n = 1; n <= nclass; ++n)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) arr(l, k, n) = arr(l, k, n) * (BEDELEVCHG(l) / HP(l));
+// Old over new depth for a constituent held with its remainder rem: the layer's whole value takes
+// the ratio in double precision, so the column keeps what it held whatever the step's change. A
+// value of 0 or more stays so, a total below it kept in the remainder.
+template <class A, class R, class... Cls>
+void rescale_exact(A& arr, R& rem, Cls... cls) {
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      if (BEDELEVCHG(l) == HP(l)) continue;
+      f32& value = arr(l, k, cls...);
+      f64& r = rem(l, k, cls...);
+      const f64 total = store_total(value, r) * (c(BEDELEVCHG(l)) / c(HP(l)));
+      if (value >= 0.0f)
+        store_set(value, r, total);
+      else
+        store_set_signed(value, r, total);
+    }
 }
 
 template <class A>
@@ -56,18 +69,21 @@ void MORPHJ() {
   // Every layer counts: the default bed marks its empty top layers (the mirrors of the active
   // layer and the new deposit) by a lower KBT, but the model's layers say themselves whether
   // they hold sediment, and a lower KBT would leave the parent bed out of the thickness.
+  // The thickness with its remainder HBEDTREM, and the bottom from the exact thickness: a step's
+  // change is often far below the spacing of a thick bed's single-precision thickness, and would
+  // be lost or rounded up.
   for (i32 l = 2; l <= LA; ++l) {
     f64 t = 0.0;
     for (i32 k = 1; k <= KB; ++k) t += layer_thickness_m(k, l);
-    ZLJDTHICK(l) = t - HBEDT(l);
+    ZLJDTHICK(l) = t - store_total(HBEDT(l), HBEDTREM(l));
     BELVINIT(l) = BELV(l);
     BEDELEVCHG(l) = HP(l);
     H1P(l) = HP(l);
     P1(l) = P(l);
-    HBEDT(l) = static_cast<f32>(t);
+    store_set_signed(HBEDT(l), HBEDTREM(l), t);
     for (i32 k = 1; k <= KB; ++k) HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
-    BELV(l) = ZBEDB(l) + HBEDT(l);
-    HP(l) = static_cast<f32>(HP(l) - ZLJDTHICK(l));
+    BELV(l) = static_cast<f32>(c(ZBEDB(l)) + t);
+    HP(l) = static_cast<f32>(c(HP(l)) - ZLJDTHICK(l));
   }
   for (i32 l = 2; l <= LA; ++l) set_depth(l);
   std::string records;
@@ -85,11 +101,14 @@ void MORPHJ() {
   if (failed > 0) morph_depth_stop(records, failed, DRYLOSSOPT < 0);
   if (ISTRAN(1) > 0) rescale2(SAL);
   if (ISTRAN(2) > 0) rescale2(TEM);
-  if (ISTRAN(3) > 0) rescale2(DYE);
+  if (ISTRAN(3) > 0) rescale_exact(DYE, DYEREM);
   if (ISTRAN(4) > 0) rescale2(SFL);
-  if (ISTRAN(5) > 0) rescale(TOX, NTOX);
-  if (ISTRAN(6) > 0) rescale(SED, NSED);
-  if (ISTRAN(7) > 0) rescale(SND, NSND);
+  if (ISTRAN(5) > 0)
+    for (i32 nt = 1; nt <= NTOX; ++nt) rescale_exact(TOX, TOXREM, nt);
+  if (ISTRAN(6) > 0)
+    for (i32 ns = 1; ns <= NSED; ++ns) rescale_exact(SED, SEDREM, ns);
+  if (ISTRAN(7) > 0)
+    for (i32 nx = 1; nx <= NSND; ++nx) rescale_exact(SND, SNDREM, nx);
 }
 
 }  // namespace kova

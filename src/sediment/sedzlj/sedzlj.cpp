@@ -3,12 +3,14 @@
 // target mass (shedding to layer 2, refilled from the parent layer, armouring), the bed then
 // erodes layer by layer at the rates of the erosion-rate tables, the eroded mass of each class
 // splits between bed load and suspension, and the bottom water layer takes the net exchange
-// as the bed flux SEDFLUXK(L,0,NS) [g/m2/s]. All rates act over the sediment step DTSTEP.
+// as the bed flux SEDFLUXK(L,0,NS) [g/m2/s], and what settled into it from the layer above. All
+// rates act over the sediment step DTSTEP.
 #include "sediment/sedzlj/sedzlj.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -320,10 +322,14 @@ void SEDZLJ(i32 l) {
     sum_ero += ero[j - 1];
   }
   ZLJEBLSUM(l) = ebl;
-  const f32 g = DTSTEP * HPAUX(l) * DZINTF(1);
+  // The bottom layer (SED with its remainder SEDREM) takes exactly what the bed gave and what
+  // settled into it from the layer above: a step's change is often far below the spacing of
+  // its single-precision value.
+  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
   for (i32 j = 1; j <= NSEDDIM; ++j) {
+    const f64 gain = x[j - 1] * 1.0e4 + (KC >= 2 ? settled_from(j, l, 2) * dt : 0.0);  // [g/m2]
     SEDFLUXK(l, 0, j) = static_cast<f32>(x[j - 1] * 1.0e4 / dt);
-    SED(l, 1, j) = SEDZLJK(l, 1, j) + g * (SEDFLUXK(l, 0, j) - SEDFLUXK(l, 1, j));
+    store_add_signed(SED(l, 1, j), SEDREM(l, 1, j), gain / h);
   }
   ZLJCELLC(l) = sum_ero / dt;
 }

@@ -70,14 +70,26 @@ void deposition_step(i32 l, Deposits& dep);
 void active_layer_step(i32 l);
 
 // The water-column settling of class ns over every cell: the cascade from layer KC down to
-// layer `lowest` (2 in variant 1, 1 in variant 2), the settling correction with its column
-// solve, and the recomputation of the interior fluxes.
+// layer `lowest` (2 in variant 1, 1 in variant 2) and the settling correction with its column
+// solve. Each layer's concentration is SED with its remainder SEDREM: what a layer loses the
+// next one (or the bed) takes exactly, and the interior fluxes SEDFLUXK(L, 1..KC-1) are what
+// crossed each interface over the step, the change of the mass above it.
 void settle_cascade(i32 ns, i32 lowest);
 void settle_correction(i32 ns);
-void settle_fluxes(i32 ns);
+// Downward flux [g/m2/s] of class ns from layer k of cell l into layer k - 1, at the layer's
+// exact value after its settling.
+f64 settled_from(i32 ns, i32 l, i32 k);
 
 // Mass per unit area of one bed-load class now in the bed-load layer of cell L [g/cm2].
 f64 bedload_mass(i32 l, i32 ns);
+
+// What the bed holds of class ns in the cells the balances count (weighted by WQBCMASK):
+// its layers, its bed-load layers and the exchange between them the last erosion step left
+// for the next bed-load step [g].
+f64 class_bed_mass(i32 ns);
+// Mass of class ns the last bed-load step carried out of those cells, into cells the balances
+// leave out (the concentration open boundaries); negative when more came in [g].
+f64 class_bedload_out(i32 ns);
 
 }  // namespace zlj
 }  // namespace kova

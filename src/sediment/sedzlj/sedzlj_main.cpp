@@ -8,29 +8,46 @@
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "input/input.hpp"
+#include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 
 namespace kova {
 namespace zlj {
 
-void settle_cascade(i32 ns, i32 lowest) {
-  const f64 g2cm = 1.0e-4;  // g/m2 to g/cm2
-  for (i32 k = KC; k >= lowest; --k) {
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 a = DTSTEP * HPAUX(l) * DZINTF(k);
-      const f32 c0 = SED(l, k, ns);
-      if (c0 < 0.0f) ZLJMASSADJ(l) += -static_cast<f64>(c0) * HP(l) * LAYERFRAC(k) * g2cm;
-      const f64 inflow = k == KC ? 0.0 : -static_cast<f64>(a) * SEDFLUXK(l, k, ns);
-      const f64 cn =
-          (std::max(c0, 0.0f) + inflow) / (1.0 + static_cast<f64>(a) * SEDKCLS(l, k - 1, ns));
-      SED(l, k, ns) = static_cast<f32>(cn);
-      SEDFLUXK(l, k - 1, ns) = -SEDKCLS(l, k - 1, ns) * SED(l, k, ns);
-    }
-  }
+f64 settled_from(i32 ns, i32 l, i32 k) {
+  return f64(SEDKCLS(l, k - 1, ns)) * store_total(SED(l, k, ns), SEDREM(l, k, ns));
 }
 
+// Each layer from the surface down loses its own settling flux implicitly and gains what
+// settles from the new value of the layer above. A layer's concentration is SED with its
+// remainder SEDREM, and the step works on their sum in double precision: in a deep layer a
+// step's change (ws dt / dz of the concentration) is often below the spacing of the
+// single-precision value, which would round it away or up, and what a layer loses would differ
+// from what the next one takes. The interior fluxes are the change of the mass above each
+// interface, clipping included; in variant 2 the bottom layer settles into the bed at its new
+// value.
+void settle_cascade(i32 ns, i32 lowest) {
+  const f64 g2cm = 1.0e-4;  // g/m2 to g/cm2
+  const f64 dt = DTSTEP;
+  for (i32 k = KC; k >= lowest; --k)
+    for (i32 l = 2; l <= LA; ++l) {
+      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
+      if (start < 0.0) ZLJMASSADJ(l) += -start * h * g2cm;
+      const f64 into = k < KC ? settled_from(ns, l, k + 1) : 0.0;
+      const f64 ws = SEDKCLS(l, k - 1, ns);
+      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
+      store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
+      const f64 above = k < KC ? f64(SEDFLUXK(l, k, ns)) : 0.0;
+      SEDFLUXK(l, k - 1, ns) = f32(k > 1 ? above + (c - start) * h / dt : -ws * c);
+    }
+}
+
+// The corrected speeds of the interior interfaces from the concentrations after the cascade
+// and the bed exchange, then the implicit upwind step of the columns with them.
 void settle_correction(i32 ns) {
   for (i32 k = 1; k <= KS; ++k)
     for (i32 l = 2; l <= LA; ++l) {
@@ -40,44 +57,7 @@ void settle_correction(i32 ns) {
       const f32 m = 0.5f * (SED(l, k + 1, ns) + SED(l, k, ns) + 1.0e-16f);
       SEDKCLS(l, k, ns) = static_cast<f32>(-(static_cast<f64>(w) * (r * LAYERFRAC(k + 1)) * g / m));
     }
-  // The implicit upwind column solve with the corrected speeds, no flux through the bed or
-  // the surface: lower SCRLK3, upper SCRLK6, diagonal SCRLK4, right side SCRLK5, factors
-  // SCRLK1, solution SCRLK2, pivot SCRL2.
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 q = DTSTEPINV * LAYERFRAC(k) * HP(l);
-      const f32 wb = k > 1 ? SEDKCLS(l, k - 1, ns) : 0.0f;
-      const f32 wt = k < KC ? SEDKCLS(l, k, ns) : 0.0f;
-      SCRLK3(l, k) = k > 1 ? std::min(wb, 0.0f) : 0.0f;
-      SCRLK6(l, k) = k < KC ? -std::max(wt, 0.0f) : 0.0f;
-      SCRLK4(l, k) = q + (k > 1 ? std::max(wb, 0.0f) : 0.0f) - (k < KC ? std::min(wt, 0.0f) : 0.0f);
-      SCRLK5(l, k) = q * SED(l, k, ns);
-    }
-  for (i32 l = 2; l <= LA; ++l) {
-    SCRL2(l) = SCRLK4(l, 1);
-    SCRLK2(l, 1) = SCRLK5(l, 1) / SCRL2(l);
-  }
-  for (i32 k = 2; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      SCRLK1(l, k) = SCRLK6(l, k - 1) / SCRL2(l);
-      SCRL2(l) = SCRLK4(l, k) - SCRLK3(l, k) * SCRLK1(l, k);
-      SCRLK2(l, k) = (SCRLK5(l, k) - SCRLK3(l, k) * SCRLK2(l, k - 1)) / SCRL2(l);
-    }
-  for (i32 k = KC - 1; k >= 1; --k)
-    for (i32 l = 2; l <= LA; ++l) SCRLK2(l, k) = SCRLK2(l, k) - SCRLK1(l, k + 1) * SCRLK2(l, k + 1);
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) SED(l, k, ns) = SCRLK2(l, k);
-}
-
-void settle_fluxes(i32 ns) {
-  for (i32 l = 2; l <= LA; ++l)
-    SEDFLUXK(l, KC - 1, ns) =
-        DTSTEPINV * LAYERFRAC(KC) * HP(l) * (SED(l, KC, ns) - SEDZLJK(l, KC, ns));
-  for (i32 k = KC - 1; k >= 2; --k)
-    for (i32 l = 2; l <= LA; ++l)
-      SEDFLUXK(l, k - 1, ns) =
-          DTSTEPINV * LAYERFRAC(k) * HP(l) * (SED(l, k, ns) - SEDZLJK(l, k, ns)) +
-          SEDFLUXK(l, k, ns);
+  SETTLE_UPWIND(SED, SEDREM, SEDFLUXK, ns, ns, 2, LA);
 }
 
 }  // namespace zlj
@@ -118,16 +98,21 @@ void variant_1() {
   parallel_region([] {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) {
-        if (CELLDRYI(l) == 0) SEDZLJ(l);
+        if (CELLDRYI(l) == 0) {
+          SEDZLJ(l);
+        } else if (KC >= 2) {
+          // A dry cell exchanges nothing with its bed; its bottom layer keeps what settles in.
+          const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+          for (i32 ns = 1; ns <= NSEDDIM; ++ns)
+            store_add_signed(SED(l, 1, ns), SEDREM(l, 1, ns),
+                             zlj::settled_from(ns, l, 2) * f64(DTSTEP) / h);
+        }
         volume_fluxes(l);
       }
     });
   });
-  if (KC >= 2)
-    for (i32 ns = 1; ns <= NSEDDIM; ++ns) {
-      if (IGRPOPT(6) == 1) zlj::settle_correction(ns);
-      zlj::settle_fluxes(ns);
-    }
+  if (KC >= 2 && IGRPOPT(6) == 1)
+    for (i32 ns = 1; ns <= NSEDDIM; ++ns) zlj::settle_correction(ns);
 }
 
 // Settling alone: every layer settles through the one below it and layer 1 into the bed.
@@ -141,11 +126,8 @@ void variant_2() {
     BANKFLUXA(l) = 0.0f;
     volume_fluxes(l);
   }
-  if (KC >= 2)
-    for (i32 ns = 1; ns <= NSEDDIM; ++ns) {
-      if (IGRPOPT(6) == 1) zlj::settle_correction(ns);
-      zlj::settle_fluxes(ns);
-    }
+  if (KC >= 2 && IGRPOPT(6) == 1)
+    for (i32 ns = 1; ns <= NSEDDIM; ++ns) zlj::settle_correction(ns);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // active layer, the near-bed concentration of deposition and the bed change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -12,6 +13,7 @@ namespace kova {
 namespace {
 
 using testing::make_zlj;
+using testing::zlj_total_mass;
 using testing::ZljSetup;
 
 class Zlj : public testing::SedStepTest {};
@@ -211,6 +213,54 @@ TEST_F(Zlj, MovingCellPassesItsLoadToANeighbourAtRest) {
   EXPECT_NEAR((1.0e-3 - ZLJBLFLUX(2, w, 1)) * ZLJCLSE(w, 1) * CELLAREA(w), sent * CELLAREA(m),
               1e-9 * sent * CELLAREA(m));
   EXPECT_NEAR((ZLJBEDA(1, m) - bed0) * CELLAREA(m), sent * CELLAREA(m), 1e-9 * sent * CELLAREA(m));
+}
+
+// The same row, the west cell holding a load of which the last erosion step deposited a share
+// (booked in ZLJBLNET, taken up after the faces): where its rate would send more than it still
+// holds, it sends what it holds, so its load stays at or above zero, nothing is clipped and
+// the mass stays, however much it deposited.
+TEST_F(Zlj, MovingCellSendsNoMoreThanTheLoadItStillHolds) {
+  struct Case {
+    double deposited;  // share of the load the erosion step deposited
+    bool limited;      // what it still holds is less than its rate sends
+  } cases[] = {{0.0, false}, {0.5, true}, {1.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deposited);
+    new_run();
+    ZljSetup z;
+    z.ni = 3;
+    z.nj = 1;
+    z.diam = {300.0, 150.0};
+    make_zlj(z);
+    ZLJWSET(1) = 4.0;
+    ZLJTCRSUS(1) = 4.0;
+    ZLJTCRE(1) = 2.0;
+    DTSTEP = 240.0f;
+    const i32 w = LIJ(1, 1), m = LIJ(2, 1);
+    for (i32 l = 2; l <= LA; ++l) {
+      UVEL(l, 1) = 0.2f;
+      VVEL(l, 1) = 0.0f;
+      ZLJTAU(l) = l == w ? 16.0 : 0.0;
+    }
+    const double h0 = 0.01, load = 1.0e-3 * h0;  // [cm], [g/cm2]
+    ZLJHBLOLD(w, 1) = h0;
+    ZLJBLFLUX(1, w, 1) = 1.0e-3;
+    ZLJBLNET(w, 1) = -c.deposited * load;
+    const double mass0 = zlj_total_mass();
+    BEDLOADJ();
+    // What the old load would send over the step, per unit area of the middle cell.
+    const double unlimited =
+        DTSTEP / (100.0 * DXCELL(m)) * (load / ZLJCLSE(w, 1)) * ZLJCLSD(w, 1) * ZLJCLSE(w, 1);
+    const double held = (1.0 - c.deposited) * load * CELLAREA(w) / CELLAREA(m);
+    ASSERT_GT(unlimited, 0.6 * load * CELLAREA(w) / CELLAREA(m));  // more than half the load
+    ASSERT_LT(unlimited, load * CELLAREA(w) / CELLAREA(m));
+    EXPECT_EQ(unlimited > held, c.limited);
+    const double sent = std::min(unlimited, held);
+    EXPECT_NEAR(ZLJCLSB(m, 1), sent, 1e-6 * sent + 1e-15 * load);
+    EXPECT_GE(ZLJBLFLUX(1, w, 1), 0.0);
+    EXPECT_NEAR(ZLJMASSADJ(w), 0.0, 1e-12 * load);  // at most a clipped rounding
+    EXPECT_NEAR(zlj_total_mass(), mass0, 1e-12 * load * CELLAREA(w) * 1.0e4);
+  }
 }
 
 // The size table (100, 200 um), stress table (1, 2): the worked example of the lookups, and
