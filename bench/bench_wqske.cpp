@@ -5,7 +5,9 @@
 // not timed. Usage: bench_wqske [threads [cells steps]]
 #include <omp.h>
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -107,6 +109,10 @@ int main(int argc, char** argv) {
                 rn / r1);
     std::printf("  fields of 1 and %d threads %s\n", threads,
                 f1 == fn ? "bit-identical" : "DIFFER");
+    // A fingerprint of the fields' bits (FNV-1a), to compare two builds for the same results.
+    std::uint64_t print = 1469598103934665603ull;
+    for (const f32 v : f1) print = (print ^ std::bit_cast<std::uint32_t>(v)) * 1099511628211ull;
+    std::printf("  fields' fingerprint %016llx\n", static_cast<unsigned long long>(print));
     same = same && f1 == fn;
   }
   return same ? 0 : 1;

@@ -34,9 +34,9 @@ inline f64 advance(i32 l, i32 k, i32 n, f64 x, f64 e) {
 // f [g/m3]: the diagenesis model's flux over the step it gave it in (SMFLUXDT), so the water
 // takes what the bed lost whatever the length of this step; a flux of the control file or the
 // benthic-flux file over this step.
-inline f64 bed_gain(f32 f, f64 h) {
-  return f64(f) * (IWQBEN == 1 ? f64(SMFLUXDT) : f64(DTWQACT)) / h;
-}
+// bed_step is the length of step the flux is taken over [s].
+inline f64 bed_step() { return IWQBEN == 1 ? f64(SMFLUXDT) : f64(DTWQACT); }
+inline f64 bed_gain(f32 f, f64 h) { return f64(f) * bed_step() / h; }
 
 // The downward velocity of a settling constituent [m/day]: a rising one (negative) moves up
 // explicitly and settles nothing.

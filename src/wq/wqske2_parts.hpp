@@ -84,20 +84,24 @@ inline void store(const CellBlock& b, i32 k, i32 n) {
 template <class Rate, class Source, class Settle>
 void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Settle settle,
              const FArray<f32, 1>* benflux, const FArray<f32, 1>* rise = nullptr) {
+  // The layer's constants, read once: the stores of the loop might alias a global read in it.
   const f64 dt = DTWQACT, hdt = DTWQHALF;
+  const f64 frac = LAYERFRAC(k);
+  const bool top = k == KC, bottom = k == 1, bed = benflux != nullptr && bottom;
+  const f64 bed_dt = wqmass::bed_step();
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f64 h = wqmass::thickness(l, k);
+    const f64 h = frac * f64(HP(l));
     const f64 ws = settle(l, k);
     const f64 x = (rate(l) - ws / h) * hdt;
     f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
-    if (k == KC) r += f64(WQATMLOAD(l, KC, n)) * f64(WQCELL6(l));
+    if (top) r += f64(WQATMLOAD(l, k, n)) * f64(WQCELL6(l));
     f64 e = dt * r + src(l) * hdt;
-    if (benflux != nullptr && k == 1) e += wqmass::bed_gain((*benflux)(l), h);
-    if (k < KC) e += wqmass::settled_in(l, k, n, settle(l, k + 1), h);
+    if (bed) e += f64((*benflux)(l)) * bed_dt / h;
+    if (!top) e += settle(l, k + 1) * hdt * WQCSUMD(l, n) / h;
     if (rise != nullptr) e += wqmass::rising(*rise, l, k, n, h);
     const f64 sum = wqmass::advance(l, k, n, x, e);
     WQCONCOLD(l, k, n) = f32(sum);
-    if (k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
+    if (bottom) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
   }
 }
 
