@@ -129,6 +129,10 @@ class ClosedBasinExample : public ::testing::Test {
     if (static_cast<bool>(MOMSRCLOG) != coriolis_on) faults += "MOMSRCLOG\n";
     std::fputs(faults.c_str(), stderr);
     std::fflush(stderr);
+    // The child ends without its TearDown: it removes the folder its own SetUp made (the
+    // thread-safe style runs the test again in a new process), so that no folder is left.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     std::_Exit(status != 0 ? 5 : (faults.empty() ? 0 : 6));
   }
   std::filesystem::path dir_;
