@@ -32,6 +32,16 @@ inline void store_add(f32& stored, f64& remainder, f64 change) {
   store_set(stored, remainder, store_total(stored, remainder) + change);
 }
 
+// Scales the pair by factor (a concentration by old over new depth). A value of 0 or more stays
+// so, a total below it kept in the remainder; a negative value keeps its sign.
+inline void store_scale(f32& stored, f64& remainder, f64 factor) {
+  const f64 total = store_total(stored, remainder) * factor;
+  if (stored >= 0.0f)
+    store_set(stored, remainder, total);
+  else
+    store_set_signed(stored, remainder, total);
+}
+
 // Adds change to a pair of either sign (a concentration).
 inline void store_add_signed(f32& stored, f64& remainder, f64 change) {
   store_set_signed(stored, remainder, store_total(stored, remainder) + change);

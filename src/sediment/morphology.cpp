@@ -89,16 +89,8 @@ void rescale_block(const CellBlock& b) {
   };
   const auto scale_pair = [&](auto& c, auto& rem, auto... cls) {
     for (i32 k = 1; k <= kc; ++k)
-      for (i32 l = b.first; l <= b.last; ++l) {
-        f32& value = c(l, k, cls...);
-        f64& r = rem(l, k, cls...);
-        const f64 total = store_total(value, r) * (f64(HPMORPH(l)) / f64(HP(l)));
-        // A value of 0 or more stays so, a total below it kept in the remainder as before.
-        if (value >= 0.0f)
-          store_set(value, r, total);
-        else
-          store_set_signed(value, r, total);
-      }
+      for (i32 l = b.first; l <= b.last; ++l)
+        store_scale(c(l, k, cls...), rem(l, k, cls...), f64(HPMORPH(l)) / f64(HP(l)));
   };
   if (ISTRAN(GRP_SAL) >= 1) scale(SAL);
   if (ISTRAN(GRP_TEM) >= 1) scale(TEM);

@@ -8,6 +8,8 @@
 // sides take it; a layer's mass is its concentration times its thickness in double precision.
 #pragma once
 
+#include <algorithm>
+
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
 
@@ -27,6 +29,24 @@ inline f64 advance(i32 l, i32 k, i32 n, f64 x, f64 e) {
   const f64 cn = WQBCMASK(l) != 0.0f ? (c + x * c + e) / (1.0 - x) : c;
   store_set_signed(WQCONC(l, k, n), WQCONCREM(l, k, n), cn);
   WQCSUMD(l, n) = c + cn;
+  return c + cn;
+}
+
+// The macroalgae of cell l's bottom layer over the step: they live where their map puts them
+// (WQCELL0 1) and never fall below their floor there, and carry no boundary mask. Leaves the
+// start-plus-end sum in WQCSUMD and what the layer lost to the bed, as a flux, in WQSETTLED;
+// returns the sum.
+inline f64 macroalgae_step(i32 l) {
+  const i32 m = MACALGIDX;
+  const f64 h = thickness(l, 1);
+  const f64 c = conc(l, 1, m);
+  const f64 x =
+      (f64(WQCELLA1(l)) - f64(WQRATE1(l)) - f64(WQKIN05(l)) - f64(WQSETLSCAL) / h) * f64(DTWQHALF);
+  const f64 map = WQCELL0(l);
+  const f64 cn = std::max((c + x * c) / (1.0 - x) * map, f64(WQZONEPAR)) * map;
+  store_set_signed(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
+  WQCSUMD(l, m) = c + cn;
+  WQSETTLED(l, m) = f64(WQSETLSCAL) * (c + cn) * 0.5;
   return c + cn;
 }
 

@@ -30,22 +30,10 @@ struct Group {
 }  // namespace
 
 void macroalgae(const CellBlock& b) {
-  const i32 m = MACALGIDX;
-  const f64 hdt = DTWQHALF;
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 d = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
     check(d, "MACROALGAE", l, 1);
-    const f64 h = wqmass::thickness(l, 1);
-    const f64 c = wqmass::conc(l, 1, m);
-    const f64 x =
-        (f64(WQCELLA1(l)) - f64(WQRATE1(l)) - f64(WQKIN05(l)) - f64(WQSETLSCAL) / h) * hdt;
-    const f64 map = WQCELL0(l);
-    const f64 cn = std::max((c + x * c) / (1.0 - x) * map, f64(WQZONEPAR)) * map;
-    store_set_signed(WQCONC(l, 1, m), WQCONCREM(l, 1, m), cn);
-    WQCSUMD(l, m) = c + cn;
-    WQCONCOLD(l, 1, m) = f32(c + cn);
-    // What the layer lost to the bed, as a flux.
-    WQSETTLED(l, m) = f64(WQSETLSCAL) * (c + cn) * 0.5;
+    WQCONCOLD(l, 1, MACALGIDX) = f32(wqmass::macroalgae_step(l));
   }
 }
 

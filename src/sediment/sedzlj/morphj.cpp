@@ -40,21 +40,13 @@ std::string failure_records(i32 l) {
 }
 
 // Old over new depth for a constituent held with its remainder rem: the layer's whole value takes
-// the ratio in double precision, so the column keeps what it held whatever the step's change. A
-// value of 0 or more stays so, a total below it kept in the remainder.
+// the ratio in double precision, so the column keeps what it held whatever the step's change.
 template <class A, class R, class... Cls>
 void rescale_exact(A& arr, R& rem, Cls... cls) {
   for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) {
-      if (BEDELEVCHG(l) == HP(l)) continue;
-      f32& value = arr(l, k, cls...);
-      f64& r = rem(l, k, cls...);
-      const f64 total = store_total(value, r) * (c(BEDELEVCHG(l)) / c(HP(l)));
-      if (value >= 0.0f)
-        store_set(value, r, total);
-      else
-        store_set_signed(value, r, total);
-    }
+    for (i32 l = 2; l <= LA; ++l)
+      if (BEDELEVCHG(l) != HP(l))
+        store_scale(arr(l, k, cls...), rem(l, k, cls...), c(BEDELEVCHG(l)) / c(HP(l)));
 }
 
 template <class A>
