@@ -32,10 +32,14 @@ inline void store_add(f32& stored, f64& remainder, f64 change) {
   store_set(stored, remainder, store_total(stored, remainder) + change);
 }
 
-// Scales the pair by factor (a concentration by old over new depth). A value of 0 or more stays
-// so, a total below it kept in the remainder; a negative value keeps its sign.
-inline void store_scale(f32& stored, f64& remainder, f64 factor) {
-  const f64 total = store_total(stored, remainder) * factor;
+// Scales the pair by before over after (a concentration by old over new depth), formed as the
+// change total x (before - after) / after: a step's ratio lies within 1e-11 of 1 where the bed
+// moves below the spacing of a deep cell's depth, and a ratio formed first would round the same
+// way step after step. A value of 0 or more stays so, a total below it kept in the remainder; a
+// negative value keeps its sign.
+inline void store_scale(f32& stored, f64& remainder, f64 before, f64 after) {
+  const f64 old = store_total(stored, remainder);
+  const f64 total = old + old * ((before - after) / after);
   if (stored >= 0.0f)
     store_set(stored, remainder, total);
   else

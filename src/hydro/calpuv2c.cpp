@@ -10,6 +10,7 @@
 
 #include "common/common.hpp"
 #include "hydro/hydro.hpp"
+#include "hydro/one_layer.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -248,6 +249,7 @@ void explicit_face_terms(const f32& half) {
       H1VAUX(l) = UFLOWHD(l);
       H1P(l) = HP(l);
       H2P(l) = HP(l);
+      H1PREM(l) = H2PREM(l) = HPREM(l);
     }
     if (GWEXCHOPT > 0) {
       for (i32 l = l0; l <= l1; ++l) {
@@ -418,11 +420,28 @@ void new_link_flows(f32 theta, f32 theta1) {
 }
 
 // New depths by continuity: the old depth plus the step times the source less the old and new
-// net outflow, weighted as the surface gradient weights the two levels, over the cell area.
+// net outflow, weighted as the surface gradient weights the two levels, over the cell area. With
+// one layer this is the run's depth, set with its remainder from the flows the transport carries
+// (hydro/one_layer.hpp); with more the internal step sets the depth from the layer flows and this
+// one serves the surface and the wetting and drying alone.
 void new_depths(const f32& half) {
   const bool ground = GWEXCHOPT > 0;
   const bool off_centred = EXTWEIGHT != 0.5f;
+  if (KC == 1) {
+    const f64 dt = DTSTEP;
+    blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+      for (i32 l = b.first; l <= b.last; ++l) {
+        const i32 ln = LJPLUS(l);
+        auto q = two_level_transport_flow;
+        one_layer_depth(l, H1P(l), H1PREM(l), dt, q(QXEXT(l), QXEXT1(l)),
+                        q(QXEXT(l + 1), QXEXT1(l + 1)), q(QYEXT(l), QYEXT1(l)),
+                        q(QYEXT(ln), QYEXT1(ln)), one_layer_sources(l));
+      }
+    });
+    return;
+  }
   blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    for (i32 l = b.first; l <= b.last; ++l) HPREM(l) = 0.0;
     for (i32 l = b.first; l <= b.last && off_centred; ++l) {
       const i32 ln = LJPLUS(l);
       HP(l) =
@@ -454,14 +473,14 @@ void link_exchange(f32 theta, f32 theta1) {
     const f32 now = CHANTYPE(i) == 1 ? CHANFLOWB(i) : CHANFLOWA(i);
     const f32 start = CHANTYPE(i) == 1 ? w.QCHANOLDB(i) : w.QCHANOLDA(i);
     const f32 v = (theta * now + theta1 * start) * DTSTEP;
-    HP(c) = HP(c) + v * CELLAREAINV(c);
-    HP(p) = HP(p) - v * CELLAREAINV(p);
+    store_add_signed(HP(c), HPREM(c), static_cast<f64>(v) / static_cast<f64>(CELLAREA(c)));
+    store_add_signed(HP(p), HPREM(p), -static_cast<f64>(v) / static_cast<f64>(CELLAREA(p)));
   }
 }
 
 void potential_from_depth() {
   blocks_parallel_light(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-    for (i32 l = b.first; l <= b.last; ++l) P(l) = (HP(l) + BELV(l)) * GRAV;
+    for (i32 l = b.first; l <= b.last; ++l) P(l) = surface_potential(l);
   });
 }
 
@@ -592,7 +611,11 @@ void drying_loss(const CellBlock& b) {
         const f32 hd = 0.9f * HDRYMIN;
         w.IFORCEDRY(l) = 1;
         HP(l) = hd;
-        H2P(l) = 0.95f * HDRYMIN;
+        HPREM(l) = 0.0;
+        // The loss leaves the level the step starts from, which the depth of many layers is
+        // formed from: the step then ends at hd there too, and the booked volume is the one the
+        // cell loses.
+        store_add_signed(H2P(l), H2PREM(l), -(static_cast<f64>(d0) - static_cast<f64>(hd)));
         DRYFLAG2(l) = 0;
         DRYLOSS(l) = DTSTEPINV * CELLAREA(l) * (d0 - hd);
         DRYLOSSVOL(l) = DRYLOSSVOL(l) + (d0 - hd) * CELLAREA(l);
@@ -640,8 +663,11 @@ void completion() {
     if (loss) blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) { drying_loss(b); });
     blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       const i32 l0 = b.first, l1 = b.last;
-      for (i32 l = l0; l <= l1; ++l) P(l) = (HP(l) + BELV(l)) * GRAV;
-      for (i32 l = l0; l <= l1; ++l) H1P(l) = H2P(l);
+      for (i32 l = l0; l <= l1; ++l) P(l) = surface_potential(l);
+      for (i32 l = l0; l <= l1; ++l) {
+        H1P(l) = H2P(l);
+        H1PREM(l) = H2PREM(l);
+      }
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ls = LJMINUS(l);
         HU(l) = face_depth(CELLAREA(l), HP(l), CELLAREA(l - 1), HP(l - 1), AREAUINV(l));
@@ -768,6 +794,7 @@ void CALPUV2C() {
     for (i32 i = 1; i <= NOPENBC; ++i) {
       const i32 l = LTRANMASK(i);
       HP(l) = GRAVINV * P(l) - BELV(l);
+      HPREM(l) = 0.0;
     }
     link_exchange(theta, theta1);
 

@@ -10,6 +10,7 @@
 #include "common/common.hpp"
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
+#include "hydro/one_layer.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -214,6 +215,8 @@ void puv9_level_shift() {
     H1UAUX(l) = VFLOWHD(l);
     H2P(l) = H1P(l);
     H1P(l) = HP(l);
+    H2PREM(l) = H1PREM(l);
+    H1PREM(l) = HPREM(l);
     QYEXTAUX(l) = QYEXT1(l);
     QYEXT1(l) = QYEXT(l);
     P1(l) = P(l);
@@ -383,6 +386,19 @@ void puv9_depths(const i32& ntimelevel) {
   const FArray<f32, 1>& h0 = three ? H2P : H1P;
   const FArray<f32, 1>& qx0 = three ? QXEXTAUX : QXEXT1;
   const FArray<f32, 1>& qy0 = three ? QYEXTAUX : QYEXT1;
+  // One layer: the run's depth, with its remainder, from the flows the transport carries.
+  if (KC == 1) {
+    const FArray<f64, 1>& h0rem = three ? H2PREM : H1PREM;
+    const f64 dt = DTSTEP;
+    auto q = three ? leapfrog_transport_flow : two_level_transport_flow;
+    for (i32 l = 2; l <= LA; ++l) {
+      const i32 ln = LJPLUS(l);
+      one_layer_depth(l, h0(l), h0rem(l), dt, q(QXEXT(l), qx0(l)), q(QXEXT(l + 1), qx0(l + 1)),
+                      q(QYEXT(l), qy0(l)), q(QYEXT(ln), qy0(ln)), one_layer_sources(l));
+    }
+    return;
+  }
+  for (i32 l = 2; l <= LA; ++l) HPREM(l) = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ln = LJPLUS(l);
     HP(l) = h0(l) + DTSTEP * CELLAREAINV(l) *
@@ -403,11 +419,12 @@ void puv9_open_boundary_depths() {
   for (i32 i = 1; i <= NOPENBC; ++i) {
     const i32 l = LTRANMASK(i);
     HP(l) = GRAVINV * P(l) - BELV(l);
+    HPREM(l) = 0.0;
   }
 }
 
 void puv9_surface_and_face_depths() {
-  for (i32 l = 2; l <= LA; ++l) P(l) = GRAV * (HP(l) + BELV(l));
+  for (i32 l = 2; l <= LA; ++l) P(l) = surface_potential(l);
   // A zero or negative depth gets the reciprocal of 1 micrometre, not a division by zero.
   for (i32 l = 2; l <= LA; ++l) HPAUX(l) = 1.0f / std::max(HP(l), 1.0e-6f);
   for (i32 l = 2; l <= LA; ++l) {

@@ -11,6 +11,7 @@
 #include "common/run.hpp"
 #include "grid/grid.hpp"
 #include "hydro/hydro.hpp"
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -186,8 +187,9 @@ void puv9c_link_exchange() {
     if (type != 1 && type != 2) continue;
     const i32 m = CHANLCHAN2(i), n = type == 1 ? CHANLCHAN(i) : CHANLHOST(i);
     const f32 q = type == 1 ? CHANFLOWB(i) : CHANFLOWA(i);
-    HP(m) = HP(m) + DTSTEP * CELLAREAINV(m) * q;
-    HP(n) = HP(n) - DTSTEP * CELLAREAINV(n) * q;
+    const f64 v = static_cast<f64>(DTSTEP) * static_cast<f64>(q);
+    store_add_signed(HP(m), HPREM(m), v / static_cast<f64>(CELLAREA(m)));
+    store_add_signed(HP(n), HPREM(n), -v / static_cast<f64>(CELLAREA(n)));
   }
 }
 

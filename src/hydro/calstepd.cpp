@@ -126,8 +126,15 @@ void cell_limits(Work& w, i32 l, bool advection, bool dhdt) {
     if (wet) {
       // The depth floors are kept in the state: a limit from a depth near zero would stall
       // the step.
-      H1P(l) = std::max(H1P(l), HDRYMIN / 10.0f);
-      HP(l) = std::max(HP(l), HDRYMIN / 10.0f);
+      const f32 floor = HDRYMIN / 10.0f;
+      if (H1P(l) < floor) {
+        H1P(l) = floor;
+        H1PREM(l) = 0.0;
+      }
+      if (HP(l) < floor) {
+        HP(l) = floor;
+        HPREM(l) = 0.0;
+      }
       const f32 d = std::max(std::abs(HP(l) - H1P(l)), 1e-6f);
       ldhdt = (DTDYN * HP(l) / d) * DHDT_LIMIT_FLAG;
     }

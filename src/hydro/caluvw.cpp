@@ -9,11 +9,14 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "common/select.hpp"
 #include "grid/neighbour_runs.hpp"
 #include "hydro/hydro.hpp"
+#include "hydro/one_layer.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -284,13 +287,20 @@ void transport_fields(const CellBlock& b, i32 ntl) {
     auto mean = [=](f32 now, f32 before) {
       return keep_if(trapezoid, 0.5f * (now + before), w1 * now + w0 * before);
     };
+    // One layer carries the external flows of the two levels themselves, the flows its depth was
+    // formed from (hydro/one_layer.hpp).
+    const bool one = KC == 1;
+    auto qx = [&](i32 l, i32 k) { return one ? QXEXT(l) : QXLAY(l, k); };
+    auto qx1 = [&](i32 l, i32 k) { return one ? QXEXT1(l) : QXLAY1(l, k); };
+    auto qy = [&](i32 l, i32 k) { return one ? QYEXT(l) : QYLAY(l, k); };
+    auto qy1 = [&](i32 l, i32 k) { return one ? QYEXT1(l) : QYLAY1(l, k); };
     // Without wetting and drying every face is open: the same values without the tests.
     if (!wetdry) {
       for (i32 k = 1; k <= KC; ++k)
 #pragma omp simd
         for (i32 l = l0; l <= l1; ++l) {
-          QXTRAN(l, k) = mean(QXLAY(l, k), QXLAY1(l, k));
-          QYTRAN(l, k) = mean(QYLAY(l, k), QYLAY1(l, k));
+          QXTRAN(l, k) = mean(qx(l, k), qx1(l, k));
+          QYTRAN(l, k) = mean(qy(l, k), qy1(l, k));
           QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + UVEL1(l, k));
           QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + VVEL1(l, k));
           QZTRAN(l, k) = WVEL(l, k);
@@ -301,8 +311,8 @@ void transport_fields(const CellBlock& b, i32 ntl) {
           const bool wet = !dry(l);
           const bool west = wet && !dry(l - 1);
           const bool south = wet && !dry(LJMINUS(l));
-          QXTRAN(l, k) = west ? mean(QXLAY(l, k), QXLAY1(l, k)) : 0.0f;
-          QYTRAN(l, k) = south ? mean(QYLAY(l, k), QYLAY1(l, k)) : 0.0f;
+          QXTRAN(l, k) = west ? mean(qx(l, k), qx1(l, k)) : 0.0f;
+          QYTRAN(l, k) = south ? mean(qy(l, k), qy1(l, k)) : 0.0f;
           QXLAYFACE(l, k) = west ? 0.5f * (UVEL(l, k) + UVEL1(l, k)) : 0.0f;
           QYLAYFACE(l, k) = south ? 0.5f * (VVEL(l, k) + VVEL1(l, k)) : 0.0f;
           // WVEL already balances the layers against the mean of the two levels' flows, the
@@ -325,8 +335,15 @@ void transport_fields(const CellBlock& b, i32 ntl) {
       const f32 dz = LAYERFRAC(k);
       for (i32 l = l0; l <= l1; ++l) {
         const i32 ln = LJPLUS(l);
-        QXTRAN(l, k) = QXLAY1(l, k) + (0.5f * (QXEXT(l) + QXEXTAUX(l)) - QXEXT1(l));
-        QYTRAN(l, k) = QYLAY1(l, k) + (0.5f * (QYEXT(l) + QYEXTAUX(l)) - QYEXT1(l));
+        if (KC == 1) {
+          // One layer carries the mean of the external flows of levels n+1 and n-1, the flows its
+          // depth was formed from (hydro/one_layer.hpp).
+          QXTRAN(l, k) = leapfrog_transport_flow(QXEXT(l), QXEXTAUX(l));
+          QYTRAN(l, k) = leapfrog_transport_flow(QYEXT(l), QYEXTAUX(l));
+        } else {
+          QXTRAN(l, k) = QXLAY1(l, k) + (0.5f * (QXEXT(l) + QXEXTAUX(l)) - QXEXT1(l));
+          QYTRAN(l, k) = QYLAY1(l, k) + (0.5f * (QYEXT(l) + QYEXTAUX(l)) - QYEXT1(l));
+        }
         QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + QXLAYFACE(l, k));
         QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + QYLAYFACE(l, k));
         if (k == KC) {
@@ -359,38 +376,48 @@ void transport_fields(const CellBlock& b, i32 ntl) {
   }
 }
 
-void transport_depth_sums(const CellBlock& b) {
+// The volume the faces and sources bring each cell per second, summed over the layers in
+// double precision as the transport sums it (transport/water_column.hpp).
+void column_inflows(const CellBlock& b) {
   const i32 l0 = b.first, l1 = b.last;
-  for (i32 l = l0; l <= l1; ++l) {
-    SCRL4(l) = 0.0f;
-    SCRL3(l) = 0.0f;
-  }
+  const double fsum = layer_fraction_sum();
+  for (i32 l = l0; l <= l1; ++l) COLINFLOW(l) = 0.0;
   for (i32 k = 1; k <= KC; ++k) {
-    const f32 dz = LAYERFRAC(k);
+    const double share = layer_share(k, fsum);
 #pragma omp simd
     for (i32 l = l0; l <= l1; ++l) {
-      SCRL4(l) += QXTRAN(l, k) * dz;
-      SCRL3(l) += QYTRAN(l, k) * dz;
+      const i32 ln = LJPLUS(l);
+      COLINFLOW(l) += layer_volume_inflow(
+          QSUMLK(l, k), share,
+          face_inflow(QXTRAN(l, k), QXTRAN(l + 1, k), QYTRAN(l, k), QYTRAN(ln, k)));
     }
   }
 }
 
-// Depth that matches the averaged transports and the sources; inactive cells take the depth
-// of their surface potential. The reciprocal is guarded against a zero depth.
+// Depth that matches the averaged transports and the sources: the old depth with its remainder
+// plus the step's inflow over the area, in double precision, the new depth rounded into HP and
+// the rest kept in HPREM. The transport finds its flows carry exactly this change, and the water
+// keeps its volume however many steps add to it. Inactive cells take the depth of their
+// surface potential. The reciprocal is guarded against a zero depth.
 void continuity_depth(const CellBlock& b, i32 ntl) {
   const FArray<f32, 1>& h0 = ntl == 2 ? H1P : H2P;
-  const bool seep = GWEXCHOPT > 0;
+  const FArray<f64, 1>& h0rem = ntl == 2 ? H1PREM : H2PREM;
+  const double dt = DTSTEP;
   for (i32 l = b.first; l <= b.last; ++l) {
-    const i32 ln = LJPLUS(l);
-    f32 v = h0(l) + DTSTEP * CELLAREAINV(l) *
-                        (QSUMCELL(l) - SCRL4(l + 1) + SCRL4(l) - SCRL3(ln) + SCRL3(l));
-    if (seep) v = v - DTSTEP * CELLAREAINV(l) * (SEEPCLASS(l) + DIVEXCELL(l));
-    HP(l) = CELLSWITCH(l) * v + (1.0f - CELLSWITCH(l)) * (GRAVINV * P(l) - BELV(l));
+    if (CELLSWITCH(l) != 0.0f) {
+      const double ainv = 1.0 / static_cast<double>(CELLAREA(l));
+      const double v = (static_cast<double>(h0(l)) + h0rem(l)) + dt * (COLINFLOW(l) * ainv);
+      store_set_signed(HP(l), HPREM(l), v);
+    } else {
+      HP(l) = GRAVINV * P(l) - BELV(l);
+      HPREM(l) = 0.0;
+    }
     HPAUX(l) = 1.0f / std::max(HP(l), 1e-6f);
   }
 }
 
-// Volume exchange of the subgrid-channel links over the step, in link order.
+// Volume exchange of the subgrid-channel links over the step, in link order, added to the
+// depths with their remainders.
 void channel_exchange() {
   for (i32 nc = 1; nc <= NCHANCON; ++nc) {
     const i32 type = CHANTYPE(nc);
@@ -400,8 +427,8 @@ void channel_exchange() {
     const f32 q = (PUVPAR2 * qnew + (1.0f - PUVPAR2) * qold) * DTSTEP;
     const i32 a = CHANLCHAN2(nc);
     const i32 b = type == 1 ? CHANLCHAN(nc) : CHANLHOST(nc);
-    HP(a) += CELLAREAINV(a) * q;
-    HP(b) -= q * CELLAREAINV(b);
+    store_add_signed(HP(a), HPREM(a), static_cast<double>(q) / static_cast<double>(CELLAREA(a)));
+    store_add_signed(HP(b), HPREM(b), -static_cast<double>(q) / static_cast<double>(CELLAREA(b)));
     HPAUX(a) = 1.0f / std::max(HP(a), 1e-6f);
     HPAUX(b) = 1.0f / std::max(HP(b), 1e-6f);
   }
@@ -539,9 +566,12 @@ void CALUVW(const i32& ntimelevel, const i32& /*twolevel*/) {
       });
     }
     each_block([&](const CellBlock& b) { transport_fields(b, ntl); });
+    // With one layer the external step has set the depth from these flows already.
     if (layered) {
-      each_block([&](const CellBlock& b) { transport_depth_sums(b); });
-      each_block([&](const CellBlock& b) { continuity_depth(b, ntl); });
+      each_block([&](const CellBlock& b) {
+        column_inflows(b);
+        continuity_depth(b, ntl);
+      });
       if (NCHANCON > 0) single_section([&] { channel_exchange(); });
     }
     if (courant) each_block([&](const CellBlock& b) { courant_maxima(b); });

@@ -172,6 +172,7 @@ void previous_level_copies() {
     H1UAUX(l) = VFLOWHD(l);
     H1U(l) = HU(l);
     H1P(l) = HP(l);
+    H1PREM(l) = HPREM(l);
   }
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l) {

@@ -16,6 +16,7 @@
 #include "hydro/hydro.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -331,8 +332,8 @@ void depths_and_potentials() {
     const f32 vinv = 1.0f / (XLENV(l) * YLENV(l));
     HU(l) = face_depth(plan_area(l), HP(l), plan_area(l - 1), HP(l - 1), uinv);
     H1U(l) = face_depth(plan_area(l), H1P(l), plan_area(l - 1), H1P(l - 1), uinv);
-    P1(l) = GRAV * (H1P(l) + BELV(l));
-    P(l) = GRAV * (HP(l) + BELV(l));
+    P1(l) = surface_potential_of(depth_total_before(l), BELV(l));
+    P(l) = surface_potential(l);
     VFLOWHD(l) = 1.0f / HU(l);
     H1UAUX(l) = 1.0f / H1U(l);
     HV(l) = face_depth(plan_area(l), HP(l), plan_area(ls), HP(ls), vinv);

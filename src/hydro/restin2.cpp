@@ -14,6 +14,7 @@
 #include "grid/restart_io.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -210,8 +211,8 @@ void RESTIN2() {
     H1V(l) = face_depth(1.0f, H1P(l), 1.0f, H1P(ls), 1.0f);
     HU(l) = face_depth(1.0f, HP(l), 1.0f, HP(l - 1), 1.0f);
     HV(l) = face_depth(1.0f, HP(l), 1.0f, HP(ls), 1.0f);
-    P1(l) = (H1P(l) + BELV(l)) * GRAV;
-    P(l) = (HP(l) + BELV(l)) * GRAV;
+    P1(l) = surface_potential_of(depth_total_before(l), BELV(l));
+    P(l) = surface_potential(l);
   }
   restart::check_variant_depths();
   restart::check_flows("RECORD 2 (QXEXT, QXEXT1, QYEXT, QYEXT1)",

@@ -158,6 +158,7 @@ void open_boundary_copies() {
   // Created zero; a negative count gives an empty copy.
   OBCSAVE.allocate(Dim(NOPENBC), Dim(KCDIM), Dim(THREADCOUNT));
   OBCSAVE1.allocate(Dim(NOPENBC), Dim(KCDIM), Dim(THREADCOUNT));
+  OBCSAVEREM.allocate(Dim(NOPENBC), Dim(KCDIM), Dim(THREADCOUNT));
 }
 
 }  // namespace kova

@@ -1,8 +1,8 @@
 // Morphology update at the end of the sediment step: the bed surface BELV [m] follows the new
 // bed thickness and the depth HP [m] gains what the bed lost (and, with the groundwater series,
-// the step's groundwater), in double precision with the remainders; the concentrations are
-// scaled by old over new depth, each with its remainder where it keeps one, so that each water
-// column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell that
+// the step's groundwater), in double precision with the remainders of the bed and of the depth;
+// the concentrations are scaled by old over new depth, each with its remainder, so that each
+// water column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell that
 // was deep, stops the run after the crash restart.
 #include <cmath>
 #include <string>
@@ -17,6 +17,8 @@
 #include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 
@@ -34,6 +36,7 @@ void morphology_block(const CellBlock& b) {
     BELVINIT(l) = BELV(l);
     HPMORPH(l) = HP(l);
     H1P(l) = HP(l);
+    H1PREM(l) = HPREM(l);
     P1(l) = P(l);
   }
   // The bed's thickness before and after the step with the layers' remainders, and the depth
@@ -51,9 +54,7 @@ void morphology_block(const CellBlock& b) {
       gain += f64(dt * BEDQVS(l) * CELLAREAINV(l));
       P(l) = P(l) + GRAV * dt * BEDQVS(l) * CELLAREAINV(l);
     }
-    const f64 depth = f64(HP(l)) + gain + HPMORPHREM(l);
-    HP(l) = f32(depth);
-    HPMORPHREM(l) = depth - f64(HP(l));
+    store_set_signed(HP(l), HPREM(l), depth_total(l) + gain);
   }
   for (i32 l = b.first; l <= b.last; ++l) SEDMORPHA(l) = DTSTEPINV * CELLAREA(l) * (HP(l) - H1P(l));
 
@@ -70,38 +71,11 @@ void morphology_block(const CellBlock& b) {
         MORPHLOG(l) |= kLogStop;
       } else {
         HP(l) = 0.9f * HDRYMIN;
-        HPMORPHREM(l) = 0.0;
+        HPREM(l) = 0.0;
       }
     }
     if (HP(l) != 0.0f) HPAUX(l) = 1.0f / HP(l);
   }
-}
-
-// Old over new depth for every transported constituent, water quality aside. A concentration
-// kept with a remainder (dye, toxics, sediment) is scaled as the pair: the layer holds the
-// value and its remainder, and both belong to the column's mass.
-void rescale_block(const CellBlock& b) {
-  const i32 kc = KC;
-  const auto scale = [&](auto& c, auto... cls) {
-    for (i32 k = 1; k <= kc; ++k)
-      for (i32 l = b.first; l <= b.last; ++l)
-        c(l, k, cls...) = HPMORPH(l) * c(l, k, cls...) / HP(l);
-  };
-  const auto scale_pair = [&](auto& c, auto& rem, auto... cls) {
-    for (i32 k = 1; k <= kc; ++k)
-      for (i32 l = b.first; l <= b.last; ++l)
-        store_scale(c(l, k, cls...), rem(l, k, cls...), f64(HPMORPH(l)) / f64(HP(l)));
-  };
-  if (ISTRAN(GRP_SAL) >= 1) scale(SAL);
-  if (ISTRAN(GRP_TEM) >= 1) scale(TEM);
-  if (ISTRAN(GRP_DYE) >= 1) scale_pair(DYE, DYEREM);
-  if (ISTRAN(GRP_SFL) >= 1) scale(SFL);
-  if (ISTRAN(GRP_TOX) >= 1)
-    for (i32 nt = 1; nt <= NTOX; ++nt) scale_pair(TOX, TOXREM, nt);
-  if (ISTRAN(GRP_SED) >= 1)
-    for (i32 ns = 1; ns <= NSED; ++ns) scale_pair(SED, SEDREM, ns);
-  if (ISTRAN(GRP_SND) >= 1)
-    for (i32 nx = 1; nx <= NSND; ++nx) scale_pair(SND, SNDREM, nx);
 }
 
 // The log lines of cell l as the check marked them.
@@ -167,7 +141,8 @@ void sediment_morphology() {
   if (MORPHFLAG == 1) morph_depth_stop(lines, MORPHCELLS, DRYLOSSOPT < 0 && IDEBUG);
   if (!lines.empty()) kovalog().text(lines);
 
-  blocks_parallel(NDOMAIN, DOMAINSIZE, LA, [](const CellBlock& b) { rescale_block(b); });
+  blocks_parallel(NDOMAIN, DOMAINSIZE, LA,
+                  [](const CellBlock& b) { rescale_by_depth(b.first, b.last); });
 }
 
 }  // namespace kova

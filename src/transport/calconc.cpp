@@ -107,42 +107,43 @@ void advect_standard(const i32& istl, const i32& is2tl) {
     blocks_static(NDOMAIN, DOMAINSIZE, LA, upwind_tables);  // ends with the barrier
     // Few constituents would leave most threads idle: on a grid big enough each of them
     // shares its cells among the whole team, one after the other.
-    auto fixed = [&](i32 grp, i32 mcon, FArray<f32, 2>& c, FArray<f32, 2>& cp) {
+    auto fixed = [&](i32 grp, i32 mcon, FArray<f32, 2>& c, FArray<f32, 2>& cp,
+                     FArray<f64, 2>& r, FArray<f64, 2>& rp) {
       if (team)
-        caltran_team(istl, is2tl, grp, mcon, c, cp);
+        caltran_team(istl, is2tl, grp, mcon, c, cp, r, rp);
       else
-        single_nowait([&] { CALTRAN(istl, is2tl, grp, mcon, c, cp, thread_slab()); });
+        single_nowait([&] { CALTRAN(istl, is2tl, grp, mcon, c, cp, thread_slab(), r, rp); });
     };
-    if (sal) fixed(GRP_SAL, 1, SAL, SAL1);
-    if (tem) fixed(GRP_TEM, 2, TEM, TEM1);
-    if (dye) fixed(GRP_DYE, 3, DYE, DYE1);
+    if (sal) fixed(GRP_SAL, 1, SAL, SAL1, SALREM, SAL1REM);
+    if (tem) fixed(GRP_TEM, 2, TEM, TEM1, TEMREM, TEM1REM);
+    if (dye) fixed(GRP_DYE, 3, DYE, DYE1, DYEREM, DYE1REM);
     auto cohesive_work = [] {
       for (i32 k = 1; k <= KC; ++k)
         for (i32 l = 1; l <= LC; ++l) SCRLK1(l, k) = SEDLKA(l, k);
     };
     if (cohwork && team) {
       single_section(cohesive_work);
-      caltran_team(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1);
+      caltran_team(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, SEDLKAREM, SEDLKAREM);
     } else if (cohwork) {
       single_nowait([&] {
         cohesive_work();
-        CALTRAN(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, thread_slab());
+        CALTRAN(istl, is2tl, 9, SEDCONIDX(1), SEDLKA, SCRLK1, thread_slab(), SEDLKAREM, SEDLKAREM);
       });
     }
     if (tox)
       items_dynamic_nowait(NTOX, ctox, [&](i32 nt) {
         CALTRAN(istl, is2tl, GRP_TOX, TOXCONIDX(nt), LayerField(TOX, nt), LayerField(TOX1, nt),
-                thread_slab());
+                thread_slab(), RemField(TOXREM, nt), RemField(TOX1REM, nt));
       });
     if (sed)
       items_dynamic_nowait(NSED, csed, [&](i32 ns) {
         CALTRAN(istl, is2tl, GRP_SED, SEDCONIDX(ns), LayerField(SED, ns), LayerField(SED1, ns),
-                thread_slab());
+                thread_slab(), RemField(SEDREM, ns), RemField(SED1REM, ns));
       });
     if (snd)
       items_dynamic_nowait(NSND, csnd, [&](i32 nx) {
         CALTRAN(istl, is2tl, GRP_SND, SNDCONIDX(nx), LayerField(SND, nx), LayerField(SND1, nx),
-                thread_slab());
+                thread_slab(), RemField(SNDREM, nx), RemField(SND1REM, nx));
       });
   });
 }
@@ -206,40 +207,48 @@ void dye_decay() {
   }
 }
 
-// The fields the vertical diffusion mixes, in the order of the groups.
+// The fields the vertical diffusion mixes, in the order of the groups, with their remainders.
 struct Diffused {
   std::vector<LayerField> fields;
+  std::vector<RemField> rems;
 };
 state::RunWork<Diffused> kept_diffused{"CALCONC"};
 
-std::vector<LayerField>& diffused_fields() {
-  std::vector<LayerField>& f = kept_diffused->fields;
-  f.clear();  // keeps its capacity: no allocation after the first call
-  if (ISTRAN(GRP_SAL) >= 1) f.emplace_back(SAL);
-  if (ISTRAN(GRP_TEM) >= 1) f.emplace_back(TEM);
-  if (ISTRAN(GRP_DYE) >= 1) f.emplace_back(DYE);
+Diffused& diffused_fields() {
+  Diffused& d = *kept_diffused;
+  // Cleared, they keep their capacity: no allocation after the first call.
+  d.fields.clear();
+  d.rems.clear();
+  auto add = [&](LayerField c, RemField r) {
+    d.fields.push_back(c);
+    d.rems.push_back(r);
+  };
+  if (ISTRAN(GRP_SAL) >= 1) add(SAL, SALREM);
+  if (ISTRAN(GRP_TEM) >= 1) add(TEM, TEMREM);
+  if (ISTRAN(GRP_DYE) >= 1) add(DYE, DYEREM);
   if (ISTRAN(GRP_TOX) >= 1)
-    for (i32 nt = 1; nt <= NTOX; ++nt) f.emplace_back(TOX, nt);
+    for (i32 nt = 1; nt <= NTOX; ++nt) add(LayerField(TOX, nt), RemField(TOXREM, nt));
   if (ISTRAN(GRP_SED) >= 1) {
-    for (i32 ns = 1; ns <= NSED; ++ns) f.emplace_back(SED, ns);
-    if (ICOHSET == 99) f.emplace_back(SEDLKA);
+    for (i32 ns = 1; ns <= NSED; ++ns) add(LayerField(SED, ns), RemField(SEDREM, ns));
+    if (ICOHSET == 99) add(SEDLKA, SEDLKAREM);
   }
   if (ISTRAN(GRP_SND) >= 1)
-    for (i32 nx = 1; nx <= NSND; ++nx) f.emplace_back(SND, nx);
-  return f;
+    for (i32 nx = 1; nx <= NSND; ++nx) add(LayerField(SND, nx), RemField(SNDREM, nx));
+  return d;
 }
 
 void diffuse_vertically(f32 dtconc) {
-  const std::vector<LayerField>& fields = diffused_fields();
-  if (fields.empty()) return;
+  const Diffused& d = diffused_fields();
+  if (d.fields.empty()) return;
   VerticalDiffusion v;
   v.dt = dtconc;
   v.hinv = &HPAUX;
   v.wet = &CELLWET;
-  const std::span<const LayerField> all(fields.data(), fields.size());
+  const std::span<const LayerField> all(d.fields.data(), d.fields.size());
+  const std::span<const RemField> rems(d.rems.data(), d.rems.size());
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA,
-                   [&](const CellBlock& b) { vertical_diffusion(v, b, all); });
+                   [&](const CellBlock& b) { vertical_diffusion(v, b, all, rems); });
   });
 }
 

@@ -163,7 +163,7 @@ void CALSFT(const i32& istl, const i32& is2tl) {
   const i32 w = SFTOPT >= 1 ? window_flag() : 0;
   if (SFTFLAG >= 1) direction_masks();
 
-  CALTRAN(istl, is2tl, 4, 4, SFL, SFL1, 1);
+  CALTRAN(istl, is2tl, 4, 4, SFL, SFL1, 1, SFLREM, SFL1REM);
 
   if (la >= 2) {
     larval_velocity(swimming, w);
@@ -183,14 +183,19 @@ void CALSFT(const i32& istl, const i32& is2tl) {
     v.dt = DTSTEP;
     v.hinv = &HWQSTEPI;
     const LayerField sfl(SFL);
+    const RemField rem(SFLREM);
     const std::span<const LayerField> one(&sfl, 1);
+    const std::span<const RemField> one_rem(&rem, 1);
     for (i32 nd = 1; nd <= NDOMAIN; ++nd) {
       const CellBlock b = cell_block(nd, DOMAINSIZE, LA);
-      if (b.last >= b.first) vertical_diffusion(v, b, one);
+      if (b.last >= b.first) vertical_diffusion(v, b, one, one_rem);
     }
   }
   for (i32 k = 1; k <= kc; ++k)
-    for (i32 l = 2; l <= la; ++l) SFL1(l, k) = SFL(l, k);
+    for (i32 l = 2; l <= la; ++l) {
+      SFL1(l, k) = SFL(l, k);
+      SFL1REM(l, k) = SFLREM(l, k);
+    }
 }
 
 }  // namespace kova

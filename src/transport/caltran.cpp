@@ -12,12 +12,14 @@
 #include <string>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
 #include "grid/neighbour_runs.hpp"
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 
@@ -69,106 +71,177 @@ void copy_field(const Call& c, const LayerField& a, const LayerField& b) {
   });
 }
 
-// Upwind fluxes of src through the west and south faces and the interfaces, the upwind cells
-// and layers taken from the tables of the step. The team's step runs right after the transport
-// driver built the tables from the flows of the step (caltran_team), so a wet cell's entries are
-// the upwind sides of those flows: there a block whose cells are all wet chooses them from the
-// signs of the flows instead, reading its neighbours over runs at fixed distances rather than
-// through the tables. A block with a dry cell reads the tables; with wetting and drying on, the
-// faces and interfaces of a dry cell carry no flux, whatever its entries kept from its last wet
-// step.
-void upwind_fluxes(const Call& c, const LayerField& src, const LayerField& fx, const LayerField& fy,
-                   const LayerField& fz) {
-  const i32 kc = KC;
-  const bool wd = WETDRYNEG != 0;
-  auto from_tables = [&](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= kc; ++k)
+// How the faces and interfaces take the value they carry: from the upwind side of a field (the
+// old level, or the mid level of the averaged scheme), or as the mean of both sides of the
+// current level (the central scheme of the leapfrog step).
+enum class FaceValue { kUpwind, kCentral };
+
+template <FaceValue V>
+[[gnu::always_inline]] inline double face_value(double q, f32 minus, f32 plus) {
+  if constexpr (V == FaceValue::kUpwind)
+    return keep_if(q >= 0.0, static_cast<double>(minus), static_cast<double>(plus));
+  else
+    return 0.5 * (static_cast<double>(minus) + static_cast<double>(plus));
+}
+
+// What the update of one call reads and writes.
+struct Update {
+  LayerField src;   // the field the faces take their values from
+  LayerField old;   // the old level of each cell
+  LayerField out;   // receives the new level
+  LayerField h;     // source and sink mass rates [g/s]
+  LayerField dfx;   // diffusive U-face fluxes added by the horizontal diffusion [g/s]
+  LayerField dfy;   // diffusive V-face fluxes [g/s]
+  RemField rin;     // remainder of the old level
+  RemField rout;    // receives the remainder of the new level (may be rin)
+  RemField rswap;   // with a level shift, the current level's remainders: swapped with rout
+  const FArray<f32, 1>* hold = nullptr;     // old depth [m]
+  const FArray<f64, 1>* holdrem = nullptr;  // its remainder [m]
+  i32 it = 1;                               // slab of the work columns
+  double dt = 0.0;                          // step [s]
+  double fraction_sum = 1.0;                // sum of the layer fractions
+};
+
+// The new level of the cells of one run in change form, formed in double precision from the
+// values with their remainders and the depths with theirs, the new value rounded into the
+// field and its remainder into rout: the change is the mass the faces, the interfaces and the
+// sources bring, less the old value times the depth change, over the new depth. Each face
+// carries its flow times its value, a product that double precision holds exactly, and gives
+// one cell what it takes from the other to the last place. The vertical flows are the ones
+// that balance each layer's volume against the column's: the single-precision QZTRAN does so
+// only to its rounding, which would make or lose mass wherever the layers differ. So a
+// uniform field stays uniform wherever the depth changes by the flows alone, a depth change
+// the flows do not carry (a bed change, a channel link) dilutes or concentrates every layer
+// alike, and every constituent keeps its mass whatever the size of the depths and values.
+// On two-level steps with wetting and drying a cell with four dry faces keeps only its
+// sources (depth changed) or its content (depth unchanged).
+template <bool kWd, bool kCellState, FaceValue kFace, bool kDiff, class R>
+void update_run(const Update& u, const R& run) {
+  const R r = run;  // a copy of its own, so that the distances stay in registers
+  const LayerField src = u.src, old = u.old, out = u.out, h = u.h, dfx = u.dfx, dfy = u.dfy;
+  const RemField rin = u.rin, rout = u.rout, rswap = u.rswap;
+  const f32* const hold = &(*u.hold)(1);       // element l - 1 is cell l
+  const f64* const holdrem = &(*u.holdrem)(1);  // element l - 1 is cell l
+  // The work columns of the run: element l - 1 is cell l.
+  double* const colv = COLWORKTRAN.ptr(1, 1, u.it);  // the column's volume inflow [m/s]
+  double* const ainv = COLWORKTRAN.ptr(1, 2, u.it);  // 1 / area [1/m2]
+  double* const iah = COLWORKTRAN.ptr(1, 3, u.it);   // 1 / (area x new depth) [1/m3]
+  double* const dha = COLWORKTRAN.ptr(1, 4, u.it);   // area x depth change [m3]
+  double* const qzb = COLWORKTRAN.ptr(1, 5, u.it);   // vertical flow below the layer [m/s]
+  double* const fzb = COLWORKTRAN.ptr(1, 6, u.it);   // vertical mass flux below it [g/m2/s]
+  const double dt = u.dt, fsum = u.fraction_sum;
+  const i32 kc = KC, l0 = r.first, l1 = r.last;
+  auto on = [](i32 m) { return !kWd || static_cast<bool>(CELLWET(m)); };
+  auto flow = [&](bool open, f32 q) { return keep_if(open, static_cast<double>(q), 0.0); };
+
+  // The column's volume inflow, the sums of the continuity.
+  for (i32 l = l0; l <= l1; ++l) colv[l - 1] = 0.0;
+  for (i32 k = 1; k <= kc; ++k) {
+    const double share = layer_share(k, fsum);
 #pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const f32 ux = QXTRAN(l, k) * src(UPCELLX(l, k), k);
-        const f32 uy = QYTRAN(l, k) * src(UPCELLY(l, k), k);
-        const bool on = !wd || CELLWET(l);
-        fx(l, k) = on ? ux : 0.0f;
-        fy(l, k) = on ? uy : 0.0f;
-      }
-    for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const f32 uz = QZTRAN(l, k) * src(l, UPLAYERZ(l, k));
-        fz(l, k) = (!wd || CELLWET(l)) ? uz : 0.0f;
-      }
-  };
-  auto from_signs = [&](const CellBlock& b) {
-    neighbour_runs(b.first, b.last, [&](const auto& run) {
-      const auto r = run;  // a copy of its own, so that the distances stay in registers
-      const LayerField s = src, x = fx, y = fy, z = fz;
-      for (i32 k = 1; k <= kc; ++k) {
-#pragma omp simd
-        for (i32 l = r.first; l <= r.last; ++l) {
-          const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
-          x(l, k) = qx * keep_if(qx >= 0.0f, s(l - 1, k), s(l, k));
-          y(l, k) = qy * keep_if(qy >= 0.0f, s(r.south(l), k), s(l, k));
-        }
-        if (k < kc)
-#pragma omp simd
-          for (i32 l = r.first; l <= r.last; ++l) {
-            const f32 qz = QZTRAN(l, k);
-            z(l, k) = qz * keep_if(qz >= 0.0f, s(l, k), s(l, k + 1));
-          }
-      }
-    });
-  };
-  each_block(c, [&](const CellBlock& b) {
-    i32 dry = 0;
-    if (c.team) {
-      const b32* const wet = &CELLWET(b.first);
-#pragma omp simd reduction(| : dry)
-      for (i32 i = 0; i <= b.last - b.first; ++i)
-        dry |= static_cast<i32>(!static_cast<bool>(wet[i]));
+    for (i32 l = l0; l <= l1; ++l) {
+      const i32 ln = r.north(l);
+      const double faces = face_inflow(flow(on(l), QXTRAN(l, k)), flow(on(l + 1), QXTRAN(l + 1, k)),
+                                       flow(on(l), QYTRAN(l, k)), flow(on(ln), QYTRAN(ln, k)));
+      colv[l - 1] += layer_volume_inflow(QSUMLK(l, k), share, faces);
     }
-    if (c.team && !dry)
-      from_signs(b);
+  }
+#pragma omp simd
+  for (i32 l = l0; l <= l1; ++l) {
+    const double a = CELLAREA(l);
+    const double hn = static_cast<double>(HP(l)) + HPREM(l);
+    const double ho = static_cast<double>(hold[l - 1]) + holdrem[l - 1];
+    ainv[l - 1] = 1.0 / a;
+    colv[l - 1] = colv[l - 1] * ainv[l - 1];
+    iah[l - 1] = 1.0 / (a * divisor_depth(hn));
+    dha[l - 1] = (hn - ho) * a;
+    qzb[l - 1] = 0.0;
+    fzb[l - 1] = 0.0;
+  }
+
+  for (i32 k = 1; k <= kc; ++k) {
+    const double share = layer_share(k, fsum), dzn = 1.0 / share;
+    // One loop body for the layers below the surface and one for the surface layer, through
+    // whose top nothing passes.
+    auto layer = [&](auto topc) {
+      constexpr bool kTop = decltype(topc)::value;
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) {
+        const i32 ln = r.north(l), ls = r.south(l);
+        const double qw = flow(on(l), QXTRAN(l, k)), qe = flow(on(l + 1), QXTRAN(l + 1, k));
+        const double qs = flow(on(l), QYTRAN(l, k)), qn = flow(on(ln), QYTRAN(ln, k));
+        const f32 own = src(l, k);
+        double fluxes = face_inflow(qw * face_value<kFace>(qw, src(l - 1, k), own),
+                                    qe * face_value<kFace>(qe, own, src(l + 1, k)),
+                                    qs * face_value<kFace>(qs, src(ls, k), own),
+                                    qn * face_value<kFace>(qn, own, src(ln, k)));
+        if constexpr (kDiff)
+          fluxes += face_inflow(dfx(l, k), dfx(l + 1, k), dfy(l, k), dfy(ln, k));
+        double qza = 0.0, fza = 0.0;
+        if constexpr (!kTop) {
+          const double grows =
+              layer_volume_inflow(QSUMLK(l, k), share, face_inflow(qw, qe, qs, qn));
+          qza = keep_if(on(l), qzb[l - 1] + grows * ainv[l - 1] - share * colv[l - 1], 0.0);
+          fza = qza * face_value<kFace>(qza, own, src(l, k + 1));
+        }
+        const double a = CELLAREA(l);
+        const double sources = static_cast<double>(h(l, k)) * dzn;
+        const double mass = sources + fluxes + (fzb[l - 1] - fza) * dzn * a;
+        const double cold = static_cast<double>(old(l, k)) + rin(l, k);
+        double t = cold + (dt * mass - cold * dha[l - 1]) * iah[l - 1];
+        if constexpr (kCellState) {
+          const i32 state = CELLISTATE(l);
+          const double kept = cold + (dt * sources - cold * dha[l - 1]) * iah[l - 1];
+          const double still = cold - cold * dha[l - 1] * iah[l - 1];
+          t = keep_if(state == 1, kept, keep_if(state == 2, still, t));
+        }
+        const f32 v = static_cast<f32>(t);
+        out(l, k) = v;
+        rout(l, k) = t - static_cast<double>(v);
+        qzb[l - 1] = qza;
+        fzb[l - 1] = fza;
+      }
+    };
+    if (k < kc)
+      layer(std::false_type{});
     else
-      from_tables(b);
+      layer(std::true_type{});
+    // With a level shift the new level's remainders, formed in the old level's array, change
+    // places with the current level's, which become the old level's.
+    if (!rswap.empty())
+      for (i32 l = l0; l <= l1; ++l) std::swap(rswap(l, k), rout(l, k));
+  }
+}
+
+// Runs the update over the cells of one block, in pieces of at most 512 cells: the second sweep
+// over the layers of a piece finds the flows the first one read still in the cache.
+template <bool kWd, bool kCellState, FaceValue kFace, bool kDiff>
+void update_block(const Update& u, const CellBlock& b) {
+  constexpr i32 kPiece = 512;
+  neighbour_runs(b.first, b.last, [&](const auto& run) {
+    for (i32 p = run.first; p <= run.last; p += kPiece) {
+      auto part = run;
+      part.first = p;
+      part.last = std::min(run.last, p + kPiece - 1);
+      update_run<kWd, kCellState, kFace, kDiff>(u, part);
+    }
   });
 }
 
-// Central fluxes of the current level, upwind from the previous level where a concentration
-// boundary face carries flow out of the domain. The surface carries no flux.
-void central_fluxes(const Call& c, const LayerField& cnow, const LayerField& cprev,
-                    const LayerField& fx, const LayerField& fy, const LayerField& fz) {
-  const i32 kc = KC;
-  each_block(c, [&](const CellBlock& b) {
-    const i32 l0 = b.first, l1 = b.last;
-    for (i32 k = 1; k <= kc; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        fx(l, k) = 0.5f * QXTRAN(l, k) * (cnow(l - 1, k) + cnow(l, k));
-        fy(l, k) = 0.5f * QYTRAN(l, k) * (cnow(LJMINUS(l), k) + cnow(l, k));
-      }
-    for (i32 k = 1; k <= kc - 1; ++k)
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) fz(l, k) = 0.5f * QZTRAN(l, k) * (cnow(l, k) + cnow(l, k + 1));
-  });
-  one_thread(c, [&] {
-    for (i32 k = 1; k <= kc; ++k) {
-      // Water leaving the domain through the inner face of a boundary cell carries the
-      // interior cell's previous value.
-      for (const ConcSide& cs : conc_sides()) {
-        const Side side = cs.side;
-        const bool v = is_v_side(side);
-        const LayerField& flux = v ? fy : fx;
-        const FArray<f32, 2>& qtran = v ? QYTRAN : QXTRAN;
-        const bool low = is_low_side(side);
-        for (i32 i = 1; i <= cs.count; ++i) {
-          const SideInner in = inner_of(side, cs.cell(i));
-          const f32 q = qtran(in.face, k);
-          if (low ? q < 0.0f : q > 0.0f) flux(in.face, k) = q * cprev(in.cell, k);
-        }
-      }
-    }
-  });
+// The advective flux through face (l, k) of an x face (v false) or a y face (v true) as the
+// update forms it, with the field and the face value of the call; the diffusive flux added.
+double face_flux(const Update& u, FaceValue fv, bool v, i32 l, i32 k) {
+  const bool wd = WETDRYNEG != 0;
+  const bool open = !wd || CELLWET(l);
+  const f32 q32 = v ? QYTRAN(l, k) : QXTRAN(l, k);
+  const double q = open ? static_cast<double>(q32) : 0.0;
+  const i32 minus = v ? LJMINUS(l) : l - 1;
+  const double value = fv == FaceValue::kUpwind
+                           ? face_value<FaceValue::kUpwind>(q, u.src(minus, k), u.src(l, k))
+                           : face_value<FaceValue::kCentral>(q, u.src(minus, k), u.src(l, k));
+  double f = q * value;
+  if (HDIFFOPT == 2) f += v ? u.dfy(l, k) : u.dfx(l, k);
+  return f;
 }
 
 // Corrective flux of a face from its numerator a, the values on its minus side (west, south,
@@ -196,7 +269,7 @@ inline f32 corrective_form(f32 a, f32 cminus, f32 cplus) {
 // relative differences across each face, with cross terms and the effect of the inflows,
 // blocked around inflow cells and at the concentration boundaries, optionally limited, then
 // applied in a conservative update of the ordinary cells.
-void corrective_pass(const Call& c, const LayerField& cnow) {
+void corrective_pass(const Call& c, const LayerField& cnow, const RemField& rnow) {
   const i32 kc = KC, lc = LC, it = c.it;
   const bool wd = WETDRYNEG > 0;
   const f32 dtc = c.dtcorr;
@@ -417,30 +490,35 @@ void corrective_pass(const Call& c, const LayerField& cnow) {
   if (c.ilim != 0) fct_limit(fct);
 
   // Conservative update of the ordinary cells; concentration boundary cells and dry cells keep
-  // their value. The new value goes straight to the field: nothing reads the work level after
-  // the pass.
+  // their value. In change form over the one depth of the pass, in double precision from the
+  // values with their remainders and the depth with its remainder, the new value rounded into
+  // the field and the rest into its remainder: where the corrective fluxes vanish the cell
+  // keeps its value exactly, and each face gives one cell what it takes from the other. The
+  // new value goes straight to the field: nothing reads the work level after the pass.
+  const double fsum = layer_fraction_sum();
   with_switch(wd, [&](auto wdc) {
     constexpr bool kWd = decltype(wdc)::value;
     each_block(c, [&](const CellBlock& b) {
       neighbour_runs(b.first, b.last, [&](const auto& r) {
         for (i32 k = 1; k <= kc; ++k) {
-          const f32 dz = DZINTF(k);
+          const double dzn = 1.0 / layer_share(k, fsum);
 #pragma omp simd
           for (i32 l = r.first; l <= r.last; ++l) {
             const i32 ln = r.north(l);
-            // In change form over the one depth of the pass, in double precision and rounded
-            // once: where the corrective fluxes vanish the cell keeps its value exactly.
-            const double div =
-                (static_cast<double>(fx(l, k)) - fx(l + 1, k) + fy(l, k) -
-                 static_cast<double>(fy(ln, k))) *
-                    CELLAREAINV(l) +
-                (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * static_cast<double>(dz);
-            const double cn = cnow(l, k);
-            const f32 v = static_cast<f32>(cn + c.dttran * div / divisor_depth(HP(l)));
+            const double a = CELLAREA(l);
+            const double mass =
+                face_inflow(fx(l, k), fx(l + 1, k), fy(l, k), fy(ln, k)) +
+                (static_cast<double>(fz(l, k - 1)) - static_cast<double>(fz(l, k))) * dzn * a;
+            const double hn = static_cast<double>(HP(l)) + HPREM(l);
+            const double cn = static_cast<double>(cnow(l, k)) + rnow(l, k);
+            const double t = cn + c.dttran * mass / (a * divisor_depth(hn));
+            const f32 v = static_cast<f32>(t);
             // Both tests are made for every cell: a mask read only for wet cells would be a
             // branch.
             const bool dry = kWd && !wet(l), ordinary = WQBCMASK(l) > 0.5f;
-            cnow(l, k) = keep_if(!dry & ordinary, v, cnow(l, k));
+            const bool keep = !dry & ordinary;
+            rnow(l, k) = keep_if(keep, t - static_cast<double>(v), rnow(l, k));
+            cnow(l, k) = keep_if(keep, v, cnow(l, k));
           }
         }
       });
@@ -471,18 +549,27 @@ Call settings(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mco
   return c;
 }
 
-void transport_step(Call c, const i32& mvar, const LayerField& cnow, const LayerField& cprev) {
+void transport_step(Call c, const i32& mvar, const LayerField& cnow, const LayerField& cprev,
+                    const RemField& rnow, const RemField& rprev_in) {
   const i32 istl = c.istl, is2tl = c.is2tl, mcon = c.mcon, ithread = c.it;
   const i32 kc = KC, it = ithread;
   const bool one_array = cnow.same(cprev);
+  const bool two_level_copy = is2tl == 1 && c.grp != 8 && !one_array;
+  // The old level's remainders: those of the current level where the step starts from it (the
+  // two-level loop copies it to the previous level; water quality keeps one array), else those
+  // of the previous level.
+  const RemField rprev = (two_level_copy || one_array) ? rnow : rprev_in;
 
   // Two-time-level loop: the step starts from the current level.
-  if (is2tl == 1 && c.grp != 8 && !one_array) copy_field(c, cnow, cprev);
+  if (two_level_copy) copy_field(c, cnow, cprev);
 
   one_thread(c, [&] {
     // Entry values of the elevation open-boundary cells.
     for (i32 k = 1; k <= kc; ++k)
-      for (i32 i = 1; i <= NOPENBC; ++i) OBCSAVE(i, k, it) = cnow(LTRANMASK(i), k);
+      for (i32 i = 1; i <= NOPENBC; ++i) {
+        OBCSAVE(i, k, it) = cnow(LTRANMASK(i), k);
+        OBCSAVEREM(i, k, it) = rnow(LTRANMASK(i), k);
+      }
     CALFQC(istl, is2tl, c.grp, mcon, cnow, cprev, ithread);
   });
   const LayerField h(TRNTHRH, it);
@@ -493,10 +580,25 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
         for (i32 l = b.first; l <= b.last; ++l) h(l, k) = h(l, k) * SEDLKB(l, k);
     });
 
-  const LayerField fx(FXTRAN, it), fy(FYTRAN, it), fz(FZTRAN, it), hc(HCTRAN, it);
-  if (istl == 3 && c.scheme == 1) {
-    central_fluxes(c, cnow, cprev, fx, fy, fz);
-  } else if (istl == 3 && c.scheme == 2) {
+  const LayerField fx(FXTRAN, it), fy(FYTRAN, it), hc(HCTRAN, it);
+  // The horizontal diffusion's fluxes, which the update adds to the advective ones.
+  const bool diffusion = HDIFFOPT == 2;
+  if (diffusion) {
+    each_block(c, [&](const CellBlock& b) {
+      for (i32 k = 1; k <= kc; ++k)
+        for (i32 l = b.first; l <= b.last; ++l) fx(l, k) = fy(l, k) = 0.0f;
+    });
+    one_thread(c, [&] {
+      for (i32 k = 1; k <= kc; ++k) fx(1, k) = fy(1, k) = fx(LC, k) = fy(LC, k) = 0.0f;
+      CALDIFF(istl, mcon, cprev, ithread);
+    });
+  }
+
+  const bool central = istl == 3 && c.scheme == 1;
+  const FaceValue fv = central ? FaceValue::kCentral : FaceValue::kUpwind;
+  Update u;
+  u.src = central ? cnow : cprev;
+  if (istl == 3 && c.scheme == 2) {
     // Mid-level upwind: the mean of the two levels advanced by half a step of the sources.
     const LayerField cmid(CMIDTRAN, it);
     each_block(c, [&](const CellBlock& b) {
@@ -508,27 +610,10 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
                        (0.5f * c.dttran * h(l, k) * dz * CELLAREAINV(l)) / H2P(l);
       }
     });
-    upwind_fluxes(c, cmid, fx, fy, fz);
-  } else {
-    upwind_fluxes(c, cprev, fx, fy, fz);
+    u.src = cmid;
   }
 
-  if (HDIFFOPT == 2) one_thread(c, [&] { CALDIFF(istl, mcon, cprev, ithread); });
-
-  // The new level in change form: the mass the fluxes and sources bring, less what the same
-  // volume fluxes would bring at the cell's own old value, over the new depth, formed in double
-  // precision and rounded once. A uniform field then comes back unchanged wherever the depth
-  // changes by the volume fluxes alone; the part of the depth change the fluxes do not carry
-  // (a bed change, seepage, a channel link) dilutes or concentrates every layer of the cell as
-  // a division of its content by the new depth would. That part is taken as none when it lies
-  // within the rounding of the single-precision depth, which the continuity forms from the same
-  // fluxes: otherwise that rounding alone moves a uniform field by units in the last place a
-  // step, with no volume behind it. On two-level steps with wetting and drying a cell with four
-  // dry faces keeps only its sources (depth changed) or its content (depth unchanged). Then the
-  // level the limiter bounds against, saved whenever the limiter will run, the level shift and
-  // the new level: each of these touches its own cell only.
-  const FArray<f32, 1>& hold = istl == 2 ? H1P : H2P;
-  const bool cellstate = istl == 2 && WETDRYNEG != 0;
+  // The level the limiter bounds against, saved whenever the limiter will run.
   const bool pass = c.icorr != 0 && c.scheme != 1;
   const bool save = pass && c.ilim != 0;
   const LayerField a(TRNTHRA, it);
@@ -541,128 +626,109 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
   const bool three_level_two_level = istl == 2 && TIMELOOPOPT == 0;
   const bool shift =
       c.is2tl == 0 && (c.scheme != 0 || c.shiftlev) && !one_array && !three_level_two_level;
-  // The loops run over runs of cells with fixed neighbour distances, the wetting and drying
-  // and the cell-state switches fixed in their bodies, so that they vectorize.
-  auto update = [&](auto wdc, auto cellstatec, const CellBlock& b) {
-    constexpr bool kWd = decltype(wdc)::value, kCellState = decltype(cellstatec)::value;
-    auto on = [](i32 m) { return !kWd || CELLWET(m) ? 1.0 : 0.0; };
-    const LayerField cprev_ = cprev, h_ = h, fx_ = fx, fy_ = fy, fz_ = fz, hc_ = hc;
-    const LayerField a_ = a, from_ = from, cnow_ = cnow;
-    double* const rest_ = DEPTHRESTTRAN.ptr(1, it);
-    const f32* const hold_ = &hold(1);
-    auto piece = [&](const auto& run) {
-      // Copies of their own in this frame of the run, the views, the steps, the old depth and
-      // the column of the depth rest: the loops' stores cannot be taken to move them, so they
-      // stay in registers and the loops vectorize.
-      const auto r = run;
-      const LayerField cprev = cprev_, h = h_, fx = fx_, fy = fy_, fz = fz_, hc = hc_;
-      const LayerField a = a_, from = from_, cnow = cnow_;
-      double* const rest_col = rest_;     // element l - 1 is cell l
-      const f32* const hold_col = hold_;  // element l - 1 is cell l
-      const double dt = c.dttran;
-      const f32 dttran = c.dttran;
-      const i32 l0 = r.first, l1 = r.last;
-      // The depth change the volume fluxes and sources of the column carry; the vertical flows
-      // cancel over the column.
-      for (i32 l = l0; l <= l1; ++l) rest_col[l - 1] = 0.0;
-      for (i32 k = 1; k <= kc; ++k) {
-        const double frac = LAYERFRAC(k);
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const i32 ln = r.north(l);
-          rest_col[l - 1] +=
-              QSUMLK(l, k) + frac * (on(l) * QXTRAN(l, k) - on(l + 1) * QXTRAN(l + 1, k) +
-                                     on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k));
-        }
-      }
-#pragma omp simd
-      for (i32 l = l0; l <= l1; ++l) {
-        const double hp = HP(l);
-        const double rest = (hp - hold_col[l - 1]) - dt * rest_col[l - 1] * CELLAREAINV(l);
-        rest_col[l - 1] = keep_if(std::fabs(rest) <= kDepthRounding * hp, 0.0, rest);
-      }
-      for (i32 k = 1; k <= kc; ++k) {
-        const f32 dz = DZINTF(k);
-        const double dzd = dz;
-        const bool below = k > 1, above = k < kc;
-#pragma omp simd
-        for (i32 l = l0; l <= l1; ++l) {
-          const i32 ln = r.north(l);
-          auto change_form = [&] {
-            const double old = cprev(l, k), ainv = CELLAREAINV(l);
-            const double mass =
-                (static_cast<double>(h(l, k)) * dzd + fx(l, k) - static_cast<double>(fx(l + 1, k)) +
-                 fy(l, k) - static_cast<double>(fy(ln, k))) *
-                    ainv +
-                (static_cast<double>(fz(l, k - 1)) - fz(l, k)) * dzd;
-            // The volume fluxes of the faces whose mass fluxes the step carries.
-            const double qb = keep_if(below, on(l) * QZTRAN(l, k - 1), 0.0);
-            const double qa = keep_if(above, on(l) * QZTRAN(l, k), 0.0);
-            const double vol =
-                (static_cast<double>(QSUMLK(l, k)) * dzd + on(l) * QXTRAN(l, k) -
-                 on(l + 1) * QXTRAN(l + 1, k) + on(l) * QYTRAN(l, k) - on(ln) * QYTRAN(ln, k)) *
-                    ainv +
-                (qb - qa) * dzd;
-            const double grow = dt * vol + rest_col[l - 1];
-            return static_cast<f32>(old + (dt * mass - old * grow) / divisor_depth(HP(l)));
-          };
-          f32 v;
-          if constexpr (kCellState) {
-            if (CELLISTATE(l) == 1)
-              v = (cprev(l, k) * H1P(l) + dttran * (h(l, k) * dz * CELLAREAINV(l))) * HPAUX(l);
-            else if (CELLISTATE(l) == 2)
-              v = cprev(l, k) * H1P(l) * HPAUX(l);
-            else
-              v = change_form();
-          } else {
-            v = change_form();
-          }
-          hc(l, k) = v;
-        }
-        // The saved level, the shift and the new level of this layer of the run, while the
-        // layer is in the cache: the layers below were done already and the layers above read
-        // only their own values.
-        if (save)
-#pragma omp simd
-          for (i32 l = l0; l <= l1; ++l) a(l, k) = from(l, k);
-        if (shift)
-#pragma omp simd
-          for (i32 l = l0; l <= l1; ++l) cprev(l, k) = cnow(l, k);
-        std::memmove(&cnow(l0, k), &hc(l0, k), (l1 - l0 + 1) * 4);
-      }
-    };
-    // Long runs go in pieces of 512 cells: the second sweep over the layers of a piece finds the
-    // flows the first one read still in the cache.
-    constexpr i32 kPiece = 512;
-    neighbour_runs(b.first, b.last, [&](const auto& run) {
-      for (i32 p = run.first; p <= run.last; p += kPiece) {
-        auto part = run;
-        part.first = p;
-        part.last = std::min(run.last, p + kPiece - 1);
-        piece(part);
-      }
-    });
-  };
+  // The new level goes straight to the current level where the old one is a copy of it (the
+  // two-level loop); else to the work level, which replaces the current level once every cell
+  // has read its neighbours' values.
+  const bool direct = two_level_copy;
+  u.old = cprev;
+  u.out = direct ? cnow : hc;
+  u.h = h;
+  u.dfx = fx;
+  u.dfy = fy;
+  u.rin = rprev;
+  u.rout = shift ? rprev : rnow;
+  if (shift) u.rswap = rnow;
+  u.hold = istl == 2 ? &H1P : &H2P;
+  u.holdrem = istl == 2 ? &H1PREM : &H2PREM;
+  u.it = it;
+  u.dt = c.dttran;
+  u.fraction_sum = layer_fraction_sum();
+  const bool wd = WETDRYNEG != 0, cellstate = istl == 2 && wd;
   each_block(c, [&](const CellBlock& b) {
-    with_switch(WETDRYNEG != 0, [&](auto wdc) {
-      with_switch(cellstate, [&](auto cellstatec) { update(wdc, cellstatec, b); });
+    if (save)
+      for (i32 k = 1; k <= kc; ++k)
+        std::memmove(&a(b.first, k), &from(b.first, k), (b.last - b.first + 1) * 4);
+    with_switch(diffusion, [&](auto diffc) {
+      constexpr bool kDiff = decltype(diffc)::value;
+      if (cellstate)
+        update_block<true, true, FaceValue::kUpwind, kDiff>(u, b);
+      else if (wd && central)
+        update_block<true, false, FaceValue::kCentral, kDiff>(u, b);
+      else if (wd)
+        update_block<true, false, FaceValue::kUpwind, kDiff>(u, b);
+      else if (central)
+        update_block<false, false, FaceValue::kCentral, kDiff>(u, b);
+      else
+        update_block<false, false, FaceValue::kUpwind, kDiff>(u, b);
     });
   });
+  // The fluxes of the inner faces of the concentration boundary cells, as the update formed
+  // them, for the boundary step; with the central scheme, water leaving the domain there carries
+  // the interior cell's previous value instead, and the interior cell takes the difference. The
+  // new level's remainders are in rnow now, with or without a level shift.
+  bool conc_faces = false;
+  for (const ConcSide& cs : conc_sides()) conc_faces = conc_faces || cs.count > 0;
+  if (conc_faces) one_thread(c, [&] {
+    for (i32 k = 1; k <= kc; ++k)
+      for (const ConcSide& cs : conc_sides()) {
+        const Side side = cs.side;
+        const bool v = is_v_side(side);
+        const LayerField& flux = v ? fy : fx;
+        const bool low = is_low_side(side);
+        for (i32 i = 1; i <= cs.count; ++i) {
+          const SideInner in = inner_of(side, cs.cell(i));
+          double f = face_flux(u, fv, v, in.face, k);
+          if (central) {
+            const f32 q = v ? QYTRAN(in.face, k) : QXTRAN(in.face, k);
+            if (low ? q < 0.0f : q > 0.0f) {
+              const double upwind = static_cast<double>(q) * cprev(in.cell, k);
+              const double into_interior = in.face == in.cell ? 1.0 : -1.0;
+              const double hn = static_cast<double>(HP(in.cell)) + HPREM(in.cell);
+              store_add_signed(u.out(in.cell, k), rnow(in.cell, k),
+                               into_interior * c.dttran * (upwind - f) /
+                                   (static_cast<double>(CELLAREA(in.cell)) * divisor_depth(hn)));
+              f = upwind;
+            }
+          }
+          flux(in.face, k) = static_cast<f32>(f);
+        }
+      }
+
+  });
+  if (!direct)
+    each_block(c, [&](const CellBlock& b) {
+      const i32 n = b.last - b.first + 1;
+      for (i32 k = 1; k <= kc; ++k) {
+        if (shift) std::memmove(&cprev(b.first, k), &cnow(b.first, k), n * 4);
+        std::memmove(&cnow(b.first, k), &hc(b.first, k), n * 4);
+      }
+    });
 
   // Water-quality variables follow the fixed constituents and the classes in the tables.
   const i32 mc = c.grp == 8 ? mcon + NTOX + NSED + NSND + 4 : mcon;
+  // The previous level's remainders where it has its own: the three-level loop's.
+  const bool own_prev = !two_level_copy && !rprev_in.empty();
+  const RemField rprev_own = one_array ? rnow : (own_prev ? rprev_in : RemField());
 
   one_thread(c, [&] {
     if (c.scheme == 0)
       for (i32 k = 1; k <= kc; ++k)
-        for (i32 i = 1; i <= NOPENBC; ++i) cnow(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+        for (i32 i = 1; i <= NOPENBC; ++i) {
+          cnow(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+          rnow(LTRANMASK(i), k) = OBCSAVEREM(i, k, it);
+        }
     if (c.shiftlev)
       for (i32 k = 1; k <= kc; ++k)
-        for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+        for (i32 i = 1; i <= NOPENBC; ++i) {
+          cprev(LTRANMASK(i), k) = OBCSAVE(i, k, it);
+          if (!rprev_own.empty()) rprev_own(LTRANMASK(i), k) = OBCSAVEREM(i, k, it);
+        }
 
     ConcBoundaryStep b;
     b.c = cnow;
     b.cp = cprev;
+    b.rem = rnow;
+    b.rem_prev = rprev_own;
     b.fx = fx;
     b.fy = fy;
     b.mcon = mc;
@@ -678,7 +744,7 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
 
   if (pass) {
     c.mcon = mc;
-    corrective_pass(c, cnow);
+    corrective_pass(c, cnow, rnow);
   }
 
   // Rain and evaporation of temperature reach layer KC of every cell; a later constituent on
@@ -695,13 +761,16 @@ void transport_step(Call c, const i32& mvar, const LayerField& cnow, const Layer
 }  // namespace
 
 void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
-             const LayerField& cnow, const LayerField& cprev, const i32& ithread) {
-  transport_step(settings(istl, is2tl, mvar, mcon, ithread, false), mvar, cnow, cprev);
+             const LayerField& cnow, const LayerField& cprev, const i32& ithread,
+             const RemField& rnow, const RemField& rprev) {
+  transport_step(settings(istl, is2tl, mvar, mcon, ithread, false), mvar, cnow, cprev, rnow,
+                 rprev);
 }
 
 void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
-                  const LayerField& cnow, const LayerField& cprev) {
-  transport_step(settings(istl, is2tl, mvar, mcon, 1, true), mvar, cnow, cprev);
+                  const LayerField& cnow, const LayerField& cprev, const RemField& rnow,
+                  const RemField& rprev) {
+  transport_step(settings(istl, is2tl, mvar, mcon, 1, true), mvar, cnow, cprev, rnow, rprev);
 }
 
 }  // namespace kova

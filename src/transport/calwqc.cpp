@@ -13,16 +13,23 @@
 namespace kova {
 namespace {
 
-// The constituent fields of the vertical diffusion; made once, kept while the array stays.
+// The constituent fields of the vertical diffusion and their remainders; made once, kept while
+// the array stays.
 struct WqFields {
   std::vector<LayerField> fields;
+  std::vector<RemField> rems;
 };
 state::RunWork<WqFields> kept{"CALWQC"};
 
-std::vector<LayerField>& wq_fields() {
-  std::vector<LayerField>& f = kept->fields;
-  f.clear();  // keeps its capacity: no allocation after the first call
-  for (i32 nw = 1; nw <= NWQCONST; ++nw) f.emplace_back(WQCONC, nw);
+WqFields& wq_fields() {
+  WqFields& f = *kept;
+  // Cleared, they keep their capacity: no allocation after the first call.
+  f.fields.clear();
+  f.rems.clear();
+  for (i32 nw = 1; nw <= NWQCONST; ++nw) {
+    f.fields.emplace_back(WQCONC, nw);
+    f.rems.emplace_back(WQCONCREM, nw);
+  }
   return f;
 }
 
@@ -42,7 +49,8 @@ void CALWQC(const i32& istl, const i32& is2tl) {
       items_dynamic(nwq, [&](int nw) {
         if (IWQACT(nw) != 1) return;
         const LayerField c(WQCONC, nw);
-        CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab());
+        const RemField r(WQCONCREM, nw);
+        CALTRAN(istl, is2tl, 8, nw, c, c, thread_slab(), r, r);
       });
     });
   }
@@ -51,17 +59,16 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   if (IWQKINOPT < 1 || IWQKINOPT > 3) return;
 
   const ScopedTimer timer(TWQVERTDIF);
-  const std::vector<LayerField>& fields = wq_fields();
-  const std::span<const LayerField> all(fields.data(), fields.size());
+  const WqFields& f = wq_fields();
+  const std::span<const LayerField> all(f.fields.data(), f.fields.size());
+  const std::span<const RemField> rems(f.rems.data(), f.rems.size());
   VerticalDiffusion v;
   v.dt = DTSTEP;
   v.hinv = &HWQSTEPI;
-  // The kinetics keep each concentration with its remainder; the mixing keeps it too.
-  v.remainders = &WQCONCREM;
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
       for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
-      vertical_diffusion(v, b, all);
+      vertical_diffusion(v, b, all, rems);
     });
   });
 }

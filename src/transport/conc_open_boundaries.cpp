@@ -12,6 +12,17 @@ namespace kova {
 
 void conc_open_boundaries(const ConcBoundaryStep& s) {
   const i32 mc = s.mcon;
+  const bool rem = !s.rem.empty(), rem_prev = !s.rem_prev.empty();
+  // The previous level takes the current value with its remainder.
+  auto shift = [&](i32 l, i32 k, f32 v) {
+    s.cp(l, k) = v;
+    if (rem_prev) s.rem_prev(l, k) = rem ? s.rem(l, k) : 0.0;
+  };
+  // The current level takes a boundary value.
+  auto set = [&](i32 l, i32 k, f32 v) {
+    s.c(l, k) = v;
+    if (rem) s.rem(l, k) = 0.0;
+  };
   for (const ConcSide& side : conc_sides()) {
     const Side sd = side.side;
     // South and west cells drain through the face they share with the next cell inwards and
@@ -29,7 +40,7 @@ void conc_open_boundaries(const ConcBoundaryStep& s) {
         if (s.outflow_only && !(qin < 0.0f)) continue;
         const i32 ns = side.series(i, mc);
         if (inflow && !s.outflow_only) {
-          if (s.shift_on_inflow) s.cp(l, k) = s.c(l, k);
+          if (s.shift_on_inflow) shift(l, k, s.c(l, k));
           const f32 cb = TRNKBUF(k, 1) * side.constant(i, 1, mc) +
                          TRNKBUF(k, 2) * side.constant(i, 2, mc) + CSERNOW(k, ns, mc);
           const i32 m = N - side.out_step(i, k, mc);
@@ -37,9 +48,9 @@ void conc_open_boundaries(const ConcBoundaryStep& s) {
           if (m < side.recovery(i)) {
             const f32 v =
                 clast + (cb - clast) * static_cast<f32>(m) / static_cast<f32>(side.recovery(i));
-            s.c(l, k) = s.floor_at_zero ? std::max(0.0f, v) : v;
+            set(l, k, s.floor_at_zero ? std::max(0.0f, v) : v);
           } else {
-            s.c(l, k) = cb;
+            set(l, k, cb);
           }
           continue;
         }
@@ -52,7 +63,7 @@ void conc_open_boundaries(const ConcBoundaryStep& s) {
         } else {
           cout = cp + sign * (q * cp - f) * s.dt * CELLAREAINV(l) * HPAUX(l);
         }
-        if (s.shift_on_outflow) s.cp(l, k) = cn;
+        if (s.shift_on_outflow) shift(l, k, cn);
         f32 v = s.floor_at_zero ? std::max(cout, 0.0f) : cout;
         if (!s.outflow_only) {
           // Salinity leaving the domain never exceeds the boundary salinity of layer 1.
@@ -60,7 +71,7 @@ void conc_open_boundaries(const ConcBoundaryStep& s) {
           side.last_out(i, k, mc) = v;
           side.out_step(i, k, mc) = N;
         }
-        s.c(l, k) = v;
+        set(l, k, v);
       }
     }
   }

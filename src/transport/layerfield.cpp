@@ -1,10 +1,12 @@
-// Cell-by-layer views of constituent fields: a whole 2-D array of the state, or one class or
-// thread slab of a 3-D one, indexed (L, K) with the array's own lower bounds.
+// Cell-by-layer views of constituent fields and of their remainders: a whole 2-D array of the
+// state, or one class or thread slab of a 3-D one, indexed (L, K) with the array's own lower
+// bounds.
 #include "transport/transport.hpp"
 
 namespace kova {
 
-LayerField::LayerField(FArray<f32, 2>& a)
+template <class T>
+FieldView<T>::FieldView(FArray<T, 2>& a)
     : base_(a.data()),
       ld_(a.stride(2)),
       llb_(static_cast<i32>(a.lbound(1))),
@@ -15,7 +17,8 @@ LayerField::LayerField(FArray<f32, 2>& a)
   off_ = -(static_cast<std::int64_t>(llb_) + static_cast<std::int64_t>(klb_) * ld_);
 }
 
-LayerField::LayerField(FArray<f32, 3>& a, i32 slab)
+template <class T>
+FieldView<T>::FieldView(FArray<T, 3>& a, i32 slab)
     : ld_(a.stride(2)),
       llb_(static_cast<i32>(a.lbound(1))),
       lub_(static_cast<i32>(a.ubound(1))),
@@ -26,9 +29,13 @@ LayerField::LayerField(FArray<f32, 3>& a, i32 slab)
   off_ = -(static_cast<std::int64_t>(llb_) + static_cast<std::int64_t>(klb_) * ld_);
 }
 
-void LayerField::fault(i32 l, i32 k) const {
+template <class T>
+void FieldView<T>::fault(i32 l, i32 k) const {
   const std::int64_t idx[2] = {l, k}, lb[2] = {llb_, klb_}, ub[2] = {lub_, kub_};
   detail::farray_index_fault(name_, 2, idx, lb, ub);
 }
+
+template class FieldView<f32>;
+template class FieldView<f64>;
 
 }  // namespace kova

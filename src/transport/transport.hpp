@@ -17,14 +17,17 @@ namespace kova {
 
 // One constituent's field by cell and layer: a 2-D array of the state (SAL, TURBQ2 ...) or one
 // class of a 3-D one (TOX(.,.,NT), WQCONC(.,.,NW)), indexed (L, K) with the array's own lower
-// bounds. A view: it owns nothing and copies cheaply. Indices are checked under
+// bounds; of single-precision values (LayerField) or of their double-precision remainders
+// (RemField: SALREM, TOXREM(.,.,NT) ...). A view: it owns nothing and copies cheaply; an empty
+// view (made by default) stands for a field that keeps no remainder. Indices are checked under
 // KOVA_BOUNDS_CHECK.
-class LayerField {
+template <class T>
+class FieldView {
  public:
-  LayerField() = default;
-  LayerField(FArray<f32, 2>& a);            // NOLINT: a whole array is a field
-  LayerField(FArray<f32, 3>& a, i32 slab);  // one class, or one thread's slab
-  f32& operator()(i32 l, i32 k) const {
+  FieldView() = default;
+  FieldView(FArray<T, 2>& a);            // NOLINT: a whole array is a field
+  FieldView(FArray<T, 3>& a, i32 slab);  // one class, or one thread's slab
+  T& operator()(i32 l, i32 k) const {
 #ifdef KOVA_BOUNDS_CHECK
     if (l < llb_ || l > lub_ || k < klb_ || k > kub_) fault(l, k);
 #endif
@@ -34,31 +37,40 @@ class LayerField {
   i32 lub() const { return lub_; }
   i32 klb() const { return klb_; }
   i32 kub() const { return kub_; }
+  bool empty() const { return base_ == nullptr; }
   // Same storage.
-  bool same(const LayerField& o) const { return base_ == o.base_ && ld_ == o.ld_; }
+  bool same(const FieldView& o) const { return base_ == o.base_ && ld_ == o.ld_; }
 
  private:
   [[noreturn]] void fault(i32 l, i32 k) const;
-  f32* base_ = nullptr;   // first element of the field
+  T* base_ = nullptr;     // first element of the field
   std::int64_t off_ = 0;  // -(llb + klb x ld): element (l, k) is base_[off_ + l + k x ld]
   std::int64_t ld_ = 0;   // distance between layers
   i32 llb_ = 1, lub_ = 0, klb_ = 1, kub_ = 0;
   const char* name_ = "?";
 };
+using LayerField = FieldView<f32>;
+using RemField = FieldView<f64>;
+extern template class FieldView<f32>;
+extern template class FieldView<f64>;
 
 // The advection-diffusion step of one constituent. Arguments: time-level switch (2 or 3),
 // two-level flag (1 in the two-time-level loop), group MVAR (1 salinity ... 8 water quality,
 // 9 the cohesive work field), constituent column MCON, current level (becomes the new level),
-// previous level, 1-based slab of the per-thread work arrays.
+// previous level, 1-based slab of the per-thread work arrays, and the remainders of the current
+// and the previous level (SALREM and SAL1REM ...): every pass of the step adds its change to
+// the pair of value and remainder, so that the constituent keeps its mass to the last place.
+// Water quality keeps one remainder array, passed twice; the two-level loop reads only the
+// current level's.
 void CALTRAN(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
-             const LayerField& cnow, const LayerField& cprev, const i32& ithread);
+             const LayerField& cnow, const LayerField& cprev, const i32& ithread,
+             const RemField& rnow, const RemField& rprev);
 // The same step run by the whole thread team: every thread calls it with the same arguments
 // inside a parallel region, the passes share out the cell blocks and the serial parts run on
-// one thread; it works on slab 1 of the work arrays. Results as CALTRAN's on slab 1. Called by
-// the transport driver after it built the upwind tables from the flows of the step, which the
-// step may then read from the signs of the flows themselves.
+// one thread; it works on slab 1 of the work arrays. Results as CALTRAN's on slab 1.
 void caltran_team(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
-                  const LayerField& cnow, const LayerField& cprev);
+                  const LayerField& cnow, const LayerField& cprev, const RemField& rnow,
+                  const RemField& rprev);
 // Source and sink mass rates of one constituent into slab ITHREAD of TRNTHRH (net), TRNTHRE
 // (inflow mass) and TRNTHRD (inflow volume); same arguments as CALTRAN, group 9 passed as 6.
 void CALFQC(const i32& istl, const i32& is2tl, const i32& mvar, const i32& mcon,
@@ -77,15 +89,25 @@ void CALCONC(const i32& istl, const i32& is2tl);
 // of the run repeats.
 void courant_check(i32 istl);
 
+// Scales every transported constituent of cells first..last (salinity, temperature, dye,
+// larvae, toxics, cohesive and non-cohesive classes), each value with its remainder, by the old
+// over the new depth, both with their remainders (H1P + H1PREM over HP + HPREM): a water column
+// whose depth the bed changed keeps its mass. Cells whose depth did not change are left as
+// they are.
+void rescale_by_depth(i32 first, i32 last);
+
 // ---- Kernels shared by the transport schemes.
 
 // Concentrations of the concentration open-boundary cells, sides south, west, east, north,
 // layers outside and cells inside. Inflow takes the boundary value, reached from the last
 // outflow value over OBCNTSRk steps; outflow moves the cell by the flux of its inner face and
-// records the value and the step.
+// records the value and the step. A value set here is the boundary's own: its remainder is 0;
+// a level shift takes the remainder with the value.
 struct ConcBoundaryStep {
   LayerField c;                      // current level, receives the boundary value
   LayerField cp;                     // previous level
+  RemField rem;                      // remainders of the current level, or none
+  RemField rem_prev;                 // remainders of the previous level where it has its own
   LayerField fx;                     // U-face fluxes of the step
   LayerField fy;                     // V-face fluxes of the step
   i32 mcon = 1;                      // constituent column of the tables
@@ -127,20 +149,20 @@ void fct_extremes(const FctFields& f, i32 l0, i32 l1, i32 k);
 
 // Implicit vertical diffusion of one block of cells for any number of fields: one tridiagonal
 // system per cell and field with no flux through bed or surface, solved for the change of the
-// field over the step in double precision (a uniform column stays exactly uniform). The matrix
-// is eliminated once per cell and layer for all fields. hinv is the reciprocal depth; cells whose
-// wet flag is false (when given) stay unchanged. Work: VDIFPIV, VDIFUP, VDIFDEL.
+// field over the step in double precision (a uniform column stays exactly uniform), each
+// interface giving one layer what it takes from the other to the last place. The matrix is
+// eliminated once per cell and layer for all fields. hinv is the reciprocal depth; cells whose
+// wet flag is false (when given) stay unchanged. rems holds the remainder of each field, in the
+// order of the fields (an empty view, or a shorter list, for a field without one): the change
+// then goes to the pair, so a change below the spacing of a value is kept. Work: VDIFPIV,
+// VDIFUP, VDIFDEL.
 struct VerticalDiffusion {
   f32 dt = 0;                            // step [s]
   const FArray<f32, 1>* hinv = nullptr;  // 1 / depth [1/m]
   const FArray<b32, 1>* wet = nullptr;   // wet flags, or none
-  // With fields that are the slabs 1, 2, ... of one array, the double-precision remainders of
-  // their values (slab n that of field n), or none: the change then goes to the pair, so a
-  // change below the spacing of a value is kept.
-  FArray<f64, 3>* remainders = nullptr;
 };
 void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
-                        std::span<const LayerField> fields);
+                        std::span<const LayerField> fields, std::span<const RemField> rems = {});
 
 // ---- Higher-order limited advection schemes.
 

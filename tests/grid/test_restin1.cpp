@@ -654,10 +654,12 @@ double largest(const std::vector<double>& v) {
 }
 
 // One run of 24 steps, and a run of 12 steps restarted for 12 more (the run end takes two
-// steps beyond its periods): the surface and the face flows agree to the eight digits the
-// snapshot keeps, carried through the restarted steps. (Over many more steps the 32-bit
-// noise of the surface, a small difference of depth and bed, outgrows those digits in both
-// runs alike.)
+// steps beyond its periods): the surface and the face flows agree to what the snapshot keeps,
+// carried through the restarted steps. The snapshot holds the depths in single precision, not
+// the remainder the continuous run carries below their spacing: up to half a unit of a 10 m
+// depth, 5e-7 m of a surface that swings by 0.1 m, which the flows of the restarted steps carry
+// as a few 1e-5 of their largest value. (Over many more steps the 32-bit noise of the surface,
+// a small difference of depth and bed, outgrows those digits in both runs alike.)
 TEST(RestartRun, SeicheRestartedHalfWayEndsAsTheWholeRun) {
   const Seiche whole(11, 0, 0), first(5, 0, 0), second(5, 120, 1);
   for (const Seiche* s : {&whole, &first}) {
@@ -680,7 +682,7 @@ TEST(RestartRun, SeicheRestartedHalfWayEndsAsTheWholeRun) {
   for (std::size_t k = 0; k < pw.size(); ++k) dp.push_back(pw[k] - pr[k]);
   for (std::size_t k = 0; k < qw.size(); ++k) dq.push_back(qw[k] - qr[k]);
   EXPECT_LE(largest(dp), 1.0e-5 * largest(pw));
-  EXPECT_LE(largest(dq), 1.0e-5 * largest(qw));
+  EXPECT_LE(largest(dq), 3.0e-5 * largest(qw));
 }
 
 }  // namespace

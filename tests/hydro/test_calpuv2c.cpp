@@ -367,7 +367,10 @@ TEST_F(Calpuv2cTest, DryingLossEmptiesACutOffCellInTheFourthStep) {
   step_external();
   EXPECT_EQ(DRYFLAG2(pond), 0);
   EXPECT_FLOAT_EQ(HP(pond), 0.9f * HDRYMIN);
-  EXPECT_FLOAT_EQ(H1P(pond), 0.95f * HDRYMIN);
+  // The loss leaves the level the step started from too: the cell's faces are shut, so the step
+  // carried nothing and that level is the new depth, to the single-precision unit of the depth
+  // the loss is booked from.
+  EXPECT_NEAR(double(H1P(pond)) + H1PREM(pond), 0.9 * double(HDRYMIN), 4e-9);
   EXPECT_FLOAT_EQ(DRYLOSS(pond), (d0 - 0.9f * HDRYMIN) * CELLAREA(pond) / DT);
   EXPECT_FLOAT_EQ(DRYLOSSVOL(pond), (d0 - 0.9f * HDRYMIN) * CELLAREA(pond));
   EXPECT_TRUE(CELLWET(pond));

@@ -291,6 +291,9 @@ TEST_F(CaluvwTest, TransportFlowsBalanceTheVolumeOfEveryLayer) {
   }
 }
 
+// One layer keeps its layer flows and velocities; its transport flows are the mean of the
+// external flows of the two levels, the flows the external step formed its depth from, and the
+// depth stays the external step's.
 TEST_F(CaluvwTest, OneLayerKeepsItsFlowsAndAveragesThem) {
   make(4, 2, {1.0f});
   external_flows([](i32 l) { return static_cast<f32>(l); });
@@ -302,7 +305,7 @@ TEST_F(CaluvwTest, OneLayerKeepsItsFlowsAndAveragesThem) {
   for (i32 l = 2; l <= LA; ++l) {
     EXPECT_EQ(QXLAY(l, 1), 2.0f * QXEXT(l));
     EXPECT_EQ(UVEL(l, 1), 0.7f);
-    EXPECT_EQ(QXTRAN(l, 1), 0.5f * (QXLAY(l, 1) + QXLAY1(l, 1)));
+    EXPECT_EQ(QXTRAN(l, 1), 0.5f * (QXEXT(l) + QXEXT1(l)));
     EXPECT_EQ(HP(l), 5.0f);
   }
 }

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/common.hpp"
@@ -27,6 +28,7 @@
 #include "hydro/state_dump.hpp"
 #include "main/main.hpp"
 #include "state/state.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -54,6 +56,25 @@ std::vector<i32> steps_of(const char* var) {
     while (s >> n) out.push_back(n);
   }
   return out;
+}
+
+// Sets a remainder array (of double precision, its name ending in REM) to 0.
+template <class A>
+void drop_if_remainder(const std::string& name, A& a) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*a.data())>, f64>)
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, "REM") == 0 && a.allocated())
+      a.fill(0.0);
+}
+
+// Every remainder of the model state set to 0, and the surface potential formed again from the
+// depth as a restart forms it: the state a restart from this step's snapshot starts from,
+// which holds the single-precision values alone.
+void drop_remainders() {
+#define KOVA_ARRAY(T, NAME, R, DIMS, START, FAM, ALLOC, MEANING) drop_if_remainder(#NAME, NAME);
+#include "state/arrays.def"
+#include "state/arrays_thread.def"
+#undef KOVA_ARRAY
+  for (i32 l = 2; l <= LA; ++l) P(l) = surface_potential(l);
 }
 
 bool listed(const std::vector<i32>& steps, i32 n) {
@@ -97,6 +118,8 @@ void step_the_project() {
   // "WQBINRST.<N>" ... when written) copied from the restart files the loop wrote at that step.
   const std::vector<i32> dump_steps = steps_of("KOVA_EXAMPLE_DUMP_STEPS");
   const std::vector<i32> keep_restart = steps_of("KOVA_EXAMPLE_KEEP_RESTART");
+  // KOVA_EXAMPLE_DROP_REMAINDERS: every remainder set to 0 after those steps (after their dumps).
+  const std::vector<i32> drop_steps = steps_of("KOVA_EXAMPLE_DROP_REMAINDERS");
   // The watch of the named check, if it has one.
   void (*watch)() = nullptr;
   if (const char* check = std::getenv("KOVA_EXAMPLE_CHECK"); check != nullptr) {
@@ -118,6 +141,7 @@ void step_the_project() {
         if (std::filesystem::exists(out_path(file)))
           std::filesystem::copy_file(out_path(file), kept + std::to_string(N),
                                      std::filesystem::copy_options::overwrite_existing);
+    if (listed(drop_steps, N)) drop_remainders();
   };
   // KOVA_EXAMPLE_WHERE = "n": every n steps a "W" record of where the surface noise is.
   const bool where_noise = std::getenv("KOVA_EXAMPLE_WHERE") != nullptr;

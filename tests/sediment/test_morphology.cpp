@@ -225,8 +225,9 @@ TEST_F(Morphology, DeepWaterGivesWayToAThickBedChangingBelowItsSpacing) {
   EXPECT_NEAR(f64(HBEDT(l)) + HBEDTREM(l), h0 + rise, 2e-12);
   EXPECT_NEAR(f64(BELV(l)) - belv0, rise, 4e-6);  // both ends within half a spacing
   EXPECT_NEAR(f64(HP(l)) - hp0, -rise, 2e-6);
-  EXPECT_NEAR(f64(HP(l)) + HPMORPHREM(l), hp0 - rise, 1e-10);
-  EXPECT_NEAR(f64(HP(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1)), sed0, 1e-12 * sed0);
+  EXPECT_NEAR(f64(HP(l)) + HPREM(l), hp0 - rise, 1e-10);
+  // The column's mass, the depth and the concentration each with its remainder.
+  EXPECT_NEAR((f64(HP(l)) + HPREM(l)) * (f64(SED(l, 1, 1)) + SEDREM(l, 1, 1)), sed0, 1e-12 * sed0);
 }
 
 void random_run(int threads) {

@@ -328,7 +328,7 @@ TEST(Caltran, LimiterNeverRunsOnAStaleSavedLevel) {
       RINTRAN.fill(1.0f);
       ROUTTRAN.fill(1.0f);
       N = n;
-      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
     }
     const auto r = range(SAL);
     EXPECT_LE(r.hi, 1.0f + 1e-6f) << c.name;
@@ -353,7 +353,7 @@ TEST(Caltran, DryNeighbourDoesNotEnterTheBounds) {
       TRNTHRF.fill(stale[run][0]);
       TRNTHRG.fill(stale[run][1]);
       N = n;
-      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+      CALTRAN(2, 1, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
     }
     result[run] = strip_profile();
     EXPECT_LE(range(SAL).hi, 1.0f + 1e-6f);
@@ -411,7 +411,7 @@ TEST(Caltran, NoCorrectionAroundInflowCellsAndAtConcentrationBoundaries) {
   const i32 lb = LIJ(1, 2);
   const f32 before = SAL(lb, 1);
   N = 1;
-  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
   const LayerField fx(FXTRAN, 1), fy(FYTRAN, 1), fz(FZTRAN, 1);
   EXPECT_EQ(fx(src, 1), 0.0f);
   EXPECT_EQ(fx(src + 1, 1), 0.0f);
@@ -449,7 +449,7 @@ TEST(Caltran, LimiterDiagnosticsListEveryCellOutsideItsBounds) {
   fill_upwind_tables();
   N = 12;
   ::testing::internal::CaptureStdout();
-  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+  CALTRAN(2, 1, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "  FCT DIAGNOSTICS AT N =    12\n"
@@ -479,7 +479,7 @@ TEST(Caltran, MidLevelValueOfASourceCellIsHalfWay) {
     for (i32 l = 2; l <= LA; ++l) SAL(l, k) = SAL1(l, k) = 10.0f;
   }
   fill_upwind_tables();
-  CALTRAN(3, 0, 1, 1, SAL, SAL1, 1);
+  CALTRAN(3, 0, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
   for (i32 k = 1; k <= KC; ++k)
     EXPECT_NEAR(CMIDTRAN(src, k, 1) - 10.0f, 0.5f * (SAL(src, k) - 10.0f), 1e-5f) << k;
 }
@@ -498,7 +498,7 @@ TEST(Caltran, ElevationBoundaryCellsKeepTheirEntryValueOnlyUnderSchemeZero) {
       QXTRAN(l, 1) = l == lb ? 0.0f : -500.0f;  // towards the boundary
     }
     fill_upwind_tables();
-    CALTRAN(2, 1, 1, 1, SAL, SAL1, 1);
+    CALTRAN(2, 1, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
     if (scheme == 0) {
       EXPECT_EQ(SAL(lb, 1), 0.0f);
     } else {
@@ -536,7 +536,8 @@ TEST(Caltran, WaterQualityVariableAdvancesInPlaceAtItsShiftedColumn) {
     QXTRAN(l, 1) = l == LIJ(1, 1) ? 0.0f : 100.0f;  // inflow at the west boundary
   }
   fill_upwind_tables();
-  CALTRAN(2, 1, 8, 2, wq, wq, 1);
+  const RemField wqrem(WQCONCREM, 2);
+  CALTRAN(2, 1, 8, 2, wq, wq, 1, wqrem, wqrem);
   EXPECT_EQ(wq(LIJ(1, 1), 1), 9.0f);
   EXPECT_FLOAT_EQ(wq(LIJ(3, 1), 1), 1.0f);
 }
@@ -583,9 +584,9 @@ TEST(Caltran, WholeTeamStepGivesTheOneThreadResultBitForBit) {
           flows.step(n, istl);
           fill_upwind_tables();
           if (run == 0)
-            CALTRAN(istl, is2tl, 1, 1, SAL, SAL1, 1);
+            CALTRAN(istl, is2tl, 1, 1, SAL, SAL1, 1, SALREM, SAL1REM);
           else
-            parallel_region(4, [&] { caltran_team(istl, is2tl, 1, 1, SAL, SAL1); });
+            parallel_region(4, [&] { caltran_team(istl, is2tl, 1, 1, SAL, SAL1, SALREM, SAL1REM); });
         }
         result[run].assign(SAL.begin(), SAL.end());
         result[run].insert(result[run].end(), SAL1.begin(), SAL1.end());

@@ -540,7 +540,7 @@ TEST(Costranw, OutflowOfOneSchemeStartsTheRampOfTheOther) {
     fill_upwind_tables();
     N = 10;
     if (standard_first)
-      CALTRAN(2, 1, 3, 3, DYE, DYE1, 1);
+      CALTRAN(2, 1, 3, 3, DYE, DYE1, 1, DYEREM, DYE1REM);
     else
       COSTRANW(2, 1, 3, 3, DYE, DYE1);
     std::vector<f32> clos;
@@ -551,7 +551,7 @@ TEST(Costranw, OutflowOfOneSchemeStartsTheRampOfTheOther) {
     if (standard_first)
       COSTRANW(2, 1, 3, 3, DYE, DYE1);
     else
-      CALTRAN(2, 1, 3, 3, DYE, DYE1, 1);
+      CALTRAN(2, 1, 3, 3, DYE, DYE1, 1, DYEREM, DYE1REM);
     for (size_t n = 0; n < sides.size(); ++n) {
       const f32 cl = clos[n];
       EXPECT_FLOAT_EQ(DYE(LIJ(sides[n].i, sides[n].j), 2), cl + (6.0f - cl) * 0.5f)

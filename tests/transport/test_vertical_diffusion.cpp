@@ -44,17 +44,20 @@ TEST(VerticalDiffusion, ColumnContentIsKeptForUnequalLayersAndAnyDiffusivity) {
       DYE(l, k) = 7.0f;
     }
   }
+  // The content of each column, every value with its remainder: kept to the rounding of double
+  // precision, though the layers differ.
   std::vector<double> before(LCDIM + 1, 0.0);
   for (i32 l = 2; l <= LA; ++l)
-    for (i32 k = 1; k <= KC; ++k) before[l] += static_cast<double>(LAYERFRAC(k)) * SAL(l, k);
+    for (i32 k = 1; k <= KC; ++k)
+      before[l] += static_cast<double>(LAYERFRAC(k)) * (SAL(l, k) + SALREM(l, k));
   for (int n = 1; n <= 50; ++n) CALCONC(2, 1);
   for (i32 l = 2; l <= LA; ++l) {
     double after = 0.0;
     for (i32 k = 1; k <= KC; ++k) {
-      after += static_cast<double>(LAYERFRAC(k)) * SAL(l, k);
+      after += static_cast<double>(LAYERFRAC(k)) * (SAL(l, k) + SALREM(l, k));
       EXPECT_EQ(DYE(l, k), 7.0f) << "a uniform profile stays uniform";
     }
-    EXPECT_NEAR(after, before[l], 1e-5 * before[l]) << "cell " << l;
+    EXPECT_NEAR(after, before[l], 1e-13 * before[l]) << "cell " << l;
   }
 }
 
@@ -173,10 +176,15 @@ struct ColumnSolve {
 };
 ColumnSolve column_solve(i32 l, const FArray<f32, 2>& c, f64 dt, bool wet) {
   const i32 kc = KC;
+  // Each interface's exchange over the share of the depth of the layer on either side.
+  const f64 fsum = layer_fraction_sum();
+  auto dzn = [&](i32 k) { return 1.0 / layer_share(k, fsum); };
   auto lower = [&](i32 k) {
-    return k == 1 || !wet ? 0.0 : dt * LAYERW3(k) * HPAUX(l) * AB(l, k - 1);
+    return k == 1 || !wet ? 0.0 : (dt * DZINTFB(k - 1) * HPAUX(l) * AB(l, k - 1)) * dzn(k);
   };
-  auto upper = [&](i32 k) { return k == kc || !wet ? 0.0 : dt * LAYERW1(k) * HPAUX(l) * AB(l, k); };
+  auto upper = [&](i32 k) {
+    return k == kc || !wet ? 0.0 : (dt * DZINTFB(k) * HPAUX(l) * AB(l, k)) * dzn(k);
+  };
   std::vector<f64> piv(kc + 1), up(kc + 1), del(kc + 1);
   piv[1] = 1.0 / (1.0 + upper(1));
   up[1] = -upper(1) * piv[1];

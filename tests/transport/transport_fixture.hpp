@@ -12,7 +12,9 @@
 
 #include "../hydro/hydro_fixture.hpp"
 #include "state/state.hpp"
+#include "common/exact_store.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova::testing {
 
@@ -102,6 +104,7 @@ inline void make_transport_basin(TransportSetup s) {
   for (i32 l = 0; l <= LCDIM; ++l) WQBCMASK(l) = 1.0f;
   OBCSAVE.allocate(Dim(std::max<i32>(1, NOPENBC)), Dim(KCDIM), Dim(THREADCOUNT));
   OBCSAVE1.allocate(Dim(std::max<i32>(1, NOPENBC)), Dim(KCDIM), Dim(THREADCOUNT));
+  OBCSAVEREM.allocate(Dim(std::max<i32>(1, NOPENBC)), Dim(KCDIM), Dim(THREADCOUNT));
 
   ISTRAN.fill(0);
   IGRPOPT.fill(0);
@@ -206,27 +209,33 @@ class FlowDriver {
         QXLAYFACE(l, k) = QXTRAN(l, k) * FACEFACU(l) * VFLOWHD(l);
         QYLAYFACE(l, k) = QYTRAN(l, k) * FACEFACV(l) * UFLOWHD(l);
       }
+    // The levels move on with their remainders, and the new depth is the model's continuity:
+    // the old depth with its remainder plus the flows' inflow, its rounding kept in HPREM.
     if (istl == 3) {
       for (i32 l = 2; l <= LA; ++l) {
         H2P(l) = H1P(l);
         H1P(l) = HP(l);
+        H2PREM(l) = H1PREM(l);
+        H1PREM(l) = HPREM(l);
       }
     } else {
-      for (i32 l = 2; l <= LA; ++l) H1P(l) = HP(l);
+      for (i32 l = 2; l <= LA; ++l) {
+        H1P(l) = HP(l);
+        H1PREM(l) = HPREM(l);
+      }
     }
     const FArray<f32, 1>& hold = istl == 3 ? H2P : H1P;
+    const FArray<f64, 1>& holdrem = istl == 3 ? H2PREM : H1PREM;
     const double dt = istl == 3 ? 2.0 * DT : DT;
+    const double fsum = layer_fraction_sum();
     for (i32 l = 2; l <= LA; ++l) {
       std::vector<double> div(KC + 1, 0.0);
-      double col = 0.0;
-      for (i32 k = 1; k <= KC; ++k) {
+      for (i32 k = 1; k <= KC; ++k)
         div[k] = (static_cast<double>(QXTRAN(l, k)) - QXTRAN(l + 1, k) + QYTRAN(l, k) -
                   QYTRAN(LJPLUS(l), k)) *
                  CELLAREAINV(l);
-        col += LAYERFRAC(k) * div[k];
-      }
-      const double hnew = hold(l) + dt * col;
-      HP(l) = static_cast<f32>(hnew);
+      const double hnew = (hold(l) + holdrem(l)) + dt * column_inflow_rate(l, fsum);
+      store_set_signed(HP(l), HPREM(l), hnew);
       HPAUX(l) = 1.0f / HP(l);
       const double rate = (static_cast<double>(HP(l)) - hold(l)) / dt;
       double qz = 0.0;

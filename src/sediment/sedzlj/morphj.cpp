@@ -12,6 +12,8 @@
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
+#include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -39,22 +41,6 @@ std::string failure_records(i32 l) {
   return a.str() + b.str();
 }
 
-// Old over new depth for a constituent held with its remainder rem: the layer's whole value takes
-// the ratio in double precision, so the column keeps what it held whatever the step's change.
-template <class A, class R, class... Cls>
-void rescale_exact(A& arr, R& rem, Cls... cls) {
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      if (BEDELEVCHG(l) != HP(l))
-        store_scale(arr(l, k, cls...), rem(l, k, cls...), c(BEDELEVCHG(l)) / c(HP(l)));
-}
-
-template <class A>
-void rescale2(A& arr) {
-  for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 2; l <= LA; ++l) arr(l, k) = arr(l, k) * (BEDELEVCHG(l) / HP(l));
-}
-
 }  // namespace
 
 void MORPHJ() {
@@ -71,11 +57,12 @@ void MORPHJ() {
     BELVINIT(l) = BELV(l);
     BEDELEVCHG(l) = HP(l);
     H1P(l) = HP(l);
+    H1PREM(l) = HPREM(l);
     P1(l) = P(l);
     store_set_signed(HBEDT(l), HBEDTREM(l), t);
     for (i32 k = 1; k <= KB; ++k) HBED(l, KB + 1 - k) = static_cast<f32>(layer_thickness_m(k, l));
     BELV(l) = static_cast<f32>(c(ZBEDB(l)) + t);
-    HP(l) = static_cast<f32>(c(HP(l)) - ZLJDTHICK(l));
+    store_set_signed(HP(l), HPREM(l), depth_total(l) - ZLJDTHICK(l));
   }
   for (i32 l = 2; l <= LA; ++l) set_depth(l);
   std::string records;
@@ -87,20 +74,12 @@ void MORPHJ() {
       ++failed;
     } else {
       HP(l) = 0.9f * HDRYMIN;
+      HPREM(l) = 0.0;
       set_depth(l);
     }
   }
   if (failed > 0) morph_depth_stop(records, failed, DRYLOSSOPT < 0);
-  if (ISTRAN(1) > 0) rescale2(SAL);
-  if (ISTRAN(2) > 0) rescale2(TEM);
-  if (ISTRAN(3) > 0) rescale_exact(DYE, DYEREM);
-  if (ISTRAN(4) > 0) rescale2(SFL);
-  if (ISTRAN(5) > 0)
-    for (i32 nt = 1; nt <= NTOX; ++nt) rescale_exact(TOX, TOXREM, nt);
-  if (ISTRAN(6) > 0)
-    for (i32 ns = 1; ns <= NSED; ++ns) rescale_exact(SED, SEDREM, ns);
-  if (ISTRAN(7) > 0)
-    for (i32 nx = 1; nx <= NSND; ++nx) rescale_exact(SND, SNDREM, nx);
+  rescale_by_depth(2, LA);
 }
 
 }  // namespace kova
