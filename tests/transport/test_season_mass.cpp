@@ -50,9 +50,10 @@ struct Quantity {
 };
 
 // The content of each quantity of the run now. The water is its volume plus the rise of the
-// bed under it, which a moving bed takes from the water [m3]; salt [psu m3], temperature
-// [degC m3], dye, each toxic and each sediment class of the water and the bed [g]; nitrogen,
-// phosphorus and silica of the water and the diagenesis bed, carbon of the water [g].
+// bed under it, which a moving bed takes from the water [m3] (with a moving bed the water
+// column alone is reported too, "water-column", and not held to the bound); salt [psu m3],
+// temperature [degC m3], dye, each toxic and each sediment class of the water and the bed [g];
+// nitrogen, phosphorus and silica of the water and the diagenesis bed, carbon of the water [g].
 std::vector<Quantity> contents(const std::vector<double>& belv0) {
   std::vector<Quantity> q;
   const auto column = [](const auto& c) {
@@ -74,6 +75,12 @@ std::vector<Quantity> contents(const std::vector<double>& belv0) {
   for (i32 l = 2; l <= LA; ++l)
     water += double(CELLAREA(l)) * (double(HP(l)) + (double(BELV(l)) - belv0[l]));
   q.push_back({"water", water});
+  // The water column alone, which gives way to a moving bed.
+  if (bed && IBEDMORPH == 1) {
+    double column_volume = 0.0;
+    for (i32 l = 2; l <= LA; ++l) column_volume += double(CELLAREA(l)) * double(HP(l));
+    q.push_back({"water-column", column_volume});
+  }
   if (ISTRAN(GRP_SAL) >= 1) q.push_back({"salt", column([](i32 l, i32 k) { return SAL(l, k); })});
   if (ISTRAN(GRP_TEM) >= 1)
     q.push_back({"temperature", column([](i32 l, i32 k) { return TEM(l, k); })});
@@ -343,11 +350,15 @@ std::vector<Figure> figures_of(const ExampleRun& r) {
   return f;
 }
 
+// Whether the case holds the quantity to the bound: its first word is one of the case's list,
+// or the list is empty; the water column of a moving bed is never held (the bed takes from it).
 bool kept(const Case& c, const std::string& name) {
+  const std::string word = name.substr(0, name.find(' '));
+  if (word == "water-column") return false;
   if (*c.kept == 0) return true;
   std::istringstream s(c.kept);
   for (std::string w; s >> w;)
-    if (name.rfind(w, 0) == 0) return true;
+    if (w == word) return true;
   return false;
 }
 
