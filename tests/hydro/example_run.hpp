@@ -133,9 +133,11 @@ class ExampleProject {
 
   // Runs the project on the given threads; probes are grid positions (I, J); env holds further
   // requests to the child (state dumps, kept restart snapshots,
-  // KOVA_EXAMPLE_CHECK naming the check of the final state).
+  // KOVA_EXAMPLE_CHECK naming the check of the final state); a child still running after
+  // timeout seconds is stopped.
   ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {},
-                 const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+                 const std::vector<std::pair<std::string, std::string>>& env = {},
+                 double timeout = 600.0) const {
     std::string p;
     for (const auto& [i, j] : probes) p += std::to_string(i) + "," + std::to_string(j) + " ";
     RunOptions o;
@@ -147,7 +149,7 @@ class ExampleProject {
              {"KOVA_EXAMPLE_PROBES", p},
              {"OMP_WAIT_POLICY", "PASSIVE"}};
     o.env.insert(o.env.end(), env.begin(), env.end());
-    o.timeout = 600.0;
+    o.timeout = timeout;
     ExampleRun r;
     r.run = run_program(o);
     for (const std::string& line : split_lines(r.run.out)) {

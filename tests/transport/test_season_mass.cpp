@@ -1,0 +1,421 @@
+// Whole runs of closed projects over a season: the water and every transported constituent keep
+// their content. The content is the double-precision sum of the stored single-precision values
+// (cell area x depth x layer fraction x concentration over cells 2..LA, plus the bed's masses
+// per area x cell area), without the remainders the model carries beside them: what the state
+// and its files show. It is sampled before the first step, after every model day and at the
+// end; a case's figure for a quantity is the largest |content - start| / start of its samples,
+// and it must stay within 1e-6. Each case prints one row of its figures and its wall time.
+// The cases, on both time loops (card C1A value 4):
+// - the sediment channel closed (no open boundary, river, concentration boundary or bank
+//   erosion), a 10 m/s wind toward the east along it, salt 20 -> 30 psu from west to east, dye
+//   100 in the cells I = 9 to 17 (east of x = 700 m), temperature a uniform 20 degC, no dye
+//   decay, its toxic; the bed fixed (card C37 value 3 = 0) or moving (1), 30 days. Its two
+//   bed-load connections out of the east end stay, and must carry nothing out: the bed flow
+//   there runs west under the wind;
+// - the same channel, fixed bed, with cells x30 and depths x100 (card C11), 3 days;
+// - the wq-basin closed, with settling into its diagenesis bed (nitrogen, phosphorus, silica of
+//   water + bed) or with rising algae whose carbon only moves (carbon), under an 8 m/s wind,
+//   30 days.
+// Short runs of every case on 1, 4 and 8 threads give bit-identical states.
+// KOVA_SEASON_DAYS=N makes the 30-day cases run N days, for the longer measurements by hand,
+// for instance the bed-moving channel over 180 days on the two-level loop:
+//   KOVA_SEASON_DAYS=180 build/kova_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='*SeasonMass.DISABLED_KeepsWater*/moving_two_level'
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hydro/example_run.hpp"
+#include "state/state.hpp"
+#include "wq/closed_basin.hpp"
+
+namespace kova {
+namespace {
+
+using testing::ExampleProject;
+using testing::ExampleRun;
+
+// ---- In the child: the contents, sampled every model day.
+
+struct Quantity {
+  std::string name;
+  double value = 0.0;
+};
+
+// The content of each quantity of the run now. The water is its volume plus the rise of the
+// bed under it, which a moving bed takes from the water [m3] (with a moving bed the water
+// column alone is reported too, "water-column", and not held to the bound); salt [psu m3],
+// temperature [degC m3], dye, each toxic and each sediment class of the water and the bed [g];
+// nitrogen, phosphorus and silica of the water and the diagenesis bed, carbon of the water [g].
+std::vector<Quantity> contents(const std::vector<double>& belv0) {
+  std::vector<Quantity> q;
+  const auto column = [](const auto& c) {
+    double m = 0.0;
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KC; ++k)
+        m += double(CELLAREA(l)) * double(HP(l)) * double(LAYERFRAC(k)) * double(c(l, k));
+    return m;
+  };
+  const bool bed = ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1;
+  const auto bed_mass = [bed](const auto& b) {
+    double m = 0.0;
+    if (bed)
+      for (i32 l = 2; l <= LA; ++l)
+        for (i32 k = 1; k <= KB; ++k) m += double(CELLAREA(l)) * double(b(l, k));
+    return m;
+  };
+  double water = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    water += double(CELLAREA(l)) * (double(HP(l)) + (double(BELV(l)) - belv0[l]));
+  q.push_back({"water", water});
+  // The water column alone, which gives way to a moving bed.
+  if (bed && IBEDMORPH == 1) {
+    double column_volume = 0.0;
+    for (i32 l = 2; l <= LA; ++l) column_volume += double(CELLAREA(l)) * double(HP(l));
+    q.push_back({"water-column", column_volume});
+  }
+  if (ISTRAN(GRP_SAL) >= 1) q.push_back({"salt", column([](i32 l, i32 k) { return SAL(l, k); })});
+  if (ISTRAN(GRP_TEM) >= 1)
+    q.push_back({"temperature", column([](i32 l, i32 k) { return TEM(l, k); })});
+  if (ISTRAN(GRP_DYE) >= 1) q.push_back({"dye", column([](i32 l, i32 k) { return DYE(l, k); })});
+  if (ISTRAN(GRP_TOX) >= 1)
+    for (i32 nt = 1; nt <= NTOX; ++nt)
+      q.push_back({"toxic " + std::to_string(nt),
+                   column([nt](i32 l, i32 k) { return TOX(l, k, nt); }) +
+                       bed_mass([nt](i32 l, i32 k) { return TOXB(l, k, nt); })});
+  if (ISTRAN(GRP_SED) >= 1)
+    for (i32 ns = 1; ns <= NSED; ++ns)
+      q.push_back({"cohesive " + std::to_string(ns),
+                   column([ns](i32 l, i32 k) { return SED(l, k, ns); }) +
+                       bed_mass([ns](i32 l, i32 k) { return SEDB(l, k, ns); })});
+  if (ISTRAN(GRP_SND) >= 1)
+    for (i32 nx = 1; nx <= NSND; ++nx)
+      q.push_back({"sand " + std::to_string(nx),
+                   column([nx](i32 l, i32 k) { return SND(l, k, nx); }) +
+                       bed_mass([nx](i32 l, i32 k) { return SNDB(l, k, nx); })});
+  if (ISTRAN(GRP_WQ) >= 1) {
+    const testing::WqTotals t = testing::wq_totals_of_state(false);
+    q.push_back({"nitrogen", t.n + t.bn});
+    q.push_back({"phosphorus", t.p + t.bp});
+    q.push_back({"silica", t.si + t.bsi});
+    q.push_back({"carbon", t.c});
+  }
+  return q;
+}
+
+struct Season {
+  bool started = false;
+  double exported = 0.0;      // largest bed-load rate out of the domain [g/s]
+  i32 per_day = 1;            // steps of a model day
+  std::vector<double> belv0;  // bed elevation at the start, by cell [m]
+  std::vector<Quantity> start;
+  std::vector<double> worst;  // largest |content - start| / start so far
+  long samples = 0;
+};
+Season& season() {
+  static Season s;
+  return s;
+}
+
+void sample() {
+  Season& s = season();
+  const std::vector<Quantity> q = contents(s.belv0);
+  ++s.samples;
+  if (s.start.empty()) {
+    s.start = q;
+    s.worst.assign(q.size(), 0.0);
+    return;
+  }
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const double c0 = s.start[i].value, d = std::fabs(q[i].value - c0);
+    s.worst[i] = std::max(s.worst[i], c0 != 0.0 ? d / std::fabs(c0) : d);
+  }
+}
+
+// Before the first step and after every model day.
+void watch_season() {
+  Season& s = season();
+  if (!s.started) {
+    s.started = true;
+    s.per_day = std::max<i32>(1, static_cast<i32>(std::lround(86400.0 / double(DT))));
+    s.belv0.assign(static_cast<std::size_t>(LC) + 1, 0.0);
+    for (i32 l = 2; l <= LA; ++l) s.belv0[l] = BELV(l);
+    sample();
+    return;
+  }
+  for (i32 i = 1; i <= BEDLDFLAG; ++i)
+    if (BEDLOADSW2(i) == 0)
+      for (i32 nx = 1; nx <= NSND; ++nx)
+        s.exported = std::max(s.exported, std::fabs(double(SNDBLFLUX(BEDLOADSW1(i), nx))));
+  if (N > 0 && N % s.per_day == 0) sample();
+}
+
+// At the end: one line a quantity, "FIG start figure samples name", and the largest bed-load
+// rate out of the domain, "EXPORT rate".
+std::string season_figures() {
+  sample();
+  const Season& s = season();
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "EXPORT %.9g\n", s.exported);
+  std::string out = buf;
+  for (std::size_t i = 0; i < s.start.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "FIG %.17g %.6e %ld %s\n", s.start[i].value, s.worst[i],
+                  s.samples, s.start[i].name.c_str());
+    out += buf;
+  }
+  return out;
+}
+const testing::ExampleCheckName kSeason("season-mass", season_figures, watch_season);
+
+// ---- The cases.
+
+enum class Set { Channel, MovingBed, Scaled, WqBed, WqCarbon };
+
+struct Case {
+  const char* id;    // the test's name
+  const char* what;  // the row of the table
+  Set set;
+  int loop;               // card C1A value 4: 1 the two-level loop, 0 the three-level loop
+  int days;               // the run's length
+  bool season;            // KOVA_SEASON_DAYS sets the length
+  i32 option = 0;         // the water-quality kinetics option
+  const char* kept = "";  // the quantities held to the bound, blank-separated; "" every one
+};
+
+const Case kCases[] = {
+    {"closed_two_level", "closed channel, two-level", Set::Channel, 1, 30, true},
+    {"closed_three_level", "closed channel, three-level", Set::Channel, 0, 30, true},
+    {"moving_two_level", "closed channel, bed moving, two-level", Set::MovingBed, 1, 30, true},
+    {"moving_three_level", "closed channel, bed moving, three-level", Set::MovingBed, 0, 30, true},
+    {"scaled_two_level", "cells x30, depths x100, two-level", Set::Scaled, 1, 3, false},
+    {"scaled_three_level", "cells x30, depths x100, three-level", Set::Scaled, 0, 3, false},
+    // Option 1 takes no part in the silica cycle; the kinetics make and use carbon.
+    {"wq_bed_option1_two_level", "wq basin, diagenesis bed, option 1, two-level", Set::WqBed, 1, 30,
+     true, 1, "water nitrogen phosphorus"},
+    {"wq_bed_option2_two_level", "wq basin, diagenesis bed, option 2, two-level", Set::WqBed, 1, 30,
+     true, 2, "water nitrogen phosphorus silica"},
+    {"wq_bed_option2_three_level", "wq basin, diagenesis bed, option 2, three-level", Set::WqBed, 0,
+     30, true, 2, "water nitrogen phosphorus silica"},
+    {"wq_carbon_two_level", "wq basin, carbon moving only, two-level", Set::WqCarbon, 1, 30, true,
+     2, "water carbon"},
+    {"wq_carbon_three_level", "wq basin, carbon moving only, three-level", Set::WqCarbon, 0, 30,
+     true, 2, "water carbon"},
+};
+
+int days_of(const Case& c) {
+  if (c.season)
+    if (const char* d = std::getenv("KOVA_SEASON_DAYS"); d != nullptr && std::atoi(d) > 0)
+      return std::atoi(d);
+  return c.days;
+}
+
+// A wind series of one constant wind blowing toward the direction [m/s, degrees from north].
+std::string wind_series(double speed, double toward) {
+  std::string t = "C WSER.INP: ONE STEADY WIND\n";
+  for (int n = 0; n < 11; ++n) t += "C\n";
+  t += "ANEMOMETER HEIGHT [M]: 10.0\nFIRST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
+       "LAST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
+       "C NPTS  SECONDS PER UNIT  SHIFT  SPEED FACTOR  DIRECTION OPTION (0: TOWARD)\n"
+       "C TIME [S]  SPEED [M/S]  DIRECTION [DEG]\n"
+       "  2  1.0  0.0  1.0  0\n";
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "  0.0  %.1f  %.1f\n  1.0E9  %.1f  %.1f\n", speed, toward, speed,
+                toward);
+  return t + buf;
+}
+
+// An initial field of the channel (16 x 2 cells, I = 2..17, three layers), its value by I.
+template <typename F>
+std::string channel_field(const char* name, F value) {
+  std::string t =
+      std::string("C ") + name + ": INITIAL FIELD BY CELL, LAYERS FROM THE BED UP\nC\nC\nC\n0\n";
+  char buf[80];
+  for (int j = 2; j <= 3; ++j)
+    for (int i = 2; i <= 17; ++i) {
+      const double v = value(i);
+      std::snprintf(buf, sizeof buf, "  %.4f %.4f %.4f\n", v, v, v);
+      t += buf;
+    }
+  return t;
+}
+
+void make_channel(ExampleProject& p, const Case& c, int days) {
+  const auto change = [&](const std::string& from, const std::string& to) {
+    EXPECT_TRUE(p.change(from, to)) << from;
+  };
+  if (c.loop == 0)
+    change("        0     0     0           1          0",
+           "        0     0     0           0          0");
+  // The run's days of 2880 steps of 30 s; the three-level loop corrects every 8 steps.
+  char row[200];
+  std::snprintf(row, sizeof row, "%7d   2880      0    0  0    %d  0", days, c.loop == 0 ? 8 : 0);
+  change("      1   2880      0    0  0    0  0", row);
+  if (c.set == Set::Scaled)
+    change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+           "   100. 50. 30.  0      0.      1.     0.1  0.   100.     0.05 0.1  0.   100.");
+  // Salinity and dye from their initial fields.
+  change(
+      "      0   0   0    0   0  0  0  0      0      0\n"
+      "      1   0   0    1   1  0  0  0      0      0\n"
+      "      1   0   0    0   0  0  0  0      0      0\n"
+      "      1   0   0    0   0  0  0  0      0      0\n",
+      "      0   0   0    0   0  0  0  0      0      0\n"
+      "      1   1   0    1   1  0  0  0      0      0\n"
+      "      1   0   0    0   0  0  0  0      0      0\n"
+      "      1   1   0    0   0  0  0  0      0      0\n");
+  p.file("SALT.INP", channel_field("SALT.INP", [](int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }));
+  p.file("DYE.INP", channel_field("DYE.INP", [](int i) { return i >= 9 ? 100.0 : 0.0; }));
+  // A wind toward the east, along the channel.
+  change("        0     0     0  0    0    0 0       0    0      0",
+         "        0     1     0  0    0    0 0       0    0      0");
+  p.file("WSER.INP", wind_series(10.0, 90.0));
+  // Closed: no open side, no river, no concentration boundary, no bank erosion; no dye decay.
+  // The bed-load connections out of the east end (SEDBLBC.INP) stay: they carry sand out only
+  // while the bed flow there runs east, and under this wind it runs west.
+  change("       0    2    0    0     0    0     1      0.",
+         "       0    0    0    0     0    0     0      0.");
+  change("    2 2  0  0  1\n    2 3  0  0  1\n", "");
+  change("        1      0     0     0      0    0      0        0",
+         "        0      0     0     0      0    0      0        0");
+  change("      1.2E-6    0     2     0     0", "      0.0       0     0     0     0");
+  change(
+      "     2   2   10    0    0    0    0    0    0    0\n"
+      "     2   3   10    0    0    0    0    0    0    0\n",
+      "");
+  for (int n = 0; n < 2; ++n) {
+    change("    30.0  18.0   0.0   0.0   0.0\n    30.0  18.0   0.0   0.0   0.0\n", "");
+    change("     0.0  0.0\n     0.0  0.0\n", "");
+  }
+  change("       0       0      0     0.0    0.0    1",
+         "       0       0      0     0.0    0.0    0");
+  if (c.set != Set::MovingBed)
+    change("      1      0      1     0.1   0.4", "      1      0      0     0.1   0.4");
+}
+
+void make_wq(ExampleProject& p, const Case& c, int days) {
+  testing::Basin b;
+  b.option = c.option;
+  b.loop = c.loop == 0 ? "0" : "1";
+  b.days = days;
+  b.settling = c.set == Set::WqBed;
+  b.bed = c.set == Set::WqBed;
+  b.rising = c.set == Set::WqCarbon;
+  testing::make_basin(p, b);
+  // The three-level loop corrects every 8 steps.
+  if (c.loop == 0) {
+    EXPECT_TRUE(p.change("      0    0  0    0  0  0    1       1       0",
+                         "      0    0  0    8  0  0    1       1       0"));
+  }
+  // A wind toward the north-east moves the water.
+  EXPECT_TRUE(p.change("        0     0     0  0    0    0 0       0    0      0",
+                       "        0     1     0  0    0    0 0       0    0      0"));
+  p.file("WSER.INP", wind_series(8.0, 45.0));
+}
+
+bool is_wq(const Case& c) { return c.set == Set::WqBed || c.set == Set::WqCarbon; }
+
+// The case's project, days long.
+void make_project(ExampleProject& p, const Case& c, int days) {
+  if (is_wq(c))
+    make_wq(p, c, days);
+  else
+    make_channel(p, c, days);
+}
+
+struct Figure {
+  std::string name;
+  double start = 0.0, figure = 0.0;
+  long samples = 0;
+};
+
+std::vector<Figure> figures_of(const ExampleRun& r) {
+  std::vector<Figure> f;
+  std::istringstream s(r.faults);
+  for (std::string line; std::getline(s, line);) {
+    std::istringstream ls(line);
+    std::string tag;
+    Figure x;
+    if (ls >> tag >> x.start >> x.figure >> x.samples && tag == "FIG") {
+      std::getline(ls >> std::ws, x.name);
+      f.push_back(x);
+    }
+  }
+  return f;
+}
+
+// Whether the case holds the quantity to the bound: its first word is one of the case's list,
+// or the list is empty; the water column of a moving bed is never held (the bed takes from it).
+bool kept(const Case& c, const std::string& name) {
+  const std::string word = name.substr(0, name.find(' '));
+  if (word == "water-column") return false;
+  if (*c.kept == 0) return true;
+  std::istringstream s(c.kept);
+  for (std::string w; s >> w;)
+    if (w == word) return true;
+  return false;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class SeasonMass : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SeasonMass, DISABLED_KeepsWaterAndEveryConstituent) {
+  const Case& c = GetParam();
+  const int days = days_of(c);
+  ExampleProject p(is_wq(c) ? "wq-basin" : "sediment-channel");
+  make_project(p, c, days);
+  const ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "season-mass"}}, 600.0 + 600.0 * days);
+  testing::expect_ran(r);
+  const std::vector<Figure> f = figures_of(r);
+  ASSERT_FALSE(f.empty()) << r.faults;
+  EXPECT_NE(r.faults.find("EXPORT 0\n"), std::string::npos)
+      << "bed load left the channel through its connections:\n"
+      << r.faults;
+  // The row for the table; a quantity the case does not hold to the bound stands in brackets.
+  std::string row = "| " + std::string(c.what) + ", " + std::to_string(days) + " days";
+  char buf[120];
+  for (const Figure& x : f) {
+    std::snprintf(buf, sizeof buf, kept(c, x.name) ? " | %s %.1e" : " | (%s %.1e)", x.name.c_str(),
+                  x.figure);
+    row += buf;
+  }
+  double speed = 0.0;
+  for (const testing::ExampleStep& x : r.steps) speed = std::max(speed, x.max_speed);
+  std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | %.0f s |", speed, r.run.seconds);
+  std::printf("%s\n", (row + buf).c_str());
+  for (const Figure& x : f) {
+    EXPECT_EQ(x.samples, days + 2) << x.name;  // the start, every day, the end
+    EXPECT_GT(x.start, 0.0) << x.name;
+    if (kept(c, x.name)) {
+      EXPECT_LE(x.figure, 1e-6) << x.name << " (start " << x.start << ")";
+    }
+  }
+}
+
+// A day of each case on 1, 4 and 8 threads: the same state, bit for bit.
+TEST_P(SeasonMass, ThreadCountsGiveBitIdenticalStates) {
+  const Case& c = GetParam();
+  ExampleProject p(is_wq(c) ? "wq-basin" : "sediment-channel");
+  make_project(p, c, 1);
+  const ExampleRun one = p.run(1);
+  testing::expect_ran(one);
+  for (int threads : {4, 8}) {
+    SCOPED_TRACE(threads);
+    const ExampleRun r = p.run(threads);
+    testing::expect_ran(r);
+    testing::expect_same_fields(one, r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SeasonMass, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,153 @@
+// The closed wq-basin of the whole-run tests: the shipped example turned into a closed basin
+// whose kinetics keep nitrogen, phosphorus and silica (no loads, no denitrification, a
+// constant algal P:C ratio), with its settling, its diagenesis bed or rising algae on request;
+// and the totals of nitrogen, phosphorus, silica and carbon in its water and its bed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hydro/example_run.hpp"
+#include "main/child_process.hpp"
+#include "state/state.hpp"
+
+namespace kova::testing {
+
+// Nitrogen, phosphorus, silica and carbon of the water and of the diagenesis bed [g].
+struct WqTotals {
+  double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
+};
+
+// Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them, with
+// its remainder when asked, the algae at their ratios; the algal P:C ratio is the single-precision
+// 1/CPPRM1 the kinetics use, constant with CPPRM2 = 0) and of the diagenesis bed (particulate
+// classes and layer-2 pools over the bed thickness, and the fluxes it gave that the water
+// takes at its next step) [g].
+inline WqTotals wq_totals_of_state(bool remainders) {
+  double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
+  const double pc = static_cast<double>(1.0f / CPPRM1);
+  for (i32 l = 2; l <= LA; ++l) {
+    for (i32 k = 1; k <= KC; ++k) {
+      const double v = static_cast<double>(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
+      const auto q = [&](i32 m) {
+        return remainders ? static_cast<double>(WQCONC(l, k, m)) + WQCONCREM(l, k, m)
+                          : static_cast<double>(WQCONC(l, k, m));
+      };
+      const double alg = q(1) + q(2) + q(3);
+      n += v * (ANCC * q(1) + ANCD * q(2) + ANCG * q(3) + q(11) + q(12) + q(13) + q(14) + q(15));
+      p += v * (pc * alg + q(7) + q(8) + q(9) + q(10));
+      si += v * (q(16) + q(17) + SICRATIO * q(2));
+      c += v * (alg + q(4) + q(5) + q(6));
+    }
+    if (IWQBEN != 1) continue;
+    const double h = static_cast<double>(CELLAREA(l)) * SMHSD(ISMZMAP(l));
+    for (i32 m = 1; m <= 3; ++m) {
+      bn += h * GPON(l, m);
+      bp += h * GPOP(l, m);
+    }
+    bn += h * (G2NH4(l) + G2NO3(l));
+    bp += h * G2PO4(l);
+    bsi += h * (GPSI(l) + G2SI(l));
+    const double given = static_cast<double>(CELLAREA(l)) * SMFLUXDT;
+    bn += given * (static_cast<double>(BENFLUX2(l)) + BENFLUX3(l));
+    bp += given * BENFLUX5(l);
+    bsi += given * BENFLUX6(l);
+  }
+  return {n, p, si, c, bn, bp, bsi};
+}
+
+// ---- The set-up, edits of the copied example.
+
+inline const char* const kRunLength =
+    "      1     96      0    0  0    0  0  0    1       1       0";
+inline const char* const kLoopCard = "        0     0     0           1          0";
+
+struct Basin {
+  i32 option = 1;
+  const char* loop = "1";  // card C1A: 1 two-level, 0 three-level
+  bool settling = false;
+  bool bed = false;     // the diagenesis model under the water
+  bool rising = false;  // rising algae, every rate 0
+  int days = 2;
+  const char* steps = "96";   // steps a day
+  const char* hscale = "1.";  // card C11's depth factor
+};
+
+inline void make_basin(ExampleProject& p, const Basin& b) {
+  ASSERT_TRUE(p.change(kLoopCard,
+                       std::string("        0     0     0           ") + b.loop + "          0"));
+  const std::string steps = std::string("       ").substr(std::strlen(b.steps)) + b.steps;
+  ASSERT_TRUE(p.change(kRunLength, std::string("      ") + std::to_string(b.days) + steps +
+                                       "      0    0  0    0  0  0    1       1       0"));
+  ASSERT_TRUE(p.change("0.1  0.   1.     0.05 0.1  0.   1.",
+                       std::string("0.1  0.   ") + b.hscale + "     0.05 0.1  0.   1."));
+  const std::string wc = p.dir() / "wq3dwc.inp";
+  const std::string sd = p.dir() / "wq3dsd.inp";
+  const std::string opt = std::to_string(b.option);
+  // The example's split of green-algae metabolic phosphorus sums to 1.0002: warned of and used
+  // as read, it makes phosphorus. Here it sums to 1.
+  replace_once(wc, "  1.0 1.0 1.0 1.0 0.0 0.0 0.0002 0.0 2.5",
+               "  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0 2.5");
+  replace_once(wc, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+               "  " + opt + "  21  2  2  60  2  21  " + (b.bed ? "3" : "0") + "  1  0  " +
+                   (b.bed ? "1" : "0") + "  3600.0  0");
+  replace_once(wc, "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+               "  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1  1");
+  // Diagenesis or no bed flux, silica on, no bacteria, sorption or salinity toxicity.
+  replace_once(wc, "  4  0  2  0  0  0  0  1  0",
+               std::string("  4  0  ") + (b.bed ? "1" : "0") + "  1  0  0  0  1  0");
+  if (b.option == 4) replace_once(wc, "  2  1  1  1  1  0  0  5", "  2  1  1  3  4  1  1  5");
+  // Every pool stocked; no macroalgae (none to start, no floor).
+  replace_once(wc,
+               "  0.5 0.0 0.0 0.0 0.0 2.0\n  0.0 0.0 0.0 0.02 0.0 0.0 0.0\n"
+               "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
+               "  0.5 0.4 0.3 0.6 0.5 2.0\n  0.01 0.01 0.01 0.02 0.05 0.05 0.05\n"
+               "  0.1 0.2 0.5 1.0 0.0 8.0 0.0 0.0 0.0 0.0");
+  // No denitrification (it takes nitrogen out as gas); a constant algal P:C ratio.
+  replace_once(wc, "  20.0 20.0 0.069 0.069 0.5 0.1 0.5", "  20.0 20.0 0.069 0.069 0.5 0.1 0.0");
+  replace_once(wc, "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 85.0 200.0",
+               "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 0.0 0.0");
+  // Option 0 holds nitrogen only as ammonium: its nitrification would take it out.
+  if (b.option == 0)
+    replace_once(wc, "  0.933 0.07 1.0 1.0 27.0 0.0045 0.0", "  0.933 0.0 1.0 1.0 27.0 0.0045 0.0");
+  if (!b.settling && !b.rising)
+    replace_once(wc, "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 1.0");
+  if (b.rising) {
+    replace_once(wc, "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0", "  -0.5 -0.3 -0.2 0.0 0.0 0.0 0.0 1.0");
+    // Every algal and carbon rate 0: the carbon only moves.
+    replace_once(wc, "  2.0 2.0 2.0 1.0 0.05 0.05 0.05 0.05 0.1 0.1 0.1 0.05 0.45",
+                 "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.45");
+    replace_once(wc, "  0.005 0.075 0.02 0.0 0.0 0.0 0.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+    const std::string kin = p.dir() / "kinetics.inp";
+    replace_once(kin, "  2 0 2.0 1.030 0.8 0.03", "  2 0 2.0 1.030 0.8 0.0");
+    replace_once(kin, "  1 1 3.933 1.024 1.0 0.02", "  1 1 3.933 1.024 1.0 0.0");
+  }
+  // No loads: the point sources carry nothing, no non-point or wet-deposition loads.
+  replace_once(wc,
+               "  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0\n     0.0 0.0 0.0 0.01 0.0 0.0 0.0\n"
+               "     0.1 0.0 0.0 0.0 0.0 5.0 2.0 0.0",
+               "  3 3 1 0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "     0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc,
+               "  3 3 2 0 0.25 0.2 0.0 0.0 0.0 0.0 2.0\n     0.0 0.0 0.0 0.02 0.0 0.0 0.0\n"
+               "     0.2 0.0 0.0 0.0 0.0 6.0 4.0 0.0",
+               "  3 3 2 0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "     0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc, "  0.0 0.0 0.0 0.0 0.0 0.0 0.001\n", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n");
+  replace_once(wc, "  0.0001 0.0 0.0 0.0 0.0 0.0 0.5 0.0", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc,
+               "  0.0 0.0 0.0 0.0 0.0 1.0\n  0.0 0.0 0.0 0.005 0.0 0.0 0.0\n"
+               "  0.5 0.2 0.0 0.0 0.0 9.0 0.0 0.0",
+               "  0.0 0.0 0.0 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+               "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+  replace_once(wc, " BENTHIC FLUXES                             wqbenflx.inp",
+               " BENTHIC FLUXES                             NONE");
+  // A bed that keeps what it gets: no burial, no denitrification in either layer.
+  if (b.bed)
+    replace_once(sd, "  1  0.1  0.25  5.0E-4  1.2E-4  0.131  0.1  0.25  20.0  1.0",
+                 "  1  0.1  0.0  5.0E-4  1.2E-4  0.131  0.0  0.0  20.0  1.0");
+}
+
+}  // namespace kova::testing
