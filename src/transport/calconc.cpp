@@ -149,34 +149,38 @@ void advect_standard(const i32& istl, const i32& is2tl) {
 }
 
 // The higher-order schemes, serially after the standard step: per group scheme 4 before
-// scheme 5; a class is passed as a view of its slice, so nothing is copied.
+// scheme 5; a class is passed as a view of its slice, so nothing is copied, each level with its
+// remainders.
 void advect_higher_order(const i32& istl, const i32& is2tl) {
   auto runs = [](i32 k, i32 scheme) { return ISTRAN(k) == 1 && ISADVSCHEME(k) == scheme; };
+  auto advect = [&](i32 scheme, i32 k, i32 mcon, const LayerField& c, const LayerField& cp,
+                    const RemField& r, const RemField& rp) {
+    if (scheme == 4)
+      COSTRANW(istl, is2tl, k, mcon, c, cp, r, rp);
+    else
+      COSTRAN(istl, is2tl, k, mcon, c, cp, r, rp);
+  };
   for (i32 scheme : {4, 5})
     for (i32 k = 1; k <= 3; ++k) {
       if (!runs(k, scheme)) continue;
       FArray<f32, 2>& c = k == 1 ? SAL : (k == 2 ? TEM : DYE);
       FArray<f32, 2>& cp = k == 1 ? SAL1 : (k == 2 ? TEM1 : DYE1);
-      if (scheme == 4)
-        COSTRANW(istl, is2tl, k, k, c, cp);
-      else
-        COSTRAN(istl, is2tl, k, k, c, cp);
+      FArray<f64, 2>& r = k == 1 ? SALREM : (k == 2 ? TEMREM : DYEREM);
+      FArray<f64, 2>& rp = k == 1 ? SAL1REM : (k == 2 ? TEM1REM : DYE1REM);
+      advect(scheme, k, k, c, cp, r, rp);
     }
-  auto classes = [&](i32 k, i32 n, FArray<f32, 3>& c, FArray<f32, 3>& cp, FArray<i32, 1>& col) {
+  auto classes = [&](i32 k, i32 n, FArray<f32, 3>& c, FArray<f32, 3>& cp, FArray<f64, 3>& r,
+                     FArray<f64, 3>& rp, FArray<i32, 1>& col) {
     for (i32 scheme : {4, 5}) {
       if (!runs(k, scheme)) continue;
-      for (i32 m = 1; m <= n; ++m) {
-        const LayerField now(c, m), prev(cp, m);
-        if (scheme == 4)
-          COSTRANW(istl, is2tl, k, col(m), now, prev);
-        else
-          COSTRAN(istl, is2tl, k, col(m), now, prev);
-      }
+      for (i32 m = 1; m <= n; ++m)
+        advect(scheme, k, col(m), LayerField(c, m), LayerField(cp, m), RemField(r, m),
+               RemField(rp, m));
     }
   };
-  classes(GRP_TOX, NTOX, TOX, TOX1, TOXCONIDX);
-  classes(GRP_SED, NSED, SED, SED1, SEDCONIDX);
-  classes(GRP_SND, NSND, SND, SND1, SNDCONIDX);
+  classes(GRP_TOX, NTOX, TOX, TOX1, TOXREM, TOX1REM, TOXCONIDX);
+  classes(GRP_SED, NSED, SED, SED1, SEDREM, SED1REM, SEDCONIDX);
+  classes(GRP_SND, NSND, SND, SND1, SNDREM, SND1REM, SNDCONIDX);
 }
 
 // First-order decay of dye at the rate C46PAR6 [1/s], growth for a negative rate; the rate

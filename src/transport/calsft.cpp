@@ -2,13 +2,18 @@
 // towards the cell's reference direction (slowing the bottom-layer flow copies where it does
 // not), advection with the flow, sinking at CSERPAR268 [m/s] or swimming up at CSERPAR264
 // [m/s] by the daily window, the direction and the depth, settling out through the bed into
-// SFLAUX, mortality [1/s] and vertical diffusion. Serial; called by the time loops after WQ3D.
+// SFLAUX, mortality [1/s] and vertical diffusion. Every change of a value goes to the pair of
+// value and remainder (SFLREM, SFLAUXREM), and what one layer gives the next or the bed takes
+// whole, so that the larvae are kept to the last place. Serial; called by the time loops after
+// WQ3D.
 #include <algorithm>
 #include <cmath>
 
 #include "common/blocks.hpp"
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 namespace {
@@ -111,37 +116,72 @@ void larval_velocity(bool behave, i32 w) {
 }
 
 // Implicit upwind sinking, downwards from the surface; the bottom layer loses larvae through
-// the bed at the sinking speed.
+// the bed at the sinking speed. Each layer's new value is solved in double precision from its
+// value with its remainder, and what passes its bottom, the sinking distance times that value,
+// leaves it and enters the layer below whole. The bed books what the column lost: the larvae
+// fill the depth the transport left them in (HP + HPREM), which may differ from the step's
+// HWQSTEP (the three-level loop's mean of the levels), so the loss is taken over that depth.
 void settle() {
   const i32 kc = KC, la = LA;
-  const f32 ws = DTSTEP * CSERPAR268;
+  const f32 ws32 = DTSTEP * CSERPAR268;
+  const double ws = ws32, fsum = layer_fraction_sum();
+  const bool book = CSERPAR58 > 0.0f;
   for (i32 l = 2; l <= la; ++l) {
-    SFL(l, kc) = SFL(l, kc) / (ws / LAYERFRAC(kc) / HWQSTEP(l) + 1.0f);
-    for (i32 k = kc - 1; k >= 1; --k) {
-      const f32 r = ws / LAYERFRAC(k) / HWQSTEP(l);
-      SFL(l, k) = (SFL(l, k + 1) * r + SFL(l, k)) / (r + 1.0f);
+    const double h = HWQSTEP(l);
+    double in = 0.0;  // what enters the layer from above over the step [as read x m]
+    for (i32 k = kc; k >= 1; --k) {
+      const double frac = LAYERFRAC(k), r = ws / frac / h;
+      const double now =
+          (static_cast<double>(SFL(l, k)) + SFLREM(l, k) + in / (frac * h)) / (r + 1.0);
+      const double out = ws * now;
+      store_add_signed(SFL(l, k), SFLREM(l, k), (in - out) / (layer_share(k, fsum) * h));
+      in = out;
     }
-    if (CSERPAR58 > 0.0f) SFLAUX(l) = SFLAUX(l) + SFL(l, 1) * ws;
+    if (book) store_add(SFLAUX(l), SFLAUXREM(l), in * (depth_total(l) / h));
   }
 }
 
 // Explicit upwind swimming and sinking within the column, at most a quarter of an
-// equal-thickness layer per step; nothing crosses the bed or the surface.
+// equal-thickness layer per step; nothing crosses the bed or the surface. Each interface's flux
+// is formed once, in double precision, from the values before the step, and moved whole from
+// one layer to the other.
 void swim() {
   const i32 kc = KC, la = LA;
   const f32 dt = DTSTEP;
+  const double fsum = layer_fraction_sum();
   for (i32 l = 2; l <= la; ++l) {
     const f32 wmax = HWQSTEP(l) * 0.25f / (static_cast<f32>(kc) * dt);
-    for (i32 k = 1; k <= kc - 1; ++k) {
-      DEPTHAVGK(l, k) = std::clamp(DEPTHAVGK(l, k), -wmax, wmax);
-      const f32 wv = DEPTHAVGK(l, k);
-      TRANCOEFA(l, k) = std::max(wv, 0.0f) * SFL(l, k) + std::min(wv, 0.0f) * SFL(l, k + 1);
+    const double h = HWQSTEP(l);
+    // The flux through the bottom of layer k; the one through its top reads layers k and k + 1,
+    // neither of them changed yet.
+    double below = 0.0;
+    for (i32 k = 1; k <= kc; ++k) {
+      double above = 0.0;
+      if (k < kc) {
+        DEPTHAVGK(l, k) = std::clamp(DEPTHAVGK(l, k), -wmax, wmax);
+        const double wv = DEPTHAVGK(l, k);
+        above = std::max(wv, 0.0) * SFL(l, k) + std::min(wv, 0.0) * SFL(l, k + 1);
+        TRANCOEFA(l, k) = static_cast<f32>(above);
+      }
+      store_add_signed(SFL(l, k), SFLREM(l, k),
+                       (below - above) * static_cast<double>(dt) / (layer_share(k, fsum) * h));
+      below = above;
     }
     TRANCOEFA(l, 0) = 0.0f;
     TRANCOEFA(l, kc) = 0.0f;
-    for (i32 k = 1; k <= kc; ++k)
-      SFL(l, k) = SFL(l, k) + (TRANCOEFA(l, k - 1) - TRANCOEFA(l, k)) * dt * DZINTF(k) / HWQSTEP(l);
   }
+}
+
+// First-order mortality at the rate SFLPAR3 [1/s]: each value with its remainder times a factor
+// formed in double precision, as the dye decay.
+void mortality() {
+  const f64 f = 1.0 / (static_cast<f64>(DTSTEP) * SFLPAR3 + 1.0);
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      f32& v = SFL(l, k);
+      f64& r = SFLREM(l, k);
+      store_set_signed(v, r, store_total(v, r) * f);
+    }
 }
 
 }  // namespace
@@ -172,11 +212,7 @@ void CALSFT(const i32& istl, const i32& is2tl) {
     else
       swim();
   }
-  if (SFLPAR3 >= 0.0f) {
-    const f32 f = 1.0f / (DTSTEP * SFLPAR3 + 1.0f);
-    for (i32 k = 1; k <= kc; ++k)
-      for (i32 l = 2; l <= la; ++l) SFL(l, k) = SFL(l, k) * f;
-  }
+  if (SFLPAR3 >= 0.0f) mortality();
   if (kc >= 2) {
     for (i32 l = 2; l <= la; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
     VerticalDiffusion v;

@@ -2,7 +2,8 @@
 // first pass of the averaged fields, then an antidiffusive pass that sharpens its diffusive
 // result, optionally bounded by the flux-corrected-transport limiter so that no cell leaves the
 // range of its neighbourhood before and after the first pass, with console diagnostics of the
-// cells that still break their bounds. Runs serially after the standard transport.
+// cells that still break their bounds. The corrected update is formed in double precision from
+// the values with their remainders. Runs serially after the standard transport.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "state/open_sides.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 
@@ -27,8 +29,13 @@ inline f32 antidiffusive_form(i32 ilim, f32 a, f32 cminus, f32 cplus) {
   return 0.5f * a;
 }
 
-// The antidiffusive pass on the first-pass result c.
-void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) {
+// The depth the update divides by: the new depth, but never below 1e-6 m, as HPAUX.
+inline double divisor_depth(double h) { return h < 1e-6 ? 1e-6 : h; }
+
+// The antidiffusive pass on the first-pass result c, with its remainders rc; rprev holds the
+// previous level's remainders where it keeps its own (the three-level loop), else it is empty.
+void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev, const RemField& rc,
+                        const RemField& rprev) {
   const i32 kc = KC, la = LA;
   const i32 icorr = ICORRPASS(mvar), ilim = ILIMITPASS(mvar);
   const f32 dt = DTSTEP;
@@ -128,26 +135,47 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
   }
 
   // Corrected update of every cell; the elevation boundary cells keep their first-pass value,
-  // which their previous level takes as well.
+  // with its remainder, which their previous level takes as well.
+  const bool own_prev = !rprev.empty();
   for (i32 k = 1; k <= kc; ++k)
-    for (i32 i = 1; i <= NOPENBC; ++i) cprev(LTRANMASK(i), k) = c(LTRANMASK(i), k);
+    for (i32 i = 1; i <= NOPENBC; ++i) {
+      const i32 lb = LTRANMASK(i);
+      cprev(lb, k) = c(lb, k);
+      OBCSAVEREM(i, k, 1) = rc(lb, k);
+      if (own_prev) rprev(lb, k) = rc(lb, k);
+    }
+  // In change form over the one depth of the pass, in double precision from the values with
+  // their remainders and the depth with its remainder, the new value rounded into the field and
+  // the rest into its remainder: each face gives one cell what it takes from the other, and
+  // where the fluxes vanish the cell keeps its value exactly.
+  const double fsum = layer_fraction_sum(), dtd = dt;
   parallel_region(THREADCOUNT, [&] {
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
       for (i32 k = 1; k <= kc; ++k) {
-        const f32 dz = DZINTF(k);
+        const double dzn = 1.0 / layer_share(k, fsum);
 #pragma omp simd
         for (i32 l = b.first; l <= b.last; ++l) {
           const i32 ln = LJPLUS(l);
-          CONHNEW(l, k) = c(l, k) * HP(l) +
-                          dt * ((fx(l, k) - fx(l + 1, k) + fy(l, k) - fy(ln, k)) * CELLAREAINV(l) +
-                                (fz(l, k - 1) - fz(l, k)) * dz);
-          c(l, k) = CONHNEW(l, k) * HPAUX(l);
+          const double area = CELLAREA(l);
+          const double hn = static_cast<double>(HP(l)) + HPREM(l);
+          const double mass =
+              face_inflow(fx(l, k), fx(l + 1, k), fy(l, k), fy(ln, k)) +
+              (static_cast<double>(fz(l, k - 1)) - static_cast<double>(fz(l, k))) * dzn * area;
+          const double t =
+              static_cast<double>(c(l, k)) + rc(l, k) + dtd * mass / (area * divisor_depth(hn));
+          const f32 v = static_cast<f32>(t);
+          CONHNEW(l, k) = static_cast<f32>(t * hn);
+          c(l, k) = v;
+          rc(l, k) = t - static_cast<double>(v);
         }
       }
     });
   });
   for (i32 k = 1; k <= kc; ++k)
-    for (i32 i = 1; i <= NOPENBC; ++i) c(LTRANMASK(i), k) = cprev(LTRANMASK(i), k);
+    for (i32 i = 1; i <= NOPENBC; ++i) {
+      c(LTRANMASK(i), k) = cprev(LTRANMASK(i), k);
+      rc(LTRANMASK(i), k) = OBCSAVEREM(i, k, 1);
+    }
 
   if (ilim == 99) fct_diagnostics(c, cmax, cmin);
 }
@@ -155,9 +183,11 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev) 
 }  // namespace
 
 void COSTRAN(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
-             const LayerField& ccur, const LayerField& cprev) {
-  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, 5);
-  if (ICORRPASS(mvar) != 0) antidiffusive_pass(mvar, ccur, cprev);
+             const LayerField& ccur, const LayerField& cprev, const RemField& rcur,
+             const RemField& rprev) {
+  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, rcur, rprev, 5);
+  if (ICORRPASS(mvar) != 0)
+    antidiffusive_pass(mvar, ccur, cprev, rcur, twolevel_arg != 1 ? rprev : RemField());
   if (mvar == 2) clear_temperature_surface_sources();
 }
 

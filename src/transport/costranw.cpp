@@ -2,15 +2,19 @@
 // pass of scheme 5): three one-dimensional upwind operators applied in all six orders, the
 // fields each direction's operator acts on averaged, face fluxes of those means (superbee-limited
 // Lax-Wendroff for scheme 4, plain upwind for scheme 5), the finite-volume update of depth x
-// concentration with the sources, and the concentration open boundaries. Runs after the
+// concentration with the sources, and the concentration open boundaries. The fluxes and the
+// update are formed in double precision from the values with their remainders and the depths
+// with theirs, so that the constituent keeps its mass to the last place. Runs after the
 // parallel standard transport of the other constituents.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "common/blocks.hpp"
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 
@@ -23,6 +27,10 @@ void clear_cells(FArray<f32, 2>& a) {
 void clear_cells(FArray<f32, 3>& a, i32 slab) {
   for (i32 k = 1; k <= KC; ++k) std::memset(a.ptr(1, k, slab), 0, sizeof(f32) * LC);
 }
+
+// The depth the update divides by: the new depth, but never below 1e-6 m, as HPAUX (a dry
+// cell's depth would divide by zero).
+inline double divisor_depth(double h) { return h < 1e-6 ? 1e-6 : h; }
 
 // Differences of f: x and y at the west and south face of each cell, z at the interior
 // interfaces.
@@ -85,8 +93,10 @@ void op_z(const LayerField& f, FArray<f32, 2>& out, const CellBlock& b) {
 // Superbee-limited Lax-Wendroff value of a face from its upstream, downstream and
 // second-upstream values and its Courant number. Without the limiter (receiving cell on a
 // concentration boundary) the face is first-order upwind; without the ratio (second-upstream
-// face closed) the limiter keeps its start value.
-inline f32 face_value(f32 cup, f32 cdn, f32 cuu, f32 cr, bool limit, bool ratio) {
+// face closed) the limiter keeps its start value. The value w c_up + (1 - w) (c_up + c_dn) / 2,
+// with w = 1 - phi (1 - |Cr|), is formed in double precision as the upwind value plus its
+// correction: a face between equal values carries that value exactly.
+inline double face_value(f32 cup, f32 cdn, f32 cuu, f32 cr, bool limit, bool ratio) {
   const f32 a = cup - cuu, d = cdn - cup;
   f32 phi = a == d ? 1.0f : 0.0f;
   if (!limit) {
@@ -95,19 +105,55 @@ inline f32 face_value(f32 cup, f32 cdn, f32 cuu, f32 cr, bool limit, bool ratio)
     const f32 r = a / d;
     phi = std::max(0.0f, std::max(std::min(2.0f * r, 1.0f), std::min(r, 2.0f)));
   }
-  const f32 w = 1.0f - phi * (1.0f - std::fabs(cr));
-  return w * cup + (1.0f - w) * 0.5f * (cup + cdn);
+  const double up = cup;
+  return up + 0.5 * static_cast<double>(phi) * (1.0 - std::fabs(static_cast<double>(cr))) *
+                  (static_cast<double>(cdn) - up);
+}
+
+// The vertical flows of the step through the interior interfaces of the block's cells, per unit
+// area [m/s], into HOQZ: those that balance each layer's volume against the column's in double
+// precision, from the layer flows of the faces and the sources, as the standard step forms
+// them. The single-precision QZTRAN balances them only to its rounding, which would move a
+// uniform field wherever the layers differ. The bed and the surface carry none.
+void balanced_vertical_flows(const CellBlock& b, double fsum) {
+  const i32 kc = KC, l0 = b.first, l1 = b.last;
+  for (i32 l = l0; l <= l1; ++l) HOQZ(l, 0) = HOQZ(l, kc) = 0.0;
+  if (kc == 1) return;
+  auto grows = [&](i32 l, i32 k, double share) {
+    return layer_volume_inflow(
+        QSUMLK(l, k), share,
+        face_inflow(QXTRAN(l, k), QXTRAN(l + 1, k), QYTRAN(l, k), QYTRAN(LJPLUS(l), k)));
+  };
+  // The column's volume inflow over its area, held in the surface entry until the interfaces
+  // below it are formed.
+  for (i32 k = 1; k <= kc; ++k) {
+    const double share = layer_share(k, fsum);
+#pragma omp simd
+    for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) += grows(l, k, share);
+  }
+#pragma omp simd
+  for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) *= 1.0 / static_cast<double>(CELLAREA(l));
+  for (i32 k = 1; k <= kc - 1; ++k) {
+    const double share = layer_share(k, fsum);
+#pragma omp simd
+    for (i32 l = l0; l <= l1; ++l)
+      HOQZ(l, k) = HOQZ(l, k - 1) + grows(l, k, share) * (1.0 / static_cast<double>(CELLAREA(l))) -
+                   share * HOQZ(l, kc);
+  }
+  for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) = 0.0;
 }
 
 // Scheme 4: limited fluxes of the means through the west and south faces and the interior
-// interfaces. One layer carries no vertical flux: its only interface is the surface.
+// interfaces, each formed once in double precision from its flow and its face value into
+// HOFLUXX, HOFLUXY and HOFLUXZ, and rounded into TURBCOEFB, TURBCOEFA and TRANCOEFA for the open
+// boundaries. One layer carries no vertical flux: its only interface is the surface.
 void limited_fluxes(const CellBlock& b) {
   const i32 kc = KC;
   const f32 dt = DTSTEP;
   for (i32 k = 1; k <= kc; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 qx = QXTRAN(l, k);
-      f32 fx = 0.0f;
+      double fx = 0.0;
       if (qx != 0.0f) {
         const f32 cr = dt * qx * AREAUINV(l) * VFLOWHD(l);
         if (qx > 0.0f) {
@@ -122,10 +168,11 @@ void limited_fluxes(const CellBlock& b) {
                                WQBCMASK(l - 1) > 0.5f, open2);
         }
       }
-      TURBCOEFB(l, k) = fx;
+      HOFLUXX(l, k) = fx;
+      TURBCOEFB(l, k) = static_cast<f32>(fx);
 
       const f32 qy = QYTRAN(l, k);
-      f32 fy = 0.0f;
+      double fy = 0.0;
       if (qy != 0.0f) {
         const i32 ls = LJMINUS(l);
         const f32 cr = dt * qy * AREAVINV(l) * UFLOWHD(l);
@@ -142,17 +189,18 @@ void limited_fluxes(const CellBlock& b) {
                                open2);
         }
       }
-      TURBCOEFA(l, k) = fy;
+      HOFLUXY(l, k) = fy;
+      TURBCOEFA(l, k) = static_cast<f32>(fy);
     }
   const i32 ks = KS;
   for (i32 k = 1; k <= kc - 1; ++k) {
     const f32 dz = DZINTF(k);
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 qz = QZTRAN(l, k);
-      f32 fz = 0.0f;
-      if (qz != 0.0f) {
-        const f32 cr = dt * qz * dz * HPAUX(l);
-        if (qz > 0.0f) {
+      const double qz = HOQZ(l, k);
+      double fz = 0.0;
+      if (qz != 0.0) {
+        const f32 cr = dt * static_cast<f32>(qz) * dz * HPAUX(l);
+        if (qz > 0.0) {
           const i32 uu = k == 1 ? k : k - 1;
           fz = qz * face_value(CONAVZ(l, k), CONAVZ(l, k + 1), CONAVZ(l, uu), cr, true, k >= 2);
         } else {
@@ -160,27 +208,36 @@ void limited_fluxes(const CellBlock& b) {
           fz = qz * face_value(CONAVZ(l, k + 1), CONAVZ(l, k), CONAVZ(l, uu), cr, true, k < ks);
         }
       }
-      TRANCOEFA(l, k) = fz;
+      HOFLUXZ(l, k) = fz;
+      TRANCOEFA(l, k) = static_cast<f32>(fz);
     }
   }
 }
 
-// Scheme 5, first pass: upwind fluxes of the means; no limiter, Courant number or mask.
+// Scheme 5, first pass: upwind fluxes of the means; no limiter, Courant number or mask. Each
+// flux is the product of a single-precision flow and value, which double precision holds
+// exactly; the vertical ones carry the balanced flows.
 void upwind_fluxes(const CellBlock& b) {
   const i32 kc = KC;
   for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ls = LJMINUS(l);
-      const f32 qx = QXTRAN(l, k), qy = QYTRAN(l, k);
-      TURBCOEFB(l, k) = std::max(qx, 0.0f) * CONAVX(l - 1, k) + std::min(qx, 0.0f) * CONAVX(l, k);
-      TURBCOEFA(l, k) = std::max(qy, 0.0f) * CONAVY(ls, k) + std::min(qy, 0.0f) * CONAVY(l, k);
+      const double qx = QXTRAN(l, k), qy = QYTRAN(l, k);
+      const double fx = std::max(qx, 0.0) * CONAVX(l - 1, k) + std::min(qx, 0.0) * CONAVX(l, k);
+      const double fy = std::max(qy, 0.0) * CONAVY(ls, k) + std::min(qy, 0.0) * CONAVY(l, k);
+      HOFLUXX(l, k) = fx;
+      HOFLUXY(l, k) = fy;
+      TURBCOEFB(l, k) = static_cast<f32>(fx);
+      TURBCOEFA(l, k) = static_cast<f32>(fy);
     }
   for (i32 k = 1; k <= kc - 1; ++k)
 #pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
-      const f32 qz = QZTRAN(l, k);
-      TRANCOEFA(l, k) = std::max(qz, 0.0f) * CONAVZ(l, k) + std::min(qz, 0.0f) * CONAVZ(l, k + 1);
+      const double qz = HOQZ(l, k);
+      const double fz = std::max(qz, 0.0) * CONAVZ(l, k) + std::min(qz, 0.0) * CONAVZ(l, k + 1);
+      HOFLUXZ(l, k) = fz;
+      TRANCOEFA(l, k) = static_cast<f32>(fz);
     }
 }
 
@@ -189,32 +246,52 @@ struct Call {
   i32 ntl;
   bool shift;      // the previous level takes the current one
   bool keep_prev;  // scheme 5 with the limiter: the current level is kept for its bounds
-  const LayerField* ccur;
-  const LayerField* cprv;
+  bool own_prev;   // the previous level keeps remainders of its own (the three-level loop's)
+  LayerField ccur, cprv;
+  RemField rcur, rprv;
+  double fraction_sum;
 };
 
-// New content from the old content, the face fluxes and the sources; the level shift and the
-// new level of the ordinary cells. Concentration boundary cells keep both levels for the
-// boundary stage.
+// New level in change form from the old level with its remainder, the face fluxes and the
+// sources, formed in double precision: the mass the faces, the interfaces and the sources bring,
+// less the old value times the depth change, over the new depth, both depths with their
+// remainders; the new value is rounded into the field and the rest kept in its remainder. Each
+// face's flux leaves one cell and enters the other whole, so the constituent keeps its mass,
+// and a uniform field stays uniform wherever the depth changes by the flows alone. Then the
+// level shift, with the remainders, and the new level of the ordinary cells: concentration
+// boundary cells keep both levels for the boundary stage.
 void update(const Call& c, const CellBlock& b) {
-  const LayerField& cc = *c.ccur;
-  const LayerField& cp = *c.cprv;
+  const LayerField cc = c.ccur, cp = c.cprv;
+  const RemField rc = c.rcur, rp = c.rprv;
+  // The old level's remainders: the current level's where the two-level step copied it.
+  const RemField rin = c.own_prev ? rp : rc;
   const FArray<f32, 1>& hold = c.ntl == 2 ? H1P : H2P;
-  const f32 dt = DTSTEP;
+  const FArray<f64, 1>& holdrem = c.ntl == 2 ? H1PREM : H2PREM;
+  const double dt = DTSTEP;
+  const bool shift = c.shift, keep_prev = c.keep_prev, shift_rem = c.shift && c.own_prev;
   const LayerField h(TRNTHRH, 1), a(TRNTHRA, 1);
   for (i32 k = 1; k <= KC; ++k) {
-    const f32 dz = DZINTF(k);
+    const double dzn = 1.0 / layer_share(k, c.fraction_sum);
 #pragma omp simd
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l);
-      CONHNEW(l, k) = cp(l, k) * hold(l) +
-                      dt * (CELLAREAINV(l) * (dz * h(l, k) + TURBCOEFB(l, k) - TURBCOEFB(l + 1, k) +
-                                              TURBCOEFA(l, k) - TURBCOEFA(ln, k)) +
-                            dz * (TRANCOEFA(l, k - 1) - TRANCOEFA(l, k)));
-      if (c.keep_prev) a(l, k) = cc(l, k);
+      const double area = CELLAREA(l);
+      const double hn = static_cast<double>(HP(l)) + HPREM(l);
+      const double ho = static_cast<double>(hold(l)) + holdrem(l);
+      const double mass =
+          static_cast<double>(h(l, k)) * dzn +
+          face_inflow(HOFLUXX(l, k), HOFLUXX(l + 1, k), HOFLUXY(l, k), HOFLUXY(ln, k)) +
+          (HOFLUXZ(l, k - 1) - HOFLUXZ(l, k)) * dzn * area;
+      const double cold = static_cast<double>(cp(l, k)) + rin(l, k);
+      const double t = cold + (dt * mass - cold * (hn - ho) * area) / (area * divisor_depth(hn));
+      const f32 v = static_cast<f32>(t);
+      CONHNEW(l, k) = static_cast<f32>(t * hn);
+      if (keep_prev) a(l, k) = cc(l, k);
       const bool inner = WQBCMASK(l) > 0.5f;
-      if (c.shift && inner) cp(l, k) = cc(l, k);
-      if (inner) cc(l, k) = CONHNEW(l, k) * HPAUX(l);
+      if (shift_rem) rp(l, k) = keep_if(inner, rc(l, k), rp(l, k));
+      if (shift) cp(l, k) = keep_if(inner, cc(l, k), cp(l, k));
+      rc(l, k) = keep_if(inner, t - static_cast<double>(v), rc(l, k));
+      cc(l, k) = keep_if(inner, v, cc(l, k));
       CONCSRC(l, k) = 0.0f;
     }
   }
@@ -223,7 +300,8 @@ void update(const Call& c, const CellBlock& b) {
 }  // namespace
 
 void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, const LayerField& ccur,
-                       const LayerField& cprev, i32 scheme) {
+                       const LayerField& cprev, const RemField& rcur, const RemField& rprev,
+                       i32 scheme) {
   const i32 kc = KC, lc = LC;
   bool shift;
   if (DYNSTEP_FLAG != 0) {
@@ -239,8 +317,13 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
 
   for (FArray<f32, 2>* a : {&TURBCOEFA, &TURBCOEFB, &TURBCOEFC, &TURBCOEFD, &QQADVX, &QQADVY})
     clear_cells(*a);
-  // Neither the bed nor the surface carries a flux.
-  for (i32 l = 1; l <= lc; ++l) TRANCOEFA(l, 0) = TRANCOEFA(l, kc) = 0.0f;
+  // Neither the bed nor the surface carries a flux, nor the faces of the dummy cells.
+  for (i32 l = 1; l <= lc; ++l) {
+    TRANCOEFA(l, 0) = TRANCOEFA(l, kc) = 0.0f;
+    HOFLUXZ(l, 0) = HOFLUXZ(l, kc) = 0.0;
+  }
+  for (i32 k = 1; k <= kc; ++k)
+    for (i32 l : {1, lc}) HOFLUXX(l, k) = HOFLUXY(l, k) = 0.0;
   if (scheme == 5) {
     clear_cells(WTEMP);
     clear_cells(DZAUXLK);
@@ -265,8 +348,12 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
   c.shift = shift;
   // The limiter's bounds need the level from before the update whenever it runs.
   c.keep_prev = scheme == 5 && ILIMITPASS(mvar) != 0;
-  c.ccur = &ccur;
-  c.cprv = &cprev;
+  c.own_prev = twolevel_arg != 1;
+  c.ccur = ccur;
+  c.cprv = cprev;
+  c.rcur = rcur;
+  c.rprv = rprev;
+  c.fraction_sum = layer_fraction_sum();
 
   // Every sweep reads only what earlier sweeps wrote, so the cells of a sweep may go to any
   // thread; the barrier at the end of each sweep orders them.
@@ -307,14 +394,19 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
       op_x(conz, CONZX, b);
       op_y(conz, CONZY, b);
+      // The means in double precision, rounded once: six equal values give that value.
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
         for (i32 l = b.first; l <= b.last; ++l) {
-          const f32 two = 2.0f * p(l, k);
-          CONAVY(l, k) = (two + CONZ(l, k) + CONZX(l, k) + CONX(l, k) + CONXZ(l, k)) / 6.0f;
-          CONAVZ(l, k) = (two + CONY(l, k) + CONYX(l, k) + CONX(l, k) + CONXY(l, k)) / 6.0f;
-          CONAVX(l, k) = (two + CONY(l, k) + CONYZ(l, k) + CONZ(l, k) + CONZY(l, k)) / 6.0f;
+          const double two = 2.0 * p(l, k);
+          auto mean = [two](f32 f1, f32 f2, f32 f3, f32 f4) {
+            return static_cast<f32>((two + f1 + f2 + f3 + f4) / 6.0);
+          };
+          CONAVY(l, k) = mean(CONZ(l, k), CONZX(l, k), CONX(l, k), CONXZ(l, k));
+          CONAVZ(l, k) = mean(CONY(l, k), CONYX(l, k), CONX(l, k), CONXY(l, k));
+          CONAVX(l, k) = mean(CONY(l, k), CONYZ(l, k), CONZ(l, k), CONZY(l, k));
         }
+      balanced_vertical_flows(b, c.fraction_sum);
     });
     if (scheme == 4)
       blocks_static(nd, ds, la, limited_fluxes);
@@ -326,6 +418,8 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
   ConcBoundaryStep s;
   s.c = ccur;
   s.cp = cprev;
+  s.rem = rcur;
+  if (c.own_prev) s.rem_prev = rprev;
   s.fx = LayerField(TURBCOEFB);
   s.fy = LayerField(TURBCOEFA);
   s.mcon = mcon;
@@ -350,8 +444,9 @@ void clear_temperature_surface_sources() {
 }
 
 void COSTRANW(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
-              const LayerField& ccur, const LayerField& cprev) {
-  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, 4);
+              const LayerField& ccur, const LayerField& cprev, const RemField& rcur,
+              const RemField& rprev) {
+  higher_order_pass(ntimelevel, twolevel_arg, mvar, mcon, ccur, cprev, rcur, rprev, 4);
   if (mvar == 2) clear_temperature_surface_sources();
 }
 

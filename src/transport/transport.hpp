@@ -170,17 +170,22 @@ void vertical_diffusion(const VerticalDiffusion& v, const CellBlock& b,
 // operators averaged per direction, superbee-limited Lax-Wendroff face fluxes of the means,
 // sources, and the concentration open boundaries. Arguments: time-level switch (2 or 3),
 // two-level flag, group MVAR (1, 2, 3, 5, 6, 7), constituent column MCON, current level
-// (becomes the new level), previous level. Uses slab 1 of the per-thread arrays.
+// (becomes the new level), previous level, and the remainders of the current and the previous
+// level (SALREM and SAL1REM ...), which every update of a value carries as CALTRAN's do; the
+// two-level loop reads only the current level's. Uses slab 1 of the per-thread arrays.
 void COSTRANW(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
-              const LayerField& ccur, const LayerField& cprev);
+              const LayerField& ccur, const LayerField& cprev, const RemField& rcur,
+              const RemField& rprev);
 // Advection scheme 5: upwind fluxes of the same means, then the antidiffusive pass with the
 // flux-corrected-transport limiter chosen by ICORRPASS and ILIMITPASS of the group.
 void COSTRAN(const i32& ntimelevel, const i32& twolevel_arg, const i32& mvar, const i32& mcon,
-             const LayerField& ccur, const LayerField& cprev);
+             const LayerField& ccur, const LayerField& cprev, const RemField& rcur,
+             const RemField& rprev);
 // The first pass the two schemes share (step length, sources, inner operators, face fluxes of
 // the scheme, update, level shift, open boundaries); scheme 4 or 5 picks the face fluxes.
 void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, const LayerField& ccur,
-                       const LayerField& cprev, i32 scheme);
+                       const LayerField& cprev, const RemField& rcur, const RemField& rprev,
+                       i32 scheme);
 // Clears layer KC of slab 1 of the source arrays after a temperature call: rain and evaporation
 // reach every cell there, and a later constituent on the slab clears only its source cells.
 void clear_temperature_surface_sources();

@@ -1,10 +1,12 @@
 // Shellfish larvae: what settles out through the bed is what the column loses, swimming keeps
-// the column content within the speed cap, mortality, the daily window and its ends, the
+// the column content within the speed cap, both to the last place over a long run in a
+// circulating basin, mortality, the daily window and its ends, the
 // direction masks by layer weight and by the wrapped angle, the bottom-layer slowing, and a
 // single layer that keeps its surface closed.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "heat_fixture.hpp"
 
@@ -101,6 +103,93 @@ TEST(Calsft, SwimmingKeepsTheColumnAndTheSpeedCap) {
     EXPECT_EQ(DEPTHAVGK(2, 0), 0.0f);
     EXPECT_EQ(DEPTHAVGK(2, KC), 0.0f) << "the surface stays closed";
     EXPECT_EQ(SFLAUX(2), 0.0f);
+  }
+  N = 0;
+}
+
+// Larvae of a closed 5 x 4 basin of three layers, moved by a circulation that also moves the
+// surface and the water between the layers, sinking and settling into the bed or swimming,
+// mixed, mortality off, 3,000 steps: the water column and the bed, each value with its
+// remainder, keep the larvae within double-precision rounding, and the stored values alone
+// within single-precision rounding.
+TEST(Calsft, ClosedBasinKeepsItsLarvaeInTheColumnAndTheBedToTheLastPlace) {
+  struct Case {
+    const char* name;
+    float sink, swim;
+  };
+  for (const Case& c : {Case{"settling", 2e-4f, 0.0f}, Case{"swimming", 1e-4f, 2e-4f}}) {
+    HeatSetup h;
+    h.kc = 3;
+    h.ni = 5;
+    h.nj = 4;
+    make_heat_basin(h);
+    ISTRAN(2) = 0;
+    ISTRAN(4) = 1;
+    LAYERFRAC(1) = 0.25f;
+    LAYERFRAC(2) = 0.35f;
+    LAYERFRAC(3) = 0.4f;
+    testing::set_layer_geometry();
+    SFTFLAG = SFTOPT = c.swim > 0.0f ? 1 : 0;
+    SFTPARF4 = 0.25f;
+    SFTPARF8 = 0.75f;
+    SFLPAR3 = -1.0f;
+    CSERPAR268 = c.sink;
+    CSERPAR264 = c.swim;
+    SFLPAR1 = SFLPAR2 = 2.0f;
+    CSERPAR64 = 1.0f;
+    CSERPAR58 = 1.0f;
+    for (i32 l = 1; l <= LC; ++l) {
+      ROTUE(l) = ROTVN(l) = 1.0f;
+      ROTVE(l) = ROTUN(l) = 0.0f;
+      CELLFLAGB(l) = 1.0f;
+      SFLAUX(l) = 0.0f;
+      SFLAUX2(l, 1) = SFLAUX2(l, 2) = 0.5f;
+      for (i32 k = 1; k <= KC; ++k) AB(l, k) = 1e-4f;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(100.0f, 300.0f);
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) SFL(l, k) = SFL1(l, k) = u(rng);
+    auto larvae = [](bool rem) {
+      const double fsum = layer_fraction_sum();
+      double s = 0.0;
+      for (i32 l = 2; l <= LA; ++l) {
+        const double depth = rem ? depth_total(l) : HP(l);
+        for (i32 k = 1; k <= KC; ++k) {
+          const double v = rem ? store_total(SFL(l, k), SFLREM(l, k)) : SFL(l, k);
+          const double share = rem ? layer_share(k, fsum) : LAYERFRAC(k);
+          s += v * depth * share * CELLAREA(l);
+        }
+        s += (rem ? store_total(SFLAUX(l), SFLAUXREM(l)) : SFLAUX(l)) * CELLAREA(l);
+      }
+      return s;
+    };
+    const double exact0 = larvae(true), stored0 = larvae(false);
+    double worst_exact = 0.0, worst_stored = 0.0;
+    testing::FlowDriver flows(3, 0.3f, 0.05f, 1200.0f);
+    for (int n = 1; n <= 3000; ++n) {
+      N = n;
+      flows.step(n, 2);
+      for (i32 l = 2; l <= LA; ++l) {
+        HWQSTEP(l) = HP(l);
+        for (i32 k = 1; k <= KC; ++k) {
+          SFTAUX2(l, k) = QXLAYFACE(l, k);
+          SFTAUX1(l, k) = QYLAYFACE(l, k);
+        }
+      }
+      testing::transport_driver_step();
+      CALSFT(2, 1);
+      worst_exact = std::max(worst_exact, std::fabs(larvae(true) - exact0) / exact0);
+      worst_stored = std::max(worst_stored, std::fabs(larvae(false) - stored0) / stored0);
+    }
+    EXPECT_LT(worst_exact, 1e-12) << c.name;
+    EXPECT_LT(worst_stored, 1.2e-7) << c.name;
+    double bed = 0.0;
+    for (i32 l = 2; l <= LA; ++l) bed += SFLAUX(l) * CELLAREA(l);
+    if (c.swim == 0.0f)
+      EXPECT_GT(bed, 0.2 * exact0) << "a good part settled";
+    else
+      EXPECT_EQ(bed, 0.0) << "swimming larvae never reach the bed";
   }
   N = 0;
 }

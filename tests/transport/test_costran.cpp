@@ -48,7 +48,7 @@ TEST(Costran, NoAntidiffusionRoundAnInflowingSource) {
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 1; l <= LC; ++l) entry.push_back(SAL(l, k));
   N = 1;
-  COSTRAN(2, 1, 1, 1, SAL, SAL1);
+  COSTRAN(2, 1, 1, 1, SAL, SAL1, SALREM, SAL1REM);
   EXPECT_EQ(TURBCOEFB(src, 2), 0.0f);
   EXPECT_EQ(TURBCOEFB(src + 1, 2), 0.0f);
   EXPECT_EQ(TURBCOEFA(src, 2), 0.0f);
@@ -69,9 +69,12 @@ TEST(Costran, NoAntidiffusionRoundAnInflowingSource) {
   }
   size_t n = 0;
   for (i32 k = 1; k <= KC; ++k)
-    for (i32 l = 1; l <= LC; ++l) SAL(l, k) = SAL1(l, k) = entry[n++];
+    for (i32 l = 1; l <= LC; ++l) {
+      SAL(l, k) = SAL1(l, k) = entry[n++];
+      SALREM(l, k) = SAL1REM(l, k) = 0.0;
+    }
   ICORRPASS(1) = 0;
-  COSTRAN(2, 1, 1, 1, SAL, SAL1);
+  COSTRAN(2, 1, 1, 1, SAL, SAL1, SALREM, SAL1REM);
   for (i32 k = 1; k <= KC; ++k) {
     EXPECT_EQ(corrected[k - 1], SAL(lb, k)) << k;
     EXPECT_EQ(prev[k - 1], SAL(lb, k)) << k;
@@ -118,10 +121,43 @@ TEST(Costran, LimiterNeverRunsOnAStaleSavedLevel) {
   }
 }
 
-// With the limiter on, the corrected values stay within their bounds; a cell whose depth and
-// reciprocal disagree leaves them, and the lines list it, but never a concentration boundary
+// The console lines of the limiter list every ordinary cell above its upper or below its lower
+// bound, in fixed form or, past its width, in exponent form, and never a concentration boundary
 // cell.
 TEST(Costran, LimiterDiagnosticsListTheCellsOutsideTheirBounds) {
+  TransportSetup s;
+  s.ni = 4;
+  s.nj = 2;
+  s.ncbe = 1;
+  make_transport_basin(s);
+  testing::add_conc_boundary(testing::ObcSide::kEast, 4, 2);
+  const LayerField c(SAL), cmax(TRNTHRC, 1), cmin(TRNTHRB, 1);
+  for (i32 l = 2; l <= LA; ++l) {
+    c(l, 1) = 1.0f;
+    cmax(l, 1) = 10.0f;
+    cmin(l, 1) = -5.0f;
+  }
+  const i32 a = LIJ(2, 1), b = LIJ(3, 1), d = LIJ(1, 2), edge = LIJ(4, 2);
+  c(a, 1) = 20.0f;
+  c(b, 1) = -10.0f;
+  c(d, 1) = 2.0e17f;
+  cmax(d, 1) = 1.0e9f;
+  c(edge, 1) = 60.0f;  // above its bound, but not listed
+  N = 12;
+  ::testing::internal::CaptureStdout();
+  fct_diagnostics(c, cmax, cmin);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "  FCT DIAGNOSTICS AT N =    12\n"
+            "  CON =      20.0000   CMAX =      10.0000   I,J,K=         2         1         1\n"
+            "  CMIN =      -5.0000   CON =     -10.0000   I,J,K=         3         1         1\n"
+            "  CON = 2.000000E+17   CMAX = 1.000000E+09   I,J,K=         1         2         1\n");
+}
+
+// With the limiter on, the corrected values stay within their bounds and the lines hold the
+// header alone, once per call, even where a cell's reciprocal depth HPAUX disagrees with its
+// depth: the updates divide by the depth with its remainder.
+TEST(Costran, LimiterDiagnosticsHoldTheHeaderAloneWithinTheBounds) {
   TransportSetup s;
   s.ni = 4;
   s.nj = 2;
@@ -136,29 +172,23 @@ TEST(Costran, LimiterDiagnosticsListTheCellsOutsideTheirBounds) {
   }
   const i32 a = LIJ(2, 1), b = LIJ(3, 1), c = LIJ(1, 2), edge = LIJ(4, 2);
   SAL(a, 1) = 5.0f;
-  HPAUX(a) = 2.0f;  // 5 -> 10 -> 20
+  HPAUX(a) = 2.0f;
   SAL(b, 1) = -2.5f;
-  HPAUX(b) = 2.0f;  // -2.5 -> -5 -> -10
+  HPAUX(b) = 2.0f;
   SAL(c, 1) = 5.0f;
   HPAUX(c) = 2.0e8f;
   HPAUX(edge) = 2.0f;
-  OBCCON3(1, 1, 1) = OBCCON3(1, 2, 1) = 3.0f;  // 3 -> 6, above its bound, but not listed
-  N = 12;
-  ::testing::internal::CaptureStdout();
-  COSTRAN(2, 1, 1, 1, SAL, SAL1);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            "  FCT DIAGNOSTICS AT N =    12\n"
-            "  CON =      20.0000   CMAX =      10.0000   I,J,K=         2         1         1\n"
-            "  CMIN =      -5.0000   CON =     -10.0000   I,J,K=         3         1         1\n"
-            "  CON = 2.000000E+17   CMAX = 1.000000E+09   I,J,K=         1         2         1\n");
-  // Within bounds: the header alone, once per call.
-  for (i32 l = 2; l <= LA; ++l) HPAUX(l) = 1.0f;
-  N = 13;
-  ::testing::internal::CaptureStdout();
-  COSTRAN(2, 1, 1, 1, SAL, SAL1);
-  out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "  FCT DIAGNOSTICS AT N =    13\n");
+  OBCCON3(1, 1, 1) = OBCCON3(1, 2, 1) = 3.0f;
+  for (int n : {12, 13}) {
+    N = n;
+    ::testing::internal::CaptureStdout();
+    COSTRAN(2, 1, 1, 1, SAL, SAL1, SALREM, SAL1REM);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "  FCT DIAGNOSTICS AT N =    " + std::to_string(n) + "\n");
+  }
+  EXPECT_EQ(SAL(a, 1), 5.0f);
+  EXPECT_EQ(SAL(b, 1), -2.5f);
+  EXPECT_EQ(SAL(c, 1), 5.0f);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The higher-order advection schemes 4 and 5 against known answers: the superbee face values,
 // the two-dimensional form of one layer, uniform fields and mass in a layered basin with
 // vertical flows, profiles on a 1-D strip against a double-precision reference, solid-body
-// rotation, the concentration open boundaries shared with the standard step, and the same
-// results on 1 and 4 threads.
+// rotation, the concentration open boundaries shared with the standard step, the same results
+// on 1 and 4 threads, and mass kept to the last place over long closed runs on both levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +75,7 @@ TEST(Costranw, FaceValueFollowsTheSuperbeeLimiter) {
     if (c.close_uu) FACEU(plus ? 3 : 4) = 0.0f;
     if (c.mask_dn) WQBCMASK(dn) = 0.0f;
     N = 1;
-    COSTRANW(2, 1, 1, 1, SAL, SAL1);
+    COSTRANW(2, 1, 1, 1, SAL, SAL1, SALREM, SAL1REM);
     const double w = 1.0 - c.phi * (1.0 - std::fabs(c.courant));
     const double cf = w * c.cup + (1.0 - w) * 0.5 * (c.cup + c.cdn);
     EXPECT_NEAR(TURBCOEFB(face, 1), q * cf, 1e-5 * std::fabs(q) * (1.0 + cf));
@@ -147,6 +147,8 @@ void make_layered(const Variant& v) {
   TIMELOOPOPT = v.istl == 3 ? 0 : 1;
 }
 
+// The face values, the means and the change form of the update carry a uniform value exactly,
+// whatever the depths and flows: not a unit in the last place moves.
 TEST(Costranw, UniformFieldStaysUniformUnderBothSchemes) {
   for (const Variant& v : kVariants) {
     make_layered(v);
@@ -158,7 +160,7 @@ TEST(Costranw, UniformFieldStaysUniformUnderBothSchemes) {
       const auto r = range(SAL);
       worst = std::max({worst, std::fabs(r.hi - c0) / c0, std::fabs(r.lo - c0) / c0});
     });
-    EXPECT_LT(worst, 1e-5f) << v.name;
+    EXPECT_EQ(worst, 0.0f) << v.name;
   }
 }
 
@@ -173,6 +175,67 @@ TEST(Costranw, ClosedBasinConservesMassUnderBothSchemes) {
     double worst = 0.0;
     run_layered(v, 11, 500, [&] { worst = std::max(worst, std::fabs(mass(SAL) - m0) / m0); });
     EXPECT_LT(worst, 1e-5) << v.name;
+  }
+}
+
+// Salt of one level of the basin [psu m3]: each value with its remainder over the depth with
+// its remainder and the layer's share of it, or the stored values over the stored depth.
+double level_salt(const LayerField& c, const RemField& r, const FArray<f32, 1>& h,
+                  const FArray<f64, 1>& hrem, bool with_remainders) {
+  const double fsum = layer_fraction_sum();
+  double s = 0.0;
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = 2; l <= LA; ++l) {
+      if (with_remainders)
+        s += (static_cast<double>(c(l, k)) + r(l, k)) * (static_cast<double>(h(l)) + hrem(l)) *
+             CELLAREA(l) * layer_share(k, fsum);
+      else
+        s += static_cast<double>(c(l, k)) * h(l) * CELLAREA(l) * LAYERFRAC(k);
+    }
+  return s;
+}
+
+// A closed 6 x 5 basin of three layers of unequal thickness, a circulation with an oscillating
+// part that moves the surface and the water between the layers, 3,000 steps of every variant:
+// the salt of each level the loop keeps (the current one, and the previous one of the
+// three-level loop), each value with its remainder, stays within double-precision rounding of
+// its start, and the stored values alone within single-precision rounding.
+TEST(Costranw, ClosedBasinKeepsItsSaltToTheLastPlaceOverALongRun) {
+  for (const Variant& v : kVariants) {
+    TransportSetup s;
+    s.ni = 6;
+    s.nj = 5;
+    s.kc = 3;
+    make_transport_basin(s);
+    LAYERFRAC(1) = 0.2f;
+    LAYERFRAC(2) = 0.3f;
+    LAYERFRAC(3) = 0.5f;
+    testing::set_layer_geometry();
+    set_scheme(1, v.s);
+    TIMELOOPOPT = v.istl == 3 ? 0 : 1;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(20.0f, 30.0f);
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) SAL(l, k) = SAL1(l, k) = u(rng);
+    const bool three = v.istl == 3;
+    auto now = [&](bool rem) { return level_salt(SAL, SALREM, HP, HPREM, rem); };
+    auto prev = [&](bool rem) { return level_salt(SAL1, SAL1REM, H1P, H1PREM, rem); };
+    const double exact0 = now(true), stored0 = now(false);
+    double worst_exact = 0.0, worst_stored = 0.0;
+    FlowDriver flows(17, 0.4f, 0.05f, 1500.0f);
+    for (int n = 1; n <= 3000; ++n) {
+      N = n;
+      flows.step(n, v.istl);
+      CALCONC(v.istl, three ? 0 : 1);
+      worst_exact = std::max(worst_exact, std::fabs(now(true) - exact0) / exact0);
+      worst_stored = std::max(worst_stored, std::fabs(now(false) - stored0) / stored0);
+      if (three) {
+        worst_exact = std::max(worst_exact, std::fabs(prev(true) - exact0) / exact0);
+        worst_stored = std::max(worst_stored, std::fabs(prev(false) - stored0) / stored0);
+      }
+    }
+    EXPECT_LT(worst_exact, 1e-12) << v.name;
+    EXPECT_LT(worst_stored, 1.2e-7) << v.name;
   }
 }
 
@@ -460,7 +523,7 @@ TEST(Costranw, BoundaryCellsTakeTheInflowValueAndRecoverAfterOutflow) {
       // A still face takes the inflow value.
       boundary_flow(sides, 0.0f);
       N = 5;
-      COSTRAN(2, 1, 3, 3, DYE, DYE1);
+      COSTRAN(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
       for (const Side& b : sides)
         for (i32 k = 1; k <= KC; ++k) EXPECT_EQ(DYE(LIJ(b.i, b.j), k), boundary_value(k));
       // Outflow at step 10 records the value; inflow from step 11 on ramps to the boundary
@@ -468,9 +531,9 @@ TEST(Costranw, BoundaryCellsTakeTheInflowValueAndRecoverAfterOutflow) {
       boundary_flow(sides, -50.0f);
       N = 10;
       if (scheme == 4)
-        COSTRANW(2, 1, 3, 3, DYE, DYE1);
+        COSTRANW(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
       else
-        COSTRAN(2, 1, 3, 3, DYE, DYE1);
+        COSTRAN(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
       std::vector<std::vector<f32>> clos;
       for (const Side& b : sides) {
         std::vector<f32> v;
@@ -484,7 +547,7 @@ TEST(Costranw, BoundaryCellsTakeTheInflowValueAndRecoverAfterOutflow) {
       boundary_flow(sides, 50.0f);
       for (int j = 1; j <= 6; ++j) {
         N = 10 + j;
-        COSTRAN(2, 1, 3, 3, DYE, DYE1);
+        COSTRAN(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
         for (size_t n = 0; n < sides.size(); ++n)
           for (i32 k = 1; k <= KC; ++k) {
             const f32 cb = boundary_value(k), cl = clos[n][k - 1];
@@ -508,8 +571,8 @@ TEST(Costranw, OutflowingSalinityIsCappedAtTheBoundarySalinity) {
       }
     boundary_flow(sides, -50.0f);
     N = 3;
-    COSTRANW(2, 1, 1, 1, SAL, SAL1);
-    COSTRANW(2, 1, 3, 3, DYE, DYE1);
+    COSTRANW(2, 1, 1, 1, SAL, SAL1, SALREM, SAL1REM);
+    COSTRANW(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
     for (const Side& b : sides)
       for (i32 k = 1; k <= KC; ++k) {
         // Cap: the constant bed value plus the layer-1 series value (none here), every layer.
@@ -542,14 +605,14 @@ TEST(Costranw, OutflowOfOneSchemeStartsTheRampOfTheOther) {
     if (standard_first)
       CALTRAN(2, 1, 3, 3, DYE, DYE1, 1, DYEREM, DYE1REM);
     else
-      COSTRANW(2, 1, 3, 3, DYE, DYE1);
+      COSTRANW(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
     std::vector<f32> clos;
     for (const Side& b : sides) clos.push_back(DYE(LIJ(b.i, b.j), 2));
     boundary_flow(sides, 50.0f);
     fill_upwind_tables();
     N = 12;
     if (standard_first)
-      COSTRANW(2, 1, 3, 3, DYE, DYE1);
+      COSTRANW(2, 1, 3, 3, DYE, DYE1, DYEREM, DYE1REM);
     else
       CALTRAN(2, 1, 3, 3, DYE, DYE1, 1, DYEREM, DYE1REM);
     for (size_t n = 0; n < sides.size(); ++n) {
@@ -563,7 +626,8 @@ TEST(Costranw, OutflowOfOneSchemeStartsTheRampOfTheOther) {
 // ---- Threads: the sweeps are split over domain blocks; the results do not depend on it.
 
 // Salinity, dye and a toxic class each on its own scheme through the transport driver (the
-// class as a view of its slice): the same fields on 1 and 4 threads, every mass conserved.
+// class as a view of its slice): the same fields and remainders on 1 and 4 threads, every mass
+// conserved.
 TEST(Costranw, OneAndFourThreadsGiveIdenticalResults) {
   struct Config {
     Scheme sal, dye, tox;
@@ -571,6 +635,7 @@ TEST(Costranw, OneAndFourThreadsGiveIdenticalResults) {
   const Config configs[] = {{{4, 0, 0}, {5, 1, 1}, {5, 1, 1}}, {{5, 2, 3}, {4, 0, 0}, {4, 0, 0}}};
   for (const Config& cf : configs) {
     std::vector<f32> out[2];
+    std::vector<f64> rem[2];
     const int threads[2] = {1, 4};
     for (int t = 0; t < 2; ++t) {
       TransportSetup s;
@@ -601,15 +666,21 @@ TEST(Costranw, OneAndFourThreadsGiveIdenticalResults) {
       }
       const double m1[3] = {mass(SAL), mass(DYE), mass(tox)};
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(m1[i], m0[i], 1e-5 * m0[i]) << i;
+      const RemField toxrem(TOXREM, 1);
       for (i32 k = 1; k <= KC; ++k)
         for (i32 l = 1; l <= LC; ++l) {
           out[t].push_back(SAL(l, k));
           out[t].push_back(DYE(l, k));
           out[t].push_back(tox(l, k));
+          rem[t].push_back(SALREM(l, k));
+          rem[t].push_back(DYEREM(l, k));
+          rem[t].push_back(toxrem(l, k));
         }
     }
     ASSERT_EQ(out[0].size(), out[1].size());
     EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(f32)), 0);
+    ASSERT_EQ(rem[0].size(), rem[1].size());
+    EXPECT_EQ(std::memcmp(rem[0].data(), rem[1].data(), rem[0].size() * sizeof(f64)), 0);
   }
   testing::set_threads(1);
 }
