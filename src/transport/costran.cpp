@@ -151,22 +151,30 @@ void antidiffusive_pass(i32 mvar, const LayerField& c, const LayerField& cprev, 
   const double fsum = layer_fraction_sum(), dtd = dt;
   parallel_region(THREADCOUNT, [&] {
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
-      for (i32 k = 1; k <= kc; ++k) {
-        const double dzn = 1.0 / layer_share(k, fsum);
+      // In pieces of cells whose 1 / (area x depth) is formed once for all layers.
+      constexpr i32 kPiece = 256;
+      double iah[kPiece];
+      for (i32 first = b.first; first <= b.last; first += kPiece) {
+        const i32 last = std::min(b.last, first + kPiece - 1);
 #pragma omp simd
-        for (i32 l = b.first; l <= b.last; ++l) {
-          const i32 ln = LJPLUS(l);
-          const double area = CELLAREA(l);
-          const double hn = static_cast<double>(HP(l)) + HPREM(l);
-          const double mass =
-              face_inflow(fx(l, k), fx(l + 1, k), fy(l, k), fy(ln, k)) +
-              (static_cast<double>(fz(l, k - 1)) - static_cast<double>(fz(l, k))) * dzn * area;
-          const double t =
-              static_cast<double>(c(l, k)) + rc(l, k) + dtd * mass / (area * divisor_depth(hn));
-          const f32 v = static_cast<f32>(t);
-          CONHNEW(l, k) = static_cast<f32>(t * hn);
-          c(l, k) = v;
-          rc(l, k) = t - static_cast<double>(v);
+        for (i32 l = first; l <= last; ++l)
+          iah[l - first] = 1.0 / (static_cast<double>(CELLAREA(l)) *
+                                  divisor_depth(static_cast<double>(HP(l)) + HPREM(l)));
+        for (i32 k = 1; k <= kc; ++k) {
+          const double dzn = 1.0 / layer_share(k, fsum);
+#pragma omp simd
+          for (i32 l = first; l <= last; ++l) {
+            const i32 ln = LJPLUS(l);
+            const double mass =
+                face_inflow(fx(l, k), fx(l + 1, k), fy(l, k), fy(ln, k)) +
+                (static_cast<double>(fz(l, k - 1)) - static_cast<double>(fz(l, k))) * dzn *
+                    CELLAREA(l);
+            const double t = static_cast<double>(c(l, k)) + rc(l, k) + dtd * mass * iah[l - first];
+            const f32 v = static_cast<f32>(t);
+            CONHNEW(l, k) = static_cast<f32>(t * (static_cast<double>(HP(l)) + HPREM(l)));
+            c(l, k) = v;
+            rc(l, k) = t - static_cast<double>(v);
+          }
         }
       }
     });

@@ -124,12 +124,22 @@ void balanced_vertical_flows(const CellBlock& b, double fsum) {
         QSUMLK(l, k), share,
         face_inflow(QXTRAN(l, k), QXTRAN(l + 1, k), QYTRAN(l, k), QYTRAN(LJPLUS(l), k)));
   };
-  // The column's volume inflow over its area, held in the surface entry until the interfaces
-  // below it are formed.
+  // The inflow of each layer below the surface layer, and the column's in the surface entry;
+  // then the interfaces from the bed up, over the area, each passing on what the layers below
+  // it take beyond their share of the column's.
   for (i32 k = 1; k <= kc; ++k) {
     const double share = layer_share(k, fsum);
+    if (k < kc) {
 #pragma omp simd
-    for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) += grows(l, k, share);
+      for (i32 l = l0; l <= l1; ++l) {
+        const double g = grows(l, k, share);
+        HOQZ(l, k) = g;
+        HOQZ(l, kc) += g;
+      }
+    } else {
+#pragma omp simd
+      for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) += grows(l, k, share);
+    }
   }
 #pragma omp simd
   for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) *= 1.0 / static_cast<double>(CELLAREA(l));
@@ -137,7 +147,7 @@ void balanced_vertical_flows(const CellBlock& b, double fsum) {
     const double share = layer_share(k, fsum);
 #pragma omp simd
     for (i32 l = l0; l <= l1; ++l)
-      HOQZ(l, k) = HOQZ(l, k - 1) + grows(l, k, share) * (1.0 / static_cast<double>(CELLAREA(l))) -
+      HOQZ(l, k) = HOQZ(l, k - 1) + HOQZ(l, k) * (1.0 / static_cast<double>(CELLAREA(l))) -
                    share * HOQZ(l, kc);
   }
   for (i32 l = l0; l <= l1; ++l) HOQZ(l, kc) = 0.0;
@@ -270,29 +280,41 @@ void update(const Call& c, const CellBlock& b) {
   const double dt = DTSTEP;
   const bool shift = c.shift, keep_prev = c.keep_prev, shift_rem = c.shift && c.own_prev;
   const LayerField h(TRNTHRH, 1), a(TRNTHRA, 1);
-  for (i32 k = 1; k <= KC; ++k) {
-    const double dzn = 1.0 / layer_share(k, c.fraction_sum);
+  // In pieces of cells whose columns' area x depth change and 1 / (area x new depth) are formed
+  // once for all layers.
+  constexpr i32 kPiece = 256;
+  double dha[kPiece], iah[kPiece];
+  for (i32 first = b.first; first <= b.last; first += kPiece) {
+    const i32 last = std::min(b.last, first + kPiece - 1);
 #pragma omp simd
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const i32 ln = LJPLUS(l);
+    for (i32 l = first; l <= last; ++l) {
       const double area = CELLAREA(l);
       const double hn = static_cast<double>(HP(l)) + HPREM(l);
       const double ho = static_cast<double>(hold(l)) + holdrem(l);
-      const double mass =
-          static_cast<double>(h(l, k)) * dzn +
-          face_inflow(HOFLUXX(l, k), HOFLUXX(l + 1, k), HOFLUXY(l, k), HOFLUXY(ln, k)) +
-          (HOFLUXZ(l, k - 1) - HOFLUXZ(l, k)) * dzn * area;
-      const double cold = static_cast<double>(cp(l, k)) + rin(l, k);
-      const double t = cold + (dt * mass - cold * (hn - ho) * area) / (area * divisor_depth(hn));
-      const f32 v = static_cast<f32>(t);
-      CONHNEW(l, k) = static_cast<f32>(t * hn);
-      if (keep_prev) a(l, k) = cc(l, k);
-      const bool inner = WQBCMASK(l) > 0.5f;
-      if (shift_rem) rp(l, k) = keep_if(inner, rc(l, k), rp(l, k));
-      if (shift) cp(l, k) = keep_if(inner, cc(l, k), cp(l, k));
-      rc(l, k) = keep_if(inner, t - static_cast<double>(v), rc(l, k));
-      cc(l, k) = keep_if(inner, v, cc(l, k));
-      CONCSRC(l, k) = 0.0f;
+      dha[l - first] = (hn - ho) * area;
+      iah[l - first] = 1.0 / (area * divisor_depth(hn));
+    }
+    for (i32 k = 1; k <= KC; ++k) {
+      const double dzn = 1.0 / layer_share(k, c.fraction_sum);
+#pragma omp simd
+      for (i32 l = first; l <= last; ++l) {
+        const i32 ln = LJPLUS(l);
+        const double mass =
+            static_cast<double>(h(l, k)) * dzn +
+            face_inflow(HOFLUXX(l, k), HOFLUXX(l + 1, k), HOFLUXY(l, k), HOFLUXY(ln, k)) +
+            (HOFLUXZ(l, k - 1) - HOFLUXZ(l, k)) * dzn * CELLAREA(l);
+        const double cold = static_cast<double>(cp(l, k)) + rin(l, k);
+        const double t = cold + (dt * mass - cold * dha[l - first]) * iah[l - first];
+        const f32 v = static_cast<f32>(t);
+        CONHNEW(l, k) = static_cast<f32>(t * (static_cast<double>(HP(l)) + HPREM(l)));
+        if (keep_prev) a(l, k) = cc(l, k);
+        const bool inner = WQBCMASK(l) > 0.5f;
+        if (shift_rem) rp(l, k) = keep_if(inner, rc(l, k), rp(l, k));
+        if (shift) cp(l, k) = keep_if(inner, cc(l, k), cp(l, k));
+        rc(l, k) = keep_if(inner, t - static_cast<double>(v), rc(l, k));
+        cc(l, k) = keep_if(inner, v, cc(l, k));
+        CONCSRC(l, k) = 0.0f;
+      }
     }
   }
 }
@@ -394,13 +416,14 @@ void higher_order_pass(i32 ntimelevel, i32 twolevel_arg, i32 mvar, i32 mcon, con
     blocks_static(nd, ds, la, [&](const CellBlock& b) {
       op_x(conz, CONZX, b);
       op_y(conz, CONZY, b);
-      // The means in double precision, rounded once: six equal values give that value.
+      // Each mean (2 F + F1 + F2 + F3 + F4) / 6 as F plus the mean departure of the other four
+      // from it: six equal values give that value exactly.
       for (i32 k = 1; k <= kc; ++k)
 #pragma omp simd
         for (i32 l = b.first; l <= b.last; ++l) {
-          const double two = 2.0 * p(l, k);
-          auto mean = [two](f32 f1, f32 f2, f32 f3, f32 f4) {
-            return static_cast<f32>((two + f1 + f2 + f3 + f4) / 6.0);
+          const f32 own = p(l, k);
+          auto mean = [own](f32 f1, f32 f2, f32 f3, f32 f4) {
+            return own + ((f1 - own) + (f2 - own) + (f3 - own) + (f4 - own)) / 6.0f;
           };
           CONAVY(l, k) = mean(CONZ(l, k), CONZX(l, k), CONX(l, k), CONXZ(l, k));
           CONAVZ(l, k) = mean(CONY(l, k), CONYX(l, k), CONX(l, k), CONXY(l, k));
