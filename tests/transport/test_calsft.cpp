@@ -109,15 +109,18 @@ TEST(Calsft, SwimmingKeepsTheColumnAndTheSpeedCap) {
 
 // Larvae of a closed 5 x 4 basin of three layers, moved by a circulation that also moves the
 // surface and the water between the layers, sinking and settling into the bed or swimming,
-// mixed, mortality off, 3,000 steps: the water column and the bed, each value with its
-// remainder, keep the larvae within double-precision rounding, and the stored values alone
-// within single-precision rounding.
+// mixed, mortality off, 3,000 steps of the two-level loop or of the three-level loop (whose
+// larvae step covers two steps, at the mean depth of the levels): the water column and the bed,
+// each value with its remainder, keep the larvae within double-precision rounding, and the
+// stored values alone within single-precision rounding.
 TEST(Calsft, ClosedBasinKeepsItsLarvaeInTheColumnAndTheBedToTheLastPlace) {
   struct Case {
     const char* name;
     float sink, swim;
+    int istl;
   };
-  for (const Case& c : {Case{"settling", 2e-4f, 0.0f}, Case{"swimming", 1e-4f, 2e-4f}}) {
+  for (const Case& c : {Case{"settling", 2e-4f, 0.0f, 2}, Case{"swimming", 1e-4f, 2e-4f, 2},
+                        Case{"settling, three-level", 2e-4f, 0.0f, 3}}) {
     HeatSetup h;
     h.kc = 3;
     h.ni = 5;
@@ -167,18 +170,25 @@ TEST(Calsft, ClosedBasinKeepsItsLarvaeInTheColumnAndTheBedToTheLastPlace) {
     const double exact0 = larvae(true), stored0 = larvae(false);
     double worst_exact = 0.0, worst_stored = 0.0;
     testing::FlowDriver flows(3, 0.3f, 0.05f, 1200.0f);
+    const bool three = c.istl == 3;
+    TIMELOOPOPT = three ? 0 : 1;
     for (int n = 1; n <= 3000; ++n) {
       N = n;
-      flows.step(n, 2);
+      flows.step(n, c.istl);
+      if (three) {
+        CALCONC(3, 0);
+        if (n % 2 == 1) continue;
+      } else {
+        testing::transport_driver_step();
+      }
       for (i32 l = 2; l <= LA; ++l) {
-        HWQSTEP(l) = HP(l);
+        HWQSTEP(l) = three ? 0.25f * (2.0f * H1P(l) + H2P(l) + HP(l)) : HP(l);
         for (i32 k = 1; k <= KC; ++k) {
           SFTAUX2(l, k) = QXLAYFACE(l, k);
           SFTAUX1(l, k) = QYLAYFACE(l, k);
         }
       }
-      testing::transport_driver_step();
-      CALSFT(2, 1);
+      CALSFT(c.istl, three ? 0 : 1);
       worst_exact = std::max(worst_exact, std::fabs(larvae(true) - exact0) / exact0);
       worst_stored = std::max(worst_stored, std::fabs(larvae(false) - stored0) / stored0);
     }
