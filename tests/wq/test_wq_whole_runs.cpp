@@ -312,7 +312,7 @@ std::array<double, 3> cell_totals(i32 l) {
 struct DryBed {
   std::vector<long> dry;  // steps each cell has been dry for
   std::vector<std::array<double, 3>> last;
-  long steps = 0, seen = 0;
+  long steps = 0, seen = 0, fails = 0;
   double flux = 0.0, change = 0.0;
 };
 DryBed& dry_bed() {
@@ -325,6 +325,7 @@ void watch_dry_bed() {
     d.dry.assign(LA + 1, 0);
     d.last.assign(LA + 1, {0, 0, 0});
   }
+  d.fails = std::max(d.fails, long(ZBRENTFAILS));
   for (i32 l = 2; l <= LA; ++l) {
     const std::array<double, 3> t = cell_totals(l);
     d.dry[l] = CELLWET(l) ? 0 : d.dry[l] + 1;
@@ -345,7 +346,8 @@ void watch_dry_bed() {
 std::string dry_bed_figures() {
   const DryBed& d = dry_bed();
   char buf[160];
-  std::snprintf(buf, sizeof buf, "DRYBED %ld %ld %.9g %.9g\n", d.steps, d.seen, d.flux, d.change);
+  std::snprintf(buf, sizeof buf, "DRYBED %ld %ld %.9g %.9g %ld\n", d.steps, d.seen, d.flux,
+                d.change, d.fails);
   return wq_totals() + "\n" + buf;
 }
 const testing::ExampleCheckName kDryBed("wq-dry-bed", dry_bed_figures, watch_dry_bed);
@@ -377,14 +379,15 @@ TEST(WqWholeRun, ATidalFlatsDryBedsFeedNoWaterAndKeepTheirMatter) {
     testing::expect_ran(r);
     const std::vector<Totals> t = totals_of(r);
     ASSERT_EQ(t.size(), 2u) << r.faults;
-    long steps = 0, seen = 0;
+    long steps = 0, seen = 0, fails = -1;
     double flux = -1.0, change = -1.0;
     const std::size_t at = r.faults.rfind("DRYBED ");
     ASSERT_NE(at, std::string::npos) << r.faults;
-    std::istringstream(r.faults.substr(at + 7)) >> steps >> seen >> flux >> change;
+    std::istringstream(r.faults.substr(at + 7)) >> steps >> seen >> flux >> change >> fails;
     EXPECT_GT(seen, 1000);     // cells stayed dry through kinetic steps
     EXPECT_GT(r.rewetted, 0);  // and cells wetted again
     EXPECT_EQ(flux, 0.0);
+    EXPECT_EQ(fails, 0);  // the oxygen demand of a closed surface has its root too
     // A dry cell keeps its matter in its water and its bed to their rounding, step by step.
     EXPECT_LT(change, 1e-6);
     // The flat as a whole: the books of its bed are kept, and its transport keeps the rest to
