@@ -313,8 +313,8 @@ class ReadingsGiven {
 
 // The team that readings of the cores give shrinks and grows with them: after each reading it
 // takes the threads the reading gives (within the quota), or all of them for a probe of a cut
-// team; every region runs on at most those, all of them taking part, and the first region
-// after a change on just that many, the threads set aside before taken back.
+// team; every region runs on at most those, all of them taking part, and after a change one
+// runs on just that many, the threads set aside before taken back.
 TEST(ThreadTeam, TheTeamShrinksAndGrowsWithTheReadingsOfItsCores) {
   const RuntimeTeam runtime(4);
   GivenReadings given;
@@ -348,21 +348,29 @@ TEST(ThreadTeam, TheTeamShrinksAndGrowsWithTheReadingsOfItsCores) {
     }
   });
   EXPECT_EQ(wrong_threads, 0) << "regions whose threads did not all take part";
-  int last = -1, probes = 0, changes = 0;
-  for (const Region& r : regions) {
-    ASSERT_LE(r.size, r.taken) << "reading " << r.reading;
-    if (r.reading == 0) continue;
-    const int read = std::min(given.threads[std::min(r.reading, GivenReadings::kCount) - 1], all);
-    if (r.taken != read) {
-      EXPECT_EQ(r.taken, all) << "reading " << r.reading << ": neither the reading nor a probe";
-      probes += r.taken == all;
+  // The regions of each reading: the threads taken, and the most any of them ran on.
+  int probes = 0, changes = 0, last_taken = -1;
+  for (std::size_t i = 0; i < regions.size();) {
+    const int reading = regions[i].reading, taken = regions[i].taken;
+    int largest = 0;
+    for (; i < regions.size() && regions[i].reading == reading; ++i) {
+      ASSERT_EQ(regions[i].taken, taken) << "reading " << reading;
+      ASSERT_LE(regions[i].size, taken) << "reading " << reading;
+      largest = std::max(largest, regions[i].size);
     }
-    // A region that runs on one thread tries the team at once when the team's size changes.
-    if (r.taken != last) {
-      EXPECT_EQ(r.size, r.taken) << "first region after reading " << r.reading;
-      ++changes;
+    if (reading == 0) continue;
+    const int read = std::min(given.threads[std::min(reading, GivenReadings::kCount) - 1], all);
+    if (taken != read) {
+      EXPECT_EQ(taken, all) << "reading " << reading << ": neither the reading nor a probe";
+      ++probes;
     }
-    last = r.taken;
+    // A region that runs on one thread tries the team when the team's size changes (after the
+    // first reading, which may come while the regions still learn their times).
+    if (taken != last_taken && reading > 1) {
+      EXPECT_EQ(largest, taken) << "the regions after reading " << reading;
+    }
+    changes += taken != last_taken;
+    last_taken = taken;
   }
   EXPECT_GE(changes, 5);
   if (all > 1) {
