@@ -123,15 +123,15 @@ CommandLine read_command_line(int argc, char** argv) {
 // default team of the machine and the cores this run may use (more threads than cores
 // only wait for each other). Writes the thread box; a count cut to the cores gets a line
 // before it, which is also the text returned for the run log, made later. The region that
-// finds the default team asks for no more threads than the count: threads the run would not
-// use would stay in the OpenMP runtime to its end, spinning there under
+// finds the default team asks for no more threads than the count and the cores: threads the
+// run would not use would stay in the OpenMP runtime to its end, spinning there under
 // OMP_WAIT_POLICY=ACTIVE.
 std::string fix_thread_team() {
+  const i32 cores = usable_cores();
   int team = 1;
-  parallel_region(std::min<i32>(THREADCOUNT, omp_get_max_threads()),
+  parallel_region(std::min<i32>({THREADCOUNT, omp_get_max_threads(), cores}),
                   [&] { single_section([&] { team = team_size(); }); });
   const i32 asked = THREADCOUNT;
-  const i32 cores = usable_cores();
   THREADCOUNT = std::min<i32>({THREADCOUNT, team, cores});
   omp_set_num_threads(THREADCOUNT);
   std::string note;
