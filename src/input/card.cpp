@@ -63,7 +63,8 @@ void Card::end_stop() const {
              mode_ == CardMode::Input);
 }
 
-CardRow::CardRow(Card& card) : card_(&card), read_(card.file()) {}
+CardRow::CardRow(Card& card)
+    : card_(&card), read_(card.file()), start_line_(card.file().line_number()) {}
 
 CardRow& CardRow::skip_int() {
   scratch_i_.push_back(0);
@@ -136,12 +137,18 @@ void CardRow::check() {
   InputFile& in = card_->file();
   const std::string name = in.name();
   if (st == ReadStatus::ERROR) {
-    if (card_->mode() == CardMode::Input) {
-      Fmt f("(/,'READ ERROR FROM FILE ',A,' ON CARD ',A3,/)");
-      f << name << card_->ncard();
-      fatal_stop(f.str() + in.detail(), true);
-    }
-    fatal_stop("READ ERROR IN INPUT FILE: " + name + "\n" + in.detail());
+    // The value that did not read, counted from 1 in the row; a read that went on past the
+    // row's first line found its row short of values (the next line is a separator, a title
+    // or the next card).
+    const int at = read_.taken() + 1;
+    std::string why = "VALUE " + std::to_string(at) + " DOES NOT READ AS A NUMBER";
+    if (in.line_number() > start_line_ + 1)
+      why = "THE ROW HOLDS " + std::to_string(read_.taken()) + " OF ITS " +
+            std::to_string(values_read_) + " VALUES: THE READ WENT ON TO LINE " +
+            std::to_string(in.line_number()) + ", WHICH IS NO NUMBER";
+    fatal_stop("READ ERROR FROM FILE " + name + " ON CARD C" + card_->id() + ": " + why + "\n" +
+                   in.detail(),
+               card_->mode() == CardMode::Input);
   }
   card_->end_stop();
 }

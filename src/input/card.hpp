@@ -148,6 +148,7 @@ class CardRow {
   bool status_known_ = false;
   ReadStatus status_ = ReadStatus::OK;
   int values_read_ = 0;  // values taken from the file, for the observer
+  int start_line_ = 0;   // the line before the row's first line
 };
 
 // The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other

@@ -4,6 +4,7 @@
 // step; the exchanges with the bottom water layer [g/m3] and the diagenesis pools; the control
 // file wqrpem.inp, the initial state and the restart file WQRPEMRST.OUT.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,49 +91,94 @@ void initial_cells_sic() {
 constexpr restart::Form kE13_5{5, true, "E13.5"};
 const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
 
+// The writer gives each plant cell of the grid one record, in cell order, and counts them on
+// the first line: a record of a cell outside the grid, a cell given twice or a record left out
+// would give one cell's plants to another or let a cell's plants vanish, so each is refused
+// naming the record (its place in the file, after the first line) and the cell. A file without
+// the count (an older writer's) is read without the last check. The pools are set only once
+// every record has been read.
 void initial_cells_rst() {
   SmFile f("wqrpemrst.inp");
   f.open();
   restart::restart_file_read("WQRPEMRST.INP");
-  f32 t = 0;
-  f.read({&t});
+  // The first line: the time (not used) and, from files that hold it, the count of records.
+  f32 time = 0.0f;
+  i32 count = -1;
+  {
+    ListRead head = f.in.read();
+    head >> time;
+    const ReadStatus st = head.status();
+    if (st == ReadStatus::END) f.stop("WQRPEMRST.INP: THE FILE IS EMPTY");
+    if (st != ReadStatus::OK || !std::isfinite(time))
+      f.stop("WQRPEMRST.INP: LINE 1: THE TIME IS NOT A FINITE NUMBER");
+    const std::string rest = head.left_over();
+    if (!rest.empty()) {
+      char* end = nullptr;
+      const long n = std::strtol(rest.c_str(), &end, 10);
+      const bool whole =
+          end != rest.c_str() &&
+          rest.find_first_not_of(" \t", static_cast<std::size_t>(end - rest.c_str())) ==
+              std::string::npos;
+      if (!whole || n < 0 || n > LA - 1)
+        f.stop("WQRPEMRST.INP: LINE 1: AFTER THE TIME, THE COUNT OF PLANT RECORDS '" + rest +
+               "' IS NOT 0 TO LA - 1 = " + std::to_string(LA - 1));
+      count = static_cast<i32>(n);
+    }
+  }
+  struct Pools {
+    i32 l;
+    f32 s, r, e, d;
+  };
+  std::vector<Pools> read;
+  std::vector<i32> record_of(static_cast<std::size_t>(LC) + 1, 0);
   i32 last = 1;  // the cell of the record above
-  for (;;) {
+  for (i32 record = 1;; ++record) {
     i32 l = 0;
-    f32 s = 0, r = 0, e = 0, d = 0;
     ListRead rd = f.in.read();
     rd >> l;
     f32 v[4] = {};
     const restart::FormFault bad = restart::take_reals(rd, v, 4, kE13_5);
-    s = v[0];
-    r = v[1];
-    e = v[2];
-    d = v[3];
     const ReadStatus st = rd.status();
     // The list ends with the file; a record the end cuts short was not written whole.
     if (st == ReadStatus::END && rd.taken() == 0) break;
+    const std::string at = "WQRPEMRST.INP: RECORD " + std::to_string(record) +
+                           " (CELL L = " + std::to_string(l) + "): ";
     if (st == ReadStatus::END)
-      f.stop("WQRPEMRST.INP: THE FILE ENDS INSIDE THE RECORD OF CELL L = " + std::to_string(l) +
-             ", AFTER " + std::to_string(rd.taken()) + " OF ITS 5 VALUES: IT WAS CUT SHORT");
-    if (st == ReadStatus::ERROR) f.stop("READ ERROR");
-    if (bad.at >= 0)
-      f.stop("WQRPEMRST.INP: " + std::string(kPools[bad.at]) + " OF CELL L = " + std::to_string(l) +
-             ": " + restart::form_text(bad.text, kE13_5));
-    if (l < 2 || l > LA) {
-      log_warning(" WQRPEMRST.INP LINE " + std::to_string(f.in.line_number()) +
-                  ": L = " + std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
-      continue;
-    }
-    // The writer lists the cells in their order: a cell at or before the one above it is a
-    // record out of place, which would give one cell's plants to another.
-    if (l <= last)
-      f.stop("WQRPEMRST.INP: THE RECORD OF CELL L = " + std::to_string(l) +
-             " FOLLOWS THAT OF CELL L = " + std::to_string(last) +
+      f.stop(at + "THE FILE ENDS INSIDE IT, AFTER " + std::to_string(rd.taken()) +
+             " OF ITS 5 VALUES: IT WAS CUT SHORT");
+    if (st == ReadStatus::ERROR)
+      f.stop("WQRPEMRST.INP: RECORD " + std::to_string(record) + ": READ ERROR");
+    if (bad.at >= 0) f.stop(at + kPools[bad.at] + ": " + restart::form_text(bad.text, kE13_5));
+    if (l < 2 || l > LA)
+      f.stop(at + "L IS NOT A WATER CELL OF THE GRID (2 TO LA = " + std::to_string(LA) +
+             "): THE FILE WAS WRITTEN FOR ANOTHER GRID OR IS DAMAGED");
+    const i32 twice = record_of[static_cast<std::size_t>(l)];
+    if (twice > 0)
+      f.stop(at + "RECORD " + std::to_string(twice) +
+             " GAVE THE CELL ALREADY (THE WRITER LISTS EACH PLANT CELL ONCE)");
+    // The writer lists the cells in their order: a cell before the one above it is a record
+    // out of place, which would give one cell's plants to another.
+    if (l < last)
+      f.stop(at + "IT FOLLOWS THE RECORD OF CELL L = " + std::to_string(last) +
              ": THE RECORDS ARE OUT OF PLACE (THE WRITER LISTS EACH CELL ONCE, IN ORDER)");
+    record_of[static_cast<std::size_t>(l)] = record;
     last = l;
-    check_masses(f, s, r, e, d);
-    set_cell(l, s, r, e, d);
+    check_masses(f, v[0], v[1], v[2], v[3]);
+    read.push_back({l, v[0], v[1], v[2], v[3]});
   }
+  if (count >= 0 && static_cast<i32>(read.size()) != count) {
+    // The first cell of the grid between two records, or after the last, that none gives.
+    i32 gap = 0;
+    for (i32 l = 2; l <= LA && gap == 0; ++l)
+      if (record_of[static_cast<std::size_t>(l)] == 0) gap = l;
+    f.stop("WQRPEMRST.INP: LINE 1 COUNTS " + std::to_string(count) + " PLANT RECORDS, THE FILE " +
+           "HOLDS " + std::to_string(read.size()) +
+           (gap > 0 && static_cast<i32>(read.size()) < count
+                ? ": A RECORD IS MISSING (THE FIRST CELL NONE GIVES IS L = " + std::to_string(gap) +
+                      ", I,J = " + std::to_string(IL(gap)) + " " + std::to_string(JL(gap)) + ")"
+                : std::string()));
+  }
+  for (const Pools& p : read) set_cell(p.l, p.s, p.r, p.e, p.d);
   f.close();
 }
 
@@ -544,9 +590,13 @@ void CAL_RPEM() {
   }
 }
 
+// The first line holds the time and the count of plant records that follow, so that a reader
+// can tell a file that lost a record from one of fewer plant cells.
 void WRPEMRST() {
   ReplaceFile o(out_path("WQRPEMRST.OUT"));
-  o.write(Fmt("(F12.4)") << sm_time(TIMEUNITSEC));
+  i32 cells = 0;
+  for (i32 l = 2; l <= LA; ++l) cells += RPEMCELL(l) ? 1 : 0;
+  o.write(Fmt("(F12.4,I8)") << sm_time(TIMEUNITSEC) << cells);
   for (i32 l = 2; l <= LA; ++l)
     if (RPEMCELL(l))
       o.write(Fmt("(I6,1P,4E13.5)") << l << RPEMSV1(l) << RPEMSV2(l) << RPEMSV3(l) << RPEMSV4(l));

@@ -49,18 +49,21 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
            std::to_string(scanned) + " READ BY THE PRE-SCAN");
 }
 
-// A metabolism split that misses 1 by more than 1e-4 (its 32-bit sum in the order given) is
-// warned of and used as read; one within it is made exactly 1.
-void sum_check(WqReader& f, std::initializer_list<f32*> v, const char* text) {
-  f32 s = 0.0f;
-  for (f32* x : v) s += *x;
-  if (std::fabs(1.0f - s) > 1.0e-4f) {
-    f.line("");
-    f.list_text(text);
-    f.line("");
-    return;
-  }
-  wq::take_as_one(v);
+// A metabolism split gives a pool's metabolised mass to its forms: one that misses 1 by more
+// than 1e-3 (the sum of the values read) makes or loses mass at every step and is refused,
+// naming the element, the constituent and the sum; one within 1e-3 is made exactly 1. The
+// bound leaves room for shares written with three or four decimals.
+constexpr f64 kMetabolismSplitWithin = 1.0e-3;
+
+void metabolism_split(WqReader& f, const char* element, const char* constituent,
+                      std::initializer_list<f32*> v, const char* names) {
+  f64 s = 0.0;
+  for (f32* x : v) s += static_cast<f64>(*x);
+  // A millionth of slack keeps a sum written as 0.999 or 1.001 on the taken side.
+  if (!(std::fabs(s - 1.0) <= kMetabolismSplitWithin * (1.0 + 1.0e-6)))
+    f.stop("THE " + std::string(element) + " METABOLISM SPLIT OF " + constituent + " " + names +
+           " = " + wq::list_value(static_cast<f32>(s)) + " MISSES 1 BY MORE THAN 1E-3");
+  wq::take_as_one(v, kMetabolismSplitWithin * (1.0 + 1.0e-6));
 }
 
 // The highest reaeration formula the chosen kinetics option knows.
@@ -564,12 +567,15 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* PHOSPHORUS DIST COEF OF NH4 FOR ALGAL METABOLISM");
   f.a27(" : (FPIC, FPID, FPIG)    = ", {FPIC, FPID, FPIG});
   f.af("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =", KPO4P);
-  sum_check(f, {&FPRC, &FPLC, &FPDC, &FPIC}, " WARNING!  FPRC+FPLC+FPDC+FPIC NOT EQUAL TO 1.0");
-  sum_check(f, {&FPRD, &FPLD, &FPDD, &FPID}, " WARNING!  FPRD+FPLD+FPDD+FPID NOT EQUAL TO 1.0");
-  sum_check(f, {&FPRG, &FPLG, &FPDG, &FPIG}, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
+  metabolism_split(f, "PHOSPHORUS", "CYANOBACTERIA", {&FPRC, &FPLC, &FPDC, &FPIC},
+                   "FPRC+FPLC+FPDC+FPIC");
+  metabolism_split(f, "PHOSPHORUS", "DIATOMS", {&FPRD, &FPLD, &FPDD, &FPID}, "FPRD+FPLD+FPDD+FPID");
+  metabolism_split(f, "PHOSPHORUS", "GREEN ALGAE", {&FPRG, &FPLG, &FPDG, &FPIG},
+                   "FPRG+FPLG+FPDG+FPIG");
   if (mac)
-    sum_check(f, {&FPRM, &FPLM, &FPDM, &FPIM}, " WARNING!  FPRM+FPLM+FPDM+FPIM NOT EQUAL TO 1.0");
-  // A metabolism split that misses 1 is only warned of, but no pool takes a negative share.
+    metabolism_split(f, "PHOSPHORUS", "MACROALGAE", {&FPRM, &FPLM, &FPDM, &FPIM},
+                     "FPRM+FPLM+FPDM+FPIM");
+  // No pool of a metabolism split takes a negative share.
   wq::refuse_negatives(f, {{"FPRC", FPRC},
                            {"FPRD", FPRD},
                            {"FPRG", FPRG},
@@ -644,11 +650,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FNIC, FNID, FNIG)    = ", {FNIC, FNID, FNIG});
   f.a50("* NITROGEN-TO-CARBON RATIO IN ALGAE               ");
   f.a27(" : (ANCC, ANCD, ANCG)    = ", {ANCC, ANCD, ANCG});
-  sum_check(f, {&FNRC, &FNLC, &FNDC, &FNIC}, " WARNING!  FNRC+FNLC+FNDC+FNIC NOT EQUAL TO 1.0");
-  sum_check(f, {&FNRD, &FNLD, &FNDD, &FNID}, " WARNING!  FNRD+FNLD+FNDD+FNID NOT EQUAL TO 1.0");
-  sum_check(f, {&FNRG, &FNLG, &FNDG, &FNIG}, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
+  metabolism_split(f, "NITROGEN", "CYANOBACTERIA", {&FNRC, &FNLC, &FNDC, &FNIC},
+                   "FNRC+FNLC+FNDC+FNIC");
+  metabolism_split(f, "NITROGEN", "DIATOMS", {&FNRD, &FNLD, &FNDD, &FNID}, "FNRD+FNLD+FNDD+FNID");
+  metabolism_split(f, "NITROGEN", "GREEN ALGAE", {&FNRG, &FNLG, &FNDG, &FNIG},
+                   "FNRG+FNLG+FNDG+FNIG");
   if (mac)
-    sum_check(f, {&FNRM, &FNLM, &FNDM, &FNIM}, " WARNING!  FNRM+FNLM+FNDM+FNIM NOT EQUAL TO 1.0");
+    metabolism_split(f, "NITROGEN", "MACROALGAE", {&FNRM, &FNLM, &FNDM, &FNIM},
+                     "FNRM+FNLM+FNDM+FNIM");
   wq::refuse_negatives(
       f, {{"FNRC", FNRC}, {"FNRD", FNRD}, {"FNRG", FNRG}, {"FNRM", FNRM}, {"FNLC", FNLC},
           {"FNLD", FNLD}, {"FNLG", FNLG}, {"FNLM", FNLM}, {"FNDC", FNDC}, {"FNDD", FNDD},
@@ -709,12 +718,11 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   f.af("*DISSOLUTION RATE (/D) OF PSI             = ", t.ksua);
   f.af(" REFERENCE TEMP FOR PSI DISSOLUTION (OC)  = ", t.trsua);
   f.af(" TEMPERATURE EFFECT ON PSI DISSOLUTION    = ", t.ktsua);
-  // With silica modelled its predation split is held as the others; its metabolism split is
-  // warned of when it misses 1, as the algae's are.
+  // With silica modelled its predation and metabolism splits are held as the algae's are.
   if (IWQSIL == 1) {
     wq::check_split(f, {FSPP, FSIP}, "ERROR!! FSPP+FSIP SHOULD BE 1");
     wq::take_as_one({&FSPP, &FSIP});
-    sum_check(f, {&FSPD, &FSID}, " WARNING!  FSPD+FSID NOT EQUAL TO 1.0");
+    metabolism_split(f, "SILICA", "DIATOMS", {&FSPD, &FSID}, "FSPD+FSID");
   }
   wq::refuse_negatives(f, {{"FSPP", FSPP},
                            {"FSIP", FSIP},

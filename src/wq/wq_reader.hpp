@@ -191,10 +191,10 @@ inline std::string list_value(f32 v) {
 // A split the reader takes as 1 (its shares summing to 1 within 1e-4) is made 1: each share is
 // scaled by the reciprocal of the double-precision sum, so the pools take exactly what the
 // giver loses. As read, a split of 1.00005 would make 5e-5 of every flux through it.
-inline void take_as_one(std::initializer_list<f32*> v) {
+inline void take_as_one(std::initializer_list<f32*> v, f64 within = 1.0e-4) {
   f64 s = 0.0;
   for (f32* x : v) s += static_cast<f64>(*x);
-  if (!(s > 0.0) || std::fabs(s - 1.0) > 1.0e-4) return;
+  if (!(s > 0.0) || std::fabs(s - 1.0) > within) return;
   for (f32* x : v) *x = static_cast<f32>(static_cast<f64>(*x) / s);
 }
 

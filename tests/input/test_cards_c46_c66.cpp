@@ -223,10 +223,10 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
   const Case cases[] = {
       {"letter in a cell row",
        c46("1.0", "10", 2, 0, 0, 0) + card_text("47", "2 2 1 0 0 0 0 0 0 0\n2 X 1 0 0 0 0 0 0 0"),
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 47 \n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C47: "},
       {"real in an integer",
        c46("1.0", "10", 0, 0, 0, 1) + card_text("62", "2 2 1.5 0 0 0 0 0 0 0"),
-       "READ ERROR FROM FILE KOVA.INP ON CARD 62 "},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C62: "},
       {"text ends in a level row",
        c46("1.0", "10", 1, 0, 0, 0) + card_text("47", "2 2 1 0 0 0 0 0 0 0") +
            card_text("48", "1 2 3"),
@@ -236,7 +236,7 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
       {"north count beyond its table", c46("1.0", "10", 0, 0, 0, 5),
        "NCBN = 5 EXCEEDS THE ALLOCATED EXTENT 2\n ON CARD C46 OF KOVA.INP"},
       {"letter in C46A", card_text("46", "1 1 0 0 0 0 0 0 0 0") + card_text("46A", "1 0 0 Q"),
-       "READ ERROR FROM FILE KOVA.INP ON CARD 46A"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C46A: "},
       {"missing side card", c46("1.0", "10", 0, 1, 0, 0),
        "GROUP: C52 NOT FOUND BEFORE END OF FILE"},
   };

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ class BadProject {
   }
 
   RunResult run() const { return testing::run_kova(dir_, 120.0); }
+  // The files of the project folder outside #output, each with its size.
+  std::map<std::string, std::uintmax_t> project_files() const {
+    std::map<std::string, std::uintmax_t> files;
+    const std::filesystem::path root(dir_.path());
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      const std::string rel = std::filesystem::relative(it->path(), root).string();
+      if (rel.rfind("#output", 0) == 0) {
+        if (it->is_directory()) it.disable_recursion_pending();
+        continue;
+      }
+      files[rel] = it->is_regular_file() ? it->file_size() : 0;
+    }
+    return files;
+  }
   std::string path() const { return dir_.path(); }
   std::string log() const { return testing::read_file(dir_ / "#output/KOVALOG.OUT"); }
 
@@ -63,6 +79,8 @@ struct Case {
   const char* message;
 };
 
+// Each case stops with its message, and the project folder outside #output is left as it was:
+// no run marker, no file made, changed in size or taken away.
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,7 +88,9 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Edit& e : c.edits) p.edit(e);
     for (const Extra& x : c.extras) p.file(x);
     if (::testing::Test::HasFatalFailure()) return;
+    const std::map<std::string, std::uintmax_t> before = p.project_files();
     expect_stopped(p, p.run(), c.message);
+    EXPECT_EQ(p.project_files(), before);
   }
 }
 
@@ -242,7 +262,8 @@ TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
        "open-basin",
        {{"KOVA.INP", "   100. 100. 1.  0      0.", "   nan 100. 1.  0      0."}},
        {},
-       "READ ERROR FROM FILE KOVA.INP ON CARD 11 \n\n LINE 84 OF KOVA.INP:    nan 100."},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C11: VALUE 1 DOES NOT READ AS A NUMBER\n LINE 84 OF "
+       "KOVA.INP:    nan 100."},
       {"infinity in a side file",
        "open-basin",
        {{"DXDY.INP", cell3, "  3  2   100.0   100.0   inf   -4.714   0.02"}},
@@ -252,7 +273,7 @@ TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
        "open-basin",
        {{"PSER.INP", "    3.0    0.2996", "    3.0    NaN"}},
        {},
-       "READ ERROR IN INPUT FILE\n LINE 15 OF PSER.INP:     3.0    NaN"},
+       "READ ERROR IN INPUT FILE: PSER.INP\n LINE 15 OF PSER.INP:     3.0    NaN"},
       {"nan after the colon of a header line",
        "wind-setup",
        {{"WSER.INP", "ANEMOMETER HEIGHT [M]:                 10.0",
@@ -439,6 +460,136 @@ TEST(BadInput, DrifterCountBeyondTheMemoryStopsBeforeAnyTable) {
   expect_stopped(p, r,
                  "BLOCK 3: 2000000000 DRIFTERS IN 1 GROUPS NEED 240000000008 BYTES, MORE THAN "
                  "HALF OF THE ");
+}
+
+// The messages of the control file's pre-scan, of the series pre-scans and of the control file
+// itself name the file and the card or line, and what was wrong there.
+TEST(BadInput, PreScanAndSeriesStopsNameTheCardOrTheFile) {
+  const char* const c7 = "      1   2880      0    0  0    0  0  0    1       1       0";
+  run_cases({
+      {"a letter in a number of a card the pre-scan reads",
+       "open-basin",
+       {{"KOVA.INP", c7, "      1   28B0      0    0  0    0  0  0    1       1       0"}},
+       {},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C7: VALUE 2 DOES NOT READ AS A NUMBER\n LINE 59 OF "
+       "KOVA.INP:       1   28B0"},
+      {"a card with too few values",
+       "open-basin",
+       {{"KOVA.INP", c7, "      1   2880"}},
+       {},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C7: THE ROW HOLDS 2 OF ITS "},
+      {"a series header with 3 of its 7 values",
+       "open-basin",
+       {{"PSER.INP", "  0  27  3600.  0.  1.    0.    0.", "  0  27  3600."}},
+       {},
+       "UNEXPECTED END OF INPUT FILE: PSER.INP\n THE FILE ENDS AFTER LINE "},
+      {"a flow series with fewer points than its header says",
+       "open-basin",
+       {{"QSER.INP", "  1  2  86400.  0.  1.  0.  0", "  1  3  86400.  0.  1.  0.  0"}},
+       {},
+       "UNEXPECTED END OF INPUT FILE: QSER.INP"},
+  });
+}
+
+// A control file the program cannot read as a file stops before anything is written.
+TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
+  BadProject p("open-basin");
+  std::filesystem::remove(p.path() + "/KOVA.INP");
+  std::filesystem::create_directory(p.path() + "/KOVA.INP");
+  const std::map<std::string, std::uintmax_t> before = p.project_files();
+  const RunResult r = p.run();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("THE CONTROL FILE KOVA.INP IS A FOLDER, NOT A FILE"), std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("EXCEPTION"), std::string::npos) << r.out;
+  EXPECT_EQ(p.project_files(), before);
+}
+
+// Open-basin's first day, writing its restart file by card C2 value 2 (-1 after the loop's last
+// step, 1 at the end of the period), with salinity on when asked; the restart file's text.
+std::string first_day_restart(const char* rstout, bool salinity) {
+  BadProject first("open-basin");
+  first.edit({"KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+              std::string("       0     ") + rstout + "     0 0   0   0      0    0   0 0    0"});
+  if (salinity) {
+    first.edit({"KOVA.INP",
+                "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0",
+                "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      1   0   0    0"});
+    first.edit({"KOVA.INP", "      1   0   0    0   0  0  0  0      0      0\n",
+                "      1   0   0    0   0  0  0  0      1      1\n"});
+  }
+  const RunResult r = first.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  return testing::read_file(first.path() + "/#output/RESTART.OUT");
+}
+
+// The restarted run: C2 value 1 = 1, the start time of C8 value 2, the restart file given.
+void make_restarted(BadProject& p, const std::string& restart, const char* start, bool salinity) {
+  p.edit({"KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+          "       1      0     0 0   0   0      0    0   0 0    0"});
+  p.edit({"KOVA.INP", "   86400.   0.  86400.", std::string("   86400.   ") + start + "  86400."});
+  if (salinity) {
+    p.edit({"KOVA.INP",
+            "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0",
+            "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      1   0   0    0"});
+    p.edit({"KOVA.INP", "      1   0   0    0   0  0  0  0      0      0\n",
+            "      1   0   0    0   0  0  0  0      1      1\n"});
+  }
+  p.file({"RESTART.INP", restart});
+}
+
+// A restart whose start time is two steps behind the state of its file says so, naming the file
+// and both times; one from the file of the period's end at its own time says nothing.
+TEST(BadInput, RestartClockAwayFromItsFileIsSaid) {
+  const std::string after_loop = first_day_restart("-1", false);
+  ASSERT_EQ(after_loop.substr(0, 36), "                2882          1.0007");
+  const std::string line =
+      " RESTART.INP HOLDS THE STATE OF TIME 1.0007, BUT THE RUN STARTS AT TIME 1.0000 (CARD C8 "
+      "VALUE 2): ITS CLOCK RUNS ABOUT 60 S (2.0 STEPS) BEHIND ITS STATE";
+  {
+    BadProject p("open-basin");
+    make_restarted(p, after_loop, "1.", false);
+    const RunResult r = p.run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(testing::count_of(r.out, line), 1) << r.out;
+    EXPECT_NE(p.log().find(line), std::string::npos) << p.log();
+  }
+  const std::string period_end = first_day_restart("1", false);
+  ASSERT_EQ(period_end.substr(0, 36), "                2880          1.0000");
+  BadProject p("open-basin");
+  make_restarted(p, period_end, "1.", false);
+  const RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("HOLDS THE STATE OF TIME"), std::string::npos) << r.out;
+}
+
+// A restart file whose groups do not fit the restarted run's card C6 value 9 names the group,
+// and the run marker goes with the stop.
+TEST(BadInput, RestartFileOfOtherGroupsNamesTheGroup) {
+  const std::string with_salinity = first_day_restart("1", true);
+  const std::string without = first_day_restart("1", false);
+  const struct {
+    const char* what;
+    const std::string& file;
+    bool salinity;
+    const char* message;
+  } cases[] = {
+      {"salinity in the file, value 9 = 0", with_salinity, false,
+       "THE FILE DOES NOT FIT THIS RUN: THE FILE HOLDS THE SALINITY (GROUP 1), WHICH CARD C6 ROW 1 "
+       "VALUE 9 = 0 OF THIS RUN DOES NOT READ"},
+      {"no salinity in the file, value 9 = 1", without, true,
+       "THE FILE DOES NOT FIT THIS RUN: THE FILE DOES NOT HOLD THE SALINITY (GROUP 1), WHICH CARD "
+       "C6 ROW 1 VALUE 9 = 1 OF THIS RUN READS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BadProject p("open-basin");
+    make_restarted(p, c.file, "1.", c.salinity);
+    const std::map<std::string, std::uintmax_t> before = p.project_files();
+    expect_stopped(p, p.run(), c.message);
+    EXPECT_EQ(p.project_files(), before);
+  }
 }
 
 // A control file that ends inside a card is reported at that card, not as the next card the

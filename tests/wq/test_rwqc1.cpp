@@ -72,15 +72,12 @@ std::vector<ValueCase> value_cases() {
                  EXPECT_NE(e.find("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =  0.0000\n"),
                            std::string::npos);
                }});
-  v.push_back({"a sum of 1.00005 passes taken as 1, 1.0002 warns and is used as read", {}, [] {
+  v.push_back({"sums of 1.00005 and 1.0002 are taken as 1", {}, [] {
                  EXPECT_NEAR(double(FPRP) + FPLP + FPDP + FPIP, 1.0, 1e-7);
                  EXPECT_NEAR(FPIP, 0.20005 / 1.00005, 1e-7);
-                 EXPECT_EQ(FPIG, 0.0002f);
-                 const std::string e = WqStartup::echo();
-                 EXPECT_EQ(e.find("FPRP+FPLP+FPDP+FPIP NOT EQUAL"), std::string::npos);
-                 EXPECT_NE(e.find("\n\n  WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0\n\n"),
-                           std::string::npos);
-                 EXPECT_EQ(testing::count_of(e, "WARNING!"), 1);
+                 EXPECT_NEAR(double(FPRG) + FPLG + FPDG + FPIG, 1.0, 1e-7);
+                 EXPECT_NEAR(FPIG, 0.0002 / 1.0002, 1e-9);
+                 EXPECT_EQ(testing::count_of(WqStartup::echo(), "WARNING!"), 0);
                }});
   v.push_back({"window rule and the 60-entry table", {}, [] {
                  // Entry k holds -10 + (k - 1) degC.
@@ -288,7 +285,7 @@ std::vector<EdgeCase> edge_cases() {
       {"zone reaeration base of 0",
        {{"kinetics.inp", kZone1, "  1 1 3.933 0.0 1.0 0.02"}},
        "WQKTR = 0.0 IS NOT ABOVE 0\n IN FILE KINETICS.INP"},
-      // Accepted: a signed zero, a metabolism split off by 1e-3 (a warning), the macroalgae's
+      // Accepted: a signed zero, a metabolism split off by 1e-3 (taken as 1), the macroalgae's
       // splits while macroalgae are off, a temperature below 0 degC.
       {"signed zero", wc(kC15, "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 -0.0 -0.0"), nullptr},
       {"metabolism split off by 1e-3", wc(kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"),
@@ -315,11 +312,38 @@ TEST(Rwqc1, ValuesThatWouldMakeMassAreRefusedNamingFileCardAndLine) {
     WQ3DINP();
     EXPECT_EQ(KDCALG, 0.0f);
   }
-  // The metabolism split off by 1e-3 is warned of in the echo, and only it.
-  WqStartup s({.edits = {{"wq3dwc.inp", kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"}}});
-  WQ3DINP();
-  const std::string e = WqStartup::echo();
-  EXPECT_NE(e.find("  WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0\n"), std::string::npos);
+}
+
+// A metabolism split is held like a predation split, with room for shares of three decimals:
+// within 1e-3 of 1 it is made exactly 1, beyond it the run stops naming the element, the
+// constituent, the sum and the card.
+TEST(Rwqc1, MetabolismSplitsAreMadeOneWithin1e3AndRefusedBeyond) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Green algae's shares of metabolised nitrogen to DON (FNDG) and to ammonium (FNIG); their
+  // shares to the particulate pools are 0 in the example.
+  const struct {
+    const char *fndg, *fnig;
+    double sum;  // 0: refused
+  } cases[] = {{"1.0", "0.0002", 1.0002}, {"0.999", "0.0", 0.999}, {"1.0", "0.001", 1.001},
+               {"0.9989", "0.0", 0},      {"1.0", "0.01", 0},      {"1.0", "0.5", 0},
+               {"1.0", "1e6", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fndg) + " + " + c.fnig);
+    WqStartup s({.edits = {{"wq3dwc.inp", kC23,
+                            std::string("ANCM\n  1.0 1.0 ") + c.fndg + " 1.0 0.0 0.0 " + c.fnig +
+                                " 0.0"}}});
+    if (::testing::Test::HasFailure()) return;
+    if (c.sum == 0) {
+      testing::expect_wq_stop(
+          [] { WQ3DINP(); }, "THE NITROGEN METABOLISM SPLIT OF GREEN ALGAE FNRG+FNLG+FNDG+FNIG = ");
+      testing::expect_wq_stop([] { WQ3DINP(); }, "MISSES 1 BY MORE THAN 1E-3\n ON CARD C23 OF");
+      continue;
+    }
+    WQ3DINP();
+    EXPECT_NEAR(double(FNRG) + FNLG + FNDG + FNIG, 1.0, 1e-7);
+    EXPECT_NEAR(FNDG, std::stod(c.fndg) / c.sum, 1e-7);
+    EXPECT_EQ(testing::count_of(WqStartup::echo(), "WARNING!"), 0);
+  }
 }
 
 // The south boundary of the basin, one cell at (2, 2): the series row and the two levels of
