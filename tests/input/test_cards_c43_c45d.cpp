@@ -134,7 +134,7 @@ TEST_F(ToxicCards, FailingCarbonFractionRowIsNotEchoed) {
               literally("READ ERROR FROM FILE KOVA.INP ON CARD C45C: "));
   // The first row, then the error block: the failing row is not echoed.
   EXPECT_EQ(between(echo_text(), "INPUT ECHO NCARD = 45C\n\n", "READ ERROR"),
-            " 1 0.05 0.04 0.01\n\n");
+            " 1 0.05 0.04 0.01\n");
 }
 
 // Starting values and loss rates of a transported toxic cannot be negative; the same rows

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -537,6 +539,15 @@ void make_restarted(BadProject& p, const std::string& restart, const char* start
             "      1   0   0    0   0  0  0  0      1      1\n"});
   }
   p.file({"RESTART.INP", restart});
+  // The tide of the second day, 0.3 sin(2 pi t / 12.42 h), as the README writes it.
+  std::string pser = header(10) + "  0  51  3600.  0.  1.    0.    0.\n";
+  for (int t = 0; t <= 50; ++t) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%7.1f %9.4f\n", double(t),
+                  0.3 * std::sin(2 * 3.14159265 * t / 12.42));
+    pser += line;
+  }
+  p.file({"PSER.INP", pser});
 }
 
 // A restart whose start time is two steps behind the state of its file says so, naming the file
