@@ -493,6 +493,37 @@ TEST(BadInput, PreScanAndSeriesStopsNameTheCardOrTheFile) {
   });
 }
 
+// A row of a table that does not stand on its line stops at that row, naming the card, the row
+// and the values its line holds, not at a false cause in a later row or card: a cell row short
+// of values (each such row stands on a line of its own), a row of values per constituent that
+// takes the first values of the next row (such a row may wrap, but ends at the end of a line),
+// and rows of no values (no sediment classes) given without their empty lines.
+TEST(BadInput, TableRowsThatDoNotStandOnTheirLinesStopAtTheRow) {
+  run_cases({
+      {"an open-boundary cell row of 3 of its 5 values",
+       "open-basin",
+       {{"KOVA.INP", "    2 3  0  0  1\n", "    2 3  0\n"}},
+       {},
+       "ROW 2 HOLDS 3 OF ITS 5 VALUES ON LINE 147, AND EACH ROW OF CARD C19 STANDS ON A LINE OF "
+       "ITS OWN: THE READ TOOK THE REST FROM LINE 148\n LINE 147 OF KOVA.INP:     2 3  0\n LINE "
+       "148 OF KOVA.INP:     2 4  0  0  1\n ON CARD C19 OF KOVA.INP"},
+      {"a boundary value row of 4 of its 5 values",
+       "channel-transport",
+       {{"KOVA.INP", "C53  SAL   TEM   DYE   SFL   TOX\n    30.0  18.0   0.0   0.0   0.0\n",
+         "C53  SAL   TEM   DYE   SFL   TOX\n    30.0  18.0   0.0   0.0\n"}},
+       {},
+       "ROW 1 HOLDS 4 OF ITS 5 VALUES ON LINE 355: THE READ TOOK THE REST FROM LINE 356 AND LEFT "
+       "'18.0   0.0   0.0   0.0' THERE"},
+      {"rows of no values without their lines",
+       "channel-transport",
+       {{"KOVA.INP", "C54  SED  SND\n     0.0\n     0.0\n", "C54  SED  SND\n"}},
+       {},
+       "ROW 2 HOLDS NO VALUES AND STILL TAKES A LINE OF ITS OWN AFTER THE HEADING (AN EMPTY LINE, "
+       "ONE PER ROW), BUT LINE 362 IS A LINE OF CARD C55: THE LINES OF THE ROWS OF CARD C54 ARE "
+       "MISSING"},
+  });
+}
+
 // A control file the program cannot read as a file stops before anything is written.
 TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
   BadProject p("open-basin");
