@@ -524,6 +524,49 @@ TEST(BadInput, TableRowsThatDoNotStandOnTheirLinesStopAtTheRow) {
   });
 }
 
+// The grid files against the extents of card C9: each mismatch names the file, the card value
+// and what to change, not a count of the cell numbering alone; the second map must hold the
+// water cells of the first.
+TEST(BadInput, GridFilesThatDoNotFitCardC9NameFileCardAndValues) {
+  const char* const c9 = "   10  5 26   24";
+  run_cases({
+      {"CELL.INP with one water cell fewer",
+       "open-basin",
+       {{"CELL.INP", "  3  9555555559", "  3  9555555599"},
+        {"CELLLT.INP", "  3  9555555559", "  3  9555555599"}},
+       {},
+       " LC =   25 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =   26\n\n CELL.INP HOLDS 23 "
+       "WATER CELLS (TYPES 1 TO 8), WHICH NEED LC = 23 + 2 = 25; CARD C9 VALUE 3 GIVES LC = 26 (24 "
+       "WATER CELLS): SET LC TO 25 IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD 24 WATER CELLS"},
+      {"JC one too small",
+       "open-basin",
+       {{"KOVA.INP", c9, "   10  4 26   24"}},
+       {},
+       "CELL.INP (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS NOT JC "
+       "= 4 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 5 HAS JC = 5): LINE "
+       "5 HOLDS A CELL TYPE IN COLUMN 6, PAST ITS 4 TYPES (ROWS J = 1 TO JC = 4)"},
+      {"IC one too small",
+       "open-basin",
+       {{"KOVA.INP", c9, "    9  5 26   24"}},
+       {},
+       "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): LINE 5 HOLDS A "
+       "CELL TYPE IN COLUMN 15, PAST ITS 9 TYPES (COLUMNS I = 1 TO IC = 9 AFTER THE 5-CHARACTER "
+       "LABEL): THE FILE IS WIDER THAN CARD C9 VALUE 1 (IC = 9) SAYS"},
+      {"IC one too large",
+       "open-basin",
+       {{"KOVA.INP", c9, "   11  5 26   24"}},
+       {},
+       "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): NO LINE HOLDS A "
+       "CELL TYPE FOR THE LAST OF ITS 11 TYPES"},
+      {"CELLLT.INP without a water cell of CELL.INP",
+       "open-basin",
+       {{"CELLLT.INP", "  4  9555555559", "  4  9555555599"}},
+       {},
+       "CELLLT.INP: I,J = 9 4 IS A WATER CELL OF CELL.INP BUT NOT OF CELLLT.INP (TYPES 5 AND 9): "
+       "CELLLT.INP HOLDS 23 WATER CELLS, CELL.INP 24 (CARD C9 VALUE 3: LC - 2)"},
+  });
+}
+
 // A control file the program cannot read as a file stops before anything is written.
 TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
   BadProject p("open-basin");
