@@ -250,6 +250,9 @@ void read_cell_geometry() {
   f.skip(4);
   const bool vegetation = VEGOPTION != 0;
   const i64 device_rows = std::min<i64>(MHKCELLCNT, MHKCELLS.extent(1));
+  // The record and the line that gave each cell: a cell given twice takes another's place, and
+  // the cell its record should have named stays without depth.
+  std::vector<std::pair<i32, i32>> given(static_cast<std::size_t>(LC) + 1, {0, 0});
   for (i32 n = 1; n <= DXDYOPT; ++n) {
     i32 i = 0, j = 0, vegclass = 0;
     f32 dx = 0, dy = 0, depth = 0, belv = 0, rough = 0;
@@ -260,6 +263,14 @@ void read_cell_geometry() {
                    ": I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS" +
                    (vegetation ? ", VEGETATION CLASS" : ""));
     const i32 l = f.water_cell(n, i, j);
+    const int line = f.in().line_number();
+    const auto [before, before_line] = given[static_cast<std::size_t>(l)];
+    if (before > 0)
+      fatal_stop("DXDY.INP: RECORD " + std::to_string(n) + " (LINE " + std::to_string(line) +
+                 "): CELL I,J = " + std::to_string(i) + " " + std::to_string(j) +
+                 " HAS ITS RECORD ON LINE " + std::to_string(before_line) + " ALREADY (RECORD " +
+                 std::to_string(before) + "): EACH WATER CELL HAS ONE RECORD\n" + f.in().detail());
+    given[static_cast<std::size_t>(l)] = {n, line};
     DXCELL(l) = DXYSCALE * dx;
     DYCELL(l) = DXYSCALE * dy;
     HCELLINIT(l) = std::max(DEPTHSCALE * depth + DEPTHOFFSET, HMINDEPTH);
@@ -281,6 +292,15 @@ void read_cell_geometry() {
       MHKCELLS(NMHKCELL, 3) = l;
     }
   }
+  // Records past the count are not read: a record the user added would be left out unseen.
+  std::string rest;
+  while (f.in().next_line(rest))
+    if (rest.find_first_not_of(" \t") != std::string::npos)
+      fatal_stop("DXDY.INP: LINE " + std::to_string(f.in().line_number()) + " FOLLOWS THE " +
+                 std::to_string(DXDYOPT) +
+                 " RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE HOLDS MORE RECORDS "
+                 "THAN THE CARD SAYS\n" +
+                 f.in().detail());
   f.close();
 }
 

@@ -221,10 +221,9 @@ TEST_F(GridFiles, DefaultsAndCellGeometryKnownValues) {
   BELVSCALE = 0.5f;
   BELVOFFSET = -1.0f;
   ROUGHSCALE = 2.0f;
-  DXDYOPT = 3;
+  DXDYOPT = 2;
   write("DXDY.INP",
         "H\nH\nH\nH\n"
-        " 2 4 10. 20. 0.01 4.0 0.01\n"
         " 3 4 10. 20. 2.0, -2.0, 0.0\n"
         " 2 4 11. 21. 1.5 6.0 0.02\n");
   quietly([] {
@@ -232,7 +231,7 @@ TEST_F(GridFiles, DefaultsAndCellGeometryKnownValues) {
     read_cell_geometry();
   });
   const i32 a = LIJ(2, 4), b = LIJ(3, 4), rest = LIJ(4, 4);
-  EXPECT_EQ(DXCELL(a), 22.0f);  // the last record of a cell holds
+  EXPECT_EQ(DXCELL(a), 22.0f);
   EXPECT_EQ(DYCELL(a), 42.0f);
   EXPECT_EQ(HCELLINIT(a), 1.5f);
   EXPECT_EQ(BELV(a), 2.0f);
@@ -328,6 +327,13 @@ TEST_F(GridFiles, BadInputStopsNamingFileAndRecord) {
        "2 OF 2: I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS"},
       {"DXDY malformed value", "DXDY.INP", "H\nH\nH\nH\n 2 4 1 1 1.0.0 0 0\n", dxdy,
        "  READ ERROR FOR FILE DXDY.INP \n LINE 5 OF DXDY.INP:  2 4 1 1 1.0.0 0 0"},
+      {"DXDY giving a cell twice", "DXDY.INP", "H\nH\nH\nH\n 2 4 1 1 1 0 0\n 2 4 1 1 2 0 0\n", dxdy,
+       "DXDY.INP: RECORD 2 (LINE 6): CELL I,J = 2 4 HAS ITS RECORD ON LINE 5 ALREADY (RECORD 1): "
+       "EACH WATER CELL HAS ONE RECORD\n LINE 6 OF DXDY.INP:  2 4 1 1 2 0 0"},
+      {"DXDY holding more records than card C9 counts", "DXDY.INP",
+       "H\nH\nH\nH\n 2 4 1 1 1 0 0\n 3 4 1 1 1 0 0\n 4 4 1 1 1 0 0\n\n", dxdy,
+       "DXDY.INP: LINE 7 FOLLOWS THE 2 RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE "
+       "HOLDS MORE RECORDS THAN THE CARD SAYS\n LINE 7 OF DXDY.INP:  4 4 1 1 1 0 0"},
       {"more device cells than counted", "DXDY.INP",
        "H\nH\nH\nH\n 2 4 1 1 1 0 0 91\n 3 4 1 1 1 0 0 92\n", devices,
        "DXDY.INP: DEVICE CELLS (VEGETATION CLASS ABOVE 90) = 2 EXCEEDS MHKCELLCNT = 1"},

@@ -567,6 +567,28 @@ TEST(BadInput, GridFilesThatDoNotFitCardC9NameFileCardAndValues) {
   });
 }
 
+// DXDY.INP holds one record per water cell, as many as card C9 value 4 counts: a record past
+// the count (which the reader would never take) and a cell given twice stop naming the lines.
+TEST(BadInput, DxdyRecordsPastTheCountOrGivenTwiceStopNamingTheLines) {
+  const char* const last = "  9  4   100.0   100.0   3.000   -3.000   0.02\n";
+  run_cases({
+      {"a 25th record repeating a cell with another depth",
+       "open-basin",
+       {{"DXDY.INP", last,
+         std::string(last) + "  3  2   100.0   100.0   9.000   -9.000   0.02\n"}},
+       {},
+       "DXDY.INP: LINE 29 FOLLOWS THE 24 RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE "
+       "HOLDS MORE RECORDS THAN THE CARD SAYS\n LINE 29 OF DXDY.INP:   3  2   100.0   100.0   "
+       "9.000"},
+      {"a cell given twice",
+       "open-basin",
+       {{"DXDY.INP", "  3  2   100.0   100.0   4.714", "  2  2   100.0   100.0   4.714"}},
+       {},
+       "DXDY.INP: RECORD 2 (LINE 6): CELL I,J = 2 2 HAS ITS RECORD ON LINE 5 ALREADY (RECORD 1): "
+       "EACH WATER CELL HAS ONE RECORD"},
+  });
+}
+
 // A control file the program cannot read as a file stops before anything is written.
 TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
   BadProject p("open-basin");
