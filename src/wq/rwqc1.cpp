@@ -6,6 +6,7 @@
 // temperature tables, the boundary, initial, load and zone tables, and reads the side files
 // macalgmp.inp, kinetics.inp, wqwcmap.inp and wqbenmap.inp.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -907,6 +908,19 @@ void cards_c29_c42(WqReader& f) {
   }
   for (i32 nw = 1; nw <= NWQCONST; ++nw) {
     same_as_scan(f, ("NWQCSER(" + std::to_string(nw) + ")").c_str(), WQSCANCSER(nw), NWQCSER(nw));
+    const std::string count = "VALUE " + std::to_string(nw) + ": NWQCSER(" + std::to_string(nw) +
+                              ") = " + std::to_string(NWQCSER(nw)) + " SERIES OF VARIABLE " +
+                              std::to_string(nw);
+    if (NWQCSER(nw) < 0) f.stop(count + " IS NEGATIVE");
+    // The series files are read with the point sources on: a series counted here would stay
+    // empty, and the run could not interpolate it.
+    if (NWQCSER(nw) > 0 && IWQPSOPT == 0) {
+      char file[16];
+      std::snprintf(file, sizeof file, "CWQSR%02d.INP", static_cast<int>(nw));
+      f.stop(count + ", BUT THE CONCENTRATION-SERIES FILES (HERE " + file +
+             ") ARE READ ONLY WITH THE POINT SOURCES ON, AND IWQPSOPT (CARD C05 VALUE 5) = 0: SET "
+             "THE COUNT TO 0 OR SWITCH THE POINT SOURCES ON");
+    }
     CSERCOUNT(general(nw)) = NWQCSER(nw);
   }
 

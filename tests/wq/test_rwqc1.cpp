@@ -231,6 +231,8 @@ const char* const kC23 = "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0";
 const char* const kC24 = "KNIT2\n  0.933 0.07 1.0 1.0 27.0 0.0045 0.0";
 const char* const kC25 = "KDNALG\n  0.005 0.075 0.015";
 const char* const kZone1 = "  1 1 3.933 1.024 1.0 0.02";
+const char* const kC29 = "(NONE IN THIS CLOSED BASIN)\n ---\n  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+const std::size_t kC29len = std::string(kC29).size();
 
 std::vector<EdgeCase> edge_cases() {
   const auto wc = [](const char* from, const std::string& to) {
@@ -285,6 +287,14 @@ std::vector<EdgeCase> edge_cases() {
       {"zone reaeration base of 0",
        {{"kinetics.inp", kZone1, "  1 1 3.933 0.0 1.0 0.02"}},
        "WQKTR = 0.0 IS NOT ABOVE 0\n IN FILE KINETICS.INP"},
+      // Series counts: none below 0, and none while the series files are not read.
+      {"a series count below 0", wc(kC29, std::string(kC29).replace(kC29len - 41, 1, "-1")),
+       "VALUE 1: NWQCSER(1) = -1 SERIES OF VARIABLE 1 IS NEGATIVE\n ON CARD C29 OF WQ3DWC.INP"},
+      {"series with the point sources off",
+       wc(kC29, std::string(kC29).replace(kC29len - 41, 1, "1")),
+       "VALUE 1: NWQCSER(1) = 1 SERIES OF VARIABLE 1, BUT THE CONCENTRATION-SERIES FILES (HERE "
+       "CWQSR01.INP) ARE READ ONLY WITH THE POINT SOURCES ON, AND IWQPSOPT (CARD C05 VALUE 5) = "
+       "0: SET THE COUNT TO 0 OR SWITCH THE POINT SOURCES ON\n ON CARD C29 OF WQ3DWC.INP"},
       // Accepted: a signed zero, a metabolism split off by 1e-3 (taken as 1), the macroalgae's
       // splits while macroalgae are off, a temperature below 0 degC.
       {"signed zero", wc(kC15, "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 -0.0 -0.0"), nullptr},
