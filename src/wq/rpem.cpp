@@ -13,6 +13,7 @@
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 
@@ -410,6 +411,105 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
 
 }  // namespace
 
+// The values of card c of wqrpem.inp that cannot be negative, checked right after the card is
+// read: starting masses, stoichiometric ratios, rates, half-saturations, light coefficients, the
+// curvatures of the temperature curves (a negative one would make the curve grow away from its
+// optimum) and the shares of the product cards. Fractions of one mass lie in 0..1.
+void check_card(const SmFile& f, int c) {
+  using wq::refuse_negatives;
+  const auto shares = [&](const auto& t, int n) {
+    for (int k = 1; k <= n; ++k)
+      wq::refuse_negative(f, std::string("VALUE ") + std::to_string(k), t(k));
+  };
+  switch (c) {
+    case 1:
+      refuse_negatives(f, {{"RPEMSV1IC", RPEMSV1IC},
+                           {"RPEMSV2IC", RPEMSV2IC},
+                           {"RPEMSV3IC", RPEMSV3IC},
+                           {"RPEMSV4IC", RPEMSV4IC}});
+      break;
+    case 2:
+      refuse_negatives(f, {{"RPEMAOCS", RPEMAOCS},
+                           {"RPEMAOCE", RPEMAOCE},
+                           {"RPEMANCS", RPEMANCS},
+                           {"RPEMANCR", RPEMANCR},
+                           {"RPEMANCE", RPEMANCE},
+                           {"RPEMAPCS", RPEMAPCS},
+                           {"RPEMAPCR", RPEMAPCR},
+                           {"RPEMAPCE", RPEMAPCE}});
+      break;
+    case 3:
+      refuse_negatives(f, {{"RPEMPMAXS", RPEMPMAXS},
+                           {"RPEMRESPS", RPEMRESPS},
+                           {"RPEMLOSSS", RPEMLOSSS},
+                           {"RPEMKNPS", RPEMKNPS},
+                           {"RPEMKSHADE", RPEMKSHADE}});
+      wq::refuse_outside_share(f, "RPEMFROOT", RPEMFROOT);
+      wq::refuse_outside_share(f, "RPEMFDET", RPEMFDET);
+      break;
+    case 4:
+      refuse_negatives(f,
+                       {{"RPEMRESPR", RPEMRESPR}, {"RPEMLOSSR", RPEMLOSSR}, {"RPEMKDET", RPEMKDET}});
+      break;
+    case 5:
+      refuse_negatives(f, {{"RPEMTRAN0", RPEMTRAN0},
+                           {"RPEMTRANK", RPEMTRANK},
+                           {"RPEMSRRATIO", RPEMSRRATIO},
+                           {"RPEMTRANMAX", RPEMTRANMAX},
+                           {"RPEMKHTRAN", RPEMKHTRAN}});
+      break;
+    case 6:
+      refuse_negatives(f, {{"RPEMPMAXE", RPEMPMAXE},
+                           {"RPEMRESPE", RPEMRESPE},
+                           {"RPEMLOSSE", RPEMLOSSE},
+                           {"RPEMKNPE", RPEMKNPE}});
+      break;
+    case 7:
+      refuse_negatives(f, {{"RPEMKHNW", RPEMKHNW},
+                           {"RPEMKHNS", RPEMKHNS},
+                           {"RPEMKHNE", RPEMKHNE},
+                           {"RPEMKHPW", RPEMKHPW},
+                           {"RPEMKHPS", RPEMKHPS},
+                           {"RPEMKHPE", RPEMKHPE}});
+      break;
+    case 8:
+      refuse_negatives(f, {{"RPEMKTPS1", RPEMTCPS(3)},
+                           {"RPEMKTPS2", RPEMTCPS(4)},
+                           {"RPEMKTPE1", RPEMTCPE(3)},
+                           {"RPEMKTPE2", RPEMTCPE(4)}});
+      break;
+    case 9:
+      wq::refuse_negative(f, "RPEMKEEPI", RPEMKEEPI);
+      break;
+    case 11:
+      refuse_negatives(f, {{"RPEMKTRS1", RPEMTCRS(3)},
+                           {"RPEMKTRS2", RPEMTCRS(4)},
+                           {"RPEMKTRR1", RPEMTCRR(3)},
+                           {"RPEMKTRR2", RPEMTCRR(4)}});
+      break;
+    case 12:
+      refuse_negatives(f, {{"RPEMKTRE1", RPEMTCRE(3)}, {"RPEMKTRE2", RPEMTCRE(4)}});
+      break;
+    case 13: shares(RPEMFC13, 6); break;
+    case 14: shares(RPEMFC14, 6); break;
+    case 15: shares(RPEMFC15, 6); break;
+    case 16: shares(RPEMFC16, 3); break;
+    case 17: shares(RPEMFP17, 8); break;
+    case 18: shares(RPEMFP18, 8); break;
+    case 19: shares(RPEMFP19, 8); break;
+    case 20: shares(RPEMFP20, 4); break;
+    case 21: shares(RPEMFN21, 8); break;
+    case 22: shares(RPEMFN22, 8); break;
+    case 23: shares(RPEMFN23, 8); break;
+    case 24: shares(RPEMFN24, 4); break;
+    case 25:
+      refuse_negatives(f, {{"RPEMFG1", RPEMFG1}, {"RPEMFG2", RPEMFG2}, {"RPEMFG3", RPEMFG3}});
+      break;
+    default:
+      break;
+  }
+}
+
 void INIT_RPEMVARS() {
   for (state::ArrayInfo* a : state::registry()) {
     const std::string_view n = a->name;
@@ -429,20 +529,27 @@ void RPEMINP() {
   card(f, "C1");
   f.read(
       {&RPEMPAR4, &IRPEMWC, &IRPEMSED, &HRPEMIC, &RPEMSV1IC, &RPEMSV2IC, &RPEMSV3IC, &RPEMSV4IC});
+  check_card(f, 1);
   card(f, "C2");
   f.read({&RPEMAOCS, &RPEMAOCE, &RPEMANCS, &RPEMANCR, &RPEMANCE, &RPEMAPCS, &RPEMAPCR, &RPEMAPCE});
+  check_card(f, 2);
   card(f, "C3");
   f32 unused = 0;
   f.read(
       {&RPEMPMAXS, &RPEMFROOT, &RPEMRESPS, &RPEMLOSSS, &RPEMFDET, &RPEMKNPS, &RPEMKSHADE, &unused});
+  check_card(f, 3);
   card(f, "C4");
   f.read({&RPEMRESPR, &RPEMLOSSR, &RPEMKDET});
+  check_card(f, 4);
   card(f, "C5");
   f.read({&IRPEMTRAN, &RPEMTRAN0, &RPEMTRANK, &RPEMSRRATIO, &RPEMTRANMAX, &RPEMKHTRAN});
+  check_card(f, 5);
   card(f, "C6");
   f.read({&IRPEMEPI, &RPEMPMAXE, &RPEMRESPE, &RPEMLOSSE, &RPEMKNPE});
+  check_card(f, 6);
   card(f, "C7");
   f.read({&RPEMKHNW, &RPEMKHNS, &RPEMKHNE, &RPEMKHPW, &RPEMKHPS, &RPEMKHPE});
+  check_card(f, 7);
   card(f, "C8");
   {
     ListRead r = f.in.read();
@@ -450,9 +557,11 @@ void RPEMINP() {
     for (int k = 1; k <= 4; ++k) r >> RPEMTCPE(k);
     f.check(r);
   }
+  check_card(f, 8);
   card(f, "C9");
   f32 u1 = 0, u2 = 0;
   f.read({&u1, &u2, &RPEMKEEPI, &RPEMEPIREF, &RPEMISATS, &RPEMISATE});
+  check_card(f, 9);
   card(f, "C10");
   {
     i32 i = 0;
@@ -465,34 +574,49 @@ void RPEMINP() {
     for (int k = 1; k <= 4; ++k) r >> RPEMTCRR(k);
     f.check(r);
   }
+  check_card(f, 11);
   card(f, "C12");
   read_table(f, RPEMTCRE);
+  check_card(f, 12);
   card(f, "C13");
   read_table(f, RPEMFC13);
+  check_card(f, 13);
   card(f, "C14");
   read_table(f, RPEMFC14);
+  check_card(f, 14);
   card(f, "C15");
   read_table(f, RPEMFC15);
+  check_card(f, 15);
   card(f, "C16");
   read_table(f, RPEMFC16);
+  check_card(f, 16);
   card(f, "C17");
   read_table(f, RPEMFP17);
+  check_card(f, 17);
   card(f, "C18");
   read_table(f, RPEMFP18);
+  check_card(f, 18);
   card(f, "C19");
   read_table(f, RPEMFP19);
+  check_card(f, 19);
   card(f, "C20");
   read_table(f, RPEMFP20);
+  check_card(f, 20);
   card(f, "C21");
   read_table(f, RPEMFN21);
+  check_card(f, 21);
   card(f, "C22");
   read_table(f, RPEMFN22);
+  check_card(f, 22);
   card(f, "C23");
   read_table(f, RPEMFN23);
+  check_card(f, 23);
   card(f, "C24");
   read_table(f, RPEMFN24);
+  check_card(f, 24);
   card(f, "C25");
   f.read({&RPEMFG1, &RPEMFG2, &RPEMFG3});
+  check_card(f, 25);
   card(f, "C26");
   {
     i32 v[4] = {};

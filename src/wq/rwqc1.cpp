@@ -50,6 +50,18 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
            std::to_string(scanned) + " READ BY THE PRE-SCAN");
 }
 
+// The constituents in the order of the concentration rows, for the messages.
+const char* const kConstituents[23] = {"",    "BC",  "BD",   "BG",  "RPOC", "LPOC", "DOC", "RPOP",
+                                       "LPOP", "DOP", "PO4T", "RPON", "LPON", "DON",  "NH4", "NO3",
+                                       "SU",   "SA",  "COD",  "DO",   "TAM",  "FCB",  "CO2"};
+
+// Concentrations or loads of the constituents 1 .. NWQCONST (c[nw]) cannot be negative: the
+// name of the value is what plus the constituent.
+void refuse_negative_constituents(const WqReader& f, const std::string& what, const f32* c) {
+  for (i32 nw = 1; nw <= NWQCONST && nw <= 22; ++nw)
+    wq::refuse_negative(f, what + " " + std::to_string(nw) + " (" + kConstituents[nw] + ")", c[nw]);
+}
+
 // A metabolism split gives a pool's metabolised mass to its forms: one that misses 1 by more
 // than 1e-3 (the sum of the values read) makes or loses mass at every step and is refused,
 // naming the element, the constituent and the sum; one within 1e-3 is made exactly 1. The
@@ -98,6 +110,8 @@ void cards_c01_c06(WqReader& f) {
   same_as_scan(f, "NWQTEMP", WQSCANNWQTEMP, NWQTEMP);
   same_as_scan(f, "NWQTS", WQSCANNWQTS, NWQTS);
   same_as_scan(f, "NWQBEN", WQSCANNWQBEN, NWQBEN);
+  // The plants are read with IRPEM above 0 and stepped with IRPEM = 1.
+  wq::refuse_outside_switch(f, "IRPEM", IRPEM);
   // The kinetics look a temperature up in the tables, limited to 1..NWQTEMP.
   if (NWQTEMP < 1)
     f.stop("NWQTEMP = " + std::to_string(NWQTEMP) + " LEAVES THE TEMPERATURE TABLES EMPTY");
@@ -110,6 +124,12 @@ void cards_c01_c06(WqReader& f) {
     for (i32 n = 1; n <= NWQCONST; ++n) v(IWQACT(n));
     f.read(v);
   }
+  // The transport moves a constituent whose switch is not 0, the outputs list one whose switch
+  // is 1.
+  for (i32 n = 1; n <= NWQCONST; ++n)
+    wq::refuse_outside_switch(f, "IWQACT(" + std::to_string(n) + ") (VALUE " + std::to_string(n) +
+                                     " OF THE SECOND LINE)",
+                              IWQACT(n));
   if (IWQKINOPT == 0) {
     for (i32 n = 1; n <= NWQCONST; ++n) IWQACT(n) = 0;
     IWQACT(6) = IWQACT(14) = IWQACT(19) = 1;
@@ -119,6 +139,7 @@ void cards_c01_c06(WqReader& f) {
   f.sep();
   f.read(Vals()(IWQDT)(WQC3V2)(IWQBEN)(IWQSIL)(IWQFCBSW)(IWQSRP)(IWQSALTOX)(IWQKA(1))(IWQVELLIM));
   check_reaeration(f, IWQKA(1));
+  wq::refuse_outside_switches(f, {{"IWQSIL", IWQSIL}, {"IWQFCBSW", IWQFCBSW}, {"IWQSALTOX", IWQSALTOX}});
 
   f.set_card("C04");
   f.sep();
@@ -128,6 +149,7 @@ void cards_c01_c06(WqReader& f) {
     f.check(r);
   }
   same_as_scan(f, "MACALGIDX", WQSCANMACALG, MACALGIDX);
+  wq::refuse_outside_switches(f, {{"IWQNC", IWQNC}, {"IWQORST", IWQORST}});
   // A switch at or below 0 means no macroalgae: stored as 0, since later steps test for 0.
   MACALGIDX = MACALGIDX > 0 ? NWQCONST + 1 : 0;
   f.echo(Vals()(IWQZ)(IWQNC)(IWQORST)(WQC4V4)(WQC4V5)(WQC4V6)(WQC4V7)(MACALGIDX));
@@ -147,8 +169,11 @@ void cards_c01_c06(WqReader& f) {
   f.read(
       Vals()(IWQICI)(IWQAGR)(IWQSTL)(IWQSOLAR)(IWQPSOPT)(IWQNPL)(DOCOMPSW)(diurdohrs)(IWQKINFILE));
   same_as_scan(f, "IWQPSOPT", WQSCANIWQPSOPT, IWQPSOPT);
+  wq::refuse_outside_switches(
+      f, {{"IWQAGR", IWQAGR}, {"IWQSTL", IWQSTL}, {"IWQNPL", IWQNPL}, {"IWQKINFILE", IWQKINFILE}});
   if (DOCOMPSW > 2)
     f.stop("DOCOMPSW = " + std::to_string(DOCOMPSW) + " IS ABOVE 2: NO OUTPUT HAS THAT HEADER");
+  wq::refuse_outside_switch(f, "DOCOMPSW", DOCOMPSW, 2);
   const f32 steps = diurdohrs * 3600.0f / DT;
   if (!std::isfinite(steps) || std::fabs(steps) > 2.0e9f)
     f.stop("DIURDOHRS =" + list_text(diurdohrs) + " GIVES NO STEP COUNT");
@@ -247,6 +272,8 @@ void cards_c01_c06(WqReader& f) {
     if (v > 2)
       f.stop(std::string(name) + " = " + std::to_string(v) +
              " IS ABOVE 2: THE BINARY WRITER HAS NO HEADER FOR IT");
+    else
+      wq::refuse_outside_switch(f, name, v, 2);
   if (ISCOMP > 0) {
     WQZERO3();
     INITBIN3();
@@ -991,6 +1018,11 @@ void macroalgae_map(TextOut& out, WqReader& f) {
           (ListOut() << "I, J, IJCT(I,J) = " << i << j << (on_grid(i, j) ? IJCT(i, j) : -1)).str());
       m.stop("ERROR!! INVALID (I,J) IN FILE MACALGMP.INP");
     }
+    // Velocities, a density and the bounds of the limitation factor are not negative; the
+    // logistic's velocity scale divides.
+    wq::refuse_negatives(m, {{"KMV", v[1]}, {"KMVMIN", v[2]}, {"KBP", v[3]}, {"KMVA", v[4]},
+                             {"KMVD", v[7]}});
+    wq::refuse_not_above_zero(m, "KMVC", v[6]);
     const i32 l = LIJ(i, j);
     WQCELL0(l) = 1.0f;
     KMV(l) = v[1];
@@ -1030,6 +1062,12 @@ void card_c43(TextOut& out, WqReader& f) {
     f.read(v);
   }
   const auto c = [](i32 n) { return WQCONC(1, 1, n); };
+  {
+    std::vector<f32> start(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
+    for (i32 nw = 1; nw <= NWQCONST; ++nw) start[static_cast<std::size_t>(nw)] = c(nw);
+    refuse_negative_constituents(f, "THE INITIAL CONCENTRATION OF CONSTITUENT", start.data());
+    wq::refuse_negatives(f, {{"THE INITIAL MACROALGAE", mac}, {"WQZONEPAR", WQZONEPAR}});
+  }
   f.blank();
   f.line(title);
   f.a27e(" : (BC, BD, BG)         = ", {c(1), c(2), c(3)});
@@ -1222,6 +1260,11 @@ void cards_c48_c50(WqReader& f) {
       console(fmt("(/,' I,J = ',2I5)", i, j));
       f.stop("ERROR!! INVALID (I,J) IN FILE WQ3DWC.INP FOR PSL");
     }
+    // A load only brings mass in, as the series of loads do: its flow and its concentrations
+    // are not negative.
+    const std::string source = "POINT SOURCE " + std::to_string(n) + ": ";
+    wq::refuse_negative(f, source + "THE FLOW Q", q);
+    refuse_negative_constituents(f, source + "THE CONCENTRATION OF CONSTITUENT", c.data());
     if (k > KC)
       f.stop("POINT SOURCE " + std::to_string(n) + ": LAYER K = " + std::to_string(k) +
              " IS ABOVE KC = " + std::to_string(KC));
@@ -1274,6 +1317,7 @@ void cards_c48_c50(WqReader& f) {
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(c[nw]);
     f.read(v);
   }
+  refuse_negative_constituents(f, "THE NON-POINT-SOURCE LOAD OF CONSTITUENT", c.data());
   if (IWQNPL != 1) {
     f.blank();
     f.line(title);
@@ -1323,10 +1367,11 @@ void cards_c48_c50(WqReader& f) {
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(WQATM(nw));
     f.read(v);
   }
-  f.blank();
-  f.line(title);
   std::vector<f32> a(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
   for (i32 nw = 1; nw <= NWQCONST; ++nw) a[static_cast<std::size_t>(nw)] = WQATM(nw);
+  refuse_negative_constituents(f, "THE CONCENTRATION IN RAIN OF CONSTITUENT", a.data());
+  f.blank();
+  f.line(title);
   static const char* const labels[7] = {
       " : (CHC, CHD, CHG)       = ", " : (ROC, LOC, DOC)       = ", " : (ROP, LOP, DOP, P4D)  = ",
       " : (RON, LON, DON)       = ", " : (NHX, NOX)            = ", " : (SUU, SAA, COD, DOX)  = ",

@@ -247,6 +247,23 @@ void refuse_not_above_zero(const File& f, const std::string& name, f32 v) {
     f.stop(name + " = " + list_value(v) + " IS NOT ABOVE 0");
 }
 
+// A switch of the values 0 to last (an on/off switch: 0 off, 1 on). The routines that read a
+// switch test some for one value, some for another (1, or not 0, or above 0): a value outside
+// would be on for some of them and off for others, or for none.
+template <class File>
+void refuse_outside_switch(const File& f, const std::string& name, i32 v, i32 last = 1) {
+  if (v >= 0 && v <= last) return;
+  f.stop(name + " = " + std::to_string(v) +
+         (last == 1 ? " IS NOT 0 (OFF) OR 1 (ON)" : " IS NOT 0 TO " + std::to_string(last)));
+}
+
+// Several switches of one card, by name.
+template <class File>
+void refuse_outside_switches(const File& f, std::initializer_list<std::pair<const char*, i32>> v,
+                             i32 last = 1) {
+  for (const auto& [name, x] : v) refuse_outside_switch(f, name, x, last);
+}
+
 // The algal growth, basal metabolism and predation rates of the four groups and the base
 // light extinction, in the order of the control card and of the zone file (1/day, 1/m): a
 // negative one turns growth into loss or light into a gain with depth.

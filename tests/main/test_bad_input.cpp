@@ -589,6 +589,39 @@ TEST(BadInput, DxdyRecordsPastTheCountOrGivenTwiceStopNamingTheLines) {
   });
 }
 
+// The water-quality files: an on/off switch takes 0 or 1 only, and a value that cannot be
+// negative (an initial concentration, a point-source load, a rate of the rooted plants) stops the
+// run when it is, naming the file, the card, the line and the value.
+TEST(BadInput, WaterQualitySwitchesAndNegativeValuesStopNamingTheLine) {
+  const char* const c02 = "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0";
+  run_cases({
+      {"the silica switch at -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  2  -1  0  0  0  1  0"}},
+       {},
+       "IWQSIL = -1 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF WQ3DWC.INP"},
+      {"an initial oxygen of -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
+         "  0.1 0.0 0.0 0.0 0.0 -1.0 0.0 0.0 2.0 0.01"}},
+       {},
+       "THE INITIAL CONCENTRATION OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C43 OF "
+       "WQ3DWC.INP\n LINE 205 OF WQ3DWC.INP"},
+      {"a point-source load of -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  3 3 1 0 0.5 0.1 0.0", "  3 3 1 0 0.5 -1.0 0.0"}},
+       {},
+       "POINT SOURCE 1: THE CONCENTRATION OF CONSTITUENT 1 (BC) = -1.0 IS NEGATIVE\n ON CARD C48"},
+      {"a shoot production rate of -1 of the rooted plants",
+       "wq-basin",
+       {{"wq3dwc.inp", c02, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  1"},
+        {"wqrpem.inp", "0.3 0.2 0.02 0.01 0.5 0.01 0.005 0.0",
+         "-1.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"}},
+       {},
+       "RPEMPMAXS = -1.0 IS NEGATIVE\n ON CARD C3 OF WQRPEM.INP\n LINE 13 OF WQRPEM.INP"},
+  });
+}
+
 // A control file the program cannot read as a file stops before anything is written.
 TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
   BadProject p("open-basin");

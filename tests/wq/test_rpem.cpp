@@ -468,6 +468,21 @@ TEST_F(Rpem, BadInputStops) {
       {"ISATS zero", with(rpem_cards(), 9, "0 0 0.01 1.0 0.0 100.0"), "RPEMISATS = 0.0 MUST"},
       {"ISATE zero", with(rpem_cards(), 9, "0 0 0.01 1.0 150.0 0.0"), "RPEMISATE = 0.0 MUST"},
       {"EPIREF zero", with(rpem_cards(), 9, "0 0 0.01 0.0 150.0 100.0"), "RPEMEPIREF = 0.0 MUST"},
+      // Values that cannot be negative, refused at their card and line.
+      {"a negative starting mass", with(rpem_cards(), 1, "0 0 0 2.0 -1.0 8.0 1.0 2.0"),
+       "RPEMSV1IC = -1.0 IS NEGATIVE\n ON CARD C1 OF WQRPEM.INP\n LINE "},
+      {"a negative shoot production rate",
+       with(rpem_cards(), 3, "-1.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"),
+       "RPEMPMAXS = -1.0 IS NEGATIVE\n ON CARD C3"},
+      {"a root share above 1", with(rpem_cards(), 3, "0.3 1.2 0.02 0.01 0.5 0.01 0.005 0.0"),
+       "RPEMFROOT = 1.2 LIES OUTSIDE 0..1\n ON CARD C3"},
+      {"a negative half-saturation", with(rpem_cards(), 7, "-0.05 0.5 0.02 0.005 0.05 0.002"),
+       "RPEMKHNW = -0.05 IS NEGATIVE\n ON CARD C7"},
+      {"a negative curvature of a temperature curve",
+       with(rpem_cards(), 8, "18.0 25.0 -0.01 0.02 18.0 25.0 0.01 0.02"),
+       "RPEMKTPS1 = -0.01 IS NEGATIVE\n ON CARD C8"},
+      {"a negative product share", with(rpem_cards(), 13, "0.0 0.0 1.0 -1.0 0.5 0.5"),
+       "VALUE 4 = -1.0 IS NEGATIVE\n ON CARD C13"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("wqrpem.inp");

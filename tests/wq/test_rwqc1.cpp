@@ -135,7 +135,7 @@ std::vector<ValueCase> value_cases() {
                }});
   v.push_back({"sorption on metal with no oxygen",
                {.edits = {{"wq3dwc.inp", kC03, "  4  0  2  0  0  1  0  1  0"},
-                          {"wq3dwc.inp", kC43, "  0.1 0.0 0.0 0.0 0.0 -1.0 0.02 0.0 2.0 0.01"}}},
+                          {"wq3dwc.inp", kC43, "  0.1 0.0 0.0 0.0 0.0 0.0 0.02 0.0 2.0 0.01"}}},
                [] {
                  // Dissolved metal min(TAMSOLANOX, TAM) = 0.015 of 0.02 mol/m3.
                  for (i32 l = 1; l <= LC; ++l) ASSERT_EQ(WQCELLK3(l, 2), 0.02f - 0.015f) << l;
@@ -287,6 +287,43 @@ std::vector<EdgeCase> edge_cases() {
       {"zone reaeration base of 0",
        {{"kinetics.inp", kZone1, "  1 1 3.933 0.0 1.0 0.02"}},
        "WQKTR = 0.0 IS NOT ABOVE 0\n IN FILE KINETICS.INP"},
+      // On/off switches take 0 or 1 only: the routines test some for 1, some for not 0.
+      {"a constituent switch of 2",
+       wc("  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+          "  1  0  2  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0"),
+       "IWQACT(3) (VALUE 3 OF THE SECOND LINE) = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C02 OF "
+       "WQ3DWC.INP\n LINE 13 OF WQ3DWC.INP:   1  0  2"},
+      {"the plants switched on with 2", wc(kC02, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  2"),
+       "IRPEM = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C02"},
+      {"silica switched -1", wc(kC03, "  4  0  2  -1  0  0  0  1  0"),
+       "IWQSIL = -1 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF "
+       "WQ3DWC.INP:   4  0  2  -1"},
+      {"the negative-concentration log switched 1000000",
+       wc(kC04, "  2  1000000  1  1  1  0  0  5"), "IWQNC = 1000000 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C04"},
+      {"settling-velocity file switched 2", wc(kC05, "  0  0  2  0  0  0  0  1.0  1"),
+       "IWQSTL = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C05"},
+      {"a binary output switch of -1",
+       wc("  2  0.0  1.0  0.0417  0  0  0  0", "  2  0.0  1.0  0.0417  -1  0  0  0"),
+       "ISWQAVG = -1 IS NOT 0 TO 2\n ON CARD C06"},
+      // Concentrations and loads cannot be negative, as the series of loads cannot.
+      {"an initial oxygen of -1", wc(kC43, "  0.1 0.0 0.0 0.0 0.0 -1.0 0.0 0.0 2.0 0.01"),
+       "THE INITIAL CONCENTRATION OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C43 OF "
+       "WQ3DWC.INP\n LINE 205 OF WQ3DWC.INP:   0.1 0.0 0.0 0.0 0.0 -1.0"},
+      {"a point-source concentration of -1",
+       wc("  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0", "  3 3 1 0 0.5 -1.0 0.0 0.0 0.0 0.0 1.0"),
+       "POINT SOURCE 1: THE CONCENTRATION OF CONSTITUENT 1 (BC) = -1.0 IS NEGATIVE\n ON CARD C48"},
+      {"a point-source flow of -0.5",
+       wc("  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0", "  3 3 1 0 -0.5 0.1 0.0 0.0 0.0 0.0 1.0"),
+       "POINT SOURCE 1: THE FLOW Q = -0.5 IS NEGATIVE\n ON CARD C48"},
+      {"a non-point-source load of -1",
+       wc("  0.0001 0.0 0.0 0.0 0.0 0.0 0.5 0.0", "  0.0001 0.0 0.0 0.0 0.0 0.0 -1.0 0.0"),
+       "THE NON-POINT-SOURCE LOAD OF CONSTITUENT 20 (TAM) = -1.0 IS NEGATIVE\n ON CARD C49"},
+      {"a concentration in rain of -1",
+       wc("  0.5 0.2 0.0 0.0 0.0 9.0 0.0 0.0", "  0.5 0.2 0.0 0.0 0.0 -1.0 0.0 0.0"),
+       "THE CONCENTRATION IN RAIN OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C50"},
+      {"a macroalgae half-saturation velocity of -1",
+       {{"macalgmp.inp", "  3 3 1.0 0.2 0.1", "  3 3 1.0 -1.0 0.1"}},
+       "KMV = -1.0 IS NEGATIVE\n IN FILE MACALGMP.INP\n LINE 3 OF MACALGMP.INP:   3 3 1.0 -1.0"},
       // Series counts: none below 0, and none while the series files are not read.
       {"a series count below 0", wc(kC29, std::string(kC29).replace(kC29len - 41, 1, "-1")),
        "VALUE 1: NWQCSER(1) = -1 SERIES OF VARIABLE 1 IS NEGATIVE\n ON CARD C29 OF WQ3DWC.INP"},
