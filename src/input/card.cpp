@@ -183,18 +183,16 @@ void CardRow::check_lines() {
                   card_->id() + " ARE MISSING\n" + in.detail());
     return;
   }
-  if (card_->row_lines() == RowLines::Free || first_line_ == 0 ||
-      in.line_number() == first_line_)
+  if (card_->row_lines() == RowLines::Free || first_line_ == 0 || in.line_number() == first_line_)
     return;
   const std::string from = " VALUES ON LINE " + std::to_string(first_line_);
-  const std::string first = "\n LINE " + std::to_string(first_line_) + " OF " + in.name() +
-                            ": " + first_text_;
+  const std::string first =
+      "\n LINE " + std::to_string(first_line_) + " OF " + in.name() + ": " + first_text_;
   if (card_->row_lines() == RowLines::One)
     card_->stop(row + " HOLDS " + std::to_string(on_first_) + " OF ITS " +
                 std::to_string(values_read_) + from + ", AND EACH ROW OF CARD C" + card_->id() +
                 " STANDS ON A LINE OF ITS OWN: THE READ TOOK THE REST FROM LINE " +
-                std::to_string(in.line_number()) + first +
-                "\n" + in.detail());
+                std::to_string(in.line_number()) + first + "\n" + in.detail());
   const std::string rest = read_.left_over();
   if (!rest.empty())
     card_->stop(row + " HOLDS " + std::to_string(on_first_) + " OF ITS " +

@@ -175,12 +175,12 @@ class CardRow {
   std::deque<f32> scratch_r_;
   bool status_known_ = false;
   ReadStatus status_ = ReadStatus::OK;
-  int values_read_ = 0;  // values taken from the file, for the observer
-  int start_line_ = 0;   // the line before the row's first line
-  int row_ = 0;          // the row's place in its card, from 1
-  int given_ = 0;        // values the read has given so far (empty values and a slash give none)
-  int first_line_ = 0;   // the line of the row's first value (0 before any)
-  int on_first_ = 0;     // the values that line gave
+  int values_read_ = 0;     // values taken from the file, for the observer
+  int start_line_ = 0;      // the line before the row's first line
+  int row_ = 0;             // the row's place in its card, from 1
+  int given_ = 0;           // values the read has given so far (empty values and a slash give none)
+  int first_line_ = 0;      // the line of the row's first value (0 before any)
+  int on_first_ = 0;        // the values that line gave
   std::string first_text_;  // its text, for the messages
 };
 

@@ -61,10 +61,10 @@ void number_water_cells() {
     const std::string cells = std::to_string(l - 2);
     fatal_stop(without_last_newline(f.str()) + " CELL.INP HOLDS " + cells +
                    " WATER CELLS (TYPES 1 TO 8), WHICH NEED LC = " + cells + " + 2 = " +
-                   std::to_string(l) + "; CARD C9 VALUE 3 GIVES LC = " + std::to_string(LC) +
-                   " (" + std::to_string(LC - 2) + " WATER CELLS): SET LC TO " +
-                   std::to_string(l) + " IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD " +
-                   std::to_string(LC - 2) + " WATER CELLS",
+                   std::to_string(l) + "; CARD C9 VALUE 3 GIVES LC = " + std::to_string(LC) + " (" +
+                   std::to_string(LC - 2) + " WATER CELLS): SET LC TO " + std::to_string(l) +
+                   " IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD " + std::to_string(LC - 2) +
+                   " WATER CELLS",
                true);
   }
   IL(1) = IL(LC) = JL(1) = JL(LC) = 0;

@@ -85,8 +85,7 @@ class CellTypeShape {
   // A line of n types from position first (from 0): a digit after them means the file is wider
   // than the extent says; the widest line is kept for the check after the last line.
   void line(const std::string& line, std::size_t first, i32 n) {
-    const std::size_t past =
-        line.find_first_of("0123456789", first + static_cast<std::size_t>(n));
+    const std::size_t past = line.find_first_of("0123456789", first + static_cast<std::size_t>(n));
     if (past != std::string::npos)
       stop("LINE " + std::to_string(f_.in().line_number()) + " HOLDS A CELL TYPE IN COLUMN " +
            std::to_string(past + 1) + ", PAST ITS " + std::to_string(n) + " TYPES (" + across() +
@@ -137,9 +136,10 @@ class CellTypeShape {
     if (rows_)
       return " (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = " + std::to_string(JC) +
              ")";
-    std::string m = " (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS "
-                    "NOT JC = " +
-                    std::to_string(JC) + " OF CARD C9 VALUE 2";
+    std::string m =
+        " (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS "
+        "NOT JC = " +
+        std::to_string(JC) + " OF CARD C9 VALUE 2";
     // A label standing right-aligned before the types is a file of rows whose JC is wrong.
     i32 label = 0;
     const std::string head = first_.substr(0, std::min<std::size_t>(5, first_.size()));

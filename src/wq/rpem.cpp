@@ -93,11 +93,12 @@ constexpr restart::Form kE13_5{5, true, "E13.5"};
 const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
 
 // The writer gives each plant cell of the grid one record, in cell order, and counts them on
-// the first line: a record of a cell outside the grid, a cell given twice or a record left out
-// would give one cell's plants to another or let a cell's plants vanish, so each is refused
-// naming the record (its place in the file, after the first line) and the cell. A file without
-// the count (an older writer's) is read without the last check. The pools are set only once
-// every record has been read.
+// the first line (nothing else tells the plant cells of the run that wrote it: the restarted
+// run's wqrpem.inp names option 2, not the option that chose those cells): a record of a cell
+// outside the grid, a cell given twice or a record left out would give one cell's plants to another
+// or let a cell's plants vanish, so each is refused naming the record (its place in the file, after
+// the first line) and the cell. A file without the count (an older writer's) is read without the
+// last check. The pools are set only once every record has been read.
 void initial_cells_rst() {
   SmFile f("wqrpemrst.inp");
   f.open();
@@ -448,8 +449,8 @@ void check_card(const SmFile& f, int c) {
       wq::refuse_outside_share(f, "RPEMFDET", RPEMFDET);
       break;
     case 4:
-      refuse_negatives(f,
-                       {{"RPEMRESPR", RPEMRESPR}, {"RPEMLOSSR", RPEMLOSSR}, {"RPEMKDET", RPEMKDET}});
+      refuse_negatives(
+          f, {{"RPEMRESPR", RPEMRESPR}, {"RPEMLOSSR", RPEMLOSSR}, {"RPEMKDET", RPEMKDET}});
       break;
     case 5:
       refuse_negatives(f, {{"RPEMTRAN0", RPEMTRAN0},
@@ -490,18 +491,30 @@ void check_card(const SmFile& f, int c) {
     case 12:
       refuse_negatives(f, {{"RPEMKTRE1", RPEMTCRE(3)}, {"RPEMKTRE2", RPEMTCRE(4)}});
       break;
-    case 13: shares(RPEMFC13, 6); break;
-    case 14: shares(RPEMFC14, 6); break;
-    case 15: shares(RPEMFC15, 6); break;
-    case 16: shares(RPEMFC16, 3); break;
-    case 17: shares(RPEMFP17, 8); break;
-    case 18: shares(RPEMFP18, 8); break;
-    case 19: shares(RPEMFP19, 8); break;
-    case 20: shares(RPEMFP20, 4); break;
-    case 21: shares(RPEMFN21, 8); break;
-    case 22: shares(RPEMFN22, 8); break;
-    case 23: shares(RPEMFN23, 8); break;
-    case 24: shares(RPEMFN24, 4); break;
+    case 13:
+      return shares(RPEMFC13, 6);
+    case 14:
+      return shares(RPEMFC14, 6);
+    case 15:
+      return shares(RPEMFC15, 6);
+    case 16:
+      return shares(RPEMFC16, 3);
+    case 17:
+      return shares(RPEMFP17, 8);
+    case 18:
+      return shares(RPEMFP18, 8);
+    case 19:
+      return shares(RPEMFP19, 8);
+    case 20:
+      return shares(RPEMFP20, 4);
+    case 21:
+      return shares(RPEMFN21, 8);
+    case 22:
+      return shares(RPEMFN22, 8);
+    case 23:
+      return shares(RPEMFN23, 8);
+    case 24:
+      return shares(RPEMFN24, 4);
     case 25:
       refuse_negatives(f, {{"RPEMFG1", RPEMFG1}, {"RPEMFG2", RPEMFG2}, {"RPEMFG3", RPEMFG3}});
       break;

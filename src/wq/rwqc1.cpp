@@ -51,7 +51,7 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
 }
 
 // The constituents in the order of the concentration rows, for the messages.
-const char* const kConstituents[23] = {"",    "BC",  "BD",   "BG",  "RPOC", "LPOC", "DOC", "RPOP",
+const char* const kConstituents[23] = {"",     "BC",  "BD",   "BG",   "RPOC", "LPOC", "DOC", "RPOP",
                                        "LPOP", "DOP", "PO4T", "RPON", "LPON", "DON",  "NH4", "NO3",
                                        "SU",   "SA",  "COD",  "DO",   "TAM",  "FCB",  "CO2"};
 
@@ -127,9 +127,9 @@ void cards_c01_c06(WqReader& f) {
   // The transport moves a constituent whose switch is not 0, the outputs list one whose switch
   // is 1.
   for (i32 n = 1; n <= NWQCONST; ++n)
-    wq::refuse_outside_switch(f, "IWQACT(" + std::to_string(n) + ") (VALUE " + std::to_string(n) +
-                                     " OF THE SECOND LINE)",
-                              IWQACT(n));
+    wq::refuse_outside_switch(
+        f, "IWQACT(" + std::to_string(n) + ") (VALUE " + std::to_string(n) + " OF THE SECOND LINE)",
+        IWQACT(n));
   if (IWQKINOPT == 0) {
     for (i32 n = 1; n <= NWQCONST; ++n) IWQACT(n) = 0;
     IWQACT(6) = IWQACT(14) = IWQACT(19) = 1;
@@ -139,7 +139,8 @@ void cards_c01_c06(WqReader& f) {
   f.sep();
   f.read(Vals()(IWQDT)(WQC3V2)(IWQBEN)(IWQSIL)(IWQFCBSW)(IWQSRP)(IWQSALTOX)(IWQKA(1))(IWQVELLIM));
   check_reaeration(f, IWQKA(1));
-  wq::refuse_outside_switches(f, {{"IWQSIL", IWQSIL}, {"IWQFCBSW", IWQFCBSW}, {"IWQSALTOX", IWQSALTOX}});
+  wq::refuse_outside_switches(
+      f, {{"IWQSIL", IWQSIL}, {"IWQFCBSW", IWQFCBSW}, {"IWQSALTOX", IWQSALTOX}});
 
   f.set_card("C04");
   f.sep();
@@ -1020,8 +1021,8 @@ void macroalgae_map(TextOut& out, WqReader& f) {
     }
     // Velocities, a density and the bounds of the limitation factor are not negative; the
     // logistic's velocity scale divides.
-    wq::refuse_negatives(m, {{"KMV", v[1]}, {"KMVMIN", v[2]}, {"KBP", v[3]}, {"KMVA", v[4]},
-                             {"KMVD", v[7]}});
+    wq::refuse_negatives(
+        m, {{"KMV", v[1]}, {"KMVMIN", v[2]}, {"KBP", v[3]}, {"KMVA", v[4]}, {"KMVD", v[7]}});
     wq::refuse_not_above_zero(m, "KMVC", v[6]);
     const i32 l = LIJ(i, j);
     WQCELL0(l) = 1.0f;

@@ -99,7 +99,8 @@ void card2(SmFile& f, Echo& e) {
   e.heading(f);
   f.s_point();
   f.read({&NSMZONE, &ISMICOPT, &ISMORST, &ISMHYS, &ISMZBLOG});
-  wq::refuse_outside_switches(f, {{"ISMORST", ISMORST}, {"ISMHYS", ISMHYS}, {"ISMZBLOG", ISMZBLOG}});
+  wq::refuse_outside_switches(f,
+                              {{"ISMORST", ISMORST}, {"ISMHYS", ISMHYS}, {"ISMZBLOG", ISMZBLOG}});
   e.write(Fmt("(A48,I10)") << "* # OF ZONES FOR SPAT. VARY. PARAMETERS IN SPM =" << NSMZONE);
   if (ISMICOPT == 1)
     e.a50("* SPATIALLY/TEMPORALLY-VARYING ICS FROM WQSDICI.INP");

@@ -270,8 +270,10 @@ void RWQCSR() {
                " POINTS; THE PRE-SCAN SIZED 1 TO " + std::to_string(NCONSERPTS));
       // The series update divides the model time by it.
       if (!(CSERPAR1(d, c) > 0.0f) || !std::isfinite(CSERPAR1(d, c)))
-        f.stop("SERIES " + std::to_string(d) + ": THE TIME-UNIT FACTOR (VALUE 3 OF ITS HEADER, "
-               "SECONDS PER TIME UNIT) =" + list_text(CSERPAR1(d, c)) + " IS NOT ABOVE 0");
+        f.stop("SERIES " + std::to_string(d) +
+               ": THE TIME-UNIT FACTOR (VALUE 3 OF ITS HEADER, "
+               "SECONDS PER TIME UNIT) =" +
+               list_text(CSERPAR1(d, c)) + " IS NOT ABOVE 0");
       CSERNPTS(d, c) = npts;
       if (istyp == 1) {
         ListRead r = f.in.read();

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -613,7 +613,8 @@ TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
     p.file("PSER.INP", pser);
     p.file("SALT.INP",
            read_file(std::filesystem::path(KOVA_SOURCE_DIR) / "examples/snapshots/SALT.INP"));
-    ASSERT_TRUE(p.change("      1   2880      0", "      " + std::to_string(days) + "   2880      0"));
+    ASSERT_TRUE(
+        p.change("      1   2880      0", "      " + std::to_string(days) + "   2880      0"));
     ASSERT_TRUE(p.change(
         "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0   0  0  0  0"
         "      0      0",
@@ -622,13 +623,15 @@ TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
     ASSERT_TRUE(p.change("       0      0     0 0   0   0      0    0   0 0    0",
                          restart ? "       1      1     0 0   0   0      0    0   0 0    0"
                                  : "       0      1     0 0   0   0      0    0   0 0    0"));
-    if (restart) ASSERT_TRUE(p.change("   86400.   0.  86400.", "   86400.   1.  86400."));
+    if (restart) {
+      ASSERT_TRUE(p.change("   86400.   0.  86400.", "   86400.   1.  86400."));
+    }
   };
   ExampleProject whole("open-basin"), again("open-basin");
   shape(whole, 2, false);
   if (::testing::Test::HasFatalFailure()) return;
-  expect_ran(whole.run(1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", "2880"},
-                               {"KOVA_EXAMPLE_DUMP_STEPS", "2880 5760"}}));
+  expect_ran(whole.run(
+      1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", "2880"}, {"KOVA_EXAMPLE_DUMP_STEPS", "2880 5760"}}));
   shape(again, 1, true);
   if (::testing::Test::HasFatalFailure()) return;
   again.file("RESTART.INP", read_file(whole.dir() / "RESTART.2880"));
@@ -637,7 +640,8 @@ TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
       std::string(whole.dir() / "state-2880.bin") +
       " HP H1P QXEXT QXEXT1 QYEXT QYEXT1 UVEL UVEL1 VVEL VVEL1 TURBQ2 TURBQ2P TURBQ2L TURBQ2LP"
       " QQLOWER SAL SAL1 TURBQ QXLAY QXLAY1 QYLAY QYLAY1 WVEL WVEL1";
-  expect_ran(again.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "2880"}, {"KOVA_EXAMPLE_INJECT", exact}}));
+  expect_ran(
+      again.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "2880"}, {"KOVA_EXAMPLE_INJECT", exact}}));
   const StateDump w = read_state_dump(whole.dir() / "state-5760.bin");
   const StateDump r = read_state_dump(again.dir() / "state-2880.bin");
   ASSERT_FALSE(w.empty());

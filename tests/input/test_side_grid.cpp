@@ -167,7 +167,8 @@ TEST_F(GridFiles, ACellTypeFileThatDoesNotFitTheGridExtentsStops) {
     const char* message;
   };
   const std::vector<std::string> basin = {"99999", "91119", "99999"};
-  const char* const rows = "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 3): ";
+  const char* const rows =
+      "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 3): ";
   const Case cases[] = {
       {"IC one too small", 4, 3, row_file(basin),
        "LINE 5 HOLDS A CELL TYPE IN COLUMN 10, PAST ITS 4 TYPES (COLUMNS I = 1 TO IC = 4 AFTER THE "
@@ -180,14 +181,14 @@ TEST_F(GridFiles, ACellTypeFileThatDoesNotFitTheGridExtentsStops) {
       {"a file cut after two rows", 5, 3, kHeader + "    399999\n    291119\n",
        "THE FILE ENDS AFTER 2 OF ITS 3 LINES (ONE PER ROW J = JC = 3 DOWN TO 1)"},
       {"a row more than JC", 5, 3, row_file(basin) + "    099999\n",
-       "LINE 8 FOLLOWS ITS 3 LINES (ONE PER ROW J = JC = 3 DOWN TO 1): THE FILE HOLDS MORE LINES OF "
+       "LINE 8 FOLLOWS ITS 3 LINES (ONE PER ROW J = JC = 3 DOWN TO 1): THE FILE HOLDS MORE LINES "
+       "OF "
        "CELL TYPES THAN CARD C9 VALUE 2 (JC = 3) SAYS"},
       {"JC one too small: the rows are read as columns", 5, 2, row_file(basin),
        "CELL.INP (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS NOT JC "
        "= 2 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 3 HAS JC = 3): "
        "LINE 5 HOLDS A CELL TYPE IN COLUMN 5, PAST ITS 2 TYPES (ROWS J = 1 TO JC = 2)"},
-      {"a file of columns whose first digits read as JC", 3, 5,
-       kHeader + "00005\n99999\n99999\n",
+      {"a file of columns whose first digits read as JC", 3, 5, kHeader + "00005\n99999\n99999\n",
        "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): THE FILE ENDS "
        "AFTER 3 OF ITS 5 LINES"},
   };

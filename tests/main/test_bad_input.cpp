@@ -543,7 +543,8 @@ TEST(BadInput, GridFilesThatDoNotFitCardC9NameFileCardAndValues) {
        {{"KOVA.INP", c9, "   10  4 26   24"}},
        {},
        "CELL.INP (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS NOT JC "
-       "= 4 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 5 HAS JC = 5): LINE "
+       "= 4 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 5 HAS JC = 5): "
+       "LINE "
        "5 HOLDS A CELL TYPE IN COLUMN 6, PAST ITS 4 TYPES (ROWS J = 1 TO JC = 4)"},
       {"IC one too small",
        "open-basin",
@@ -574,8 +575,7 @@ TEST(BadInput, DxdyRecordsPastTheCountOrGivenTwiceStopNamingTheLines) {
   run_cases({
       {"a 25th record repeating a cell with another depth",
        "open-basin",
-       {{"DXDY.INP", last,
-         std::string(last) + "  3  2   100.0   100.0   9.000   -9.000   0.02\n"}},
+       {{"DXDY.INP", last, std::string(last) + "  3  2   100.0   100.0   9.000   -9.000   0.02\n"}},
        {},
        "DXDY.INP: LINE 29 FOLLOWS THE 24 RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE "
        "HOLDS MORE RECORDS THAN THE CARD SAYS\n LINE 29 OF DXDY.INP:   3  2   100.0   100.0   "

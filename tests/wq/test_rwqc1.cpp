@@ -231,7 +231,8 @@ const char* const kC23 = "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0";
 const char* const kC24 = "KNIT2\n  0.933 0.07 1.0 1.0 27.0 0.0045 0.0";
 const char* const kC25 = "KDNALG\n  0.005 0.075 0.015";
 const char* const kZone1 = "  1 1 3.933 1.024 1.0 0.02";
-const char* const kC29 = "(NONE IN THIS CLOSED BASIN)\n ---\n  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+const char* const kC29 =
+    "(NONE IN THIS CLOSED BASIN)\n ---\n  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
 const std::size_t kC29len = std::string(kC29).size();
 
 std::vector<EdgeCase> edge_cases() {
@@ -299,7 +300,8 @@ std::vector<EdgeCase> edge_cases() {
        "IWQSIL = -1 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF "
        "WQ3DWC.INP:   4  0  2  -1"},
       {"the negative-concentration log switched 1000000",
-       wc(kC04, "  2  1000000  1  1  1  0  0  5"), "IWQNC = 1000000 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C04"},
+       wc(kC04, "  2  1000000  1  1  1  0  0  5"),
+       "IWQNC = 1000000 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C04"},
       {"settling-velocity file switched 2", wc(kC05, "  0  0  2  0  0  0  0  1.0  1"),
        "IWQSTL = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C05"},
       {"a binary output switch of -1",
