@@ -631,7 +631,9 @@ INSTANTIATE_TEST_SUITE_P(Projects, RestartContinuity, ::testing::ValuesIn(kProje
 // second day parts from the unbroken run's by that rounding. Put back the exact values of what
 // the file holds (taken from the unbroken run's state at the restart) and of what the reader
 // forms from them, and the second day is the unbroken run's bit for bit: nothing else of the
-// state is lost across the restart.
+// state is lost across the restart but the remainders the model keeps below the spacing of the
+// single-precision values, which no restart file holds; the unbroken run sets them to 0 at the
+// restart's step, as the restart takes them.
 TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
   const auto shape = [](ExampleProject& p, int days, bool restart) {
     std::string pser;
@@ -663,8 +665,10 @@ TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
   ExampleProject whole("open-basin"), again("open-basin");
   shape(whole, 2, false);
   if (::testing::Test::HasFatalFailure()) return;
-  expect_ran(whole.run(
-      1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", "2880"}, {"KOVA_EXAMPLE_DUMP_STEPS", "2880 5760"}}));
+  expect_ran(whole.run(1, {},
+                       {{"KOVA_EXAMPLE_KEEP_RESTART", "2880"},
+                        {"KOVA_EXAMPLE_DUMP_STEPS", "2880 5760"},
+                        {"KOVA_EXAMPLE_DROP_REMAINDERS", "2880"}}));
   shape(again, 1, true);
   if (::testing::Test::HasFatalFailure()) return;
   again.file("RESTART.INP", read_file(whole.dir() / "RESTART.2880"));

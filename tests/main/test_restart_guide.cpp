@@ -1,8 +1,11 @@
 // The README's restart recipe on open-basin: a first day that writes its restart file at the end
 // of the period (card C2 value 2 = 1), a second run from it at day 1 (C8 value 2 = 1), against an
-// unbroken two-day run. Without salinity every surface line of the second day is the unbroken
-// run's; with salinity and the buoyancy levels of BUOYRST.INP the two part only by the round-off
-// of the restart file's digits.
+// unbroken two-day run. The restart file holds the single-precision state, not the remainders
+// the unbroken run keeps below its spacing (up to 2.4e-7 m of a 5 m depth), so the restarted
+// run goes on from the state as written: without salinity every surface of the second day is
+// the unbroken run's to one unit of its last printed digit (1e-5 m); with salinity and the
+// buoyancy levels of BUOYRST.INP the two part only by the round-off of the restart file's
+// digits besides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,7 +131,8 @@ Difference restarted_against_unbroken(bool salinity, const char* file, std::size
 TEST(RestartGuide, OpenBasinGoesOnAsTheUnbrokenRun) {
   const Difference d = restarted_against_unbroken(false, "SURFCON.OUT", 0);
   EXPECT_EQ(d.lines, 96);
-  EXPECT_EQ(d.equal, d.lines);
+  EXPECT_LE(d.largest, 1.0001e-5);
+  EXPECT_GE(d.equal, d.lines * 3 / 4) << "of " << d.lines << " lines";
 }
 
 TEST(RestartGuide, OpenBasinWithSalinityPartsOnlyByRoundOff) {
