@@ -204,6 +204,42 @@ TEST(WqWholeRun, RisingAlgaeKeepTheirCarbonInEveryOption) {
     }
 }
 
+// ---- A step too long for the flow.
+
+// The three-level loop moves the water quality over 2 DT: under a 10 m/s wind the basin's
+// flow carries more than a cell's water out of it in that step (horizontal Courant number
+// 1.4), and the explicit transport then amplifies the two-cell pattern by itself until the
+// fields overflow, within a week. The first such step names the cell in the run log and on
+// the console; at 8 m/s (0.9), or on the two-level loop over DT (0.7), nothing is named.
+TEST(WqWholeRun, TransportStepTooLongForTheFlowIsNamedInTheRunLog) {
+  struct Case {
+    const char* loop;
+    double wind;
+    bool named;
+  };
+  for (const Case& c : {Case{"0", 10.0, true}, Case{"1", 10.0, false}, Case{"0", 8.0, false}}) {
+    SCOPED_TRACE(::testing::Message() << "loop " << c.loop << " wind " << c.wind);
+    ExampleProject p("wq-basin");
+    Basin b;
+    b.option = 2;
+    b.loop = c.loop;
+    b.rising = true;
+    b.days = 1;
+    b.wind = c.wind;
+    b.corrections = std::string(c.loop) == "0" ? 8 : 0;
+    make_basin(p, b);
+    const ExampleRun r = p.run(1);
+    testing::expect_ran(r);
+    const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
+    const std::size_t at = log.find("HORIZONTAL COURANT NUMBER");
+    EXPECT_EQ(at != std::string::npos, c.named) << log;
+    if (c.named) {
+      EXPECT_NE(log.find("OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =", at), std::string::npos);
+      EXPECT_NE(r.run.err.find("HORIZONTAL COURANT NUMBER"), std::string::npos);
+    }
+  }
+}
+
 // ---- The diagenesis on both loops.
 
 // The shipped basin with the diagenesis model (and, when asked, the rooted plants) in place of
