@@ -1,7 +1,8 @@
-// CALWQC: the water-quality constituents through one hydrodynamic step: the active ones are
-// advected by the standard transport step, handed out one at a time to the threads; then, with
-// more than one layer and kinetics options 1 to 3, all of them are mixed over the depth by the
-// implicit vertical diffusion, block by block. Called by the water-quality driver every step.
+// CALWQC: the water-quality constituents through one hydrodynamic step: the Courant check of
+// the step, then the active ones are advected by the standard transport step, handed out one
+// at a time to the threads; then, with more than one layer and kinetics options 1 to 3, all of
+// them are mixed over the depth by the implicit vertical diffusion, block by block. Called by
+// the water-quality driver every step.
 #include <vector>
 
 #include "common/blocks.hpp"
@@ -41,6 +42,14 @@ void CALWQC(const i32& istl, const i32& is2tl) {
     DTSTEP = DTTWICE;
   else
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
+
+  // The explicit transport is stable only while no cell's outflow over the step passes its
+  // water: the check names the first cell that does, as for the other constituents, which make
+  // it in their own transport of the step when they are transported. On the three-level loop
+  // the step is 2 DT, so the bound falls at half the flow speed of the two-level loop.
+  bool checked = false;
+  for (i32 g = GRP_SAL; g <= GRP_SND; ++g) checked = checked || ISTRAN(g) == 1;
+  if (!checked) courant_check(istl);
 
   {
     const ScopedTimer timer(TWQADVTRAN);

@@ -16,6 +16,9 @@ void RSMRST();  // the diagenesis state of every cell from wqsdrst.bin or wqsdrs
 void SMMBE();
 // Forms the zone step coefficients for the kinetic step dtwq [day].
 void sm_step_coefficients(f32 dtwq);
+// Sets the bed of cell l to hold what its single-precision pools hold: a pool set from an
+// input or a restart file drops the remainder the step kept beside its old value.
+void sm_drop_remainders(i32 l);
 
 // The coefficient set of one cell for the oxygen-demand root solve: inputs filled by the step,
 // results overwritten by every evaluation of SEDFLUX.

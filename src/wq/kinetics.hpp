@@ -67,8 +67,9 @@ f32 wq_reaeration_velocity(i32 l, i32 z, f32 wind_cap);
 f32 wq_oxygen_saturation(f32 tc, f32 s);
 
 // Stops the run when an algal group's net growth rate times half the kinetic step, a, is 1 or
-// more: the implicit factor 1/(1 - a) is then infinite or negative. The message names a by
-// the option's symbol for it.
+// more: the implicit factor 1/(1 - a) is then infinite or negative; or when a is not a number,
+// which a field of the water gone to overflow makes. The message names a by the option's
+// symbol for it.
 void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol = "A");
 
 // Settling velocity of the suspended solids on which phosphate and silica sorb (IWQSRP 2)

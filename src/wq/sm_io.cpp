@@ -50,6 +50,7 @@ void put_record(i32 l, const std::vector<f32>& v) {
     for (i32 m = 1; m <= classes(); ++m) (*a)(l, m) = v[k++];
   for (FArray<f32, 1>* a : {&G1NH4, &G2NH4, &G2NO3, &G2PO4, &G2H2S, &GPSI, &G2SI, &GBST, &GT})
     (*a)(l) = v[k++];
+  sm_drop_remainders(l);
 }
 
 // The values of a restart record of cell l: every value a finite number, the particulate pools
@@ -199,6 +200,7 @@ void RSMICI(i32& itnsmici) {
     f32* const dst[9] = {&G1NH4(l), &G2NH4(l), &G2NO3(l), &G2PO4(l), &G2H2S(l),
                          &GPSI(l),  &G2SI(l),  &GBST(l),  &GT(l)};
     for (int q = 0; q < 9; ++q) *dst[q] = one[q];
+    sm_drop_remainders(l);
   }
   const std::string marker = f.next_line();
   const i32 next = f.int_field(marker, 0, 7);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 
@@ -46,8 +47,33 @@ void zbrent_log(i32 l, f32 sod, i32 ierr) {
                                                   : " ZBRENT EXCEEDING MAXIMUM ITERATIONS"));
 }
 
+// What classes 1 and 2 of a particulate pool give layer 2 by their decay, as the classes hold
+// them with their remainders [g/m2/day]; class 3 decays into none.
+f64 class_decay(const FArray<f32, 2>& rate, const FArray<f32, 2>& g, const FArray<f64, 2>& rem,
+                i32 l, i32 z, i32 it) {
+  return (f64(rate(it, 1)) * store_total(g(l, 1), rem(l, 1)) +
+          f64(rate(it, 2)) * store_total(g(l, 2), rem(l, 2))) *
+         f64(SMHSD(z));
+}
+
+// The burial factor 1 + (dt/H) x burial velocity of zone z over the kinetic step dt [-], in
+// double precision: a step buries some 3e-6 of a 10 cm layer in an hour, and a
+// single-precision factor near 1 (SMBURF, spacing 1.2e-7) would bury up to 2 % too much or too
+// little, more at shorter steps.
+f64 burial_factor(i32 z, f32 dt) { return 1.0 + f64(dt) / f64(SMHSD(z)) * f64(SMWBUR(z)); }
+
+// Layer 2 of the bed holds a dissolved pool (with its remainder) and takes over the step the
+// net flux into it, change [g/m2/day]; burial carries it out of the layer at its end value, as
+// the layer's balance in the solve buries it. Layer 1 holds nothing: what it takes from layer 2
+// it gives to the water or passes on within the step. A pool may be negative, as the solve may
+// leave it from a negative concentration of the water.
+void layer2_takes(f32& pool, f64& rem, i32 z, f32 dt, f64 change) {
+  const f64 total = store_total(pool, rem) + change * (f64(dt) / f64(SMHSD(z)));
+  store_set_signed(pool, rem, total / burial_factor(z, dt));
+}
+
 // Stage 10 for one cell: the coefficient set, the root and the stored results.
-void oxygen_demand(i32 l, i32& fails) {
+void oxygen_demand(i32 l, f32 dt, i32& fails) {
   const i32 z = ISMZMAP(l), it = ITSED(l);
   SedCell c;
   c.closed = !CELLWET(l);
@@ -88,9 +114,7 @@ void oxygen_demand(i32 l, i32& fails) {
   const f32 s = c.s;
   SS(l) = s;
   G1NH4(l) = c.nh41;
-  G2NH4(l) = c.nh42;
   SMDIAG5(l) = c.no31;
-  G2NO3(l) = c.no32;
   if (c.sulfide) {
     SMDIAG6(l) = c.h2s1;
     G2H2S(l) = c.h2s2;
@@ -114,6 +138,11 @@ void oxygen_demand(i32 l, i32& fails) {
   BENFLUX2(l) = s * (FD1NH4 * c.nh41 - c.nh40);
   BENFLUX3(l) = s * (c.no31 - c.no30);
   BENFLUX1(l) = c.jaqh2s + c.jch4aq - s * WQCONC(l, 1, 18);
+  // Layer 2 keeps the balance of the fluxes the solve gave: the classes' decay into ammonium,
+  // nitrification from ammonium into nitrate, denitrification out of nitrate, and what layer 1
+  // gave the water. Its solved values alone would keep the last places of neither.
+  layer2_takes(G2NH4(l), G2NH4REM(l), z, dt, f64(DGFN(l)) - f64(BENFLUX2(l)) - f64(c.jnit));
+  layer2_takes(G2NO3(l), G2NO3REM(l), z, dt, f64(c.jnit) - f64(BENFLUX3(l)) - f64(c.jden));
 }
 
 // The oxygen of the bottom water as it is, negative round-off counted as none [g O2/m3]. The
@@ -132,7 +161,7 @@ f32 layer1_dissolved(f32 p2, f32 dp1, f32 o2, f32 o2crit) {
 // dry.
 f32 water_transfer(i32 l) { return CELLWET(l) ? SS(l) : 0.0f; }
 
-void phosphate(i32 l) {
+void phosphate(i32 l, f32 dt) {
   const i32 z = ISMZMAP(l);
   const f32 s = water_transfer(l);
   const f32 fd1 = layer1_dissolved(P2PO4, DP1PO4(z), bottom_oxygen(l), SMO2PO4);
@@ -147,18 +176,27 @@ void phosphate(i32 l) {
   D1PO4(l) = fd1 * p1;
   BENFLUX5(l) = (fd1 * p1 - WQCELLK2(l, 1)) * s;
   SMDIAG4(l) = p1;
-  G2PO4(l) = p2;
+  // Layer 2 keeps the balance of the classes' decay and what layer 1 gave the water.
+  layer2_takes(G2PO4(l), G2PO4REM(l), z, dt, f64(DGFP(l)) - f64(BENFLUX5(l)));
 }
 
 void silica(i32 l, f32 dt) {
   const i32 z = ISMZMAP(l), it = ITSED(l);
   const f32 s = water_transfer(l);
-  DFSIDT(l) = (SICRATIO * WQDEPFLX9(l) + WQDEPFLX1(l) + JSIDET) * SMDTOH(z);
-  const f32 p = GPSI(l);
-  GPSI(l) = (p + DFSIDT(l)) / (dt * TKPSI(it) * (SISAT - FD2SI * G2SI(l)) / (p + KMPSI + 1.0e-18f) +
-                               SMBURF(z) + 1.0e-18f);
+  const f64 h = SMHSD(z), tkpsi = TKPSI(it), kmpsi = KMPSI;
+  const f64 settled =
+      (f64(SICRATIO) * f64(WQDEPFLX9(l)) + f64(WQDEPFLX1(l)) + f64(JSIDET)) * (f64(dt) / h);
+  DFSIDT(l) = f32(settled);
+  // The particulate silica the step leaves sets the dissolution velocity. Where KMPSI is large
+  // a step dissolves some 1e-8 of it, below the spacing of its single-precision value: held
+  // with its remainder, it loses what layer 2 gains.
+  const f64 p = store_total(GPSI(l), GPSIREM(l));
+  const f64 burf = burial_factor(z, dt);
+  const f64 left = (p + settled) / (f64(dt) * tkpsi * (f64(SISAT) - f64(FD2SI) * f64(G2SI(l))) /
+                                        (p + kmpsi + 1.0e-18) +
+                                    burf + 1.0e-18);
   const f32 fd1 = layer1_dissolved(P2SI, DP1SI, bottom_oxygen(l), SMO2SI);
-  const f32 kd = TKPSI(it) * GPSI(l) * SMHSD(z) / (GPSI(l) + KMPSI + 1.0e-18f);
+  const f32 kd = f32(tkpsi * left * h / (left + kmpsi + 1.0e-18));
   const f32 a21 = KL12(l) * fd1 + (1.0f - fd1) * W12(l) + SMWBUR(z);
   const f32 a12 = KL12(l) * FD2SI + W12(l) * FP2SI;
   const f32 a22 = a12 + SMBURV(z) + kd * FD2SI;
@@ -170,10 +208,18 @@ void silica(i32 l, f32 dt) {
   D1SI(l) = fd1 * s1;
   BENFLUX6(l) = (fd1 * s1 - WQCELLK1(l, 1)) * s;
   SMDIAG3(l) = s1;
-  G2SI(l) = s2;
+  // The dissolution layer 2 takes in its balance, which the particulate silica gives.
+  const f64 dissolved = f64(kd) * (f64(SISAT) - f64(FD2SI) * f64(s2));
+  store_set(GPSI(l), GPSIREM(l), (p + settled - dissolved * (f64(dt) / h)) / burf);
+  layer2_takes(G2SI(l), G2SIREM(l), z, dt, dissolved - f64(BENFLUX6(l)));
 }
 
 }  // namespace
+
+void sm_drop_remainders(i32 l) {
+  for (i32 m = 1; m <= WQC2V8; ++m) GPONREM(l, m) = GPOPREM(l, m) = 0.0;
+  GPSIREM(l) = G2NH4REM(l) = G2NO3REM(l) = G2PO4REM(l) = G2SIREM(l) = 0.0;
+}
 
 f32 sm_time(f32 unit) {
   if (DYNSTEP_FLAG != 0) return static_cast<f32>(TIME_SECONDS / static_cast<f64>(unit));
@@ -214,15 +260,21 @@ void SMMBE() {
     SMGFLUX1(l, 1) = SMGFLUX2(l, 1) = SMGFLUX3(l, 1) = 0.0f;
   }
 
+  // The nitrogen and phosphorus classes keep their remainders: a class of slow decay loses
+  // less in a step than the spacing of its single-precision value.
   for (i32 m = 1; m <= WQC2V8; ++m)
     for (i32 l = 2; l <= LA; ++l) {
       const i32 z = ISMZMAP(l), it = ITSED(l);
-      GPON(l, m) =
-          (GPON(l, m) + SMGFLUX2(l, m) * SMDTOH(z)) / (TKPON(it, m) * dt + SMBURF(z) + 1.0e-18f);
-      GPOP(l, m) =
-          (GPOP(l, m) + SMGFLUX1(l, m) * SMDTOH(z)) / (TKPOP(it, m) * dt + SMBURF(z) + 1.0e-18f);
-      GPOC(l, m) =
-          (GPOC(l, m) + SMGFLUX3(l, m) * SMDTOH(z)) / (TKPOC(it, m) * dt + SMBURF(z) + 1.0e-18f);
+      const f64 toh = f64(dt) / f64(SMHSD(z));
+      const f64 burf = burial_factor(z, dt);
+      store_set(GPON(l, m), GPONREM(l, m),
+                (store_total(GPON(l, m), GPONREM(l, m)) + f64(SMGFLUX2(l, m)) * toh) /
+                    (f64(TKPON(it, m)) * f64(dt) + burf + 1.0e-18));
+      store_set(GPOP(l, m), GPOPREM(l, m),
+                (store_total(GPOP(l, m), GPOPREM(l, m)) + f64(SMGFLUX1(l, m)) * toh) /
+                    (f64(TKPOP(it, m)) * f64(dt) + burf + 1.0e-18));
+      GPOC(l, m) = f32((f64(GPOC(l, m)) + f64(SMGFLUX3(l, m)) * toh) /
+                       (f64(TKPOC(it, m)) * f64(dt) + burf + 1.0e-18));
     }
 
   const f32 bdecay = 1.0f / (KBST * dt + 1.0f);
@@ -238,8 +290,8 @@ void SMMBE() {
 
   for (i32 l = 2; l <= LA; ++l) {
     const i32 z = ISMZMAP(l), it = ITSED(l);
-    DGFN(l) = (TKPON(it, 1) * GPON(l, 1) + TKPON(it, 2) * GPON(l, 2)) * SMHSD(z);
-    DGFP(l) = (TKPOP(it, 1) * GPOP(l, 1) + TKPOP(it, 2) * GPOP(l, 2)) * SMHSD(z);
+    DGFN(l) = f32(class_decay(TKPON, GPON, GPONREM, l, z, it));
+    DGFP(l) = f32(class_decay(TKPOP, GPOP, GPOPREM, l, z, it));
     DGFC(l) = (TKPOC(it, 1) * GPOC(l, 1) + TKPOC(it, 2) * GPOC(l, 2)) * SMHSD(z);
   }
   for (i32 i = 1; i <= NOPENBC; ++i) {
@@ -279,7 +331,7 @@ void SMMBE() {
 
   i32 fails = 0;
   for (i32 l = 2; l <= LA; ++l)
-    if (WQBCMASK(l) > 0.5f) oxygen_demand(l, fails);
+    if (WQBCMASK(l) > 0.5f) oxygen_demand(l, dt, fails);
   ZBRENTFAILS = fails;
   if (fails > 0)
     log_warning("DIAGENESIS AT ITNWQ = " + std::to_string(ITNWQ) +
@@ -287,7 +339,7 @@ void SMMBE() {
                 "SEARCH FAILED IN " +
                 std::to_string(fails) + " CELL(S)");
   for (i32 l = 2; l <= LA; ++l)
-    if (WQBCMASK(l) > 0.5f) phosphate(l);
+    if (WQBCMASK(l) > 0.5f) phosphate(l, dt);
   if (IWQSIL == 1)
     for (i32 l = 2; l <= LA; ++l)
       if (WQBCMASK(l) > 0.5f) silica(l, dt);

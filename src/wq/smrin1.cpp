@@ -511,6 +511,7 @@ void cards17_18(SmFile& f, Echo& e) {
     G2SI(l) = G2SI(1);
     GBST(l) = GBST(1);
     GT(l) = GT(1);
+    sm_drop_remainders(l);
   }
 }
 

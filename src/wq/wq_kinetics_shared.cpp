@@ -69,6 +69,11 @@ f32 wq_oxygen_saturation(f32 tc, f32 s) {
 void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol) {
   if (a < 1.0f) return;
   const std::string x(symbol);
+  if (std::isnan(a))
+    fatal_stop(fmt("(A,A,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
+                   group, " TIMES HALF THE KINETIC STEP, " + x + ", IS NOT A NUMBER AT I, J, K =",
+                   IL(l), JL(l), k, " IN STEP N =", N,
+                   ": A CONCENTRATION, THE LIGHT OR A RATE IT IS FORMED FROM IS NOT A NUMBER"));
   fatal_stop(
       fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
           group, " TIMES HALF THE KINETIC STEP IS " + x + " =", a,

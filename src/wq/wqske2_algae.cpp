@@ -1,8 +1,6 @@
 // Kinetics options 2 to 4, algal carbon [g C/m3]: cyanobacteria, diatoms and green algae grow,
 // respire, are grazed and settle (or rise) through the layers; the macroalgae of the bottom layer
 // grow, respire, are grazed and settle onto the bed, never below their floor in a mapped cell.
-#include <algorithm>
-#include <cmath>
 
 #include "state/state.hpp"
 #include "wq/kinetics.hpp"
@@ -12,9 +10,9 @@ namespace kova::ske2 {
 namespace {
 
 // A half-step net growth rate D of 1 or more makes the implicit factor 1/(1 - D) infinite or
-// negative: the run stops and asks for a shorter step.
+// negative: the run stops and asks for a shorter step; one that is not a number stops it too.
 void check(f32 d, const char* group, i32 l, i32 k) {
-  if (!(d < 1.0f)) wq_check_half_step_rate(std::isnan(d) ? 1.0f : d, group, l, k, "D");
+  if (!(d < 1.0f)) wq_check_half_step_rate(d, group, l, k, "D");
 }
 
 struct Group {

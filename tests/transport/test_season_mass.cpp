@@ -13,14 +13,13 @@
 //   bed-load connections out of the east end stay, and must carry nothing out: the bed flow
 //   there runs west under the wind;
 // - the same channel, fixed bed, with cells x30 and depths x100 (card C11), 3 days;
-// - the wq-basin closed, with settling into its diagenesis bed (nitrogen, phosphorus, silica of
-//   water + bed) or with rising algae whose carbon only moves (carbon), under an 8 m/s wind,
-//   30 days;
+// - the wq-basin closed, with settling into its diagenesis bed, which buries and denitrifies
+//   (nitrogen, phosphorus, silica of water + bed + what the bed buried and gave off as gas), or
+//   with rising algae whose carbon only moves (carbon), under an 8 m/s wind, 30 days;
 // - the channel over the multi-class bed (sedzlj-channel) closed under the same 10 m/s wind, as
 //   it is and with cells x30 and depths x10 or x100, 3 days: its water with the rise of the
 //   bed, which takes its deposit's volume from the water.
-// Short runs of every case on 1, 4 and 8 threads give bit-identical states. The water-quality
-// cases run by hand (--gtest_also_run_disabled_tests) until their books close.
+// Short runs of every case on 1, 4 and 8 threads give bit-identical states.
 // KOVA_SEASON_DAYS=N makes the 30-day cases run N days, for the longer measurements by hand,
 // for instance the bed-moving channel over 180 days on the two-level loop:
 //   KOVA_SEASON_DAYS=180 build/kova_tests
@@ -57,8 +56,9 @@ struct Quantity {
 // bed under it, which a moving bed takes from the water [m3] (with a moving bed the water
 // column alone is reported too, "water-column", and not held to the bound); salt [psu m3],
 // temperature [degC m3], dye, each toxic and each sediment class of the water and the bed [g];
-// nitrogen, phosphorus and silica of the water and the diagenesis bed, carbon of the water [g].
-std::vector<Quantity> contents(const std::vector<double>& belv0) {
+// nitrogen, phosphorus and silica of the water and the diagenesis bed with what the bed has
+// buried and denitrified, carbon of the water [g].
+std::vector<Quantity> contents(const std::vector<double>& belv0, const testing::WqBedSinks& sinks) {
   std::vector<Quantity> q;
   const auto column = [](const auto& c) {
     double m = 0.0;
@@ -106,9 +106,9 @@ std::vector<Quantity> contents(const std::vector<double>& belv0) {
                        bed_mass([nx](i32 l, i32 k) { return SNDB(l, k, nx); })});
   if (ISTRAN(GRP_WQ) >= 1) {
     const testing::WqTotals t = testing::wq_totals_of_state(false);
-    q.push_back({"nitrogen", t.n + t.bn});
-    q.push_back({"phosphorus", t.p + t.bp});
-    q.push_back({"silica", t.si + t.bsi});
+    q.push_back({"nitrogen", t.n + t.bn + sinks.n});
+    q.push_back({"phosphorus", t.p + t.bp + sinks.p});
+    q.push_back({"silica", t.si + t.bsi + sinks.si});
     q.push_back({"carbon", t.c});
   }
   return q;
@@ -119,6 +119,7 @@ struct Season {
   double exported = 0.0;      // largest bed-load rate out of the domain [g/s]
   i32 per_day = 1;            // steps of a model day
   std::vector<double> belv0;  // bed elevation at the start, by cell [m]
+  testing::WqBedSinks sinks;  // what the diagenesis bed has buried and denitrified [g]
   std::vector<Quantity> start;
   std::vector<double> worst;  // largest |content - start| / start so far
   long samples = 0;
@@ -130,7 +131,7 @@ Season& season() {
 
 void sample() {
   Season& s = season();
-  const std::vector<Quantity> q = contents(s.belv0);
+  const std::vector<Quantity> q = contents(s.belv0, s.sinks);
   ++s.samples;
   if (s.start.empty()) {
     s.start = q;
@@ -151,9 +152,11 @@ void watch_season() {
     s.per_day = std::max<i32>(1, static_cast<i32>(std::lround(86400.0 / double(DT))));
     s.belv0.assign(static_cast<std::size_t>(LC) + 1, 0.0);
     for (i32 l = 2; l <= LA; ++l) s.belv0[l] = BELV(l);
+    s.sinks.calls = ITNWQ;
     sample();
     return;
   }
+  s.sinks.after_step();
   for (i32 i = 1; i <= BEDLDFLAG; ++i)
     if (BEDLOADSW2(i) == 0)
       for (i32 nx = 1; nx <= NSND; ++nx)
@@ -161,13 +164,15 @@ void watch_season() {
   if (N > 0 && N % s.per_day == 0) sample();
 }
 
-// At the end: one line a quantity, "FIG start figure samples name", and the largest bed-load
-// rate out of the domain, "EXPORT rate".
+// At the end: one line a quantity, "FIG start figure samples name", the largest bed-load rate
+// out of the domain, "EXPORT rate", and what the diagenesis bed buried and denitrified, "SINKS
+// nitrogen phosphorus silica" [g].
 std::string season_figures() {
   sample();
   const Season& s = season();
   char buf[200];
-  std::snprintf(buf, sizeof buf, "EXPORT %.9g\n", s.exported);
+  std::snprintf(buf, sizeof buf, "EXPORT %.9g\nSINKS %.9g %.9g %.9g\n", s.exported, s.sinks.n,
+                s.sinks.p, s.sinks.si);
   std::string out = buf;
   for (std::size_t i = 0; i < s.start.size(); ++i) {
     std::snprintf(buf, sizeof buf, "FIG %.17g %.6e %ld %s\n", s.start[i].value, s.worst[i],
@@ -213,8 +218,7 @@ const Case kCases[] = {
      Set::ZljScaled100, 0, 3, false, 0, "water"},
 };
 
-// The water-quality basin with its diagenesis bed: its nitrogen, phosphorus and silica still
-// drift by a few 1e-6 over 30 days, so these cases run by hand until they keep them.
+// The water-quality basin with its diagenesis bed, or with its carbon moving only.
 const Case kWqCases[] = {
     // Option 1 takes no part in the silica cycle; the kinetics make and use carbon.
     {"wq_bed_option1_two_level", "wq basin, diagenesis bed, option 1, two-level", Set::WqBed, 1, 30,
@@ -234,21 +238,6 @@ int days_of(const Case& c) {
     if (const char* d = std::getenv("KOVA_SEASON_DAYS"); d != nullptr && std::atoi(d) > 0)
       return std::atoi(d);
   return c.days;
-}
-
-// A wind series of one constant wind blowing toward the direction [m/s, degrees from north].
-std::string wind_series(double speed, double toward) {
-  std::string t = "C WSER.INP: ONE STEADY WIND\n";
-  for (int n = 0; n < 11; ++n) t += "C\n";
-  t += "ANEMOMETER HEIGHT [M]: 10.0\nFIRST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
-       "LAST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
-       "C NPTS  SECONDS PER UNIT  SHIFT  SPEED FACTOR  DIRECTION OPTION (0: TOWARD)\n"
-       "C TIME [S]  SPEED [M/S]  DIRECTION [DEG]\n"
-       "  2  1.0  0.0  1.0  0\n";
-  char buf[120];
-  std::snprintf(buf, sizeof buf, "  0.0  %.1f  %.1f\n  1.0E9  %.1f  %.1f\n", speed, toward, speed,
-                toward);
-  return t + buf;
 }
 
 // An initial field of the channel (16 x 2 cells, I = 2..17, three layers), its value by I.
@@ -295,7 +284,7 @@ void make_channel(ExampleProject& p, const Case& c, int days) {
   // A wind toward the east, along the channel.
   change("        0     0     0  0    0    0 0       0    0      0",
          "        0     1     0  0    0    0 0       0    0      0");
-  p.file("WSER.INP", wind_series(10.0, 90.0));
+  p.file("WSER.INP", testing::wind_series(10.0, 90.0));
   // Closed: no open side, no river, no concentration boundary, no bank erosion; no dye decay.
   // The bed-load connections out of the east end (SEDBLBC.INP) stay: they carry sand out only
   // while the bed flow there runs east, and under this wind it runs west.
@@ -326,17 +315,11 @@ void make_wq(ExampleProject& p, const Case& c, int days) {
   b.days = days;
   b.settling = c.set == Set::WqBed;
   b.bed = c.set == Set::WqBed;
+  b.bed_sinks = b.bed;
   b.rising = c.set == Set::WqCarbon;
+  b.wind = 8.0;                         // toward the north-east, it moves the water
+  b.corrections = c.loop == 0 ? 8 : 0;  // the three-level loop corrects every 8 steps
   testing::make_basin(p, b);
-  // The three-level loop corrects every 8 steps.
-  if (c.loop == 0) {
-    EXPECT_TRUE(p.change("      0    0  0    0  0  0    1       1       0",
-                         "      0    0  0    8  0  0    1       1       0"));
-  }
-  // A wind toward the north-east moves the water.
-  EXPECT_TRUE(p.change("        0     0     0  0    0    0 0       0    0      0",
-                       "        0     1     0  0    0    0 0       0    0      0"));
-  p.file("WSER.INP", wind_series(8.0, 45.0));
 }
 
 // The channel over the multi-class bed of two sediment cores (examples/sedzlj-channel), closed
@@ -456,6 +439,25 @@ TEST_P(SeasonMass, KeepsWaterAndEveryConstituent) {
                   x.figure);
     row += buf;
   }
+  // What the bed buried and denitrified, as a share of the start of each quantity: it must
+  // weigh ten times the bound at least, or the books would hold as well without it.
+  std::vector<Figure> sinks;
+  if (c.set == Set::WqBed) {
+    std::istringstream s(r.faults.substr(std::min(r.faults.find("SINKS "), r.faults.size())));
+    std::string tag;
+    double amount[3] = {0, 0, 0};
+    s >> tag >> amount[0] >> amount[1] >> amount[2];
+    EXPECT_EQ(tag, "SINKS") << r.faults;
+    const char* names[3] = {"nitrogen", "phosphorus", "silica"};
+    for (int i = 0; i < 3; ++i)
+      for (const Figure& x : f)
+        if (x.name == names[i]) sinks.push_back({x.name, x.start, amount[i] / x.start, 0});
+    row += " | buried and denitrified:";
+    for (const Figure& x : sinks) {
+      std::snprintf(buf, sizeof buf, " %s %.1e", x.name.c_str(), x.figure);
+      row += buf;
+    }
+  }
   double speed = 0.0;
   for (const testing::ExampleStep& x : r.steps) speed = std::max(speed, x.max_speed);
   std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | %.0f s |", speed, r.run.seconds);
@@ -467,6 +469,10 @@ TEST_P(SeasonMass, KeepsWaterAndEveryConstituent) {
       EXPECT_LE(x.figure, 1e-6) << x.name << " (start " << x.start << ")";
     }
   }
+  for (const Figure& x : sinks)
+    if (kept(c, x.name)) {
+      EXPECT_GE(x.figure, 1e-5) << "what the bed buried and denitrified of the " << x.name;
+    }
 }
 
 // A day of each case, the water-quality ones too, on 1, 4 and 8 threads: the same state, bit for
@@ -489,7 +495,7 @@ TEST_P(SeasonThreads, ThreadCountsGiveBitIdenticalStates) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeasonMass, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_WqCases, SeasonMass, ::testing::ValuesIn(kWqCases),
+INSTANTIATE_TEST_SUITE_P(WqCases, SeasonMass, ::testing::ValuesIn(kWqCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
 INSTANTIATE_TEST_SUITE_P(Cases, SeasonThreads, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });

@@ -1,11 +1,13 @@
 // The closed wq-basin of the whole-run tests: the shipped example turned into a closed basin
 // whose kinetics keep nitrogen, phosphorus and silica (no loads, no denitrification, a
-// constant algal P:C ratio), with its settling, its diagenesis bed or rising algae on request;
-// and the totals of nitrogen, phosphorus, silica and carbon in its water and its bed.
+// constant algal P:C ratio), with its settling, its diagenesis bed (keeping all it gets, or
+// burying and denitrifying) or rising algae on request; the totals of nitrogen, phosphorus,
+// silica and carbon in its water and its bed, and what the bed buried and denitrified.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,14 +25,15 @@ struct WqTotals {
 // Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them, with
 // its remainder when asked, the algae at their ratios; the algal P:C ratio is the single-precision
 // 1/CPPRM1 the kinetics use, constant with CPPRM2 = 0) and of the diagenesis bed (particulate
-// classes and layer-2 pools over the bed thickness, and the fluxes it gave that the water
-// takes at its next step) [g].
+// classes and layer-2 pools over the bed thickness, with their remainders when asked, and the
+// fluxes it gave that the water takes at its next step) [g].
 inline WqTotals wq_totals_of_state(bool remainders) {
   double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
   const double pc = static_cast<double>(1.0f / CPPRM1);
   for (i32 l = 2; l <= LA; ++l) {
+    const double depth = remainders ? static_cast<double>(HP(l)) + HPREM(l) : HP(l);
     for (i32 k = 1; k <= KC; ++k) {
-      const double v = static_cast<double>(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
+      const double v = static_cast<double>(CELLAREA(l)) * depth * LAYERFRAC(k);
       const auto q = [&](i32 m) {
         return remainders ? static_cast<double>(WQCONC(l, k, m)) + WQCONCREM(l, k, m)
                           : static_cast<double>(WQCONC(l, k, m));
@@ -43,13 +46,16 @@ inline WqTotals wq_totals_of_state(bool remainders) {
     }
     if (IWQBEN != 1) continue;
     const double h = static_cast<double>(CELLAREA(l)) * SMHSD(ISMZMAP(l));
-    for (i32 m = 1; m <= 3; ++m) {
-      bn += h * GPON(l, m);
-      bp += h * GPOP(l, m);
+    const auto b = [remainders](f32 v, f64 rem) {
+      return remainders ? static_cast<double>(v) + rem : static_cast<double>(v);
+    };
+    for (i32 m = 1; m <= WQC2V8; ++m) {
+      bn += h * b(GPON(l, m), GPONREM(l, m));
+      bp += h * b(GPOP(l, m), GPOPREM(l, m));
     }
-    bn += h * (G2NH4(l) + G2NO3(l));
-    bp += h * G2PO4(l);
-    bsi += h * (GPSI(l) + G2SI(l));
+    bn += h * (b(G2NH4(l), G2NH4REM(l)) + b(G2NO3(l), G2NO3REM(l)));
+    bp += h * b(G2PO4(l), G2PO4REM(l));
+    bsi += h * (b(GPSI(l), GPSIREM(l)) + b(G2SI(l), G2SIREM(l)));
     const double given = static_cast<double>(CELLAREA(l)) * SMFLUXDT;
     bn += given * (static_cast<double>(BENFLUX2(l)) + BENFLUX3(l));
     bp += given * BENFLUX5(l);
@@ -58,7 +64,58 @@ inline WqTotals wq_totals_of_state(bool remainders) {
   return {n, p, si, c, bn, bp, bsi};
 }
 
+// What the diagenesis bed has taken out of the books of water + bed, booked in double
+// precision after every step from the model's own rates and pools [g]: burial below the active
+// layer (the particulate classes and the layer-2 pools at their end values), denitrification to
+// nitrogen gas in either layer (JDEN), the decay of class 3, which gives nothing to layer 2, and
+// less the detrital silica flux of the zones (JSIDET), which comes from outside. The basin is
+// closed: no open-boundary cell drops its deposition or its diagenesis.
+struct WqBedSinks {
+  double n = 0, p = 0, si = 0;
+  i32 calls = -1;  // the driver's call count at the last look
+
+  // After every step: books the diagenesis step the water-quality driver took in it, if any
+  // (a kinetic step leaves the driver's time accumulator at 0).
+  void after_step() {
+    const bool stepped = ITNWQ != calls && WQTIMEACC == 0.0f && IWQBEN == 1 && SMFLUXDT > 0.0f;
+    calls = ITNWQ;
+    if (!stepped) return;
+    const double dt = SMFLUXDT;
+    for (i32 l = 2; l <= LA; ++l) {
+      const i32 z = ISMZMAP(l), it = ITSED(l);
+      const double a = CELLAREA(l), h = SMHSD(z), bury = dt * static_cast<double>(SMWBUR(z));
+      for (i32 m = 1; m <= WQC2V8; ++m) {
+        n += a * bury * GPON(l, m);
+        p += a * bury * GPOP(l, m);
+      }
+      if (WQC2V8 >= 3) {
+        n += a * dt * h * static_cast<double>(TKPON(it, 3)) * GPON(l, 3);
+        p += a * dt * h * static_cast<double>(TKPOP(it, 3)) * GPOP(l, 3);
+      }
+      if (!(WQBCMASK(l) > 0.5f)) continue;
+      n += a * (bury * (static_cast<double>(G2NH4(l)) + G2NO3(l)) + dt * JDEN(l));
+      p += a * bury * G2PO4(l);
+      if (IWQSIL == 1) si += a * (bury * (static_cast<double>(GPSI(l)) + G2SI(l)) - dt * JSIDET);
+    }
+  }
+};
+
 // ---- The set-up, edits of the copied example.
+
+// WSER.INP of one constant wind blowing toward the direction [m/s, degrees from north].
+inline std::string wind_series(double speed, double toward) {
+  std::string t = "C WSER.INP: ONE STEADY WIND\n";
+  for (int n = 0; n < 11; ++n) t += "C\n";
+  t += "ANEMOMETER HEIGHT [M]: 10.0\nFIRST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
+       "LAST DAY WITHOUT WIND STRESS (NONE): 0.0\n"
+       "C NPTS  SECONDS PER UNIT  SHIFT  SPEED FACTOR  DIRECTION OPTION (0: TOWARD)\n"
+       "C TIME [S]  SPEED [M/S]  DIRECTION [DEG]\n"
+       "  2  1.0  0.0  1.0  0\n";
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "  0.0  %.1f  %.1f\n  1.0E9  %.1f  %.1f\n", speed, toward, speed,
+                toward);
+  return t + buf;
+}
 
 inline const char* const kRunLength =
     "      1     96      0    0  0    0  0  0    1       1       0";
@@ -68,11 +125,14 @@ struct Basin {
   i32 option = 1;
   const char* loop = "1";  // card C1A: 1 two-level, 0 three-level
   bool settling = false;
-  bool bed = false;     // the diagenesis model under the water
-  bool rising = false;  // rising algae, every rate 0
+  bool bed = false;        // the diagenesis model under the water
+  bool bed_sinks = false;  // the bed buries and denitrifies as the example has it (else not)
+  bool rising = false;     // rising algae, every rate 0
   int days = 2;
   const char* steps = "96";   // steps a day
   const char* hscale = "1.";  // card C11's depth factor
+  double wind = 0.0;          // a steady wind toward the north-east [m/s]; 0 none
+  int corrections = 0;        // the three-level loop's steps per correction pass (card C7)
 };
 
 inline void make_basin(ExampleProject& p, const Basin& b) {
@@ -80,7 +140,13 @@ inline void make_basin(ExampleProject& p, const Basin& b) {
                        std::string("        0     0     0           ") + b.loop + "          0"));
   const std::string steps = std::string("       ").substr(std::strlen(b.steps)) + b.steps;
   ASSERT_TRUE(p.change(kRunLength, std::string("      ") + std::to_string(b.days) + steps +
-                                       "      0    0  0    0  0  0    1       1       0"));
+                                       "      0    0  0    " + std::to_string(b.corrections) +
+                                       "  0  0    1       1       0"));
+  if (b.wind > 0.0) {
+    ASSERT_TRUE(p.change("        0     0     0  0    0    0 0       0    0      0",
+                         "        0     1     0  0    0    0 0       0    0      0"));
+    p.file("WSER.INP", wind_series(b.wind, 45.0));
+  }
   ASSERT_TRUE(p.change("0.1  0.   1.     0.05 0.1  0.   1.",
                        std::string("0.1  0.   ") + b.hscale + "     0.05 0.1  0.   1."));
   const std::string wc = p.dir() / "wq3dwc.inp";
@@ -105,7 +171,8 @@ inline void make_basin(ExampleProject& p, const Basin& b) {
                "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
                "  0.5 0.4 0.3 0.6 0.5 2.0\n  0.01 0.01 0.01 0.02 0.05 0.05 0.05\n"
                "  0.1 0.2 0.5 1.0 0.0 8.0 0.0 0.0 0.0 0.0");
-  // No denitrification (it takes nitrogen out as gas); a constant algal P:C ratio.
+  // No denitrification in the water: it takes nitrogen out as gas, layer by layer, and the
+  // kinetics keep no book of it that a test could add back. A constant algal P:C ratio.
   replace_once(wc, "  20.0 20.0 0.069 0.069 0.5 0.1 0.5", "  20.0 20.0 0.069 0.069 0.5 0.1 0.0");
   replace_once(wc, "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 85.0 200.0",
                "  0.005 0.075 0.1 0.0 0.0 200.0 42.0 0.0 0.0");
@@ -145,7 +212,7 @@ inline void make_basin(ExampleProject& p, const Basin& b) {
   replace_once(wc, " BENTHIC FLUXES                             wqbenflx.inp",
                " BENTHIC FLUXES                             NONE");
   // A bed that keeps what it gets: no burial, no denitrification in either layer.
-  if (b.bed)
+  if (b.bed && !b.bed_sinks)
     replace_once(sd, "  1  0.1  0.25  5.0E-4  1.2E-4  0.131  0.1  0.25  20.0  1.0",
                  "  1  0.1  0.0  5.0E-4  1.2E-4  0.131  0.0  0.0  20.0  1.0");
 }

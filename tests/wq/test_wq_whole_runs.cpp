@@ -27,15 +27,25 @@ using testing::replace_once;
 
 // ---- Checks in the child.
 
-// The totals of the basin with the remainders of the water's constituents [g].
+// What the diagenesis bed buried and denitrified since the start, booked after every step.
+testing::WqBedSinks& bed_sinks() {
+  static testing::WqBedSinks s;
+  return s;
+}
+void watch_bed_sinks() { bed_sinks().after_step(); }
+
+// The totals of the basin with the remainders of the water's constituents and of the bed's
+// pools, and what the bed buried and denitrified [g].
 std::string wq_totals() {
   const testing::WqTotals t = testing::wq_totals_of_state(true);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "TOTALS %.17g %.17g %.17g %.17g %.17g %.17g %.17g", t.n, t.p, t.si,
-                t.c, t.bn, t.bp, t.bsi);
+  const testing::WqBedSinks& g = bed_sinks();
+  char buf[600];
+  std::snprintf(buf, sizeof buf,
+                "TOTALS %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", t.n, t.p,
+                t.si, t.c, t.bn, t.bp, t.bsi, g.n, g.p, g.si);
   return buf;
 }
-const testing::ExampleCheckName kTotals("wq-totals", &wq_totals);
+const testing::ExampleCheckName kTotals("wq-totals", &wq_totals, &watch_bed_sinks);
 
 // The bed under an anoxic bottom: cells whose hysteresis flag is set, the mean phosphate and
 // silica fluxes to the water [g/m2/day], the mean bottom oxygen [g/m3] and the mean dissolved
@@ -58,7 +68,10 @@ std::string wq_bed_state() {
 }
 const testing::ExampleCheckName kBed("wq-bed", &wq_bed_state);
 
-using Totals = testing::WqTotals;
+// The totals of water and bed, and what the bed buried and denitrified (sn, sp, ssi) [g].
+struct Totals : testing::WqTotals {
+  double sn = 0, sp = 0, ssi = 0;
+};
 
 // The first and the last totals a run reported.
 std::vector<Totals> totals_of(const ExampleRun& r) {
@@ -68,7 +81,8 @@ std::vector<Totals> totals_of(const ExampleRun& r) {
     std::istringstream ls(line);
     std::string tag;
     Totals x;
-    if (ls >> tag >> x.n >> x.p >> x.si >> x.c >> x.bn >> x.bp >> x.bsi && tag == "TOTALS")
+    if (ls >> tag >> x.n >> x.p >> x.si >> x.c >> x.bn >> x.bp >> x.bsi >> x.sn >> x.sp >> x.ssi &&
+        tag == "TOTALS")
       t.push_back(x);
   }
   return t;
@@ -118,28 +132,34 @@ TEST(WqWholeRun, ClosedBasinKeepsNitrogenPhosphorusAndSilicaInEveryOption) {
     }
 }
 
-// The bed takes exactly what the bottom layer lost, and gives the water exactly what it lost;
-// its own pools are single precision, so water + bed keep to their rounding (about 1e-7 of
-// the bed's share over the run).
+// The bed takes what the bottom layer lost, and gives the water exactly what it lost; its pools
+// keep their remainders and take the balance of the fluxes they exchange, so water + bed, with
+// what the bed buried and denitrified, keep to the rounding of those fluxes to single
+// precision (about 1e-9 over the two days, where the bed's own single-precision pools lost up
+// to 2e-7).
 TEST(WqWholeRun, SettlingIntoTheDiagenesisBedKeepsWaterPlusBed) {
   struct Case {
     const char* hscale;
     const char* steps;
     i32 first, last;  // kinetics options
+    bool sinks;       // the bed buries and denitrifies
   };
   // As given, and 10 times deeper (shorter steps for the deeper water's waves), where one
-  // step's settling is a tenth of a layer's as large a share.
-  for (const Case& c : {Case{"1.", "96", 1, 4}, Case{"10.", "960", 1, 1}})
+  // step's settling is a tenth of a layer's as large a share; a bed that buries and
+  // denitrifies.
+  for (const Case& c : {Case{"1.", "96", 1, 4, false}, Case{"10.", "960", 1, 1, false},
+                        Case{"1.", "96", 1, 2, true}})
     for (const char* loop : {"1", "0"})
       for (i32 option = c.first; option <= c.last; ++option) {
-        SCOPED_TRACE(::testing::Message()
-                     << "depth x" << c.hscale << " loop " << loop << " option " << option);
+        SCOPED_TRACE(::testing::Message() << "depth x" << c.hscale << " loop " << loop << " option "
+                                          << option << " sinks " << c.sinks);
         ExampleProject p("wq-basin");
         Basin b;
         b.option = option;
         b.loop = loop;
         b.settling = true;
         b.bed = true;
+        b.bed_sinks = c.sinks;
         b.hscale = c.hscale;
         b.steps = c.steps;
         make_basin(p, b);
@@ -147,12 +167,23 @@ TEST(WqWholeRun, SettlingIntoTheDiagenesisBedKeepsWaterPlusBed) {
         testing::expect_ran(r);
         const std::vector<Totals> t = totals_of(r);
         ASSERT_EQ(t.size(), 2u) << r.faults;
-        EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-6);
-        EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-6);
+        const auto n = [](const Totals& x) { return x.n + x.bn + x.sn; };
+        const auto ph = [](const Totals& x) { return x.p + x.bp + x.sp; };
+        const auto si = [](const Totals& x) { return x.si + x.bsi + x.ssi; };
+        EXPECT_LT(drift(n(t[0]), n(t[1])), 1e-7);
+        EXPECT_LT(drift(ph(t[0]), ph(t[1])), 1e-7);
         if (option >= 2) {
-          EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-6);
+          EXPECT_LT(drift(si(t[0]), si(t[1])), 1e-7);
         }
         EXPECT_GT(t[0].n - t[1].n, 1e-3 * t[0].n);  // the water did give matter to the bed
+        if (c.sinks) {
+          // The bed buried and gave off as gas far more than the bound.
+          EXPECT_GT(t[1].sn, 1e-3 * n(t[0]));
+          EXPECT_GT(t[1].sp, 1e-5 * ph(t[0]));
+        } else {
+          EXPECT_EQ(t[1].sn, 0.0);
+          EXPECT_EQ(t[1].sp, 0.0);
+        }
       }
 }
 
@@ -299,6 +330,42 @@ TEST(WqWholeRun, RisingAlgaeKeepTheirCarbonInEveryOption) {
       ASSERT_EQ(t.size(), 2u) << r.faults;
       EXPECT_LT(drift(t[0].c, t[1].c), 1e-5);
     }
+}
+
+// ---- A step too long for the flow.
+
+// The three-level loop moves the water quality over 2 DT: under a 10 m/s wind the basin's
+// flow carries more than a cell's water out of it in that step (horizontal Courant number
+// 1.4), and the explicit transport then amplifies the two-cell pattern by itself until the
+// fields overflow, within a week. The first such step names the cell in the run log and on
+// the console; at 8 m/s (0.9), or on the two-level loop over DT (0.7), nothing is named.
+TEST(WqWholeRun, TransportStepTooLongForTheFlowIsNamedInTheRunLog) {
+  struct Case {
+    const char* loop;
+    double wind;
+    bool named;
+  };
+  for (const Case& c : {Case{"0", 10.0, true}, Case{"1", 10.0, false}, Case{"0", 8.0, false}}) {
+    SCOPED_TRACE(::testing::Message() << "loop " << c.loop << " wind " << c.wind);
+    ExampleProject p("wq-basin");
+    Basin b;
+    b.option = 2;
+    b.loop = c.loop;
+    b.rising = true;
+    b.days = 1;
+    b.wind = c.wind;
+    b.corrections = std::string(c.loop) == "0" ? 8 : 0;
+    make_basin(p, b);
+    const ExampleRun r = p.run(1);
+    testing::expect_ran(r);
+    const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
+    const std::size_t at = log.find("HORIZONTAL COURANT NUMBER");
+    EXPECT_EQ(at != std::string::npos, c.named) << log;
+    if (c.named) {
+      EXPECT_NE(log.find("OF THE CONSTITUENT TRANSPORT ABOVE 1 AT I,J,K =", at), std::string::npos);
+      EXPECT_NE(r.run.err.find("HORIZONTAL COURANT NUMBER"), std::string::npos);
+    }
+  }
 }
 
 // ---- The diagenesis on both loops.

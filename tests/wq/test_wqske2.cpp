@@ -742,5 +742,19 @@ TEST(WqKinetics24Stops, HalfStepGrowthOfOneOrMore) {
               ::testing::ExitedWithCode(1), "RATE OF MACROALGAE TIMES HALF");
 }
 
+// A field gone to overflow upstream of the kinetics (an unstable transport) reaches them as a
+// value that is not a number: the stop says so, in place of a growth rate of 1 or more.
+TEST(WqKinetics24Stops, HalfStepGrowthThatIsNotANumber) {
+  EXPECT_EXIT(dying(+[] {
+                make_kinetics_box(KinBox{});
+                WQCONC(2, 1, 14) = std::nanf("");
+                kinetic_step(2);
+              }),
+              ::testing::ExitedWithCode(1),
+              "NET GROWTH RATE OF CYANOBACTERIA TIMES HALF THE KINETIC STEP, D, IS NOT A NUMBER AT "
+              "I, J, K =    2    2    1 IN STEP N =       100: A CONCENTRATION, THE LIGHT OR A "
+              "RATE IT IS FORMED FROM IS NOT A NUMBER");
+}
+
 }  // namespace
 }  // namespace kova
