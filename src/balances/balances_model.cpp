@@ -20,14 +20,19 @@ bool two_level(const StepCall& c) { return c.loop == TimeLoop::TwoLevel; }
 // itself (the depth takes what the bed gave up); and that step puts a level of its own in place
 // of the previous one (it starts both levels from the new depth), from which the next leapfrog
 // pass of the other parity then starts. Kept between the stages: what the leapfrog pass left,
-// what the pass held before its sediment step, and what each parity's last step ended with.
+// what the pass held at both levels before its sediment step, what each parity's last step
+// ended with, and the level the main set and the budget take each parity's next step to start
+// from: the end of its last step, or the previous level the sediment step put in place, whose
+// change they book when it is made.
 struct LevelChanges {
-  bool pending = false;           // a correction pass follows the leapfrog pass of this step
-  Contents8 before;               // what the leapfrog pass left
-  bool sediment_pending = false;  // a booked pass is in its sediment step
-  Contents8 before_sediment;      // what the pass held before its sediment step
+  bool pending = false;                // a correction pass follows the leapfrog pass of this step
+  Contents8 before;                    // what the leapfrog pass left
+  bool sediment_pending = false;       // a booked pass is in its sediment step
+  Contents8 before_sediment;           // what the pass held before its sediment step
+  Contents8 before_sediment_previous;  // the previous level before the sediment step
   bool ended[2] = {false, false};
-  Contents8 end[2];  // what the last step of each parity (the run's step mod 2) left
+  Contents8 end[2];       // what the last step of each parity (the run's step mod 2) left
+  Contents8 main_end[2];  // the level the main set and the budget start that parity's step from
 };
 state::RunWork<LevelChanges> kept_levels{"balances level changes"};
 
@@ -61,8 +66,11 @@ void start_three_level() {
   LevelChanges& w = *kept_levels;
   const int p = odd_run_step() ? 1 : 0;
   const bool jump = w.ended[p] && !hdmt_cold_first_step();
-  const Contents d = jump ? difference(domain_sums(true), w.end[p]) : Contents{};
-  if (jump) book_level_change_main(d);
+  const Contents8 start = jump ? domain_sums(true) : Contents8{};
+  const Contents d = jump ? difference(start, w.end[p]) : Contents{};
+  // The main set and the budget booked a change the sediment step made to this level when it
+  // made it: what is left of the jump for them is counted from that level.
+  if (jump) book_level_change_main(difference(start, w.main_end[p]));
   if (NBALCOUNT == NBALSTEPS) {
     if (jump && BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
     return;
@@ -101,6 +109,7 @@ void level_end() {
   w.pending = false;
   const int p = odd_run_step() ? 1 : 0;
   w.end[p] = now;
+  w.main_end[p] = now;
   w.ended[p] = true;
 }
 
@@ -113,12 +122,24 @@ bool booked_pass(i32 istl) { return istl != 2 || hdmt_cold_first_step(); }
 void sediment_level_before(i32 istl) {
   LevelChanges& w = *kept_levels;
   w.sediment_pending = sediment_on() && booked_pass(istl);
-  if (w.sediment_pending) w.before_sediment = domain_sums(false);
+  if (!w.sediment_pending) return;
+  w.before_sediment = domain_sums(false);
+  w.before_sediment_previous = domain_sums(true);
 }
 
+// The change of the new level books as a pass's own. The previous level the step put in place
+// moves the mean of the two newest levels, which the main set and the budget follow, by half
+// its change: they book it now, within the interval that reports this step, and count the next
+// step of the other parity from it. (Booked at that step, as the parity sets book it, it fell
+// after the report of an interval that ends here, which then missed half of it.)
 void sediment_level_after() {
   LevelChanges& w = *kept_levels;
-  if (w.sediment_pending) book_pass_change(difference(domain_sums(false), w.before_sediment));
+  if (w.sediment_pending) {
+    book_pass_change(difference(domain_sums(false), w.before_sediment));
+    const Contents8 previous = domain_sums(true);
+    book_level_change_main(difference(previous, w.before_sediment_previous));
+    w.main_end[odd_run_step() ? 0 : 1] = previous;
+  }
   w.sediment_pending = false;
 }
 

@@ -68,7 +68,12 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
         "SMASSIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
         "SMASSOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
         "SMASSBMO = VOLMBEG-(VOLMIN+VOLMOUT)", "SMASSEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
-        "SMASSERR = VOLMEND-VOLMBMO"})
+        "SMASSERR = VOLMEND-VOLMBMO",
+        // Which cells the salt and its fluxes cover: the same for both, so that a row closes.
+        "CELLS    = THE WATER CELLS THAT ARE NO CONCENTRATION OPEN-BOUNDARY CELL (CARDS C47 TO "
+        "C50):",
+        "           SMASSBEG AND SMASSEND HOLD THEIR SALT, SMASSOUT WHAT CROSSES THEIR FACES "
+        "WITH THOSE CELLS"})
     sal.line(std::string(6, ' ') + s);
   sal.empty(1);
   sal.line(

@@ -43,8 +43,12 @@ void close_v_face(i32 x) {
   }
 }
 
-// Every face of the cell closed, the cell emptied of surface potential, constituents and
-// turbulence; its temperature set to the reference temperature.
+// Every face of the cell closed, the cell emptied of surface potential and constituents, its
+// temperature set to the reference temperature and its turbulence to the floors every water
+// cell starts from and the closure keeps (q^2 at QQMIN, q^2 l at QQLMIN). A cell left at 0
+// would have the eddy viscosity's Richardson number as 0/0 (the buoyancy difference of its
+// emptied layers over its q^2) on two or more layers, and the NaN would reach the external
+// solution through the cell's row.
 void isolate_cell(i32 l) {
   close_u_face(l);
   close_u_face(l + 1);
@@ -60,10 +64,10 @@ void isolate_cell(i32 l) {
     BUOY(l, k) = 0;
     DENSAUX(l, k) = 0;
     DENSAUX2(l, k) = 0;
-    TURBQ2(l, k) = 0;
-    TURBQ2P(l, k) = 0;
-    TURBQ2L(l, k) = 0;
-    TURBQ2LP(l, k) = 0;
+    TURBQ2(l, k) = QQMIN;
+    TURBQ2P(l, k) = QQMIN;
+    TURBQ2L(l, k) = QQLMIN;
+    TURBQ2LP(l, k) = QQLMIN;
     SED(l, k, 1) = 0;
     SED1(l, k, 1) = 0;
     TEM(l, k) = REFTEM;

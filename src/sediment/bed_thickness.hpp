@@ -24,16 +24,24 @@ inline f64 bed_thickness(i32 l) {
   return h;
 }
 
+// Solids volume per unit dry mass of class c [m3/g], 1 / (1e6 SSG) from the specific gravity of
+// card C39 or C41 value 4: the bed's one conversion from mass to volume, the same value the
+// class steps turn their bed fluxes into volume fluxes with. The specific volume of value 3
+// (SEDCLASPA) serves the water column only (the mixture density, hindered settling): a bed
+// built, eroded and deposited by one density and consolidated by another would gain or lose
+// thickness, and pore water, every step.
+inline f32 solids_volume_per_mass(i32 c) { return 1.0f / (1e6f * SEDCLASSP1(c)); }
+
 // Solids volume per unit area of layer k of cell l [m]: the masses of the transported classes
 // (with their remainders) times their solids volumes per unit mass, as the bed was built.
 inline f64 layer_solids(i32 l, i32 k) {
   f64 v = 0.0;
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns)
-      v += f64(SEDCLASPA(ns)) * store_total(SEDB(l, k, ns), SEDBREM(l, k, ns));
+      v += f64(solids_volume_per_mass(ns)) * store_total(SEDB(l, k, ns), SEDBREM(l, k, ns));
   if (ISTRAN(7) > 0)
     for (i32 nx = 1; nx <= NSND; ++nx)
-      v += f64(SEDCLASPA(NSED + nx)) * store_total(SNDB(l, k, nx), SNDBREM(l, k, nx));
+      v += f64(solids_volume_per_mass(NSED + nx)) * store_total(SNDB(l, k, nx), SNDBREM(l, k, nx));
   return v;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/common.hpp"
 #include "input/card.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/bedinit_steps.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
@@ -146,14 +147,14 @@ void bed_from_masses() {
       for (i32 ns = 1; ns <= NSED; ++ns)
         for (i32 k = 1; k <= KB; ++k)
           for (i32 l = 2; l <= LA; ++l) {
-            HBED(l, k) += SEDCLASPA(ns) * SEDB(l, k, ns);
+            HBED(l, k) += solids_volume_per_mass(ns) * SEDB(l, k, ns);
             BEDLAYTOT(l, k) += SEDB(l, k, ns);
           }
     if (sand_on())
       for (i32 nx = 1; nx <= NSND; ++nx)
         for (i32 k = 1; k <= KB; ++k)
           for (i32 l = 2; l <= LA; ++l) {
-            HBED(l, k) += SEDCLASPA(NSED + nx) * SNDB(l, k, nx);
+            HBED(l, k) += solids_volume_per_mass(NSED + nx) * SNDB(l, k, nx);
             SNDBTOT(l, k) += SNDB(l, k, nx);
           }
     for (i32 k = 1; k <= KB; ++k)
@@ -366,8 +367,8 @@ void class_fractions() {
   auto volumes = [](i32 c, auto mass, auto mass1) {
     for (i32 k = 1; k <= KB; ++k)
       for (i32 l = 2; l <= LA; ++l) {
-        BEDVOLFRAC(l, k, c) = SEDCLASPA(c) * mass(l, k);
-        BEDMASSFRAC(l, k, c) = SEDCLASPA(c) * mass1(l, k);
+        BEDVOLFRAC(l, k, c) = solids_volume_per_mass(c) * mass(l, k);
+        BEDMASSFRAC(l, k, c) = solids_volume_per_mass(c) * mass1(l, k);
       }
   };
   if (cohesive_on())

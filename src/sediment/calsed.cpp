@@ -145,8 +145,14 @@ void bed_exchange(i32 ns, i32 l, f64 into) {
 void class_block(i32 ns, const CellBlock& b) {
   SEDSETTLE(ns, b.first, b.last);
   if (KC > 1) settle_column(ns, b);
-  for (i32 l = b.first; l <= b.last; ++l)
-    if (CELLWET(l)) bed_exchange(ns, l, KC > 1 ? settled_from(ns, l, 2) : 0.0);
+  // A dry cell exchanges nothing with its bed: its bed flux is 0, not that of its last wet
+  // step, for the toxics, the balances and the diagnostics that read it.
+  for (i32 l = b.first; l <= b.last; ++l) {
+    if (CELLWET(l))
+      bed_exchange(ns, l, KC > 1 ? settled_from(ns, l, 2) : 0.0);
+    else
+      SEDFLUXK(l, 0, ns) = 0.0f;
+  }
   if (IGRPOPT(GRP_SED) == 1 && KC >= 2)
     SETTLE_ANTIDIFF(SED, SEDREM, SEDFLUXK, ns, ns, b.first, b.last);
   if (SEDDIAGOPT > 0)

@@ -67,12 +67,18 @@ void settle_column(const CellBlock& b, i32 nx, i32 ns) {
     }
 }
 
-// A dry cell has no bed exchange: its bottom layer takes what settled into it.
+// A dry cell has no bed exchange: its bottom layer takes what settled into it, and its bed
+// flux and its equilibrium concentration are 0, not those of its last wet step, for the
+// toxics, the balances and the diagnostics that read them.
 void settle_into_dry_bottom(i32 l, i32 nx) {
-  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
-  store_set_signed(
-      SND(l, 1, nx), SNDREM(l, 1, nx),
-      store_total(SND(l, 1, nx), SNDREM(l, 1, nx)) - f64(DTSTEP) * f64(SNDFLUXZ(l, 1, nx)) / h);
+  if (KC >= 2) {
+    const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+    store_set_signed(
+        SND(l, 1, nx), SNDREM(l, 1, nx),
+        store_total(SND(l, 1, nx), SNDREM(l, 1, nx)) - f64(DTSTEP) * f64(SNDFLUXZ(l, 1, nx)) / h);
+  }
+  SNDFLUXZ(l, 0, nx) = 0.0f;
+  SNDCELLFLX(l, nx) = 0.0f;
 }
 
 // Equilibrium concentration of the bottom layer and the exchange of the bottom layer with the
@@ -230,7 +236,7 @@ void column_and_bed(i32 nx, i32 ns) {
         SNDBLCUT(l) = 1.0f;
         SNDBLLIM(l) = 0;
         if (!CELLWET(l)) {
-          if (KC >= 2) settle_into_dry_bottom(l, nx);
+          settle_into_dry_bottom(l, nx);
           continue;
         }
         bed_exchange(l, nx, ns);

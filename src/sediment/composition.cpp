@@ -3,6 +3,7 @@
 // sand shares BEDLAYH/BEDLAYG [-] up to the top layer and the void ratios [-] of the cohesive
 // and the sand fraction that consolidation reads next. One parallel pass over the cell blocks.
 #include "common/blocks.hpp"
+#include "sediment/bed_thickness.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
 
@@ -28,14 +29,14 @@ void composition_block(const CellBlock& b) {
     for (i32 ns = 1; ns <= nsed; ++ns)
       for (i32 k = 1; k <= kb; ++k)
         for (i32 l = b.first; l <= b.last; ++l) {
-          BEDVOLFRAC(l, k, ns) = SEDCLASPA(ns) * SEDB(l, k, ns);
+          BEDVOLFRAC(l, k, ns) = solids_volume_per_mass(ns) * SEDB(l, k, ns);
           BEDINITA(l, k) += BEDVOLFRAC(l, k, ns);
         }
   if (snd)
     for (i32 nx = 1; nx <= nsnd; ++nx)
       for (i32 k = 1; k <= kb; ++k)
         for (i32 l = b.first; l <= b.last; ++l) {
-          BEDVOLFRAC(l, k, nsed + nx) = SEDCLASPA(nsed + nx) * SNDB(l, k, nx);
+          BEDVOLFRAC(l, k, nsed + nx) = solids_volume_per_mass(nsed + nx) * SNDB(l, k, nx);
           BEDINITA(l, k) += BEDVOLFRAC(l, k, nsed + nx);
         }
   const i32 c0 = sed ? 1 : nsed + 1;

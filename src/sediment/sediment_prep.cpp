@@ -48,7 +48,7 @@ void composition(const CellBlock& b) {
     for (i32 ns = 1; ns <= NSED; ++ns)
       for (i32 k = 1; k <= KB; ++k)
         for (i32 l = b.first; l <= b.last; ++l) {
-          BEDVOLFRAC(l, k, ns) = SEDCLASPA(ns) * SEDB(l, k, ns);
+          BEDVOLFRAC(l, k, ns) = solids_volume_per_mass(ns) * SEDB(l, k, ns);
           BEDINITA(l, k) += BEDVOLFRAC(l, k, ns);
         }
   if (snd)
@@ -56,7 +56,7 @@ void composition(const CellBlock& b) {
       const i32 c = NSED + nx;
       for (i32 k = 1; k <= KB; ++k)
         for (i32 l = b.first; l <= b.last; ++l) {
-          BEDVOLFRAC(l, k, c) = SEDCLASPA(c) * SNDB(l, k, nx);
+          BEDVOLFRAC(l, k, c) = solids_volume_per_mass(c) * SNDB(l, k, nx);
           BEDINITA(l, k) += BEDVOLFRAC(l, k, c);
         }
     }

@@ -41,8 +41,10 @@ void balance_cell(i32 l, i32 nt) {
   }
 
   // Rows without pore water or mobile toxic stay out of the system: their faces carry
-  // nothing and their masses are kept. Row n + 1 is the bottom water layer.
-  auto moves = [&](i32 j) { return j <= n ? bed_row_moves(l, j, nt) : 1.0f - pw > 0.0f; };
+  // nothing and their masses are kept. Row n + 1 is the bottom water layer; a dry cell's stays
+  // out too, so that its bed exchanges nothing with its water and keeps its toxic.
+  const bool dry = !CELLWET(l);
+  auto moves = [&](i32 j) { return j <= n ? bed_row_moves(l, j, nt) : !dry && 1.0f - pw > 0.0f; };
 
   // Step 5: assembly. Face j is the top face of row j (j = n: the bed surface).
   auto q = [&](i32 k) { return BEDLAYE(l, k); };
@@ -133,8 +135,9 @@ void balance_cell(i32 l, i32 nt) {
     TOXBEDFLX(l, nt) = 0.0f;
     return;
   }
+  // A dry cell's water took no part: the bed's rounding stays in the bed.
   const f32 dmass = b + w - TOXBMASS0(l) - TOXWMASS0(l);
-  const f32 dmb = dmass * b / (b + w);
+  const f32 dmb = dry ? dmass : dmass * b / (b + w);
   const f32 dmw = dmass - dmb;
   if (hw > 0.0f) TOX(l, 1, nt) -= dmw / hw;
   f64 sum = 0.0;

@@ -58,6 +58,14 @@ inline f64 macroalgae_step(i32 l) {
 inline f64 bed_step() { return IWQBEN == 1 ? f64(SMFLUXDT) : f64(DTWQACT); }
 inline f64 bed_gain(f32 f, f64 h) { return f64(f) * bed_step() / h; }
 
+// Whether the bottom layer of cell l takes the benthic fluxes, one rule for every kinetics
+// option: a dry cell's bed feeds no water. The diagenesis model gives a cell that is dry when
+// it steps none and keeps the matter in its bed (its fluxes are 0 there), so its fluxes are
+// taken wherever they are, whatever the cell's state at the next kinetic step, and the water
+// takes exactly what the bed gave; fluxes of the control file or the benthic-flux file come
+// from no bed and are taken by wet cells only.
+inline bool bed_feeds(i32 l) { return IWQBEN == 1 || CELLWET(l); }
+
 // The downward velocity of a settling constituent [m/day]: a rising one (negative) moves up
 // explicitly and settles nothing.
 inline f64 sinking(f32 w) { return w >= 0.0f ? f64(w) : 0.0; }

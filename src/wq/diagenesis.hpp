@@ -26,6 +26,9 @@ struct SedCell {
   f32 jc = 0, sal = 0, ch4m = 0, kch4 = 0;
   f32 kh2s = 0, a12h2s = 0, a22h2s = 0, a21h2s = 0, b2h2s = 0, h2s0 = 0;
   bool sulfide = false;  // salinity above SMSALCR: the sulfide path, else the methane path
+  // The surface closed to the water: the cell is dry, so layer 1 exchanges no dissolved matter
+  // with water that is not there and the bed keeps what it would have given or taken.
+  bool closed = false;
   // results
   f32 s = 0, nh41 = 0, nh42 = 0, jnit = 0, no31 = 0, no32 = 0, jden = 0, jcr = 0;
   f32 h2s1 = 0, h2s2 = 0, jaqh2s = 0, csod = 0, csodmx = 0, jch4aq = 0, jch4g = 0, nsod = 0;

@@ -2,7 +2,8 @@
 // the kinetic step DTWQACT [day]: sediment temperature, deposition into the three reactivity
 // classes, their decay and burial, benthic stress and its hysteresis, mixing velocities, the
 // oxygen demand with the ammonium, nitrate and sulfide or methane balances, phosphate and
-// silica, and the fluxes back to the water [g/m2/day]. Runs serially after the kinetics.
+// silica, and the fluxes back to the water [g/m2/day]; a dry cell's bed exchanges no dissolved
+// matter with the water and keeps it. Runs serially after the kinetics.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -49,6 +50,7 @@ void zbrent_log(i32 l, f32 sod, i32 ierr) {
 void oxygen_demand(i32 l, i32& fails) {
   const i32 z = ISMZMAP(l), it = ITSED(l);
   SedCell c;
+  c.closed = !CELLWET(l);
   c.o2 = DOSED(l);
   c.knit = SMVNIT(z) * TTHNH4(it) * c.o2 / ((KMNH4O2 + c.o2 + 1.0e-12f) * (KMNH4 + G1NH4(l)));
   c.a12nh4 = KL12(l) * FD2NH4 + W12(l) * FP2NH4;
@@ -97,13 +99,18 @@ void oxygen_demand(i32 l, i32& fails) {
     // layer-2 store for a later rise of the salinity.
     SMDIAG6(l) = 0.0f;
   }
-  BENFLUX4(l) = -sod * SMSODF(z);
+  // A dry cell's bed takes its oxygen from the air and gives the water nothing.
+  BENFLUX4(l) = c.closed ? 0.0f : -sod * SMSODF(z);
   SMDIAG2(l) = -c.csod;
   SMDIAG1(l) = -c.nsod;
   JNIT(l) = c.jnit;
   JDEN(l) = c.jden;
   JAQH2S(l) = c.jaqh2s + c.jch4aq;
   JGCH4(l) = c.jch4g;
+  if (c.closed) {
+    BENFLUX1(l) = BENFLUX2(l) = BENFLUX3(l) = 0.0f;
+    return;
+  }
   BENFLUX2(l) = s * (FD1NH4 * c.nh41 - c.nh40);
   BENFLUX3(l) = s * (c.no31 - c.no30);
   BENFLUX1(l) = c.jaqh2s + c.jch4aq - s * WQCONC(l, 1, 18);
@@ -121,9 +128,13 @@ f32 layer1_dissolved(f32 p2, f32 dp1, f32 o2, f32 o2crit) {
   return 1.0f / (pi1 * RM1 + 1.0f);
 }
 
+// The transfer of dissolved matter between layer 1 and the water: SS, none where the cell is
+// dry.
+f32 water_transfer(i32 l) { return CELLWET(l) ? SS(l) : 0.0f; }
+
 void phosphate(i32 l) {
   const i32 z = ISMZMAP(l);
-  const f32 s = SS(l);
+  const f32 s = water_transfer(l);
   const f32 fd1 = layer1_dissolved(P2PO4, DP1PO4(z), bottom_oxygen(l), SMO2PO4);
   const f32 a21 = KL12(l) * fd1 + (1.0f - fd1) * W12(l) + SMWBUR(z);
   const f32 a12 = KL12(l) * FD2PO4 + W12(l) * FP2PO4;
@@ -141,7 +152,7 @@ void phosphate(i32 l) {
 
 void silica(i32 l, f32 dt) {
   const i32 z = ISMZMAP(l), it = ITSED(l);
-  const f32 s = SS(l);
+  const f32 s = water_transfer(l);
   DFSIDT(l) = (SICRATIO * WQDEPFLX9(l) + WQDEPFLX1(l) + JSIDET) * SMDTOH(z);
   const f32 p = GPSI(l);
   GPSI(l) = (p + DFSIDT(l)) / (dt * TKPSI(it) * (SISAT - FD2SI * G2SI(l)) / (p + KMPSI + 1.0e-18f) +

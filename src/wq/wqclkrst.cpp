@@ -218,13 +218,14 @@ bool read_water_column_clock(f32 gathered) {
 }
 
 // The block of benthic fluxes after the cell records. A file written before the block
-// existed ends with the cell records: the first kinetic step then takes the fluxes the run
-// started with, and the console says so.
+// existed ends with the cell records: no diagenesis step of this run has given the water
+// anything yet (SMFLUXDT stays 0), so the first kinetic step takes no benthic flux, as the
+// bed has lost none, and the console says so.
 void read_fluxes(InputFile& in, const std::string& file) {
   std::string line;
   if (!in.next_line(line)) {
     console(" WQ: " + file +
-            " HOLDS NO BENTHIC FLUXES: THE FIRST KINETIC STEP TAKES THOSE THE RUN STARTED WITH");
+            " HOLDS NO BENTHIC FLUXES: THE FIRST KINETIC STEP TAKES NONE FROM THE BED");
     return;
   }
   std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/kinetics.hpp"
 
 namespace kova {
@@ -101,7 +102,8 @@ void layer(const CellBlock& b, i32 k) {
   if (k == KC)
     for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += WQKIN20(l);
   if (k == 1)
-    for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += BENFLUX4(l) * WQCELL(l);
+    for (i32 l = b.first; l <= b.last; ++l)
+      if (wqmass::bed_feeds(l)) WQKIN03(l) += BENFLUX4(l) * WQCELL(l);
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 m = WQBCMASK(l);
     const f32 c = WQCONCOLD(l, k, 19);

@@ -38,7 +38,8 @@ void nitrogen(const CellBlock& b, i32 k) {
     if (k == KC && CELLWET(l))
       r += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l));
     r *= dt;
-    if (benflux != nullptr && k == 1 && CELLWET(l)) r += wqmass::bed_gain((*benflux)(l), h);
+    if (benflux != nullptr && k == 1 && wqmass::bed_feeds(l))
+      r += wqmass::bed_gain((*benflux)(l), h);
     return r;
   };
   struct Pool {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "state/state.hpp"
+#include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
@@ -28,7 +29,7 @@ void cod_and_oxygen(const CellBlock& b, i32 k) {
     }
     if (k == 1)
       for (i32 l = b.first; l <= b.last; ++l)
-        if (CELLWET(l)) WQKIN03(l) = BENFLUX1(l) * WQCELL(l) + WQKIN03(l);
+        if (wqmass::bed_feeds(l)) WQKIN03(l) = BENFLUX1(l) * WQCELL(l) + WQKIN03(l);
     if (k == KC)
       for (i32 l = b.first; l <= b.last; ++l)
         if (CELLWET(l))
@@ -67,7 +68,7 @@ void cod_and_oxygen(const CellBlock& b, i32 k) {
   }
   if (k == 1) {
     for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) continue;
+      if (!wqmass::bed_feeds(l)) continue;
       WQKIN03(l) += std::pow(WQCARDV7, TEM(l, 1) - 20.0f) * BENFLUX4(l) * WQCELL(l);
       if (comp) {
         // The component keeps the base 1.065 whatever the balance uses.

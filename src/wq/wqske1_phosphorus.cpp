@@ -78,7 +78,7 @@ void phosphorus(const CellBlock& b, i32 k) {
             (f64(WQKIN17(l)) * WQCSUMD(l, 7) + algal(l, FPIC, FPID, FPIG, FPIP, FPIM, FPIPM, 1.0) +
              f64(WQKIN26(l)) * WQCSUMD(l, 9)) *
                 hdt;
-    if (k == 1 && CELLWET(l)) e += wqmass::bed_gain(BENFLUX5(l), h);
+    if (k == 1 && wqmass::bed_feeds(l)) e += wqmass::bed_gain(BENFLUX5(l), h);
     if (k < KC) {
       const f64 wa = wqmass::sorbent_velocity(WQZONEMAP(l, k + 1)) *
                      f64(wqmass::sorbed_share(KPO4P, l, k + 1));

@@ -38,7 +38,7 @@ void silica(const CellBlock& b, i32 k) {
           (f64(FSID) * f64(WQRATE3(l)) + f64(FSIP) * f64(WQKIN07(l)) - f64(WQCELLA3(l))) *
           f64(SICRATIO) * WQCSUMD(l, 2);
       f64 e = r * dt + (f64(WQTTAB16(WQTEMPIDX(l))) * WQCSUMD(l, 16) + diatoms) * hdt;
-      if (k == 1 && CELLWET(l)) e += wqmass::bed_gain(BENFLUX6(l), h);
+      if (k == 1 && wqmass::bed_feeds(l)) e += wqmass::bed_gain(BENFLUX6(l), h);
       if (k < KC) {
         const f64 wa = wqmass::sorbent_velocity(WQZONEMAP(l, k + 1)) *
                        f64(wqmass::sorbed_share(KSAP, l, k + 1));

@@ -51,7 +51,7 @@ void cod(const CellBlock& b, i32 k) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 c = WQCONCOLD(l, k, 18);
     f32 s = load_rate(l, k, 18);
-    if (k == 1) s += BENFLUX1(l) * WQCELL(l);
+    if (k == 1 && wqmass::bed_feeds(l)) s += BENFLUX1(l) * WQCELL(l);
     WQKIN24(l) = 1.0f / (1.0f - WQKIN14(l));
     WQKIN03(l) = DTWQACT * s + c + WQKIN14(l) * c;
   }
@@ -78,6 +78,7 @@ void oxygen(const CellBlock& b, i32 k) {
     for (i32 l = b.first; l <= b.last; ++l) WQKIN03(l) += WQKIN20(l);
   if (k == 1)
     for (i32 l = b.first; l <= b.last; ++l) {
+      if (!wqmass::bed_feeds(l)) continue;
       const f32 f = std::pow(WQCARDV7, TEM(l, 1) - 20.0f);
       WQKIN03(l) += f * BENFLUX4(l) * WQCELL(l);
       WQCMPACC19(l, k) += BENFLUX4(l) * dt;

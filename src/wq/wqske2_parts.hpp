@@ -96,7 +96,7 @@ void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Settle set
     f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
     if (top) r += f64(WQATMLOAD(l, k, n)) * f64(WQCELL6(l));
     f64 e = dt * r + src(l) * hdt;
-    if (bed) e += f64((*benflux)(l)) * bed_dt / h;
+    if (bed && wqmass::bed_feeds(l)) e += f64((*benflux)(l)) * bed_dt / h;
     if (!top) e += settle(l, k + 1) * hdt * WQCSUMD(l, n) / h;
     if (rise != nullptr) e += wqmass::rising(*rise, l, k, n, h);
     const f64 sum = wqmass::advance(l, k, n, x, e);

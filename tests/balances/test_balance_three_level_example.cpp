@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,58 @@ TEST(BalanceThreeLevelExample, TheThreeSetsBookTheBedChangeAlike) {
   for (std::size_t k = 0; k < out[0].size(); ++k)
     for (int s : {1, 2})
       EXPECT_NEAR(out[s][k], out[0][k], 0.5) << kSets[s] << " interval " << k + 1;
+}
+
+// The channel with cells 30 times as large (card C11 value 3), as deep and 100 times as deep
+// (values 9 and 13), over a day in intervals of one step: the tide brings salt in through the
+// open west end while the bed and the depth follow each other (card C37 value 3 = 1). Every
+// row of the salt budget BUDGET3.OUT closes to 1e-5 of what its cells hold, the step of each
+// sediment step too (which puts a level of its own in place of the previous one), and so does
+// the water budget BUDGET2.OUT; the main set of the balance, BAL.OUT, which books the same
+// cells over the same steps, reports the same salt.
+TEST(BalanceThreeLevelExample, TheSaltBudgetOfAnOpenChannelClosesEveryRowAndAgreesWithTheBalance) {
+  for (const char* depth : {"1.", "100."}) {
+    SCOPED_TRACE(std::string("depths x ") + depth);
+    ExampleProject p("sediment-channel");
+    three_level(p, 2880, 1);
+    ASSERT_TRUE(p.change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+                         std::string("   100. 50. 30. 0      0.      1.     0.1  0.   ") + depth +
+                             "     0.05 0.1  0.   " + depth));
+    const testing::ExampleRun r = p.run(1);
+    testing::expect_ran(r);
+    for (const char* f : {"BUDGET3.OUT", "BUDGET2.OUT"}) {
+      SCOPED_TRACE(f);
+      // N BEG IN OUT BMO END ERR: a row a step but the correction steps, which start none.
+      const auto rows = testing::budget_rows(output(p, f));
+      ASSERT_EQ(rows.size(), 2520u);
+      int bad = 0;
+      for (const auto& row : rows)
+        if (!(std::fabs(row.at(6)) <= 1e-5 * std::fabs(row.at(5))) && ++bad <= 5)
+          ADD_FAILURE() << "step " << row[0] << ": error " << row[6] << " of " << row[5];
+      EXPECT_EQ(bad, 0);
+    }
+    const std::string bal = output(p, "BAL.OUT");
+    const std::vector<int> steps = interval_ends(bal);
+    const auto begin = rows_under(bal, " INITIAL VOLUME"), out = rows_under(bal, " VOLUME OUT"),
+               end = rows_under(bal, " FINAL VOLUME");
+    std::map<int, std::size_t> at;
+    for (std::size_t k = 0; k < steps.size(); ++k) at[steps[k]] = k;
+    ASSERT_EQ(begin.size(), steps.size());
+    ASSERT_EQ(end.size(), steps.size());
+    int compared = 0;
+    for (const auto& row : testing::budget_rows(output(p, "BUDGET3.OUT"))) {
+      const auto it = at.find(static_cast<int>(row.at(0)));
+      ASSERT_NE(it, at.end()) << "step " << row[0];
+      const std::size_t k = it->second;
+      // The two files print the same single-precision sums, each in its own format.
+      const double slack = 2e-7 * std::fabs(row[5]) + 1e-3;
+      EXPECT_NEAR(begin[k][1], row[1], slack) << "step " << row[0];
+      EXPECT_NEAR(out[k][1], row[3], slack) << "step " << row[0];
+      EXPECT_NEAR(end[k][1], row[5], slack) << "step " << row[0];
+      ++compared;
+    }
+    EXPECT_EQ(compared, 2520);
+  }
 }
 
 // Card C6 with column 10 (groups into the restart) and column 9 (groups read from it) set.

@@ -22,6 +22,8 @@ class CellMask : public testing::GridProject {
                        "9999"},
                       3);
     REFTEM = 12.5f;
+    QQMIN = 1e-8f;
+    QQLMIN = 1e-12f;
     for (FArray<f32, 1>* a : {&FACEU, &FACEV, &FACESW2, &FACESW3, &QXEXT, &QXEXT1, &QXEXTAUX,
                               &QYEXT, &QYEXT1, &QYEXTAUX, &P, &P1})
       a->fill(1.0f);
@@ -99,7 +101,12 @@ TEST_F(CellMask, TypesOneToFourCloseTheirFaces) {
     EXPECT_EQ(P1(2), isolated ? 0.0f : 1.0f);
     for (i32 k = 1; k <= KC; ++k) {
       EXPECT_EQ(SAL(2, k), isolated ? 0.0f : 1.0f);
-      EXPECT_EQ(TURBQ2LP(2, k), isolated ? 0.0f : 1.0f);
+      // The turbulence at the floors every water cell keeps, not at 0: the eddy viscosity
+      // divides by q^2.
+      EXPECT_EQ(TURBQ2(2, k), isolated ? QQMIN : 1.0f);
+      EXPECT_EQ(TURBQ2P(2, k), isolated ? QQMIN : 1.0f);
+      EXPECT_EQ(TURBQ2L(2, k), isolated ? QQLMIN : 1.0f);
+      EXPECT_EQ(TURBQ2LP(2, k), isolated ? QQLMIN : 1.0f);
       EXPECT_EQ(SED1(2, k, 1), isolated ? 0.0f : 1.0f);
       EXPECT_EQ(TEM(2, k), isolated ? 12.5f : 1.0f);
       EXPECT_EQ(TEM1(2, k), isolated ? 12.5f : 1.0f);

@@ -5,6 +5,7 @@
 // and the root finder and 2 x 2 solver on their own.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "wq/sm_fixture.hpp"
 
@@ -122,6 +123,43 @@ TEST_F(Smmbe, TheDemandSolvesItsBalanceAndTheStoredResultsBelongToIt) {
   EXPECT_LT(lowest, 0.2f);
   EXPECT_GT(highest, 8.0f);
   EXPECT_EQ(ZBRENTFAILS, 0);
+}
+
+// A dry cell's layer 1 trades no dissolved matter with water that is not there: its fluxes to
+// the water are 0 and its bed's balances do not see the bottom water's concentrations, in
+// salt water (sulfide) and fresh (methane, whose dissolved part leaves with the gas). Cells 2
+// and 3 start alike but for the nutrients, COD and silica of their water, three times as high
+// in cell 3: dry, their beds come out the same; wet, they do not.
+TEST_F(Smmbe, ADryCellsBedGivesTheWaterNothingAndKeepsItsMatter) {
+  for (const f32 sal : {30.0f, 0.5f})
+    for (const bool dry : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "salinity " << sal << (dry ? " dry" : " wet"));
+      water(8.0f, sal, 1.0f);
+      WQCONC(3, 1, 14) *= 3.0f;
+      WQCONC(3, 1, 15) *= 3.0f;
+      WQCONC(3, 1, 18) *= 3.0f;
+      WQCELLK1(3, 1) *= 3.0f;
+      WQCELLK2(3, 1) *= 3.0f;
+      // Cell 3's bed as cell 2's, which the earlier cases moved apart.
+      for (FArray<f32, 1>* a : {&G1NH4, &G2NH4, &G2NO3, &G2PO4, &G2H2S, &GPSI, &G2SI, &GBST, &GT})
+        (*a)(3) = (*a)(2);
+      for (FArray<f32, 2>* a : {&GPON, &GPOP, &GPOC})
+        for (i32 m = 1; m <= 3; ++m) (*a)(3, m) = (*a)(2, m);
+      CELLWET(2) = CELLWET(3) = b32(!dry);
+      SMMBE();
+      EXPECT_EQ(G2NH4(3) == G2NH4(2), dry);
+      if (dry) {
+        for (const FArray<f32, 1>* g : {&G1NH4, &G2NH4, &G2NO3, &G2PO4, &G2SI, &SMDIAG4})
+          EXPECT_EQ((*g)(3), (*g)(2));
+        for (const FArray<f32, 1>* f :
+             {&BENFLUX1, &BENFLUX2, &BENFLUX3, &BENFLUX4, &BENFLUX5, &BENFLUX6, &JAQH2S})
+          EXPECT_EQ((*f)(3), 0.0f);
+      } else {
+        EXPECT_NE(BENFLUX2(3), 0.0f);
+        EXPECT_NE(BENFLUX4(3), 0.0f);
+      }
+      CELLWET(2) = CELLWET(3) = b32(true);
+    }
 }
 
 TEST_F(Smmbe, FreshWaterKeepsTheCellsOwnSulfideStore) {

@@ -224,7 +224,7 @@ TEST_P(WqRestartTwin, TheFirstKineticStepAfterARestartContinuesTheRun) {
 }
 
 // A diagenesis clock file written before it held the benthic fluxes ends with its cell records:
-// it still restarts the run, and the console says which fluxes the first kinetic step takes.
+// it still restarts the run, and the console says that the first kinetic step takes none.
 TEST_P(WqRestartTwin, AClockFileWithoutTheBenthicFluxesStillRestarts) {
   ExampleProject whole("wq-basin"), again("wq-basin");
   shape(whole, 1, kT, "0.", false);
@@ -240,7 +240,7 @@ TEST_P(WqRestartTwin, AClockFileWithoutTheBenthicFluxesStillRestarts) {
   EXPECT_EQ(read_file(again.dir() / "wqsdclkrst.inp").find(flux), std::string::npos);
   expect_ran(r);
   EXPECT_NE(r.run.err.find(" WQ: WQSDCLKRST.INP HOLDS NO BENTHIC FLUXES: THE FIRST KINETIC STEP "
-                           "TAKES THOSE THE RUN STARTED WITH"),
+                           "TAKES NONE FROM THE BED"),
             std::string::npos)
       << r.run.err;
 }

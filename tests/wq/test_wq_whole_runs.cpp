@@ -5,6 +5,8 @@
 // switches the hysteresis of the bed and its anoxic phosphate release on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +154,132 @@ TEST(WqWholeRun, SettlingIntoTheDiagenesisBedKeepsWaterPlusBed) {
         }
         EXPECT_GT(t[0].n - t[1].n, 1e-3 * t[0].n);  // the water did give matter to the bed
       }
+}
+
+// ---- The basin turned into a tidal flat: its bed rises from -2 m at the west wall to 0.6 m at
+// the east wall and its surface starts tilted from -0.2 m to 1.1 m, so the water runs off the
+// east columns and back; wetting and drying with its cut-off variant (card C5 value 5 = -1),
+// under which a cell whose faces have all closed is dry (the two-level loop has it), steps of
+// 20 s. A dry cell's bed feeds no water: the diagenesis gives it no flux and keeps the matter in
+// the bed, so a dry cell's water and bed together keep their nitrogen, phosphorus and silica
+// step by step in every option, and the flat keeps them as its transport keeps them.
+
+// Nitrogen, phosphorus and silica of cell l, its water and its bed together (as wq_totals
+// counts them) [g].
+std::array<double, 3> cell_totals(i32 l) {
+  std::array<double, 3> t = {0, 0, 0};
+  const double pc = static_cast<double>(1.0f / CPPRM1);
+  for (i32 k = 1; k <= KC; ++k) {
+    const double v = static_cast<double>(CELLAREA(l)) * HP(l) * LAYERFRAC(k);
+    const auto q = [&](i32 m) { return static_cast<double>(WQCONC(l, k, m)) + WQCONCREM(l, k, m); };
+    t[0] += v * (ANCC * q(1) + ANCD * q(2) + ANCG * q(3) + q(11) + q(12) + q(13) + q(14) + q(15));
+    t[1] += v * (pc * (q(1) + q(2) + q(3)) + q(7) + q(8) + q(9) + q(10));
+    t[2] += v * (q(16) + q(17) + SICRATIO * q(2));
+  }
+  const double h = static_cast<double>(CELLAREA(l)) * SMHSD(ISMZMAP(l));
+  for (i32 m = 1; m <= 3; ++m) {
+    t[0] += h * GPON(l, m);
+    t[1] += h * GPOP(l, m);
+  }
+  const double given = static_cast<double>(CELLAREA(l)) * SMFLUXDT;
+  t[0] += h * (G2NH4(l) + G2NO3(l)) + given * (static_cast<double>(BENFLUX2(l)) + BENFLUX3(l));
+  t[1] += h * G2PO4(l) + given * BENFLUX5(l);
+  t[2] += h * (GPSI(l) + G2SI(l)) + given * BENFLUX6(l);
+  return t;
+}
+
+// What the dry cells did: cell steps dry at both ends, cell steps dry through a whole kinetic
+// step (the diagenesis saw them dry), the largest benthic flux such a cell holds [g/m2/day],
+// and the largest change of a dry cell's own totals over a step, as a share of them.
+struct DryBed {
+  std::vector<long> dry;  // steps each cell has been dry for
+  std::vector<std::array<double, 3>> last;
+  long steps = 0, seen = 0, fails = 0;
+  double flux = 0.0, change = 0.0;
+};
+DryBed& dry_bed() {
+  static DryBed d;
+  return d;
+}
+void watch_dry_bed() {
+  DryBed& d = dry_bed();
+  if (d.dry.empty()) {
+    d.dry.assign(LA + 1, 0);
+    d.last.assign(LA + 1, {0, 0, 0});
+  }
+  d.fails = std::max(d.fails, long(ZBRENTFAILS));
+  for (i32 l = 2; l <= LA; ++l) {
+    const std::array<double, 3> t = cell_totals(l);
+    d.dry[l] = CELLWET(l) ? 0 : d.dry[l] + 1;
+    if (d.dry[l] >= 2) {
+      ++d.steps;
+      for (int q = 0; q < 3; ++q)
+        d.change = std::max(d.change, std::fabs(t[q] - d.last[l][q]) / std::fabs(t[q]));
+    }
+    d.last[l] = t;
+    // 200 steps of 20 s: more than one kinetic step of 3600 s.
+    if (d.dry[l] < 200) continue;
+    ++d.seen;
+    for (const FArray<f32, 1>* f :
+         {&BENFLUX1, &BENFLUX2, &BENFLUX3, &BENFLUX4, &BENFLUX5, &BENFLUX6})
+      d.flux = std::max(d.flux, double(std::fabs((*f)(l))));
+  }
+}
+std::string dry_bed_figures() {
+  const DryBed& d = dry_bed();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "DRYBED %ld %ld %.9g %.9g %ld\n", d.steps, d.seen, d.flux,
+                d.change, d.fails);
+  return wq_totals() + "\n" + buf;
+}
+const testing::ExampleCheckName kDryBed("wq-dry-bed", dry_bed_figures, watch_dry_bed);
+
+void make_flat(ExampleProject& p) {
+  std::string dxdy = "C DXDY.INP: THE BASIN AS A TIDAL FLAT\nC\nC\nC\n";
+  const char* const column[4] = {"1.8   -2.0", "1.3   -1.0", "0.7   0.0", "0.5   0.6"};
+  for (int j = 2; j <= 4; ++j)
+    for (int i = 2; i <= 5; ++i)
+      dxdy += "  " + std::to_string(i) + "  " + std::to_string(j) + "   100.0   100.0   " +
+              column[i - 2] + "   0.02\n";
+  p.file("DXDY.INP", dxdy);
+  ASSERT_TRUE(p.change("     0    0    0    0      1  0  0   0    0    0   0     0",
+                       "     0    0    0    0     -1  0  0   0    0    0   0     0"));
+}
+
+TEST(WqWholeRun, ATidalFlatsDryBedsFeedNoWaterAndKeepTheirMatter) {
+  for (const i32 option : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << "option " << option);
+    ExampleProject p("wq-basin");
+    Basin b;
+    b.option = option;
+    b.settling = true;
+    b.bed = true;
+    b.steps = "4320";
+    make_basin(p, b);
+    make_flat(p);
+    const ExampleRun r = run_with(p, "wq-dry-bed", true);
+    testing::expect_ran(r);
+    const std::vector<Totals> t = totals_of(r);
+    ASSERT_EQ(t.size(), 2u) << r.faults;
+    long steps = 0, seen = 0, fails = -1;
+    double flux = -1.0, change = -1.0;
+    const std::size_t at = r.faults.rfind("DRYBED ");
+    ASSERT_NE(at, std::string::npos) << r.faults;
+    std::istringstream(r.faults.substr(at + 7)) >> steps >> seen >> flux >> change >> fails;
+    EXPECT_GT(seen, 1000);     // cells stayed dry through kinetic steps
+    EXPECT_GT(r.rewetted, 0);  // and cells wetted again
+    EXPECT_EQ(flux, 0.0);
+    EXPECT_EQ(fails, 0);  // the oxygen demand of a closed surface has its root too
+    // A dry cell keeps its matter in its water and its bed to their rounding, step by step.
+    EXPECT_LT(change, 1e-6);
+    // The flat as a whole: the books of its bed are kept, and its transport keeps the rest to
+    // a few parts in a million over the two days of drying and wetting.
+    EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-5);
+    EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-5);
+    if (option >= 2) {
+      EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-5);
+    }
+  }
 }
 
 TEST(WqWholeRun, RisingAlgaeKeepTheirCarbonInEveryOption) {
