@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "hydro/dry_cell_outflow.hpp"
 #include "hydro/hydro.hpp"
 #include "hydro/one_layer.hpp"
 #include "state/state.hpp"
@@ -484,9 +485,13 @@ void potential_from_depth() {
   });
 }
 
-// One-way dry-cell test: a cell at or below the dry depth gets its four faces closed. True when
-// a cell was newly flagged dry.
-bool dry_cell_test() {
+// One-way dry-cell test: a cell at or below the dry depth gets its four faces closed, and a
+// newly closed cell gives through them at most the water it holds (hydro/dry_cell_outflow.hpp).
+// The old level's flows and their layer flows (QXLAY until the internal step moves them on) act
+// over old_share of the step. True when a cell was newly flagged dry.
+bool dry_cell_test(const f32& old_share) {
+  const ReferenceFlows old{QXEXT1, QYEXT1, QXLAY, QYLAY, old_share, (1.0f - EXTWEIGHT) * GRAV};
+  const bool ground = GWEXCHOPT > 0;
   bool changed = false;
   for (i32 l = 2; l <= LA; ++l) {
     if (!(HP(l) <= HDRYMIN)) continue;
@@ -494,6 +499,9 @@ bool dry_cell_test() {
     if (CELLDRYI(l) == 0) {
       CELLDRYI(l) = 1;
       changed = true;
+      f32 sources = DTSTEP * QSUMCELL(l);
+      if (ground) sources = sources - DTSTEP * (SEEPCLASS(l) + DIVEXCELL(l));
+      limit_closed_cell_outflows(l, H1P(l), sources, old);
     }
     FACEV(l) = 0.0f;
     FACEV(ln) = 0.0f;
@@ -801,7 +809,7 @@ void CALPUV2C() {
     if (WETDRY < 1) break;
     potential_from_depth();
     if (WETDRY >= 1 && WETDRY <= 97) {
-      if (!dry_cell_test()) break;
+      if (!dry_cell_test(old_share)) break;
     } else if (WETDRY == 99) {
       for (i32 nd = 1; nd <= NDOMAIN; ++nd) w.DRYCHGBLK(nd) = 0.0f;
       face_test();
