@@ -1,12 +1,12 @@
-// The water a cell closed by the one-way dry test may still give: the test shuts its four faces
-// to the new level's flows, but the level the step starts from keeps its share of the step's
-// transport through them. A cell that was draining fast has an old outflow that takes more
-// than it holds in that share of the step, and its depth went below zero (on a flat whose
-// surface starts below the next cell's bed, -0.22 m, and a layered run then stopped on the
-// square root of a negative face depth). Both loops limit such a cell's old outflows to the
-// water it holds above the dry depth, sources included, as the withdrawal limit does for its
-// sinks; the limited flows are the face flows of both neighbours, so what the cell keeps the
-// neighbour does not receive and the water is kept.
+// The water a cell closed by the dry test may still give: the test shuts its four faces to the
+// new level's flows, but the level the step starts from keeps its share of the step's transport
+// through them. The old outflow of a cell that was draining fast can take more than the cell
+// holds in that share of the step: taken whole, it would leave a negative depth (on a flat whose
+// surface starts below the next cell's bed, -0.22 m), and a layered run would stop on the square
+// root of a negative face depth. Both loops limit such a cell's old outflows to the water it
+// holds above the dry depth, sources included, as the withdrawal limit does for its sinks; the
+// limited flows are the face flows of both neighbours, so what the cell keeps the neighbour does
+// not receive and the water is kept.
 #pragma once
 
 #include <algorithm>
@@ -28,7 +28,7 @@ struct ReferenceFlows {
   f32 rhs;
 };
 
-// Limits the old outflows of cell l, which the dry test has just closed, to its water above
+// Limits the old outflows of cell l, which a dry test has just closed, to its water above
 // the dry depth HDRYMIN (none when it starts no deeper): depth is its depth at the reference
 // level [m], sources the volume its sources bring over the step [m3]. Each face's flow is
 // scaled with its layer flows, and FPOLD of both cells of the face follows, so the next pass

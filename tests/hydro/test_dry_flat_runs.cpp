@@ -3,9 +3,10 @@
 // starts tilted from -0.2 m to 1.1 m, so the third column's surface lies below the fourth's bed.
 // The water falls off the east columns, and cells that drain fast are closed by the one-way dry
 // test while the old level's flows still run through their faces. On both time loops, with one
-// layer and two, wetting and drying as given (card C5 value 5 = 1) and with its cut-off variant
-// (-1), at the basin's own step of 900 s and at 20 s: every run goes to its end, no depth falls
-// below the dry depth, and the closed basin keeps its water.
+// layer and two, wetting and drying as given (card C5 value 5 = 1), with its cut-off variant
+// (-1) and, on the two-level loop, with the iterative face test (99), at the basin's own step
+// of 900 s and at 20 s: every run goes to its end, no depth falls below the dry depth, and the
+// closed basin keeps its water.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,8 +78,9 @@ void make_flat(ExampleProject& p, const Flat& f) {
 TEST(DryFlatRuns, ACellClosedDryGivesNoMoreThanItHoldsAndTheRunGoesOn) {
   for (const char* loop : {"1", "0"})
     for (const int layers : {1, 2})
-      for (const char* wetdry : {" 1", "-1"})
+      for (const char* wetdry : {" 1", "-1", "99"})
         for (const bool short_step : {false, true}) {
+          if (std::string(wetdry) == "99" && std::string(loop) == "0") continue;
           const Flat f{loop, layers, wetdry, short_step};
           SCOPED_TRACE(std::string("loop ") + loop + ", " + std::to_string(layers) +
                        " layer(s), wetting and drying " + wetdry +
