@@ -4,9 +4,11 @@
 // holds in that share of the step: taken whole, it would leave a negative depth (on a flat whose
 // surface starts below the next cell's bed, -0.22 m), and a layered run would stop on the square
 // root of a negative face depth. Both loops limit such a cell's old outflows to the water it
-// holds above the dry depth, sources included, as the withdrawal limit does for its sinks; the
-// limited flows are the face flows of both neighbours, so what the cell keeps the neighbour does
-// not receive and the water is kept.
+// holds, sources included, above a tenth of the dry depth: a film that keeps the depths and the
+// concentrations of the cell defined, well below the dry depth, so the cell stays dry and a
+// cell that drains no faster than it holds loses what it always did. The limited flows are the
+// face flows of both neighbours, so what the cell keeps the neighbour does not receive and the
+// water is kept.
 #pragma once
 
 #include <algorithm>
@@ -28,8 +30,11 @@ struct ReferenceFlows {
   f32 rhs;
 };
 
+// The depth a closed cell keeps at least, unless it starts shallower [m].
+inline f32 closed_cell_depth() { return 0.1f * HDRYMIN; }
+
 // Limits the old outflows of cell l, which a dry test has just closed, to its water above
-// the dry depth HDRYMIN (none when it starts no deeper): depth is its depth at the reference
+// closed_cell_depth() (none when it starts no deeper): depth is its depth at the reference
 // level [m], sources the volume its sources bring over the step [m3]. Each face's flow is
 // scaled with its layer flows, and FPOLD of both cells of the face follows, so the next pass
 // solves with the flows the depths are formed from. A face's old flow leaves only one of its
@@ -41,7 +46,7 @@ inline bool limit_closed_cell_outflows(i32 l, f32 depth, f32 sources, const Refe
   const f32 ow = std::max(-f.qx(l), 0.0f), oe = std::max(f.qx(l + 1), 0.0f);
   const f32 os = std::max(-f.qy(l), 0.0f), on = std::max(f.qy(ln), 0.0f);
   const f32 out = f.share * (((ow + oe) + os) + on);
-  const f32 avail = (depth - HDRYMIN) * CELLAREA(l) + sources;
+  const f32 avail = (depth - closed_cell_depth()) * CELLAREA(l) + sources;
   if (!(out > avail)) return false;
   const f32 r = std::max(avail, 0.0f) / out;
   // Face x between cells s (west or south) and e (east or north).

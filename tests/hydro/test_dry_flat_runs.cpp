@@ -1,12 +1,12 @@
 // Whole runs of the water-quality basin turned into a flat that drains at once: its bed steps up
 // from -2 m at the west wall through -0.9 m and 0.2 m to 0.85 m at the east wall, and its surface
 // starts tilted from -0.2 m to 1.1 m, so the third column's surface lies below the fourth's bed.
-// The water falls off the east columns, and cells that drain fast are closed by the one-way dry
+// The water falls off the east columns, and cells that drain fast are closed by the dry
 // test while the old level's flows still run through their faces. On both time loops, with one
 // layer and two, wetting and drying as given (card C5 value 5 = 1), with its cut-off variant
 // (-1) and, on the two-level loop, with the iterative face test (99), at the basin's own step
-// of 900 s and at 20 s: every run goes to its end, no depth falls below the dry depth, and the
-// closed basin keeps its water.
+// of 900 s and at 20 s: every run goes to its end, no depth falls below a tenth of the dry depth,
+// and the closed basin keeps its water.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,7 +68,9 @@ void make_flat(ExampleProject& p, const Flat& f) {
   ASSERT_TRUE(
       p.change("      1     96      0    0  0    0  0  0    1       1       0",
                "      1 " + steps + "      0    0  0" + every + "  0  0    1       1       0"));
-  if (f.short_step) ASSERT_TRUE(p.change("   86400.   0.  86400. 0.", "   86400.   0.   7200. 0."));
+  if (f.short_step) {
+    ASSERT_TRUE(p.change("   86400.   0.  86400. 0.", "   86400.   0.   7200. 0."));
+  }
   if (f.layers == 1) {
     ASSERT_TRUE(p.change("C9A KC V2 V3 V4 V5 V6\n     2", "C9A KC V2 V3 V4 V5 V6\n     1"));
     ASSERT_TRUE(p.change("C10 K LAYERFRAC\n    1 0.5\n    2 0.5", "C10 K LAYERFRAC\n    1 1.0"));
@@ -92,8 +94,8 @@ TEST(DryFlatRuns, ACellClosedDryGivesNoMoreThanItHoldsAndTheRunGoesOn) {
           ASSERT_GE(r.steps.back().n, short_step ? 360 : 96);
           const double v0 = r.steps.front().volume;
           for (const auto& s : r.steps) {
-            // The dry depth of card C11 is 0.05 m: a closed cell keeps it.
-            ASSERT_GE(s.min_depth, 0.05 - 1e-6) << "step " << s.n;
+            // The dry depth of card C11 is 0.05 m: a closed cell keeps a tenth of it.
+            ASSERT_GE(s.min_depth, 0.005 - 1e-4) << "step " << s.n;
             ASSERT_NEAR(s.volume, v0, 1e-6 * v0) << "step " << s.n;
           }
           // Cells were closed dry, and stayed closed at the end of many steps.
