@@ -5,10 +5,9 @@
 // surface starts below the next cell's bed, -0.22 m), and a layered run would stop on the square
 // root of a negative face depth. Both loops limit such a cell's old outflows to the water it
 // holds, sources included, above a tenth of the dry depth: a film that keeps the depths and the
-// concentrations of the cell defined, well below the dry depth, so the cell stays dry and a
-// cell that drains no faster than it holds loses what it always did. The limited flows are the
-// face flows of both neighbours, so what the cell keeps the neighbour does not receive and the
-// water is kept.
+// concentrations of the cell defined, well below the dry depth, so the cell stays dry; a cell
+// that holds its old outflow gives it whole. The limited flows are the face flows of both
+// neighbours, so what the cell keeps the neighbour does not receive and the water is kept.
 #pragma once
 
 #include <algorithm>
