@@ -21,11 +21,14 @@ extern char** environ;
 
 namespace kova::bench {
 
-// Starts this program with the arguments, pinned to the cores of set, with the environment and
-// the variables given (name=value; "name=" takes the name out), in a process group of its own.
-// stdout comes back through out when it is given. The child's pid, or -1.
+// Starts this program (or the program given) with the arguments, pinned to the cores of set,
+// with the environment and the variables given (name=value; "name=" takes the name out), in a
+// process group of its own, or in a session of its own when asked (where the kernel groups the
+// processes of a session for the scheduler, a session's processes share their own part of the
+// cores). stdout comes back through out when it is given. The child's pid, or -1.
 inline pid_t start_child(const std::vector<std::string>& args, const cpu_set_t& set,
-                         const std::vector<std::string>& vars, int* out) {
+                         const std::vector<std::string>& vars, int* out,
+                         const char* program = "/proc/self/exe", bool own_session = false) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
@@ -57,10 +60,10 @@ inline pid_t start_child(const std::vector<std::string>& args, const cpu_set_t& 
   // A group of its own, so that a child killed at its deadline takes what it started with it.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attr, own_session ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", &fa, &attr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, program, &fa, &attr, argv.data(), envp.data()) != 0) pid = -1;
   sched_setaffinity(0, sizeof own, &own);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
@@ -112,10 +115,11 @@ inline ChildEnd finish_child(pid_t pid, int out, std::chrono::steady_clock::time
 
 // Runs a child as start_child does to its end, or kills it after deadline seconds.
 inline ChildEnd run_child(const std::vector<std::string>& args, const cpu_set_t& set,
-                          const std::vector<std::string>& vars, double deadline) {
+                          const std::vector<std::string>& vars, double deadline,
+                          const char* program = "/proc/self/exe") {
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   int out = -1;
-  const pid_t pid = start_child(args, set, vars, &out);
+  const pid_t pid = start_child(args, set, vars, &out, program);
   return finish_child(pid, out, started, deadline);
 }
 

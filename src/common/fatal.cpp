@@ -22,6 +22,7 @@ std::atomic<bool> g_stopping{false};
 std::atomic<std::thread::id> g_stopper{};
 std::atomic<void (*)()> g_exit_handler{nullptr};
 std::atomic<void (*)()> g_terminal_restore{nullptr};
+std::atomic<void (*)()> g_stop_cleanup{nullptr};
 std::atomic<std::string (*)()> g_stop_note{nullptr};
 std::atomic<std::string (*)(std::string_view)> g_stop_context{nullptr};
 
@@ -73,6 +74,7 @@ void fatal_stop(std::string_view message, bool also_echo) {
   kova_out().flush();
   std::fflush(nullptr);
 
+  if (void (*cleanup)() = g_stop_cleanup.exchange(nullptr)) cleanup();
   if (void (*handler)() = g_exit_handler.load()) handler();
   end_process();
 }
@@ -88,6 +90,8 @@ void log_warning(std::string_view line, bool also_console) {
 }
 
 void set_exit_handler(void (*handler)()) { g_exit_handler.store(handler); }
+
+void set_stop_cleanup(void (*cleanup)()) { g_stop_cleanup.store(cleanup); }
 
 void set_stop_note(std::string (*note)()) { g_stop_note.store(note); }
 

@@ -22,6 +22,10 @@ namespace kova {
 // or nothing when the function returns an empty text; set again by the model each run.
 void set_stop_note(std::string (*note)());
 
+// Work the stop does after its message and before the exit handler (the removal of the run
+// marker of the project folder), or none; set when the marker is made, cleared at the run end.
+void set_stop_cleanup(void (*cleanup)());
+
 // Appends one line to KOVALOG.OUT, and to the console too when asked.
 void log_warning(std::string_view line, bool also_console = false);
 

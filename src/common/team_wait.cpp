@@ -21,10 +21,10 @@
 namespace kova {
 namespace {
 
-// The calling thread's time waited for a core since it began [ns] and the number of times it
-// was put on one (the second and third figures of /proc/thread-self/schedstat, after its time
-// run). False when the kernel gives no such figures.
-bool own_core_wait(std::int64_t& wait, std::int64_t& slices) {
+// The calling thread's time run and time waited for a core since it began [ns] and the number
+// of times it was put on one (the three figures of /proc/thread-self/schedstat). False when the
+// kernel gives no such figures.
+bool own_core_wait(std::int64_t& run, std::int64_t& wait, std::int64_t& slices) {
   const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char text[128];
@@ -33,7 +33,8 @@ bool own_core_wait(std::int64_t& wait, std::int64_t& slices) {
   if (n <= 0) return false;
   text[n] = '\0';
   char* p = text;
-  std::strtoll(p, &p, 10);
+  run = std::strtoll(text, &p, 10);
+  if (p == text) return false;
   char* q = p;
   wait = std::strtoll(q, &p, 10);
   if (p == q) return false;
@@ -53,6 +54,7 @@ std::int64_t own_preemptions() {
 // The figures of the calling thread's last look.
 struct Look {
   std::int64_t at = 0;  // when [ns]
+  std::int64_t run = 0;
   std::int64_t wait = 0;
   std::int64_t slices = 0;
   bool timed = false;  // wait and slices are from the scheduler (else wait counts preemptions)
@@ -80,7 +82,7 @@ void TeamBarrier::look_at_core(std::int64_t now) {
   Look look;
   look.at = now;
   look.made = true;
-  look.timed = own_core_wait(look.wait, look.slices);
+  look.timed = own_core_wait(look.run, look.wait, look.slices);
   if (!look.timed) look.wait = own_preemptions();
   bool shared = false;
   if (last.made && last.timed == look.timed) {
@@ -89,8 +91,18 @@ void TeamBarrier::look_at_core(std::int64_t now) {
       shared = core_shared(look.wait - last.wait, look.slices - last.slices, window);
     else  // more than ten preemptions a second
       shared = (look.wait - last.wait) * 100'000'000 > window;
+    looks_.fetch_add(1, std::memory_order_relaxed);
+    if (shared) shared_looks_.fetch_add(1, std::memory_order_relaxed);
+    if (look.timed) {
+      look_run_.fetch_add(look.run - last.run, std::memory_order_relaxed);
+      look_wait_.fetch_add(look.wait - last.wait, std::memory_order_relaxed);
+      look_slices_.fetch_add(look.slices - last.slices, std::memory_order_relaxed);
+    }
   }
   last = look;
+  // While the readings find that the cores give the team its threads, a thread that waited for
+  // its core met other work that comes and goes; the waits keep spinning.
+  if (shared && cores_fit_.load(std::memory_order_relaxed)) shared = false;
   if (shared) {
     shared_at_.store(now, std::memory_order_relaxed);
     busy_.store(true, std::memory_order_relaxed);

@@ -101,8 +101,13 @@ class TeamBarrier {
   void set_spin(std::int64_t busy, std::int64_t idle) {
     min_spin_ = busy;
     max_spin_ = idle;
-    between_busy_ = busy == idle ? busy : std::max(busy, kBetweenRegionsBusy);
+    fixed_ = busy == idle;
+    between_busy_ = fixed_ ? busy : std::max(busy, kBetweenRegionsBusy);
   }
+
+  // The spin while the cores are the run's own and while they are shared [ns].
+  std::int64_t spin_idle() const { return max_spin_; }
+  std::int64_t spin_busy() const { return min_spin_; }
 
   // How long a waiting thread spins now [ns], by the last look at the cores.
   std::int64_t spin_now() const {
@@ -122,8 +127,25 @@ class TeamBarrier {
   // tens of microseconds for them.
   std::int64_t spin_between_at(std::int64_t now) {
     look_at_core(now);
-    return busy_.load(std::memory_order_relaxed) ? between_busy_ : max_spin_;
+    if (busy_.load(std::memory_order_relaxed)) return between_busy_;
+    // While the readings find that the cores give the team its threads, a thread spins through
+    // the serial work of a step (a few milliseconds): one that slept would leave its core to
+    // other work on a host busy elsewhere, and wait for it once woken.
+    return fixed_ || !cores_fit_.load(std::memory_order_relaxed)
+               ? max_spin_
+               : std::max(max_spin_, kBetweenRegionsFit);
   }
+
+  // Whether the last reading of the cores found that they gave the team all the threads it
+  // took: set by the holder at each reading. While they do, the cores are the run's when its
+  // threads want them, whatever other work does in between, and a look that finds a thread
+  // waiting for its core does not make the waits sleep: sleeping would leave the core to that
+  // other work, and the thread would wait for it again when woken.
+  void set_cores_fit(bool fit) {
+    cores_fit_.store(fit, std::memory_order_relaxed);
+    if (fit) busy_.store(false, std::memory_order_relaxed);
+  }
+  bool cores_fit() const { return cores_fit_.load(std::memory_order_relaxed); }
 
   // Whether a recent look found the run's threads sharing their cores.
   bool machine_busy() const { return busy_.load(std::memory_order_relaxed); }
@@ -133,6 +155,25 @@ class TeamBarrier {
   void take_machine_as_idle() {
     busy_.store(false, std::memory_order_relaxed);
     shared_at_.store(kNever, std::memory_order_relaxed);
+  }
+
+  // What the waiting threads' looks at their cores found since the last call: the looks, those
+  // that found the core shared, and, over the time between each thread's looks, the time the
+  // threads ran and the time they waited for a core once runnable [ns] and the times they were
+  // put on one [count]. A thread that ran nearly whenever it could run had its core; the share
+  // of time run in the time runnable is what the cores gave the team's threads, however much
+  // other work took while they slept.
+  struct Looks {
+    std::int64_t looks = 0, shared = 0, run = 0, wait = 0, slices = 0;
+  };
+  Looks take_looks() {
+    Looks l;
+    l.looks = looks_.exchange(0, std::memory_order_relaxed);
+    l.shared = shared_looks_.exchange(0, std::memory_order_relaxed);
+    l.run = look_run_.exchange(0, std::memory_order_relaxed);
+    l.wait = look_wait_.exchange(0, std::memory_order_relaxed);
+    l.slices = look_slices_.exchange(0, std::memory_order_relaxed);
+    return l;
   }
 
   // Between looks of one thread [ns].
@@ -155,17 +196,25 @@ class TeamBarrier {
  private:
   static constexpr std::int64_t kNever = -(std::int64_t{1} << 62);
   static constexpr std::int64_t kBetweenRegionsBusy = 20'000;
+  static constexpr std::int64_t kBetweenRegionsFit = 10'000'000;
   // The calling thread's look, at most every kLookEvery: its own wait for a core since its
   // last look.
   void look_at_core(std::int64_t now);
   std::int64_t min_spin_ = 2'000;
   std::int64_t max_spin_ = 1'000'000;
   std::int64_t between_busy_ = kBetweenRegionsBusy;
+  bool fixed_ = false;  // the user's setting fixes the spin
   alignas(64) std::atomic<int> arrived_{0};
   alignas(64) std::atomic<unsigned> generation_{0};
   alignas(64) std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<std::int64_t> shared_at_{kNever};  // time a look last found sharing
   std::atomic<bool> busy_{false};
+  std::atomic<bool> cores_fit_{false};
+  alignas(64) std::atomic<std::int64_t> looks_{0};
+  std::atomic<std::int64_t> shared_looks_{0};
+  std::atomic<std::int64_t> look_run_{0};
+  std::atomic<std::int64_t> look_wait_{0};
+  std::atomic<std::int64_t> look_slices_{0};
 };
 
 // One barrier serves every team: teams do not nest, so only one is ever waiting at it.

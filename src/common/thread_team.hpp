@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "common/team_log.hpp"
 #include "common/team_size.hpp"
 #include "common/team_wait.hpp"
 
@@ -207,18 +208,24 @@ class ThreadTeam {
     }
     std::exception_ptr thrown;
     first_call_ = call_.load(std::memory_order_relaxed);
+    plan_cores(n);
 #pragma omp parallel num_threads(n)
     {
       const int t = omp_get_thread_num();
       if (t == 0) {
+        // Bound once the team has read the cores the process may use.
         begin(omp_get_num_threads(), sizing);
+        ThreadCore core(*this, t);
+        holder_core_ = &core;
         try {
           f();
         } catch (...) {
           thrown = std::current_exception();
         }
         end();
+        holder_core_ = nullptr;
       } else {
+        const ThreadCore core(*this, t);
         serve(t);
       }
     }
@@ -244,10 +251,23 @@ class ThreadTeam {
       region_alone(body);
     else
       run_on_team(pick.threads, body);
-    if (pick.site >= 0) {
+    if (pick.site >= 0 || log_.on()) {
       const std::int64_t end = steady_ns();
-      choice_.record(pick, end - start, end);
+      if (pick.site >= 0) choice_.record(pick, end - start, end);
+      if (log_.on()) log_region(pick, end - start, end);
     }
+  }
+
+  // The threads the held team takes by its last reading of the cores (holder only): those the
+  // reading gives, or all of them for a probe.
+  int threads_taken() const { return cores_give_; }
+
+  // Takes the readings of the cores from threads(context, most), which gives the threads the
+  // cores can run, in place of the kernel's figures (nullptr: the kernel's again), for the
+  // teams held after the call: for tests of the team's shrinking and growing.
+  void take_readings_from(int (*threads)(void* context, int most), void* context) {
+    given_ = threads;
+    given_context_ = context;
   }
 
  private:
@@ -283,6 +303,34 @@ class ThreadTeam {
     listening_ = active_.load(std::memory_order_relaxed);
   }
 
+  // A team with a core for each of its threads, the run's cores being just as many (a run
+  // pinned to cores of its own, as taskset -c 0,1 with -NT2) and the OpenMP runtime not binding
+  // its threads, binds each thread to its core for the team's time: a thread that sleeps and is
+  // woken again comes back to its own core, where the scheduler would put it on the core of the
+  // thread that woke it when other work has taken its own meanwhile, and two threads of the team
+  // would share one core. The holder is bound only while the team takes more than one thread:
+  // alone, it runs on whichever of the run's cores is free. The plan, made before the team
+  // forms: the core of each thread, none when the team does not bind.
+  void plan_cores(int n);
+  class ThreadCore {
+   public:
+    ThreadCore(const ThreadTeam& team, int t);
+    ~ThreadCore();
+    ThreadCore(const ThreadCore&) = delete;
+    ThreadCore& operator=(const ThreadCore&) = delete;
+    // Binds the thread to its core, or gives it its cores back.
+    void bind(bool on);
+
+   private:
+    cpu_set_t saved_{};
+    int core_ = -1;  // the thread's core in the plan, -1 for none
+    bool bound_ = false;
+  };
+  ThreadCore* holder_core_ = nullptr;
+  static constexpr int kMostBound = 256;
+  int bound_ = 0;  // threads with a core of their own in the plan
+  int core_of_[kMostBound] = {};
+
   // The holding thread is number 0 of the runtime's team that hold() opened.
   bool holder() const { return omp_get_thread_num() == 0 && omp_get_level() == 1; }
 
@@ -301,6 +349,15 @@ class ThreadTeam {
   // does not use it, until the holder is done.
   void serve(int t);
 
+  // The team's record: a reading of the cores at time now [ns] that gave read threads, of
+  // which the team takes k, and a region run as pick that took ns [ns], ending at end [ns].
+  void log_reading(std::int64_t now, int read, int k, const TeamBarrier::Looks& looks);
+
+  // The least time the team's threads were runnable in a window for the share they ran to
+  // count [ns].
+  static constexpr std::int64_t kLeastRunnable = 10'000'000;
+  void log_region(const RegionChoice::Pick& pick, std::int64_t ns, std::int64_t end);
+
   int size_ = 0;  // threads of the held team, 0 while none is held
   TeamSizing sizing_ = TeamSizing::Measured;
   void (*body_)(void*) = nullptr;
@@ -313,7 +370,11 @@ class ThreadTeam {
   unsigned resume_call_ = 0;  // regions handed out when the last threads were taken back
   std::uint32_t draw_ = 0;    // the sequence of the cycled sizes
   CoreShare cores_;
+  GrowthProbe probe_;
   RegionChoice choice_;
+  TeamLog log_;
+  int (*given_)(void*, int) = nullptr;  // the readings given in place of the kernel's
+  void* given_context_ = nullptr;
   std::atomic<bool> stop_{false};
   alignas(64) std::atomic<unsigned> call_{0};  // regions handed out
   alignas(64) std::atomic<int> sleepers_{0};

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "state/state.hpp"
@@ -328,6 +330,172 @@ bool integer_field(std::string_view s, i32& v) {
 
 }  // namespace
 
+// ---- What a file of the main layout that does not fit this run was written for.
+
+namespace {
+
+// The sizes a snapshot of the main layout depends on.
+struct Layout {
+  i32 cells = 0, layers = 0, bed = 0;
+  bool group[8] = {};   // 1 to 7: the groups whose records the file holds
+  i32 classes[8] = {};  // 5 to 7: toxic, cohesive and sand classes
+  i32 boundary_cells = 0;
+};
+
+Layout this_run() {
+  Layout x;
+  x.cells = LA - 1;
+  x.layers = KC;
+  x.bed = bed_layers();
+  for (int g = 1; g <= 7; ++g) x.group[g] = RSTOVERRIDE(g) == 1;
+  x.classes[GRP_TOX] = NTOX;
+  x.classes[GRP_SED] = NSED;
+  x.classes[GRP_SND] = NSND;
+  for (int side = 1; side <= 4; ++side) x.boundary_cells += side_count(side);
+  return x;
+}
+
+// The values on each line of a file of layout x, after the header: a record of n values
+// takes lines of per (13 reals, 12 integers) and a last line of the rest. Ends where the
+// volume sources begin when whole is false.
+std::vector<i32> line_counts(const Layout& x, bool whole) {
+  std::vector<i32> v;
+  const auto rec = [&](i32 n, i32 per = 13) {
+    for (; n > per; n -= per) v.push_back(per);
+    if (n > 0) v.push_back(n);
+  };
+  const i32 kc = x.layers;
+  for (i32 c = 0; c < x.cells; ++c) {
+    rec(5);
+    rec(4);
+    for (int k = 0; k < 4; ++k) rec(kc);
+    for (int k = 0; k < 5; ++k) rec(kc + 1);
+    for (int g = 1; g <= 3; ++g)
+      if (x.group[g]) {
+        rec(kc);
+        rec(kc);
+      }
+    if (x.group[4]) {
+      rec(kc + 1);
+      rec(kc + 1);
+    }
+    for (int g = 5; g <= 7; ++g)
+      if (x.group[g])
+        for (i32 n = 0; n < x.classes[g]; ++n) {
+          rec(x.bed);
+          rec(kc);
+          rec(x.bed);
+          rec(kc);
+        }
+    if (x.group[6] || x.group[7])
+      for (int k = 0; k < 4; ++k) rec(x.bed);
+  }
+  i32 tables = 0;
+  for (int g = 1; g <= 4; ++g) tables += x.group[g] ? 1 : 0;
+  for (int g = 5; g <= 7; ++g) tables += x.group[g] ? x.classes[g] : 0;
+  for (i32 t = 0; t < tables * x.boundary_cells; ++t) {
+    rec(kc, 12);
+    rec(kc);
+  }
+  if (!whole) return v;
+  for (i32 c = 0; c < x.cells; ++c) rec(kc + 1);
+  for (i32 n = 0; n < NCHANCON; ++n) v.push_back(8);
+  if (GWEXCHOPT >= 1)
+    for (i32 c = 0; c < x.cells; ++c) rec(2);
+  return v;
+}
+
+bool fits(const std::vector<i32>& file, const Layout& x) {
+  return file == line_counts(x, true) || file == line_counts(x, false);
+}
+
+const char* const kGroupNames[8] = {
+    "",       "SALINITY",          "TEMPERATURE", "DYE", "SHELLFISH LARVAE",
+    "TOXICS", "COHESIVE SEDIMENT", "SAND"};
+
+// The one size in which the file differs from this run, in words, or nothing when no single
+// change of a group, the layer count, the bed layers or the cell count makes it fit.
+std::string what_differs() {
+  const auto path = find_input("restart.inp");
+  if (!path) return {};
+  InputFile in;
+  if (!in.open(*path, kName)) return {};
+  std::vector<i32> file;
+  std::string line;
+  if (!in.next_line(line)) return {};
+  while (in.next_line(line)) {
+    i32 n = 0;
+    bool word = false;
+    for (char c : line) {
+      const bool sep = c == ' ' || c == '\t' || c == '\r' || c == ',';
+      if (!sep && !word) ++n;
+      word = !sep;
+    }
+    file.push_back(n);
+  }
+  while (!file.empty() && file.back() == 0) file.pop_back();
+  const Layout run = this_run();
+  if (fits(file, run)) return {};
+  for (int g = 1; g <= 7; ++g) {
+    Layout x = run;
+    x.group[g] = !x.group[g];
+    const std::string row = "CARD C6 ROW " + std::to_string(g) + " VALUE 9";
+    const std::string name = std::string(kGroupNames[g]) + " (GROUP " + std::to_string(g) + ")";
+    if (g >= 5 && run.classes[g] == 0) {
+      // A group this run has no classes of: the file's class count is tried.
+      for (i32 n = 1; n <= 50 && x.group[g]; ++n) {
+        x.classes[g] = n;
+        if (fits(file, x))
+          return "THE FILE HOLDS THE " + name + " WITH " + std::to_string(n) +
+                 " CLASSES, WHICH THIS RUN HAS NONE OF (CARD C22)";
+      }
+      continue;
+    }
+    if (!fits(file, x)) continue;
+    if (x.group[g])
+      return "THE FILE HOLDS THE " + name + ", WHICH " + row +
+             " = 0 OF THIS RUN DOES NOT READ: SET IT TO 1 TO CARRY THE GROUP OVER, OR WRITE THE "
+             "FILE WITH VALUE 10 = 0 IN THAT ROW";
+    return "THE FILE DOES NOT HOLD THE " + name + ", WHICH " + row +
+           " = 1 OF THIS RUN READS: SET IT TO 0 TO START THE GROUP FROM ITS INITIAL FIELD, OR "
+           "WRITE THE FILE WITH VALUE 10 = 1 IN THAT ROW";
+  }
+  for (i32 kc = 1; kc <= 200; ++kc) {
+    Layout x = run;
+    x.layers = kc;
+    if (kc != run.layers && fits(file, x))
+      return "THE FILE WAS WRITTEN FOR " + std::to_string(kc) +
+             " LAYERS; THIS RUN HAS KC = " + std::to_string(run.layers);
+  }
+  if (run.group[6] || run.group[7])
+    for (i32 kb = 1; kb <= 200; ++kb) {
+      Layout x = run;
+      x.bed = kb;
+      if (kb != run.bed && fits(file, x))
+        return "THE FILE WAS WRITTEN FOR " + std::to_string(kb) +
+               " BED LAYERS; THIS RUN HAS KB = " + std::to_string(run.bed);
+    }
+  // The cell count: the lines of one cell's records and of the cell records after the tables
+  // give it from the file's length.
+  Layout one = run, two = run;
+  one.cells = 1;
+  two.cells = 2;
+  for (bool whole : {true, false}) {
+    const i64 a = static_cast<i64>(line_counts(one, whole).size());
+    const i64 per = static_cast<i64>(line_counts(two, whole).size()) - a;
+    const i64 rest = static_cast<i64>(file.size()) - (a - per);
+    if (per <= 0 || rest <= 0 || rest % per != 0) continue;
+    Layout x = run;
+    x.cells = static_cast<i32>(rest / per);
+    if (x.cells != run.cells && file == line_counts(x, whole))
+      return "THE FILE HOLDS " + std::to_string(x.cells) + " WATER CELLS; THIS RUN'S GRID HAS " +
+             std::to_string(run.cells) + " (LA - 1)";
+  }
+  return {};
+}
+
+}  // namespace
+
 RestartInput::RestartInput(bool main) : main_(main) {
   const auto path = find_input("restart.inp");
   if (!path) fatal_stop(not_found_message(kName) + "\n THE RESTART SWITCH OF CARD C2 READS IT");
@@ -354,10 +522,15 @@ void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
   }
   m += "\n " + place_text(w) + ": " + why;
   if (show_line) m += "\n" + in_.detail();
-  if (mismatch)
-    m += "\n THE FILE DOES NOT FIT THIS RUN: ITS LAYERS, BED LAYERS, CLASSES, CELLS, BOUNDARY "
-         "CELLS OR GROUPS DIFFER (THE GROUPS READ ARE CARD C6 COLUMN 9 OF THIS RUN; THE "
-         "WRITER TOOK COLUMN 10 OF ITS OWN)";
+  if (mismatch) {
+    const std::string differs = main_ ? what_differs() : std::string();
+    if (!differs.empty())
+      m += "\n THE FILE DOES NOT FIT THIS RUN: " + differs;
+    else
+      m += "\n THE FILE DOES NOT FIT THIS RUN: ITS LAYERS, BED LAYERS, CLASSES, CELLS, BOUNDARY "
+           "CELLS OR GROUPS DIFFER (THE GROUPS READ ARE CARD C6 COLUMN 9 OF THIS RUN; THE "
+           "WRITER TOOK COLUMN 10 OF ITS OWN)";
+  }
   fatal_stop(m);
 }
 
@@ -382,10 +555,38 @@ i32 RestartInput::header_columns(const Where& w) {
                      steps) ||
       steps < 0)
     steps = 0;
+  // The writer's time: the F12.4 field after the step count and four blanks.
+  if (line.size() > 24) {
+    const std::string field = line.substr(24, 12);
+    char* end = nullptr;
+    const f64 t = std::strtod(field.c_str(), &end);
+    has_time_ = end != field.c_str() && std::isfinite(t) &&
+                field.find_first_not_of(" \t\r", static_cast<std::size_t>(end - field.c_str())) ==
+                    std::string::npos;
+    header_time_ = t;
+  }
   // The restarted run counts on from it: a count near the end of the 32-bit range would carry
   // the step counter over it.
   if (steps > kCount.hi) stop_value(w, "THE STEP COUNT OF COLUMNS 1 TO 20", 1, 1, steps, kCount);
   return steps;
+}
+
+void RestartInput::say_clock_offset() const {
+  if (!has_time_ || !(TIMEUNITSEC > 0.0f)) return;
+  const f64 unit = static_cast<f64>(TIMEUNITSEC);
+  const f64 start = static_cast<f64>(STARTTIME);
+  const f64 offset = (header_time_ - start) * unit;  // [s], the state ahead of the clock
+  // The header's last decimal is 1e-4 time units: closer than half of it, the two may agree.
+  const f64 tell = std::max(0.5 * static_cast<f64>(DT), 0.5e-4 * unit);
+  if (!(std::fabs(offset) >= tell)) return;
+  const f64 steps = DT > 0.0f ? offset / static_cast<f64>(DT) : 0.0;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                " %s HOLDS THE STATE OF TIME %.4f, BUT THE RUN STARTS AT TIME %.4f (CARD C8 VALUE "
+                "2): ITS CLOCK RUNS ABOUT %.0f S (%.1f STEPS) %s ITS STATE",
+                kName, header_time_, start, std::fabs(offset), std::fabs(steps),
+                offset > 0.0 ? "BEHIND" : "AHEAD OF");
+  log_warning(line, true);
 }
 
 void RestartInput::header_value(const Where& w) {

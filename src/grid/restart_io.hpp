@@ -96,6 +96,11 @@ class RestartInput {
   // integer (blank columns count as 0). Returns the writer's step count, the integer of
   // columns 1 to 20 (the writer's I20 field), or 0 when they hold none.
   i32 header_columns(const Where& w);
+  // The run's clock against the time of the header (columns 25 to 36, the writer's F12.4 field):
+  // a start time (card C8 value 2) half a step or more away from it, and further than the
+  // file's four decimals can tell, gets one line on the console and in KOVALOG.OUT naming the
+  // file and both times. A header without a time there says nothing.
+  void say_clock_offset() const;
   // The header as one free-format integer (the rest of the line is skipped).
   void header_value(const Where& w);
   // One record of ni integers into ip followed by nr reals into rp. Returns false only when
@@ -132,6 +137,8 @@ class RestartInput {
                                const Limits& lim) const;
   InputFile in_;
   bool main_;
+  f64 header_time_ = 0.0;
+  bool has_time_ = false;
 };
 
 // The place of a cell in messages: "CELL L = 5 (I,J = 3 4)".

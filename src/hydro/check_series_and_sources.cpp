@@ -77,7 +77,9 @@ void check_all_series() {
   if (ISTRAN(GRP_WQ) > 0)
     for (i32 m = 1; m <= NWQCONST; ++m)
       check_constituent(4 + NTOX + NSED + NSND + m,
-                        "THE WATER-QUALITY SERIES OF VARIABLE " + str(m), 0);
+                        std::string(m < 10 ? "CWQSR0" : "CWQSR") + str(m) +
+                            ".INP (WATER-QUALITY VARIABLE " + str(m) + ")",
+                        0);
 
   if (ISTRAN(GRP_SFL) > 0)
     check_series("SFBSER.INP: THE LARVAE BEHAVIOUR SERIES", SFBNPTS, CSERPAR90,

@@ -91,6 +91,7 @@ class Reader {
     return true;
   }
   void close() { in_.close(); }
+  void say_clock_offset() const { in_.say_clock_offset(); }
   bool bed_changed() const { return bed_changed_; }
   i32 steps() const { return steps_; }
 
@@ -645,6 +646,7 @@ void RESTIN1() {
   Reader r;
   const bool whole = r.read_all();
   r.close();
+  r.say_clock_offset();
   restart::turbulence_velocity_from_intensity();
   restart::continue_step_counts(r.steps());
   if (!whole)

@@ -47,6 +47,7 @@ class Reader {
       if (RSTOVERRIDE(f) == 1) boundary(f);
     for (i32 f = 1; f <= 5; ++f) fill_boundary(f);
     in_.close();
+    in_.say_clock_offset();
     return steps;
   }
 

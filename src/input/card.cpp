@@ -1,6 +1,7 @@
 // Card protocol of the control files: seek, read, echo, and the stops of a bad card.
 #include "input/card.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "common/run.hpp"
@@ -23,7 +24,10 @@ Card::Card(InputFile& in, std::string_view id, CardMode mode) : in_(&in), id_(id
   if (mode_ == CardMode::Input) tell(in, id_, -1);
 }
 
-CardRow Card::row() { return CardRow(*this); }
+CardRow Card::row() {
+  ++rows_;
+  return CardRow(*this);
+}
 
 std::string Card::ncard() const {
   std::string s = id_;
@@ -63,7 +67,23 @@ void Card::end_stop() const {
              mode_ == CardMode::Input);
 }
 
-CardRow::CardRow(Card& card) : card_(&card), read_(card.file()) {}
+CardRow::CardRow(Card& card)
+    : card_(&card),
+      read_(card.file()),
+      start_line_(card.file().line_number()),
+      row_(card.rows_begun()) {}
+
+void CardRow::took() {
+  ++values_read_;
+  if (read_.taken() == given_) return;
+  given_ = read_.taken();
+  const InputFile& in = card_->file();
+  if (first_line_ == 0) {
+    first_line_ = in.line_number();
+    first_text_ = in.line();
+  }
+  if (in.line_number() == first_line_) ++on_first_;
+}
 
 CardRow& CardRow::skip_int() {
   scratch_i_.push_back(0);
@@ -127,21 +147,86 @@ void CardRow::echo_values_only() {
   kova_out().text(values_text());
 }
 
+namespace {
+
+// The first word of a line in upper case when it is a card label (C, digits, letters: "C55",
+// "C14A"), else nothing.
+std::string label_word(std::string_view line) {
+  const std::size_t a = line.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  const std::size_t b = std::min(line.find_first_of(" \t", a), line.size());
+  std::string w(line.substr(a, b - a));
+  for (char& c : w)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::size_t k = 1;
+  while (k < w.size() && w[k] >= '0' && w[k] <= '9') ++k;
+  if (w.size() < 2 || w[0] != 'C' || k == 1) return {};
+  for (; k < w.size(); ++k)
+    if (w[k] < 'A' || w[k] > 'Z') return {};
+  return w;
+}
+
+}  // namespace
+
+void CardRow::check_lines() {
+  const InputFile& in = card_->file();
+  const std::string row = "ROW " + std::to_string(row_);
+  if (values_read_ == 0) {
+    // A row of no values (no sediment classes) passes over one line: a line that labels a card
+    // means the rows' own lines are missing, and the reader would go on taking that card's
+    // lines as rows and miss the card.
+    const std::string label = label_word(in.line());
+    if (!label.empty())
+      card_->stop(row + " HOLDS NO VALUES AND STILL TAKES A LINE OF ITS OWN AFTER THE HEADING " +
+                  "(AN EMPTY LINE, ONE PER ROW), BUT LINE " + std::to_string(in.line_number()) +
+                  " IS A LINE OF CARD " + label + ": THE LINES OF THE ROWS OF CARD C" +
+                  card_->id() + " ARE MISSING\n" + in.detail());
+    return;
+  }
+  if (card_->row_lines() == RowLines::Free || first_line_ == 0 || in.line_number() == first_line_)
+    return;
+  const std::string from = " VALUES ON LINE " + std::to_string(first_line_);
+  const std::string first =
+      "\n LINE " + std::to_string(first_line_) + " OF " + in.name() + ": " + first_text_;
+  if (card_->row_lines() == RowLines::One)
+    card_->stop(row + " HOLDS " + std::to_string(on_first_) + " OF ITS " +
+                std::to_string(values_read_) + from + ", AND EACH ROW OF CARD C" + card_->id() +
+                " STANDS ON A LINE OF ITS OWN: THE READ TOOK THE REST FROM LINE " +
+                std::to_string(in.line_number()) + first + "\n" + in.detail());
+  const std::string rest = read_.left_over();
+  if (!rest.empty())
+    card_->stop(row + " HOLDS " + std::to_string(on_first_) + " OF ITS " +
+                std::to_string(values_read_) + from + ": THE READ TOOK THE REST FROM LINE " +
+                std::to_string(in.line_number()) + " AND LEFT '" + rest +
+                "' THERE. A ROW THAT GOES ON TO ANOTHER LINE ENDS AT THE END OF IT: THIS ROW IS "
+                "SHORT OF VALUES AND TOOK THE FIRST VALUES OF THE NEXT ROW" +
+                first + "\n" + in.detail());
+}
+
 void CardRow::check() {
   const ReadStatus st = status();
   if (st == ReadStatus::OK) {
+    check_lines();
     if (card_->mode() == CardMode::Input) tell(card_->file(), card_->id(), values_read_);
     return;
   }
   InputFile& in = card_->file();
   const std::string name = in.name();
   if (st == ReadStatus::ERROR) {
-    if (card_->mode() == CardMode::Input) {
-      Fmt f("(/,'READ ERROR FROM FILE ',A,' ON CARD ',A3,/)");
-      f << name << card_->ncard();
-      fatal_stop(f.str() + in.detail(), true);
-    }
-    fatal_stop("READ ERROR IN INPUT FILE: " + name + "\n" + in.detail());
+    // The value that did not read, counted from 1 in the row; a read that went on past the
+    // row's first line found its row short of values (the next line is a separator, a title
+    // or the next card).
+    const int at = read_.taken() + 1;
+    std::string why = "VALUE " + std::to_string(at) + " DOES NOT READ AS A NUMBER";
+    if (in.line_number() > start_line_ + 1)
+      why = "THE ROW HOLDS " + std::to_string(read_.taken()) + " OF ITS " +
+            std::to_string(values_read_) + " VALUES: THE READ WENT ON TO LINE " +
+            std::to_string(in.line_number()) + ", WHICH IS NO NUMBER";
+    // The rows of a table are named by their place.
+    if (card_->row_lines() != RowLines::Free) why = "ROW " + std::to_string(row_) + ": " + why;
+    fatal_stop("READ ERROR FROM FILE " + name + " ON CARD C" + card_->id() + ": " + why + "\n" +
+                   in.detail(),
+               card_->mode() == CardMode::Input);
   }
   card_->end_stop();
 }

@@ -26,6 +26,19 @@ CardObserver observe_cards(CardObserver observer);
 
 class CardRow;
 
+// How the values of one row of a card may stand on the lines of the file.
+enum class RowLines {
+  // As many lines as the values need: a card of one record.
+  Free,
+  // One line: the rows of a table of a fixed layout. A row short of values would take the
+  // rest from the next row's line and shift every row after it.
+  One,
+  // As many lines as the values need, ending at the end of a line: rows whose value count grows
+  // with the class counts (card C22), which a long row may wrap. A row that goes on to another
+  // line and leaves values there took the first values of the next row.
+  Whole,
+};
+
 class Card {
  public:
   // Finds card "C" + id in the file from its present position on.
@@ -38,6 +51,14 @@ class Card {
   std::string ncard() const;
   InputFile& file() { return *in_; }
   CardMode mode() const { return mode_; }
+  // How each row of the card stands on the lines (Free until set).
+  Card& rows_on(RowLines lines) {
+    lines_ = lines;
+    return *this;
+  }
+  RowLines row_lines() const { return lines_; }
+  // The rows begun so far (the one being read included).
+  int rows_begun() const { return rows_; }
 
   // Stops the run naming the card: for values that read but cannot be used
   // (a count beyond its table, a divisor of zero ...).
@@ -60,6 +81,8 @@ class Card {
   InputFile* in_;
   std::string id_;
   CardMode mode_;
+  RowLines lines_ = RowLines::Free;
+  int rows_ = 0;
 };
 
 // Values are read with >> into their variables, in the card's order; status() ends
@@ -83,7 +106,7 @@ class CardRow {
   template <int N>
   CardRow& operator>>(Text<N>& v) {
     read_.operator>>(v);
-    ++values_read_;
+    took();
     bound_.push_back({'T', &v, N});
     return *this;
   }
@@ -114,12 +137,12 @@ class CardRow {
   // leaves out, and an integer the echo lists without reading it.
   CardRow& unechoed(i32& v) {
     read_ >> v;
-    ++values_read_;
+    took();
     return *this;
   }
   CardRow& unechoed(f32& v) {
     read_ >> v;
-    ++values_read_;
+    took();
     return *this;
   }
   CardRow& echo_also(i32& v) {
@@ -131,10 +154,15 @@ class CardRow {
   template <class T>
   CardRow& bind(T& v, char kind) {
     read_ >> v;
-    ++values_read_;
+    took();
     bound_.push_back({kind, &v, 0});
     return *this;
   }
+  // Counts a value asked of the read, and where it stood: the line of the row's first value
+  // and how many values that line gave.
+  void took();
+  // The stops of a row that reads but does not stand on its lines as the card's rows must.
+  void check_lines();
   struct Bound {
     char kind;
     void* p;
@@ -147,7 +175,13 @@ class CardRow {
   std::deque<f32> scratch_r_;
   bool status_known_ = false;
   ReadStatus status_ = ReadStatus::OK;
-  int values_read_ = 0;  // values taken from the file, for the observer
+  int values_read_ = 0;     // values taken from the file, for the observer
+  int start_line_ = 0;      // the line before the row's first line
+  int row_ = 0;             // the row's place in its card, from 1
+  int given_ = 0;           // values the read has given so far (empty values and a slash give none)
+  int first_line_ = 0;      // the line of the row's first value (0 before any)
+  int on_first_ = 0;        // the values that line gave
+  std::string first_text_;  // its text, for the messages
 };
 
 // The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other

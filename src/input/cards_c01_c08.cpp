@@ -94,6 +94,7 @@ void card_c5(InputFile& in) {
 
 void card_c6(InputFile& in) {
   Card card(in, "6");
+  card.rows_on(RowLines::One);
   for (int k = 0; k <= 8; ++k) {
     CardRow r = card.row();
     r >> ISTRAN(k) >> IGRPOPT(k) >> ISADVSCHEME(k) >> ICORRPASS(k) >> ILIMITPASS(k) >> IC6COL6(k) >>

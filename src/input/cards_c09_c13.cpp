@@ -48,6 +48,7 @@ void card_c9a(InputFile& in) {
 // One row per layer, bottom first; the row's place, not its first value, is the layer.
 void card_c10(InputFile& in) {
   Card card(in, "10");
+  card.rows_on(RowLines::One);
   f64 sum = 0.0;
   for (int k = 1; k <= KC; ++k) {
     CardRow r = card.row();

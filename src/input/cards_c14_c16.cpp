@@ -51,6 +51,7 @@ void cards_c14a_c14b(InputFile& in) {
 void card_c15(InputFile& in) {
   if (NTIDECON <= 0) return;
   Card card(in, "15");
+  card.rows_on(RowLines::One);
   for (int m = 1; m <= NTIDECON; ++m) {
     CardRow r = card.row();
     r >> HARMNAME(m) >> TIDEPERIOD(m);

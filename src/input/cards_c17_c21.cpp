@@ -48,6 +48,7 @@ void c17_line(Card& card, int ns, int m, Line kind) {
 void read_c17(InputFile& in) {
   if (NOBCHSER <= 0) return;
   Card card(in, "17");
+  card.rows_on(RowLines::One);
   if (NOBCFORC < 0) return;
   for (int ns = 1; ns <= NOBCHSER; ++ns) {
     for (int m = 1; m <= NTIDECON; ++m) {
@@ -85,6 +86,7 @@ void check_row(const Card& card, int n, i32 i, i32 j, i32 ns, i32 a, i32 b) {
 void read_side(InputFile& in, const ElevationSide& s, Form form) {
   if (s.count <= 0) return;
   Card card(in, s.card + 1);  // the card name without its leading C
+  card.rows_on(RowLines::One);
   if (form == Form::None) return;
   for (int n = 1; n <= s.count; ++n) {
     i32 ns = 0;

@@ -19,6 +19,7 @@ void read_cards_c24_c26(InputFile& in) {
   if (NQSIJ <= 0) return;
 
   Card c24(in, "24");
+  c24.rows_on(RowLines::One);
   c24.check_count("NQSIJ", NQSIJ, QSIJ_I.extent(1));
   c24.check_count("4 + NTOX + NSED + NSND", last_constituent(), QSCSER.ubound(2));
   // Work values of the row: the constant flow and the group series numbers, kept from
@@ -39,6 +40,7 @@ void read_cards_c24_c26(InputFile& in) {
 
   // Every layer of a source takes the same inflow concentration.
   Card c25(in, "25");
+  c25.rows_on(RowLines::Whole);
   for (i32 n = 1; n <= NQSIJ; ++n) {
     CardRow r = c25.row();
     for (i32 m = 1; m <= 4 + NTOX; ++m) r >> CONCROW(m);
@@ -49,6 +51,7 @@ void read_cards_c24_c26(InputFile& in) {
 
   // Without sediment classes each row is an empty record that still takes a line.
   Card c26(in, "26");
+  c26.rows_on(RowLines::Whole);
   for (i32 n = 1; n <= NQSIJ; ++n) {
     CardRow r = c26.row();
     for (i32 m = 5 + NTOX; m <= last_constituent(); ++m) r >> CONCROW(m);

@@ -10,6 +10,7 @@ void read_cards_c27_c29(InputFile& in) {
   if (NQJPIJ <= 0) return;
 
   Card c27(in, "27");
+  c27.rows_on(RowLines::One);
   c27.check_count("NQJPIJ", NQJPIJ, JP_I.extent(1));
   for (i32 njp = 1; njp <= NQJPIJ; ++njp) {
     CardRow r = c27.row();
@@ -20,6 +21,7 @@ void read_cards_c27_c29(InputFile& in) {
   }
 
   Card c28(in, "28");
+  c28.rows_on(RowLines::One);
   for (i32 njp = 1; njp <= NQJPIJ; ++njp) {
     CardRow r = c28.row();
     r.skip_int() >> JETB1(njp) >> JETB2(njp) >> JPPARI3(njp) >> JPPARI4(njp) >> JETB5(njp);
@@ -29,6 +31,7 @@ void read_cards_c27_c29(InputFile& in) {
   }
 
   Card c29(in, "29");
+  c29.rows_on(RowLines::One);
   c29.check_count("4 + NTOX + NSED + NSND", 4 + NTOX + NSED + NSND, JETCSER.ubound(2));
   i32 toxser = 0, sedser = 0, sndser = 0;
   for (i32 njp = 1; njp <= NQJPIJ; ++njp) {

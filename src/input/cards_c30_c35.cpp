@@ -11,6 +11,7 @@ namespace {
 // discharges into its layers, any other through the plume model.
 void read_jet_concentrations(InputFile& in, const char* id, i32 first, i32 last) {
   Card card(in, id);
+  card.rows_on(RowLines::Whole);
   card.check_count("4 + NTOX + NSED + NSND", last, JETCONC.ubound(2));
   for (i32 njp = 1; njp <= NQJPIJ; ++njp) {
     CardRow r = card.row();
@@ -35,6 +36,7 @@ void read_cards_c30_c35(InputFile& in) {
 
   if (NSTRUCT > 0) {
     Card c32(in, "32");
+    c32.rows_on(RowLines::One);
     c32.check_count("NSTRUCT", NSTRUCT, STRUCT_IU.extent(1));
     for (i32 ns = 1; ns <= NSTRUCT; ++ns) {
       CardRow r = c32.row();
@@ -50,6 +52,7 @@ void read_cards_c30_c35(InputFile& in) {
 
   if (NWRCELL > 0) {
     Card c33(in, "33");
+    c33.rows_on(RowLines::One);
     c33.check_count("NWRCELL", NWRCELL, WR_IU.extent(1));
     for (i32 nwr = 1; nwr <= NWRCELL; ++nwr) {
       CardRow r = c33.row();
@@ -65,6 +68,7 @@ void read_cards_c30_c35(InputFile& in) {
                  list_text(WRREAL11(nwr)) + ")");
     }
     Card c34(in, "34");
+    c34.rows_on(RowLines::Whole);
     c34.check_count("4 + NTOX + NSED + NSND", ncon, WRCONCADD.ubound(2));
     for (i32 nwr = 1; nwr <= NWRCELL; ++nwr) {
       CardRow r = c34.row();
@@ -72,6 +76,7 @@ void read_cards_c30_c35(InputFile& in) {
       r.done();
     }
     Card c35(in, "35");
+    c35.rows_on(RowLines::Whole);
     for (i32 nwr = 1; nwr <= NWRCELL; ++nwr) {
       CardRow r = c35.row();
       for (i32 m = 5 + NTOX; m <= ncon; ++m) r >> WRCONCADD(nwr, m);

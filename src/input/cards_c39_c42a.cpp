@@ -97,6 +97,7 @@ bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f;
 
 void read_cohesive_classes(InputFile& in) {
   Card c39(in, "39");
+  c39.rows_on(RowLines::One);
   SEDPAR1 = 0.0f;
   for (i32 n = 1; n <= NSED; ++n) {
     // The class option (value 9) is read but not shown in the echo.
@@ -116,6 +117,7 @@ void read_cohesive_classes(InputFile& in) {
   SEDPAR1 = std::max(HWETMIN, SEDPAR1);
 
   Card c40(in, "40");
+  c40.rows_on(RowLines::One);
   for (i32 n = 1; n <= NSED; ++n) {
     CardRow r = c40.row();
     r >> ICOHERO(n) >> SEDCLASSOPT(n) >> SEDCLSINI(n) >> SEDCLASSP3(n) >> SEDCLASSP4(n);
@@ -134,6 +136,7 @@ void read_cohesive_classes(InputFile& in) {
 
 void read_sand_classes(InputFile& in) {
   Card c41(in, "41");
+  c41.rows_on(RowLines::One);
   for (i32 ns = 1; ns <= NSND; ++ns) {
     const i32 n = NSED + ns;
     CardRow r = c41.row();
@@ -153,6 +156,7 @@ void read_sand_classes(InputFile& in) {
   }
 
   Card c42(in, "42");
+  c42.rows_on(RowLines::One);
   for (i32 ns = 1; ns <= NSND; ++ns) {
     const i32 n = NSED + ns;
     CardRow r = c42.row();
@@ -185,6 +189,7 @@ void read_sand_classes(InputFile& in) {
 
   // The three scalars are on every row; the last row's values hold.
   Card c42a(in, "42A");
+  c42a.rows_on(RowLines::One);
   for (i32 ns = 1; ns <= NSND; ++ns) {
     CardRow r = c42a.row();
     r >> IBEDLOAD >> BLCARD2(ns) >> BLCARD3(ns) >> BLCARD4(ns) >> BLCARD5(ns) >> BLCARD6(ns);

@@ -12,6 +12,7 @@ namespace {
 // has read well.
 void read_carbon_fractions(InputFile& in, const char* id, FArray<f32, 2>& frac) {
   Card card(in, id);
+  card.rows_on(RowLines::Whole);
   echo_card_header(card);
   if (SEDZLJON) return;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
@@ -47,6 +48,7 @@ void read_cards_c43_c45d(InputFile& in) {
   const i32 nclass = NSED + NSND;
 
   Card c43(in, "43");
+  c43.rows_on(RowLines::One);
   c43.check_count("NTOX", NTOX, TOXPAR3.extent(1));
   for (i32 nt = 1; rows && nt <= NTOX; ++nt) {
     CardRow r = c43.row();
@@ -57,6 +59,7 @@ void read_cards_c43_c45d(InputFile& in) {
   }
 
   Card c44(in, "44");
+  c44.rows_on(RowLines::One);
   for (i32 nt = 1; rows && nt <= NTOX; ++nt) {
     CardRow r = c44.row();
     r.skip_int() >> TOXC44OPT(nt) >> TOXC44V3(nt) >> TOXC44V4(nt) >> TOXC44V5(nt);
@@ -72,6 +75,7 @@ void read_cards_c43_c45d(InputFile& in) {
 
   // Toxic by toxic, the cohesive classes first.
   Card c45(in, "45");
+  c45.rows_on(RowLines::One);
   c45.check_count("NSED + NSND", nclass, TOXKPWC.extent(1));
   for (i32 nt = 1; rows && nt <= NTOX; ++nt) {
     for (i32 n = 1; n <= nclass; ++n) {
@@ -91,6 +95,7 @@ void read_cards_c43_c45d(InputFile& in) {
 
   // Dissolved (k = 1) and particulate (k = 2) organic carbon.
   Card c45b(in, "45B");
+  c45b.rows_on(RowLines::One);
   for (i32 nt = 1; rows && nt <= NTOX; ++nt) {
     for (i32 k = 1; k <= 2; ++k) {
       CardRow r = c45b.row();

@@ -53,6 +53,7 @@ void read_side(InputFile& in, const ConcBoundarySide& s) {
   const i32 nclass = NSED + NSND;
   {
     Card card(in, s.ids[0]);
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= s.count; ++m) {
       i32 tox = 0, sed = 0, snd = 0;
       CardRow r = card.row();
@@ -75,6 +76,7 @@ void read_side(InputFile& in, const ConcBoundarySide& s) {
     const i32 first = classes ? 5 + NTOX : 1;
     const i32 last = classes ? 4 + NTOX + nclass : 4 + NTOX;
     Card card(in, s.ids[c]);
+    card.rows_on(RowLines::Whole);
     card.check_count("4 + NTOX + NSED + NSND", 4 + NTOX + nclass, NCONDIM);
     for (i32 m = 1; m <= s.count; ++m) {
       CardRow r = card.row();

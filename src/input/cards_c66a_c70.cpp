@@ -37,6 +37,7 @@ void read_cards_c66a_c70(InputFile& in) {
   if (CONCOPT66A > 0) {
     // The one table card whose echo header stands once, before its rows.
     Card card(in, "66B");
+    card.rows_on(RowLines::One);
     echo_card_header(card);
     for (i32 m = 1; m <= CONCOPT66A; ++m) {
       CardRow r = card.row();
@@ -57,6 +58,7 @@ void read_cards_c66a_c70(InputFile& in) {
   }
   if (DRIFTERV2 > 0) {
     Card card(in, "68");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= DRIFTERV2; ++m) {
       CardRow r = card.row();
       r >> C68VAL1(m) >> C68VAL2(m) >> C68VAL3(m);

@@ -18,6 +18,7 @@ constexpr i32 kMaxSections = 10;
 void read_section_cells(InputFile& in, const char* id, i32 nsect, const Table<i32, 1, 10>& ncell,
                         FArray<i32, 2>& icell, FArray<i32, 2>& jcell) {
   Card card(in, id);
+  card.rows_on(RowLines::One);
   for (i32 m = 1; m <= nsect; ++m)
     for (i32 c = 1; c <= ncell(m); ++c) {
       CardRow r = card.row();
@@ -31,6 +32,7 @@ void read_section_cells(InputFile& in, const char* id, i32 nsect, const Table<i3
 void read_cards_c71_c81(InputFile& in) {
   {
     Card card(in, "71");
+    card.rows_on(RowLines::One);
     for (int k = 1; k <= 7; ++k) {
       CardRow r = card.row();
       r >> IHPLOT(k) >> NHPLOT(k) >> IRESPLOT(k) >> IHPLOTOPT(k);
@@ -83,6 +85,7 @@ void read_cards_c71_c81(InputFile& in) {
   }
   {
     Card card(in, "74");
+    card.rows_on(RowLines::One);
     for (int k = 1; k <= 7; ++k) {
       CardRow r = card.row();
       // Only the first row carries the section count.
@@ -99,6 +102,7 @@ void read_cards_c71_c81(InputFile& in) {
   if (NSECTSALV > 0) {
     {
       Card card(in, "75");
+      card.rows_on(RowLines::One);
       for (i32 m = 1; m <= NSECTSALV; ++m) {
         CardRow r = card.row();
         r.skip_real() >> IVPLOT(m) >> VSECTTITLE(m);
@@ -118,6 +122,7 @@ void read_cards_c71_c81(InputFile& in) {
   if (NSECTVELV > 0) {
     {
       Card card(in, "78");
+      card.rows_on(RowLines::One);
       for (i32 m = 1; m <= NSECTVELV; ++m) {
         CardRow r = card.row();
         r.skip_real() >> IVPLOTVEL(m) >> VELPLTVFIX1(m) >> VVPLTTEXT1(m);
@@ -153,6 +158,7 @@ void read_cards_c71_c81(InputFile& in) {
         {&O3DSW9, &OUT3DN9, &TOX3DHI, &TOX3DLO},
     };
     Card card(in, "81");
+    card.rows_on(RowLines::One);
     for (const Row& row : rows) {
       Text<10> label;
       CardRow r = card.row();

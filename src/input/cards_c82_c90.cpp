@@ -96,6 +96,7 @@ void read_cards_c82_c90(InputFile& in) {
   }
   if (NHARMLOC > 0) {
     Card card(in, "83");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= NHARMLOC; ++m) {
       CardRow r = card.row();
       r >> HARMLOC_I(m) >> HARMLOCI(m) >> HARMLOCJ(m) >> HARMLOCV3(m) >> HARMLOCV4(m) >>
@@ -116,6 +117,7 @@ void read_cards_c82_c90(InputFile& in) {
   if (TSOUTV6 > 0) {
     {
       Card card(in, "85");
+      card.rows_on(RowLines::One);
       for (i32 m = 1; m <= TSOUTV6; ++m) {
         CardRow r = card.row();
         r.skip_int() >> TSVARSW(m);
@@ -124,6 +126,7 @@ void read_cards_c82_c90(InputFile& in) {
       }
     }
     Card card(in, "86");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= TSOUTV6; ++m)
       for (i32 c = 1; c <= TSVARSW(m); ++c) {
         CardRow r = card.row();
@@ -133,6 +136,7 @@ void read_cards_c82_c90(InputFile& in) {
   }
   if (NTSLOC > 0) {
     Card card(in, "87");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= NTSLOC; ++m) {
       CardRow r = card.row();
       r >> TSLOC_I(m) >> TSLOCI(m) >> TSLOCJ(m) >> TSLOCSW1(m) >> TSLOCSW2(m) >> TSLOCSW3(m) >>
@@ -156,6 +160,7 @@ void read_cards_c82_c90(InputFile& in) {
   }
   if (VSFPOPT2 > 0) {
     Card card(in, "89");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= VSFPOPT2; ++m) {
       CardRow r = card.row();
       r.skip_int() >> VSFPPAR(m);
@@ -164,6 +169,7 @@ void read_cards_c82_c90(InputFile& in) {
   }
   if (VSFPV3 >= 1) {
     Card card(in, "90");
+    card.rows_on(RowLines::One);
     for (i32 m = 1; m <= VSFPV3; ++m) {
       CardRow r = card.row();
       r.skip_int() >> VSFPDEPTH(m) >> VSFPLIST(m) >> VSFPINT(m);

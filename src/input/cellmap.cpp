@@ -57,7 +57,15 @@ void number_water_cells() {
   if (l != LC) {
     Fmt f("(' LC =',I5,' DETERMINED IN CELLMAP',' INCONSITENT WITH INPUT VALUE =',I5,/,/)");
     f << l << LC;
-    fatal_stop(without_last_newline(f.str()), true);
+    // Which file and card disagree, and by how much: the map's water cells against card C9.
+    const std::string cells = std::to_string(l - 2);
+    fatal_stop(without_last_newline(f.str()) + " CELL.INP HOLDS " + cells +
+                   " WATER CELLS (TYPES 1 TO 8), WHICH NEED LC = " + cells + " + 2 = " +
+                   std::to_string(l) + "; CARD C9 VALUE 3 GIVES LC = " + std::to_string(LC) + " (" +
+                   std::to_string(LC - 2) + " WATER CELLS): SET LC TO " + std::to_string(l) +
+                   " IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD " + std::to_string(LC - 2) +
+                   " WATER CELLS",
+               true);
   }
   IL(1) = IL(LC) = JL(1) = JL(LC) = 0;
   Fmt f("('  LA=',I10,/,/)");
@@ -65,31 +73,44 @@ void number_water_cells() {
   echo_and_log(f);
 }
 
-// The second numbering counts types 1 to 6 for the WASP linkage above option 5, else
-// types 1 to 8. It shares the per-cell arrays, so it may hold at most LC - 1 cells.
-void number_link_cells() {
-  const i32 top = WASP_OPTION > 5 ? 7 : 9;
-  i32 count = 0;
+// The second map is a copy of the first for the linkage and period-mean writers: its water
+// cells (types 1 to 8) stand where those of CELL.INP stand. A water cell of one map that the
+// other lacks would go missing from, or have no model cell in, those writers' files.
+void check_link_map() {
+  i32 main_cells = 0, link_cells = 0;
+  i32 at_i = 0, at_j = 0;
+  const auto water = [](i32 t) { return t > 0 && t < 9; };
   for (i32 j = 1; j <= JC; ++j)
     for (i32 i = 1; i <= IC; ++i) {
-      const i32 t = IJCTLT(i, j);
-      if (t > 0 && t < top) ++count;
+      main_cells += water(IJCT(i, j)) ? 1 : 0;
+      link_cells += water(IJCTLT(i, j)) ? 1 : 0;
+      if (at_i == 0 && water(IJCT(i, j)) != water(IJCTLT(i, j))) {
+        at_i = i;
+        at_j = j;
+      }
     }
-  if (count > LC - 1)
-    fatal_stop("CELLLT.INP: " + std::to_string(count) +
-               " CELLS OF THE SECOND NUMBERING EXCEED LC - 1 = " + std::to_string(LC - 1));
+  if (at_i == 0) return;
+  const bool in_main = water(IJCT(at_i, at_j));
+  fatal_stop("CELLLT.INP: I,J = " + std::to_string(at_i) + " " + std::to_string(at_j) + " IS " +
+             (in_main ? "A WATER CELL OF CELL.INP BUT NOT OF CELLLT.INP"
+                      : "A WATER CELL OF CELLLT.INP BUT NOT OF CELL.INP") +
+             " (TYPES " + std::to_string(IJCT(at_i, at_j)) + " AND " +
+             std::to_string(IJCTLT(at_i, at_j)) + "): CELLLT.INP HOLDS " +
+             std::to_string(link_cells) + " WATER CELLS, CELL.INP " + std::to_string(main_cells) +
+             " (CARD C9 VALUE 3: LC - 2). CELLLT.INP IS A COPY OF CELL.INP: ITS WATER CELLS "
+             "STAND WHERE THOSE OF CELL.INP STAND");
+}
+
+// The second numbering counts types 1 to 6 for the WASP linkage above option 5, else types 1
+// to 8, of positions that hold the water cells of the main map: it fits the per-cell arrays.
+void number_link_cells() {
+  check_link_map();
+  const i32 top = WASP_OPTION > 5 ? 7 : 9;
   i32 l2 = 2;
   for (i32 j = 1; j <= JC; ++j)
     for (i32 i = 1; i <= IC; ++i) {
       const i32 t = IJCTLT(i, j);
       if (t <= 0 || t >= top) continue;
-      // The linkage and residual writers go from a cell of this numbering to the model's
-      // own cell through LIJ: a position the main map holds as land has none.
-      const i32 main_type = IJCT(i, j);
-      if (main_type <= 0 || main_type >= 9)
-        fatal_stop("CELLLT.INP: I,J = " + std::to_string(i) + " " + std::to_string(j) +
-                   " OF THE SECOND NUMBERING (TYPE " + std::to_string(t) +
-                   ") IS NOT A WATER CELL OF CELL.INP");
       ILLT(l2) = i;
       JLLT(l2) = j;
       LIJLT(i, j) = l2;

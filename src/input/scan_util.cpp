@@ -13,19 +13,31 @@ void read_stop(const InputFile& f, std::string_view message) {
   fatal_stop(std::string(message) + "\n" + f.detail());
 }
 
+void end_stop(const InputFile& f, std::string_view message) {
+  std::string m(message);
+  // The scans' series messages name no file: the place is added here.
+  if (m.find(f.name()) == std::string::npos) m += ": " + f.name();
+  m += "\n THE FILE ENDS AFTER LINE " + std::to_string(f.line_number()) +
+       (f.line_number() > 0 ? ", INSIDE A RECORD OR BEFORE ONE ITS HEADER COUNTS (A HEADER OR A "
+                              "POINT SHORT OF VALUES, OR FEWER POINTS THAN ITS HEADER SAYS)"
+                            : std::string());
+  if (f.line_number() > 0) m += "\n" + f.detail();
+  fatal_stop(m);
+}
+
 void check(InputFile& f, ListRead& r, const Messages& m) {
   switch (r.status()) {
     case ReadStatus::OK:
       return;
     case ReadStatus::ERROR:
-      read_stop(f, m.read);
+      read_stop(f, m.read.find(f.name()) == std::string::npos ? m.read + ": " + f.name() : m.read);
     case ReadStatus::END:
-      fatal_stop(m.end);
+      end_stop(f, m.end);
   }
 }
 
 void skip_lines(InputFile& f, std::int64_t n, const Messages& m) {
-  if (!skip_lines_quiet(f, n)) fatal_stop(m.end);
+  if (!skip_lines_quiet(f, n)) end_stop(f, m.end);
 }
 
 bool skip_lines_quiet(InputFile& f, std::int64_t n) {

@@ -20,6 +20,9 @@ struct Messages {
 
 // The read-error stop: the message, then the reader's line naming the place.
 [[noreturn]] void read_stop(const InputFile& f, std::string_view message);
+// The end-of-file stop: the message with the file's name, the last line read and what a file
+// ending there lacks.
+[[noreturn]] void end_stop(const InputFile& f, std::string_view message);
 
 // Ends one read: OK returns, ERROR and END stop with the messages.
 void check(InputFile& f, ListRead& r, const Messages& m);
@@ -41,7 +44,7 @@ void read_retried(InputFile& f, const Messages& m, V&... v) {
     (r >> ... >> v);
     const ReadStatus s = r.status();
     if (s == ReadStatus::OK) return;
-    if (s == ReadStatus::END) fatal_stop(m.end);
+    if (s == ReadStatus::END) end_stop(f, m.end);
   }
 }
 
@@ -67,8 +70,8 @@ void read_values(InputFile& f, const Messages& m, std::int64_t n) {
 }
 
 // One row of a card of a control file in scan mode (no echo; a bad value stops with "READ
-// ERROR IN INPUT FILE: <NAME>" and the line, the end of the file with "UNEXPECTED END OF
-// INPUT FILE: <NAME>").
+// ERROR FROM FILE <NAME> ON CARD C<id>", the value and the line, the end of the file with
+// "UNEXPECTED END OF INPUT FILE: <NAME>" and the card).
 template <class... V>
 void card_row(Card& c, V&... v) {
   CardRow r = c.row();

@@ -63,6 +63,7 @@ bool scan_toxic_cards(InputFile& f) {
   bool mixing = false;
   if (NTOX <= 0) return mixing;
   Card c44(f, "44", CardMode::Scan);
+  c44.rows_on(RowLines::One);
   for (i32 nt = 1; nt <= NTOX; ++nt) {
     i32 i1 = 0, i2 = 0;
     f32 r[8] = {};
@@ -185,6 +186,7 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
     fatal_stop("EXPERIMENTAL MOMENTUM OPTIONs ARE ARE DISABLED IN THIS VERSION OF KOVA");
 
   Card c6(f, "6", CardMode::Scan);
+  c6.rows_on(RowLines::One);
   for (int k = 0; k <= 8; ++k)
     scan::card_row(c6, ISTRAN(k), IGRPOPT(k), ISADVSCHEME(k), ICORRPASS(k), ILIMITPASS(k),
                    IC6COL6(k), IC6COL7(k), IC6COL8(k), RSTOVERRIDE(k), IGRPRSTOUT(k));
@@ -287,6 +289,7 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
 
   if (TSOUTV6 >= 1) {
     Card c85(f, "85", CardMode::Scan);
+    c85.rows_on(RowLines::One);
     for (i32 n = 1; n <= TSOUTV6; ++n) {
       i32 label = 0, windows = 0;
       scan::card_row(c85, label, windows);

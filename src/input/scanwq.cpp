@@ -163,7 +163,10 @@ void scan_control_file() {
 
   if (!by_id) fixed_c30_to_c46(f, m);
   scan_row(f, by_id, "48", 2, m, IWQPS, WQC48V2);
-  if (IWQPS > NWQPSM) fatal_stop(" IWQPS.GT.NWQPSM");
+  if (IWQPS > NWQPSM)
+    fatal_stop(" IWQPS.GT.NWQPSM: CARD C48 OF WQ3DWC.INP: IWQPS = " + std::to_string(IWQPS) +
+               " POINT-SOURCE CELLS EXCEED NWQPSM = MAX(1, NWQPS OF CARD C02) = " +
+               std::to_string(NWQPSM));
   if (IWQPSOPT == 2) {
     scan::skip_lines(f, 3, m);
     for (i32 n = 1; n <= IWQPS; ++n) {

@@ -73,6 +73,93 @@ void check_cell_record(SideFile& f, i32 n, i32 i, i32 j, i32 l) {
 
 }  // namespace
 
+namespace {
+
+// The extents of card C9 that a cell-type file must fit, and how a file that does not fit them
+// is named in the stops.
+class CellTypeShape {
+ public:
+  CellTypeShape(SideFile& f, bool rows, const std::string& first_line)
+      : f_(f), rows_(rows), first_(first_line) {}
+
+  // A line of n types from position first (from 0): a digit after them means the file is wider
+  // than the extent says; the widest line is kept for the check after the last line.
+  void line(const std::string& line, std::size_t first, i32 n) {
+    const std::size_t past = line.find_first_of("0123456789", first + static_cast<std::size_t>(n));
+    if (past != std::string::npos)
+      stop("LINE " + std::to_string(f_.in().line_number()) + " HOLDS A CELL TYPE IN COLUMN " +
+           std::to_string(past + 1) + ", PAST ITS " + std::to_string(n) + " TYPES (" + across() +
+           "): THE FILE IS WIDER THAN " + width_card() + " SAYS\n" + f_.in().detail());
+    const std::size_t end = line.find_last_not_of(" \t");
+    if (end != std::string::npos && end >= first)
+      widest_ = std::max<i64>(widest_, static_cast<i64>(end + 1 - first));
+  }
+  // The file ended after `read` of the lines of a block.
+  [[noreturn]] void ended(i32 read) const {
+    stop("THE FILE ENDS AFTER " + std::to_string(read) + " OF ITS " + std::to_string(lines()) +
+         " LINES (" + down() + ")");
+  }
+  // After the last block: a type for the last position on some line, and no line of types more.
+  void finish(i32 n) {
+    if (widest_ < n)
+      stop("NO LINE HOLDS A CELL TYPE FOR THE LAST OF ITS " + std::to_string(n) + " TYPES (" +
+           across() + "): THE LINES HOLD AT MOST " + std::to_string(widest_) + ", SO " +
+           width_card() + " COUNTS MORE THAN THE FILE GIVES");
+    std::string line;
+    while (f_.in().next_line(line))
+      if (line.find_first_not_of(" \t") != std::string::npos)
+        stop("LINE " + std::to_string(f_.in().line_number()) + " FOLLOWS ITS " +
+             std::to_string(lines()) + " LINES (" + down() + "): THE FILE HOLDS MORE LINES OF " +
+             "CELL TYPES THAN " + height_card() + " SAYS\n" + f_.in().detail());
+  }
+
+ private:
+  i32 lines() const { return rows_ ? JC : IC; }
+  std::string across() const {
+    return rows_ ? "COLUMNS I = 1 TO IC = " + std::to_string(IC) + " AFTER THE 5-CHARACTER LABEL"
+                 : "ROWS J = 1 TO JC = " + std::to_string(JC);
+  }
+  std::string down() const {
+    return rows_ ? "ONE PER ROW J = JC = " + std::to_string(JC) + " DOWN TO 1"
+                 : "ONE PER COLUMN I = 1 TO IC = " + std::to_string(IC);
+  }
+  std::string width_card() const {
+    return rows_ ? "CARD C9 VALUE 1 (IC = " + std::to_string(IC) + ")"
+                 : "CARD C9 VALUE 2 (JC = " + std::to_string(JC) + ")";
+  }
+  std::string height_card() const {
+    return rows_ ? "CARD C9 VALUE 2 (JC = " + std::to_string(JC) + ")"
+                 : "CARD C9 VALUE 1 (IC = " + std::to_string(IC) + ")";
+  }
+  // The layout the file was read in and why: the probe of its first line against JC.
+  std::string layout() const {
+    if (rows_)
+      return " (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = " + std::to_string(JC) +
+             ")";
+    std::string m =
+        " (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS "
+        "NOT JC = " +
+        std::to_string(JC) + " OF CARD C9 VALUE 2";
+    // A label standing right-aligned before the types is a file of rows whose JC is wrong.
+    i32 label = 0;
+    const std::string head = first_.substr(0, std::min<std::size_t>(5, first_.size()));
+    if (!head.empty() && head[0] == ' ' && free_integer(head, label) && label > 0)
+      m += "; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS " + std::to_string(label) +
+           " HAS JC = " + std::to_string(label);
+    return m + ")";
+  }
+  [[noreturn]] void stop(const std::string& why) const {
+    fatal_stop(f_.name() + layout() + ": " + why);
+  }
+
+  SideFile& f_;
+  bool rows_;
+  std::string first_;
+  i64 widest_ = 0;
+};
+
+}  // namespace
+
 void read_cell_types(std::string_view name, FArray<i32, 2>& map) {
   SideFile f(name);
   f.skip(4);
@@ -82,6 +169,9 @@ void read_cell_types(std::string_view name, FArray<i32, 2>& map) {
   // the row layout, with its label; anything else is a column of the column layout.
   i32 probe = 0;
   const bool row_layout = free_integer(std::string_view(line).substr(0, 5), probe) && probe == JC;
+  // The extents of card C9 must fit the file: a file wider or narrower, longer or shorter than
+  // they say would be read into a map whose water cells are not the file's.
+  CellTypeShape shape(f, row_layout, line);
   f.in().rewind();
   f.skip(4);
 
@@ -99,16 +189,16 @@ void read_cell_types(std::string_view name, FArray<i32, 2>& map) {
                                std::to_string(n) + " COLUMNS I = " + std::to_string(i0) + " TO " +
                                std::to_string(i1);
       for (i32 j = JC; j >= 1; --j) {
-        // Rows after the end of the file keep type 0; the cell count of the numbering
-        // stops the run when water cells are lost that way.
-        if (!f.in().next_line(line)) return;
+        if (!f.in().next_line(line)) shape.ended(JC - j);
         take_digits(f, line, 5, n, digits.data(), what);
+        if (i1 == IC) shape.line(line, 5, n);
         for (i32 k = 0; k < n; ++k) map(i0 + k, j) = digits[static_cast<std::size_t>(k)];
         std::string label = line.substr(0, std::min<std::size_t>(5, line.size()));
         label.resize(5, ' ');
         kova_out().write((Fmt("(1X,A5,120I1:/(6X,120I1))") << label).items(digits.data(), n));
       }
       blank_lines();
+      if (i1 == IC) shape.finish(n);
     }
   } else {
     for (i32 j0 = 1; j0 <= JC; j0 += kBlock) {
@@ -118,12 +208,14 @@ void read_cell_types(std::string_view name, FArray<i32, 2>& map) {
       const std::string what = "ONE DIGIT (0 TO 9) FOR EACH OF THE " + std::to_string(n) +
                                " ROWS J = " + std::to_string(j0) + " TO " + std::to_string(j1);
       for (i32 i = 1; i <= IC; ++i) {
-        if (!f.in().next_line(line)) return;
+        if (!f.in().next_line(line)) shape.ended(i - 1);
         take_digits(f, line, 0, n, digits.data(), what);
+        if (j1 == JC) shape.line(line, 0, n);
         for (i32 k = 0; k < n; ++k) map(i, j0 + k) = digits[static_cast<std::size_t>(k)];
         kova_out().write(Fmt("(1X,120I1)").items(digits.data(), n));
       }
       blank_lines();
+      if (j1 == JC) shape.finish(n);
     }
   }
   f.close();
@@ -158,6 +250,9 @@ void read_cell_geometry() {
   f.skip(4);
   const bool vegetation = VEGOPTION != 0;
   const i64 device_rows = std::min<i64>(MHKCELLCNT, MHKCELLS.extent(1));
+  // The record and the line that gave each cell: a cell given twice takes another's place, and
+  // the cell its record should have named stays without depth.
+  std::vector<std::pair<i32, i32>> given(static_cast<std::size_t>(LC) + 1, {0, 0});
   for (i32 n = 1; n <= DXDYOPT; ++n) {
     i32 i = 0, j = 0, vegclass = 0;
     f32 dx = 0, dy = 0, depth = 0, belv = 0, rough = 0;
@@ -168,6 +263,14 @@ void read_cell_geometry() {
                    ": I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS" +
                    (vegetation ? ", VEGETATION CLASS" : ""));
     const i32 l = f.water_cell(n, i, j);
+    const int line = f.in().line_number();
+    const auto [before, before_line] = given[static_cast<std::size_t>(l)];
+    if (before > 0)
+      fatal_stop("DXDY.INP: RECORD " + std::to_string(n) + " (LINE " + std::to_string(line) +
+                 "): CELL I,J = " + std::to_string(i) + " " + std::to_string(j) +
+                 " HAS ITS RECORD ON LINE " + std::to_string(before_line) + " ALREADY (RECORD " +
+                 std::to_string(before) + "): EACH WATER CELL HAS ONE RECORD\n" + f.in().detail());
+    given[static_cast<std::size_t>(l)] = {n, line};
     DXCELL(l) = DXYSCALE * dx;
     DYCELL(l) = DXYSCALE * dy;
     HCELLINIT(l) = std::max(DEPTHSCALE * depth + DEPTHOFFSET, HMINDEPTH);
@@ -189,6 +292,15 @@ void read_cell_geometry() {
       MHKCELLS(NMHKCELL, 3) = l;
     }
   }
+  // Records past the count are not read: a record the user added would be left out unseen.
+  std::string rest;
+  while (f.in().next_line(rest))
+    if (rest.find_first_not_of(" \t") != std::string::npos)
+      fatal_stop("DXDY.INP: LINE " + std::to_string(f.in().line_number()) + " FOLLOWS THE " +
+                 std::to_string(DXDYOPT) +
+                 " RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE HOLDS MORE RECORDS "
+                 "THAN THE CARD SAYS\n" +
+                 f.in().detail());
   f.close();
 }
 

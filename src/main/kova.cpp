@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,15 +122,15 @@ CommandLine read_command_line(int argc, char** argv) {
 // default team of the machine and the cores this run may use (more threads than cores
 // only wait for each other). Writes the thread box; a count cut to the cores gets a line
 // before it, which is also the text returned for the run log, made later. The region that
-// finds the default team asks for no more threads than the count: threads the run would not
-// use would stay in the OpenMP runtime to its end, spinning there under
+// finds the default team asks for no more threads than the count and the cores: threads the
+// run would not use would stay in the OpenMP runtime to its end, spinning there under
 // OMP_WAIT_POLICY=ACTIVE.
 std::string fix_thread_team() {
+  const i32 cores = usable_cores();
   int team = 1;
-  parallel_region(std::min<i32>(THREADCOUNT, omp_get_max_threads()),
+  parallel_region(std::min<i32>({THREADCOUNT, omp_get_max_threads(), cores}),
                   [&] { single_section([&] { team = team_size(); }); });
   const i32 asked = THREADCOUNT;
-  const i32 cores = usable_cores();
   THREADCOUNT = std::min<i32>({THREADCOUNT, team, cores});
   omp_set_num_threads(THREADCOUNT);
   std::string note;
@@ -182,12 +181,14 @@ void reset_run_logs() {
 }
 
 // The marker of a run under way: "0run" in the project folder, created empty (afresh when
-// an earlier run left one) and deleted at a normal end.
+// an earlier run left one) and deleted at every end of the run, a stop on an error included:
+// a stop leaves the user's folder as it found it but for #output.
 void create_run_marker() {
   remove_if_exists("0run");
   TextOut marker;
   marker.open_or_stop("0run", FileMode::Create);
   marker.close();
+  set_stop_cleanup([] { ::unlink("0run"); });
 }
 
 // The restart reader chosen by the restart switch of card C2; other values read none.
@@ -240,8 +241,24 @@ void check_control_file() {
       "\n PROJECTS TO COPY). kova -h TELLS MORE. NOTHING WAS WRITTEN.";
   if (!path)
     fatal_stop(not_found_message("KOVA.INP") + "\nIN THE PROJECT FOLDER: " + folder + hint);
-  std::ifstream in(*path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct stat st {};
+  if (::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    fatal_stop("THE CONTROL FILE " + fs_name(*path) +
+               " IS A FOLDER, NOT A FILE\nIN THE PROJECT FOLDER: " + folder + hint);
+  std::FILE* f = std::fopen(path->c_str(), "rb");
+  if (f == nullptr)
+    fatal_stop("CANNOT READ THE CONTROL FILE " + fs_name(*path) + ": " + std::strerror(errno) +
+               "\nIN THE PROJECT FOLDER: " + folder + "\n NOTHING WAS WRITTEN.");
+  std::string text;
+  char buf[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed)
+    fatal_stop("CANNOT READ THE CONTROL FILE " + fs_name(*path) + ": " + std::strerror(err) +
+               "\nIN THE PROJECT FOLDER: " + folder + "\n NOTHING WAS WRITTEN.");
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     fatal_stop("THE CONTROL FILE " + fs_name(*path) +
                " IS EMPTY\nIN THE PROJECT FOLDER: " + folder +

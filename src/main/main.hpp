@@ -24,6 +24,11 @@ void set_wait_policy();
 // T (thousand to million million), or "infinite"/"infinity" and counts beyond an hour's spin,
 // which give -1; nothing for text that is none of these (the runtime ignores it too).
 std::optional<std::int64_t> spin_count(const char* text);
+// The time of one pause of a spinning thread [ns]: the least of a few short measurements, so
+// that one in which the thread was taken off its core does not count.
+double pause_ns();
+// The spin [ns] of count pauses of pause ns each (-1: forever), at most kSpinForever.
+std::int64_t spin_of_count(std::int64_t count, double pause);
 
 // The start-up from the dimensioning to the end of the initial-field phase: what the main
 // program runs between opening the run logs (which must be open) and the time loop. With

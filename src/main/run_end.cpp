@@ -1,8 +1,8 @@
 // Time-scheme dispatch and the run end: the time loop chosen by card C1A, a last snapshot
 // still due, the energy totals of hydrokinetic devices [MW h], the thread box and the timing
 // table [h] on the console, in KOVALOG.OUT and in TIME.LOG, and the removal of the run
-// marker "0run" at a normal end. A run ended from the keyboard says so and ends with its own
-// exit status.
+// marker "0run" (a stop removes it too). A run ended from the keyboard says so and ends with its
+// own exit status.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -141,6 +141,7 @@ int run_end() {
                   << longl[n][0] << shortl[n][0].value << longl[n][1] << shortl[n][1].value);
   timelog.close();
 
+  set_stop_cleanup(nullptr);
   remove_if_exists("0run");
   return USERSTOP != 0 ? kExitKeyboardStop : 0;
 }

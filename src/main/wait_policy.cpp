@@ -7,6 +7,7 @@
 // Set once at the program start.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -15,17 +16,23 @@
 #include "main/main.hpp"
 
 namespace kova {
-namespace {
 
-// The time of one pause of a spinning thread [ns], measured over a few thousand of them.
 double pause_ns() {
-  constexpr int kPauses = 4096;
-  const std::int64_t t0 = steady_ns();
-  for (int i = 0; i < kPauses; ++i) spin_pause();
-  return std::max(1.0, static_cast<double>(steady_ns() - t0) / kPauses);
+  constexpr int kRounds = 8, kPauses = 1024;
+  double least = 1e30;
+  for (int r = 0; r < kRounds; ++r) {
+    const std::int64_t t0 = steady_ns();
+    for (int i = 0; i < kPauses; ++i) spin_pause();
+    least = std::min(least, static_cast<double>(steady_ns() - t0) / kPauses);
+  }
+  return std::max(1.0, least);
 }
 
-}  // namespace
+std::int64_t spin_of_count(std::int64_t count, double pause) {
+  const double forever = static_cast<double>(kSpinForever);
+  return static_cast<std::int64_t>(
+      count < 0 ? forever : std::min(forever, static_cast<double>(count) * pause));
+}
 
 std::optional<std::int64_t> spin_count(const char* text) {
   if (text == nullptr) return std::nullopt;
@@ -70,9 +77,7 @@ void set_wait_policy() {
   if (policy != nullptr && strcasecmp(policy, "ACTIVE") == 0)
     g_team_barrier.set_spin(kSpinForever, kSpinForever);
   if (const std::optional<std::int64_t> count = spin_count(std::getenv("GOMP_SPINCOUNT"))) {
-    const double forever = static_cast<double>(kSpinForever);
-    const double ns = *count < 0 ? forever : std::min(forever, *count * pause_ns());
-    const std::int64_t spin = static_cast<std::int64_t>(ns);
+    const std::int64_t spin = spin_of_count(*count, *count < 0 ? 1.0 : pause_ns());
     g_team_barrier.set_spin(spin, spin);
   }
 }

@@ -4,6 +4,7 @@
 // step; the exchanges with the bottom water layer [g/m3] and the diagenesis pools; the control
 // file wqrpem.inp, the initial state and the restart file WQRPEMRST.OUT.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 
@@ -90,49 +92,95 @@ void initial_cells_sic() {
 constexpr restart::Form kE13_5{5, true, "E13.5"};
 const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
 
+// The writer gives each plant cell of the grid one record, in cell order, and counts them on
+// the first line (nothing else tells the plant cells of the run that wrote it: the restarted
+// run's wqrpem.inp names option 2, not the option that chose those cells): a record of a cell
+// outside the grid, a cell given twice or a record left out would give one cell's plants to another
+// or let a cell's plants vanish, so each is refused naming the record (its place in the file, after
+// the first line) and the cell. A file without the count (an older writer's) is read without the
+// last check. The pools are set only once every record has been read.
 void initial_cells_rst() {
   SmFile f("wqrpemrst.inp");
   f.open();
   restart::restart_file_read("WQRPEMRST.INP");
-  f32 t = 0;
-  f.read({&t});
+  // The first line: the time (not used) and, from files that hold it, the count of records.
+  f32 time = 0.0f;
+  i32 count = -1;
+  {
+    ListRead head = f.in.read();
+    head >> time;
+    const ReadStatus st = head.status();
+    if (st == ReadStatus::END) f.stop("WQRPEMRST.INP: THE FILE IS EMPTY");
+    if (st != ReadStatus::OK || !std::isfinite(time))
+      f.stop("WQRPEMRST.INP: LINE 1: THE TIME IS NOT A FINITE NUMBER");
+    const std::string rest = head.left_over();
+    if (!rest.empty()) {
+      char* end = nullptr;
+      const long n = std::strtol(rest.c_str(), &end, 10);
+      const bool whole =
+          end != rest.c_str() &&
+          rest.find_first_not_of(" \t", static_cast<std::size_t>(end - rest.c_str())) ==
+              std::string::npos;
+      if (!whole || n < 0 || n > LA - 1)
+        f.stop("WQRPEMRST.INP: LINE 1: AFTER THE TIME, THE COUNT OF PLANT RECORDS '" + rest +
+               "' IS NOT 0 TO LA - 1 = " + std::to_string(LA - 1));
+      count = static_cast<i32>(n);
+    }
+  }
+  struct Pools {
+    i32 l;
+    f32 s, r, e, d;
+  };
+  std::vector<Pools> read;
+  std::vector<i32> record_of(static_cast<std::size_t>(LC) + 1, 0);
   i32 last = 1;  // the cell of the record above
-  for (;;) {
+  for (i32 record = 1;; ++record) {
     i32 l = 0;
-    f32 s = 0, r = 0, e = 0, d = 0;
     ListRead rd = f.in.read();
     rd >> l;
     f32 v[4] = {};
     const restart::FormFault bad = restart::take_reals(rd, v, 4, kE13_5);
-    s = v[0];
-    r = v[1];
-    e = v[2];
-    d = v[3];
     const ReadStatus st = rd.status();
     // The list ends with the file; a record the end cuts short was not written whole.
     if (st == ReadStatus::END && rd.taken() == 0) break;
+    const std::string at = "WQRPEMRST.INP: RECORD " + std::to_string(record) +
+                           " (CELL L = " + std::to_string(l) + "): ";
     if (st == ReadStatus::END)
-      f.stop("WQRPEMRST.INP: THE FILE ENDS INSIDE THE RECORD OF CELL L = " + std::to_string(l) +
-             ", AFTER " + std::to_string(rd.taken()) + " OF ITS 5 VALUES: IT WAS CUT SHORT");
-    if (st == ReadStatus::ERROR) f.stop("READ ERROR");
-    if (bad.at >= 0)
-      f.stop("WQRPEMRST.INP: " + std::string(kPools[bad.at]) + " OF CELL L = " + std::to_string(l) +
-             ": " + restart::form_text(bad.text, kE13_5));
-    if (l < 2 || l > LA) {
-      log_warning(" WQRPEMRST.INP LINE " + std::to_string(f.in.line_number()) +
-                  ": L = " + std::to_string(l) + " IS NOT 2 TO LA; THE RECORD IS NOT USED");
-      continue;
-    }
-    // The writer lists the cells in their order: a cell at or before the one above it is a
-    // record out of place, which would give one cell's plants to another.
-    if (l <= last)
-      f.stop("WQRPEMRST.INP: THE RECORD OF CELL L = " + std::to_string(l) +
-             " FOLLOWS THAT OF CELL L = " + std::to_string(last) +
+      f.stop(at + "THE FILE ENDS INSIDE IT, AFTER " + std::to_string(rd.taken()) +
+             " OF ITS 5 VALUES: IT WAS CUT SHORT");
+    if (st == ReadStatus::ERROR)
+      f.stop("WQRPEMRST.INP: RECORD " + std::to_string(record) + ": READ ERROR");
+    if (bad.at >= 0) f.stop(at + kPools[bad.at] + ": " + restart::form_text(bad.text, kE13_5));
+    if (l < 2 || l > LA)
+      f.stop(at + "L IS NOT A WATER CELL OF THE GRID (2 TO LA = " + std::to_string(LA) +
+             "): THE FILE WAS WRITTEN FOR ANOTHER GRID OR IS DAMAGED");
+    const i32 twice = record_of[static_cast<std::size_t>(l)];
+    if (twice > 0)
+      f.stop(at + "RECORD " + std::to_string(twice) +
+             " GAVE THE CELL ALREADY (THE WRITER LISTS EACH PLANT CELL ONCE)");
+    // The writer lists the cells in their order: a cell before the one above it is a record
+    // out of place, which would give one cell's plants to another.
+    if (l < last)
+      f.stop(at + "IT FOLLOWS THE RECORD OF CELL L = " + std::to_string(last) +
              ": THE RECORDS ARE OUT OF PLACE (THE WRITER LISTS EACH CELL ONCE, IN ORDER)");
+    record_of[static_cast<std::size_t>(l)] = record;
     last = l;
-    check_masses(f, s, r, e, d);
-    set_cell(l, s, r, e, d);
+    check_masses(f, v[0], v[1], v[2], v[3]);
+    read.push_back({l, v[0], v[1], v[2], v[3]});
   }
+  if (count >= 0 && static_cast<i32>(read.size()) != count) {
+    // The first cell of the grid between two records, or after the last, that none gives.
+    i32 gap = 0;
+    for (i32 l = 2; l <= LA && gap == 0; ++l)
+      if (record_of[static_cast<std::size_t>(l)] == 0) gap = l;
+    f.stop("WQRPEMRST.INP: LINE 1 COUNTS " + std::to_string(count) + " PLANT RECORDS, THE FILE " +
+           "HOLDS " + std::to_string(read.size()) +
+           (gap > 0 && static_cast<i32>(read.size()) < count
+                ? ": A RECORD IS MISSING (THE FIRST CELL NONE GIVES IS L = " + std::to_string(gap) +
+                      ", I,J = " + std::to_string(IL(gap)) + " " + std::to_string(JL(gap)) + ")"
+                : std::string()));
+  }
+  for (const Pools& p : read) set_cell(p.l, p.s, p.r, p.e, p.d);
   f.close();
 }
 
@@ -364,6 +412,117 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
 
 }  // namespace
 
+// The values of card c of wqrpem.inp that cannot be negative, checked right after the card is
+// read: starting masses, stoichiometric ratios, rates, half-saturations, light coefficients, the
+// curvatures of the temperature curves (a negative one would make the curve grow away from its
+// optimum) and the shares of the product cards. Fractions of one mass lie in 0..1.
+void check_card(const SmFile& f, int c) {
+  using wq::refuse_negatives;
+  const auto shares = [&](const auto& t, int n) {
+    for (int k = 1; k <= n; ++k)
+      wq::refuse_negative(f, std::string("VALUE ") + std::to_string(k), t(k));
+  };
+  switch (c) {
+    case 1:
+      refuse_negatives(f, {{"RPEMSV1IC", RPEMSV1IC},
+                           {"RPEMSV2IC", RPEMSV2IC},
+                           {"RPEMSV3IC", RPEMSV3IC},
+                           {"RPEMSV4IC", RPEMSV4IC}});
+      break;
+    case 2:
+      refuse_negatives(f, {{"RPEMAOCS", RPEMAOCS},
+                           {"RPEMAOCE", RPEMAOCE},
+                           {"RPEMANCS", RPEMANCS},
+                           {"RPEMANCR", RPEMANCR},
+                           {"RPEMANCE", RPEMANCE},
+                           {"RPEMAPCS", RPEMAPCS},
+                           {"RPEMAPCR", RPEMAPCR},
+                           {"RPEMAPCE", RPEMAPCE}});
+      break;
+    case 3:
+      refuse_negatives(f, {{"RPEMPMAXS", RPEMPMAXS},
+                           {"RPEMRESPS", RPEMRESPS},
+                           {"RPEMLOSSS", RPEMLOSSS},
+                           {"RPEMKNPS", RPEMKNPS},
+                           {"RPEMKSHADE", RPEMKSHADE}});
+      wq::refuse_outside_share(f, "RPEMFROOT", RPEMFROOT);
+      wq::refuse_outside_share(f, "RPEMFDET", RPEMFDET);
+      break;
+    case 4:
+      refuse_negatives(
+          f, {{"RPEMRESPR", RPEMRESPR}, {"RPEMLOSSR", RPEMLOSSR}, {"RPEMKDET", RPEMKDET}});
+      break;
+    case 5:
+      refuse_negatives(f, {{"RPEMTRAN0", RPEMTRAN0},
+                           {"RPEMTRANK", RPEMTRANK},
+                           {"RPEMSRRATIO", RPEMSRRATIO},
+                           {"RPEMTRANMAX", RPEMTRANMAX},
+                           {"RPEMKHTRAN", RPEMKHTRAN}});
+      break;
+    case 6:
+      refuse_negatives(f, {{"RPEMPMAXE", RPEMPMAXE},
+                           {"RPEMRESPE", RPEMRESPE},
+                           {"RPEMLOSSE", RPEMLOSSE},
+                           {"RPEMKNPE", RPEMKNPE}});
+      break;
+    case 7:
+      refuse_negatives(f, {{"RPEMKHNW", RPEMKHNW},
+                           {"RPEMKHNS", RPEMKHNS},
+                           {"RPEMKHNE", RPEMKHNE},
+                           {"RPEMKHPW", RPEMKHPW},
+                           {"RPEMKHPS", RPEMKHPS},
+                           {"RPEMKHPE", RPEMKHPE}});
+      break;
+    case 8:
+      refuse_negatives(f, {{"RPEMKTPS1", RPEMTCPS(3)},
+                           {"RPEMKTPS2", RPEMTCPS(4)},
+                           {"RPEMKTPE1", RPEMTCPE(3)},
+                           {"RPEMKTPE2", RPEMTCPE(4)}});
+      break;
+    case 9:
+      wq::refuse_negative(f, "RPEMKEEPI", RPEMKEEPI);
+      break;
+    case 11:
+      refuse_negatives(f, {{"RPEMKTRS1", RPEMTCRS(3)},
+                           {"RPEMKTRS2", RPEMTCRS(4)},
+                           {"RPEMKTRR1", RPEMTCRR(3)},
+                           {"RPEMKTRR2", RPEMTCRR(4)}});
+      break;
+    case 12:
+      refuse_negatives(f, {{"RPEMKTRE1", RPEMTCRE(3)}, {"RPEMKTRE2", RPEMTCRE(4)}});
+      break;
+    case 13:
+      return shares(RPEMFC13, 6);
+    case 14:
+      return shares(RPEMFC14, 6);
+    case 15:
+      return shares(RPEMFC15, 6);
+    case 16:
+      return shares(RPEMFC16, 3);
+    case 17:
+      return shares(RPEMFP17, 8);
+    case 18:
+      return shares(RPEMFP18, 8);
+    case 19:
+      return shares(RPEMFP19, 8);
+    case 20:
+      return shares(RPEMFP20, 4);
+    case 21:
+      return shares(RPEMFN21, 8);
+    case 22:
+      return shares(RPEMFN22, 8);
+    case 23:
+      return shares(RPEMFN23, 8);
+    case 24:
+      return shares(RPEMFN24, 4);
+    case 25:
+      refuse_negatives(f, {{"RPEMFG1", RPEMFG1}, {"RPEMFG2", RPEMFG2}, {"RPEMFG3", RPEMFG3}});
+      break;
+    default:
+      break;
+  }
+}
+
 void INIT_RPEMVARS() {
   for (state::ArrayInfo* a : state::registry()) {
     const std::string_view n = a->name;
@@ -383,20 +542,27 @@ void RPEMINP() {
   card(f, "C1");
   f.read(
       {&RPEMPAR4, &IRPEMWC, &IRPEMSED, &HRPEMIC, &RPEMSV1IC, &RPEMSV2IC, &RPEMSV3IC, &RPEMSV4IC});
+  check_card(f, 1);
   card(f, "C2");
   f.read({&RPEMAOCS, &RPEMAOCE, &RPEMANCS, &RPEMANCR, &RPEMANCE, &RPEMAPCS, &RPEMAPCR, &RPEMAPCE});
+  check_card(f, 2);
   card(f, "C3");
   f32 unused = 0;
   f.read(
       {&RPEMPMAXS, &RPEMFROOT, &RPEMRESPS, &RPEMLOSSS, &RPEMFDET, &RPEMKNPS, &RPEMKSHADE, &unused});
+  check_card(f, 3);
   card(f, "C4");
   f.read({&RPEMRESPR, &RPEMLOSSR, &RPEMKDET});
+  check_card(f, 4);
   card(f, "C5");
   f.read({&IRPEMTRAN, &RPEMTRAN0, &RPEMTRANK, &RPEMSRRATIO, &RPEMTRANMAX, &RPEMKHTRAN});
+  check_card(f, 5);
   card(f, "C6");
   f.read({&IRPEMEPI, &RPEMPMAXE, &RPEMRESPE, &RPEMLOSSE, &RPEMKNPE});
+  check_card(f, 6);
   card(f, "C7");
   f.read({&RPEMKHNW, &RPEMKHNS, &RPEMKHNE, &RPEMKHPW, &RPEMKHPS, &RPEMKHPE});
+  check_card(f, 7);
   card(f, "C8");
   {
     ListRead r = f.in.read();
@@ -404,9 +570,11 @@ void RPEMINP() {
     for (int k = 1; k <= 4; ++k) r >> RPEMTCPE(k);
     f.check(r);
   }
+  check_card(f, 8);
   card(f, "C9");
   f32 u1 = 0, u2 = 0;
   f.read({&u1, &u2, &RPEMKEEPI, &RPEMEPIREF, &RPEMISATS, &RPEMISATE});
+  check_card(f, 9);
   card(f, "C10");
   {
     i32 i = 0;
@@ -419,34 +587,49 @@ void RPEMINP() {
     for (int k = 1; k <= 4; ++k) r >> RPEMTCRR(k);
     f.check(r);
   }
+  check_card(f, 11);
   card(f, "C12");
   read_table(f, RPEMTCRE);
+  check_card(f, 12);
   card(f, "C13");
   read_table(f, RPEMFC13);
+  check_card(f, 13);
   card(f, "C14");
   read_table(f, RPEMFC14);
+  check_card(f, 14);
   card(f, "C15");
   read_table(f, RPEMFC15);
+  check_card(f, 15);
   card(f, "C16");
   read_table(f, RPEMFC16);
+  check_card(f, 16);
   card(f, "C17");
   read_table(f, RPEMFP17);
+  check_card(f, 17);
   card(f, "C18");
   read_table(f, RPEMFP18);
+  check_card(f, 18);
   card(f, "C19");
   read_table(f, RPEMFP19);
+  check_card(f, 19);
   card(f, "C20");
   read_table(f, RPEMFP20);
+  check_card(f, 20);
   card(f, "C21");
   read_table(f, RPEMFN21);
+  check_card(f, 21);
   card(f, "C22");
   read_table(f, RPEMFN22);
+  check_card(f, 22);
   card(f, "C23");
   read_table(f, RPEMFN23);
+  check_card(f, 23);
   card(f, "C24");
   read_table(f, RPEMFN24);
+  check_card(f, 24);
   card(f, "C25");
   f.read({&RPEMFG1, &RPEMFG2, &RPEMFG3});
+  check_card(f, 25);
   card(f, "C26");
   {
     i32 v[4] = {};
@@ -544,9 +727,13 @@ void CAL_RPEM() {
   }
 }
 
+// The first line holds the time and the count of plant records that follow, so that a reader
+// can tell a file that lost a record from one of fewer plant cells.
 void WRPEMRST() {
   ReplaceFile o(out_path("WQRPEMRST.OUT"));
-  o.write(Fmt("(F12.4)") << sm_time(TIMEUNITSEC));
+  i32 cells = 0;
+  for (i32 l = 2; l <= LA; ++l) cells += RPEMCELL(l) ? 1 : 0;
+  o.write(Fmt("(F12.4,I8)") << sm_time(TIMEUNITSEC) << cells);
   for (i32 l = 2; l <= LA; ++l)
     if (RPEMCELL(l))
       o.write(Fmt("(I6,1P,4E13.5)") << l << RPEMSV1(l) << RPEMSV2(l) << RPEMSV3(l) << RPEMSV4(l));

@@ -6,6 +6,7 @@
 // temperature tables, the boundary, initial, load and zone tables, and reads the side files
 // macalgmp.inp, kinetics.inp, wqwcmap.inp and wqbenmap.inp.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,18 +50,33 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
            std::to_string(scanned) + " READ BY THE PRE-SCAN");
 }
 
-// A metabolism split that misses 1 by more than 1e-4 (its 32-bit sum in the order given) is
-// warned of and used as read; one within it is made exactly 1.
-void sum_check(WqReader& f, std::initializer_list<f32*> v, const char* text) {
-  f32 s = 0.0f;
-  for (f32* x : v) s += *x;
-  if (std::fabs(1.0f - s) > 1.0e-4f) {
-    f.line("");
-    f.list_text(text);
-    f.line("");
-    return;
-  }
-  wq::take_as_one(v);
+// The constituents in the order of the concentration rows, for the messages.
+const char* const kConstituents[23] = {"",     "BC",  "BD",   "BG",   "RPOC", "LPOC", "DOC", "RPOP",
+                                       "LPOP", "DOP", "PO4T", "RPON", "LPON", "DON",  "NH4", "NO3",
+                                       "SU",   "SA",  "COD",  "DO",   "TAM",  "FCB",  "CO2"};
+
+// Concentrations or loads of the constituents 1 .. NWQCONST (c[nw]) cannot be negative: the
+// name of the value is what plus the constituent.
+void refuse_negative_constituents(const WqReader& f, const std::string& what, const f32* c) {
+  for (i32 nw = 1; nw <= NWQCONST && nw <= 22; ++nw)
+    wq::refuse_negative(f, what + " " + std::to_string(nw) + " (" + kConstituents[nw] + ")", c[nw]);
+}
+
+// A metabolism split gives a pool's metabolised mass to its forms: one that misses 1 by more
+// than 1e-3 (the sum of the values read) makes or loses mass at every step and is refused,
+// naming the element, the constituent and the sum; one within 1e-3 is made exactly 1. The
+// bound leaves room for shares written with three or four decimals.
+constexpr f64 kMetabolismSplitWithin = 1.0e-3;
+
+void metabolism_split(WqReader& f, const char* element, const char* constituent,
+                      std::initializer_list<f32*> v, const char* names) {
+  f64 s = 0.0;
+  for (f32* x : v) s += static_cast<f64>(*x);
+  // A millionth of slack keeps a sum written as 0.999 or 1.001 on the taken side.
+  if (!(std::fabs(s - 1.0) <= kMetabolismSplitWithin * (1.0 + 1.0e-6)))
+    f.stop("THE " + std::string(element) + " METABOLISM SPLIT OF " + constituent + " " + names +
+           " = " + wq::list_value(static_cast<f32>(s)) + " MISSES 1 BY MORE THAN 1E-3");
+  wq::take_as_one(v, kMetabolismSplitWithin * (1.0 + 1.0e-6));
 }
 
 // The highest reaeration formula the chosen kinetics option knows.
@@ -94,6 +110,8 @@ void cards_c01_c06(WqReader& f) {
   same_as_scan(f, "NWQTEMP", WQSCANNWQTEMP, NWQTEMP);
   same_as_scan(f, "NWQTS", WQSCANNWQTS, NWQTS);
   same_as_scan(f, "NWQBEN", WQSCANNWQBEN, NWQBEN);
+  // The plants are read with IRPEM above 0 and stepped with IRPEM = 1.
+  wq::refuse_outside_switch(f, "IRPEM", IRPEM);
   // The kinetics look a temperature up in the tables, limited to 1..NWQTEMP.
   if (NWQTEMP < 1)
     f.stop("NWQTEMP = " + std::to_string(NWQTEMP) + " LEAVES THE TEMPERATURE TABLES EMPTY");
@@ -106,6 +124,12 @@ void cards_c01_c06(WqReader& f) {
     for (i32 n = 1; n <= NWQCONST; ++n) v(IWQACT(n));
     f.read(v);
   }
+  // The transport moves a constituent whose switch is not 0, the outputs list one whose switch
+  // is 1.
+  for (i32 n = 1; n <= NWQCONST; ++n)
+    wq::refuse_outside_switch(
+        f, "IWQACT(" + std::to_string(n) + ") (VALUE " + std::to_string(n) + " OF THE SECOND LINE)",
+        IWQACT(n));
   if (IWQKINOPT == 0) {
     for (i32 n = 1; n <= NWQCONST; ++n) IWQACT(n) = 0;
     IWQACT(6) = IWQACT(14) = IWQACT(19) = 1;
@@ -115,6 +139,8 @@ void cards_c01_c06(WqReader& f) {
   f.sep();
   f.read(Vals()(IWQDT)(WQC3V2)(IWQBEN)(IWQSIL)(IWQFCBSW)(IWQSRP)(IWQSALTOX)(IWQKA(1))(IWQVELLIM));
   check_reaeration(f, IWQKA(1));
+  wq::refuse_outside_switches(
+      f, {{"IWQSIL", IWQSIL}, {"IWQFCBSW", IWQFCBSW}, {"IWQSALTOX", IWQSALTOX}});
 
   f.set_card("C04");
   f.sep();
@@ -124,6 +150,7 @@ void cards_c01_c06(WqReader& f) {
     f.check(r);
   }
   same_as_scan(f, "MACALGIDX", WQSCANMACALG, MACALGIDX);
+  wq::refuse_outside_switches(f, {{"IWQNC", IWQNC}, {"IWQORST", IWQORST}});
   // A switch at or below 0 means no macroalgae: stored as 0, since later steps test for 0.
   MACALGIDX = MACALGIDX > 0 ? NWQCONST + 1 : 0;
   f.echo(Vals()(IWQZ)(IWQNC)(IWQORST)(WQC4V4)(WQC4V5)(WQC4V6)(WQC4V7)(MACALGIDX));
@@ -143,8 +170,11 @@ void cards_c01_c06(WqReader& f) {
   f.read(
       Vals()(IWQICI)(IWQAGR)(IWQSTL)(IWQSOLAR)(IWQPSOPT)(IWQNPL)(DOCOMPSW)(diurdohrs)(IWQKINFILE));
   same_as_scan(f, "IWQPSOPT", WQSCANIWQPSOPT, IWQPSOPT);
+  wq::refuse_outside_switches(
+      f, {{"IWQAGR", IWQAGR}, {"IWQSTL", IWQSTL}, {"IWQNPL", IWQNPL}, {"IWQKINFILE", IWQKINFILE}});
   if (DOCOMPSW > 2)
     f.stop("DOCOMPSW = " + std::to_string(DOCOMPSW) + " IS ABOVE 2: NO OUTPUT HAS THAT HEADER");
+  wq::refuse_outside_switch(f, "DOCOMPSW", DOCOMPSW, 2);
   const f32 steps = diurdohrs * 3600.0f / DT;
   if (!std::isfinite(steps) || std::fabs(steps) > 2.0e9f)
     f.stop("DIURDOHRS =" + list_text(diurdohrs) + " GIVES NO STEP COUNT");
@@ -243,6 +273,8 @@ void cards_c01_c06(WqReader& f) {
     if (v > 2)
       f.stop(std::string(name) + " = " + std::to_string(v) +
              " IS ABOVE 2: THE BINARY WRITER HAS NO HEADER FOR IT");
+    else
+      wq::refuse_outside_switch(f, name, v, 2);
   if (ISCOMP > 0) {
     WQZERO3();
     INITBIN3();
@@ -564,12 +596,15 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* PHOSPHORUS DIST COEF OF NH4 FOR ALGAL METABOLISM");
   f.a27(" : (FPIC, FPID, FPIG)    = ", {FPIC, FPID, FPIG});
   f.af("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =", KPO4P);
-  sum_check(f, {&FPRC, &FPLC, &FPDC, &FPIC}, " WARNING!  FPRC+FPLC+FPDC+FPIC NOT EQUAL TO 1.0");
-  sum_check(f, {&FPRD, &FPLD, &FPDD, &FPID}, " WARNING!  FPRD+FPLD+FPDD+FPID NOT EQUAL TO 1.0");
-  sum_check(f, {&FPRG, &FPLG, &FPDG, &FPIG}, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
+  metabolism_split(f, "PHOSPHORUS", "CYANOBACTERIA", {&FPRC, &FPLC, &FPDC, &FPIC},
+                   "FPRC+FPLC+FPDC+FPIC");
+  metabolism_split(f, "PHOSPHORUS", "DIATOMS", {&FPRD, &FPLD, &FPDD, &FPID}, "FPRD+FPLD+FPDD+FPID");
+  metabolism_split(f, "PHOSPHORUS", "GREEN ALGAE", {&FPRG, &FPLG, &FPDG, &FPIG},
+                   "FPRG+FPLG+FPDG+FPIG");
   if (mac)
-    sum_check(f, {&FPRM, &FPLM, &FPDM, &FPIM}, " WARNING!  FPRM+FPLM+FPDM+FPIM NOT EQUAL TO 1.0");
-  // A metabolism split that misses 1 is only warned of, but no pool takes a negative share.
+    metabolism_split(f, "PHOSPHORUS", "MACROALGAE", {&FPRM, &FPLM, &FPDM, &FPIM},
+                     "FPRM+FPLM+FPDM+FPIM");
+  // No pool of a metabolism split takes a negative share.
   wq::refuse_negatives(f, {{"FPRC", FPRC},
                            {"FPRD", FPRD},
                            {"FPRG", FPRG},
@@ -644,11 +679,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FNIC, FNID, FNIG)    = ", {FNIC, FNID, FNIG});
   f.a50("* NITROGEN-TO-CARBON RATIO IN ALGAE               ");
   f.a27(" : (ANCC, ANCD, ANCG)    = ", {ANCC, ANCD, ANCG});
-  sum_check(f, {&FNRC, &FNLC, &FNDC, &FNIC}, " WARNING!  FNRC+FNLC+FNDC+FNIC NOT EQUAL TO 1.0");
-  sum_check(f, {&FNRD, &FNLD, &FNDD, &FNID}, " WARNING!  FNRD+FNLD+FNDD+FNID NOT EQUAL TO 1.0");
-  sum_check(f, {&FNRG, &FNLG, &FNDG, &FNIG}, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
+  metabolism_split(f, "NITROGEN", "CYANOBACTERIA", {&FNRC, &FNLC, &FNDC, &FNIC},
+                   "FNRC+FNLC+FNDC+FNIC");
+  metabolism_split(f, "NITROGEN", "DIATOMS", {&FNRD, &FNLD, &FNDD, &FNID}, "FNRD+FNLD+FNDD+FNID");
+  metabolism_split(f, "NITROGEN", "GREEN ALGAE", {&FNRG, &FNLG, &FNDG, &FNIG},
+                   "FNRG+FNLG+FNDG+FNIG");
   if (mac)
-    sum_check(f, {&FNRM, &FNLM, &FNDM, &FNIM}, " WARNING!  FNRM+FNLM+FNDM+FNIM NOT EQUAL TO 1.0");
+    metabolism_split(f, "NITROGEN", "MACROALGAE", {&FNRM, &FNLM, &FNDM, &FNIM},
+                     "FNRM+FNLM+FNDM+FNIM");
   wq::refuse_negatives(
       f, {{"FNRC", FNRC}, {"FNRD", FNRD}, {"FNRG", FNRG}, {"FNRM", FNRM}, {"FNLC", FNLC},
           {"FNLD", FNLD}, {"FNLG", FNLG}, {"FNLM", FNLM}, {"FNDC", FNDC}, {"FNDD", FNDD},
@@ -709,12 +747,11 @@ void cards_c26_c28(WqReader& f, TableConstants& t) {
   f.af("*DISSOLUTION RATE (/D) OF PSI             = ", t.ksua);
   f.af(" REFERENCE TEMP FOR PSI DISSOLUTION (OC)  = ", t.trsua);
   f.af(" TEMPERATURE EFFECT ON PSI DISSOLUTION    = ", t.ktsua);
-  // With silica modelled its predation split is held as the others; its metabolism split is
-  // warned of when it misses 1, as the algae's are.
+  // With silica modelled its predation and metabolism splits are held as the algae's are.
   if (IWQSIL == 1) {
     wq::check_split(f, {FSPP, FSIP}, "ERROR!! FSPP+FSIP SHOULD BE 1");
     wq::take_as_one({&FSPP, &FSIP});
-    sum_check(f, {&FSPD, &FSID}, " WARNING!  FSPD+FSID NOT EQUAL TO 1.0");
+    metabolism_split(f, "SILICA", "DIATOMS", {&FSPD, &FSID}, "FSPD+FSID");
   }
   wq::refuse_negatives(f, {{"FSPP", FSPP},
                            {"FSIP", FSIP},
@@ -899,6 +936,19 @@ void cards_c29_c42(WqReader& f) {
   }
   for (i32 nw = 1; nw <= NWQCONST; ++nw) {
     same_as_scan(f, ("NWQCSER(" + std::to_string(nw) + ")").c_str(), WQSCANCSER(nw), NWQCSER(nw));
+    const std::string count = "VALUE " + std::to_string(nw) + ": NWQCSER(" + std::to_string(nw) +
+                              ") = " + std::to_string(NWQCSER(nw)) + " SERIES OF VARIABLE " +
+                              std::to_string(nw);
+    if (NWQCSER(nw) < 0) f.stop(count + " IS NEGATIVE");
+    // The series files are read with the point sources on: a series counted here would stay
+    // empty, and the run could not interpolate it.
+    if (NWQCSER(nw) > 0 && IWQPSOPT == 0) {
+      char file[16];
+      std::snprintf(file, sizeof file, "CWQSR%02d.INP", static_cast<int>(nw));
+      f.stop(count + ", BUT THE CONCENTRATION-SERIES FILES (HERE " + file +
+             ") ARE READ ONLY WITH THE POINT SOURCES ON, AND IWQPSOPT (CARD C05 VALUE 5) = 0: SET "
+             "THE COUNT TO 0 OR SWITCH THE POINT SOURCES ON");
+    }
     CSERCOUNT(general(nw)) = NWQCSER(nw);
   }
 
@@ -969,6 +1019,11 @@ void macroalgae_map(TextOut& out, WqReader& f) {
           (ListOut() << "I, J, IJCT(I,J) = " << i << j << (on_grid(i, j) ? IJCT(i, j) : -1)).str());
       m.stop("ERROR!! INVALID (I,J) IN FILE MACALGMP.INP");
     }
+    // Velocities, a density and the bounds of the limitation factor are not negative; the
+    // logistic's velocity scale divides.
+    wq::refuse_negatives(
+        m, {{"KMV", v[1]}, {"KMVMIN", v[2]}, {"KBP", v[3]}, {"KMVA", v[4]}, {"KMVD", v[7]}});
+    wq::refuse_not_above_zero(m, "KMVC", v[6]);
     const i32 l = LIJ(i, j);
     WQCELL0(l) = 1.0f;
     KMV(l) = v[1];
@@ -1008,6 +1063,12 @@ void card_c43(TextOut& out, WqReader& f) {
     f.read(v);
   }
   const auto c = [](i32 n) { return WQCONC(1, 1, n); };
+  {
+    std::vector<f32> start(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
+    for (i32 nw = 1; nw <= NWQCONST; ++nw) start[static_cast<std::size_t>(nw)] = c(nw);
+    refuse_negative_constituents(f, "THE INITIAL CONCENTRATION OF CONSTITUENT", start.data());
+    wq::refuse_negatives(f, {{"THE INITIAL MACROALGAE", mac}, {"WQZONEPAR", WQZONEPAR}});
+  }
   f.blank();
   f.line(title);
   f.a27e(" : (BC, BD, BG)         = ", {c(1), c(2), c(3)});
@@ -1200,6 +1261,11 @@ void cards_c48_c50(WqReader& f) {
       console(fmt("(/,' I,J = ',2I5)", i, j));
       f.stop("ERROR!! INVALID (I,J) IN FILE WQ3DWC.INP FOR PSL");
     }
+    // A load only brings mass in, as the series of loads do: its flow and its concentrations
+    // are not negative.
+    const std::string source = "POINT SOURCE " + std::to_string(n) + ": ";
+    wq::refuse_negative(f, source + "THE FLOW Q", q);
+    refuse_negative_constituents(f, source + "THE CONCENTRATION OF CONSTITUENT", c.data());
     if (k > KC)
       f.stop("POINT SOURCE " + std::to_string(n) + ": LAYER K = " + std::to_string(k) +
              " IS ABOVE KC = " + std::to_string(KC));
@@ -1252,6 +1318,7 @@ void cards_c48_c50(WqReader& f) {
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(c[nw]);
     f.read(v);
   }
+  refuse_negative_constituents(f, "THE NON-POINT-SOURCE LOAD OF CONSTITUENT", c.data());
   if (IWQNPL != 1) {
     f.blank();
     f.line(title);
@@ -1301,10 +1368,11 @@ void cards_c48_c50(WqReader& f) {
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(WQATM(nw));
     f.read(v);
   }
-  f.blank();
-  f.line(title);
   std::vector<f32> a(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
   for (i32 nw = 1; nw <= NWQCONST; ++nw) a[static_cast<std::size_t>(nw)] = WQATM(nw);
+  refuse_negative_constituents(f, "THE CONCENTRATION IN RAIN OF CONSTITUENT", a.data());
+  f.blank();
+  f.line(title);
   static const char* const labels[7] = {
       " : (CHC, CHD, CHG)       = ", " : (ROC, LOC, DOC)       = ", " : (ROP, LOP, DOP, P4D)  = ",
       " : (RON, LON, DON)       = ", " : (NHX, NOX)            = ", " : (SUU, SAA, COD, DOX)  = ",

@@ -99,6 +99,8 @@ void card2(SmFile& f, Echo& e) {
   e.heading(f);
   f.s_point();
   f.read({&NSMZONE, &ISMICOPT, &ISMORST, &ISMHYS, &ISMZBLOG});
+  wq::refuse_outside_switches(f,
+                              {{"ISMORST", ISMORST}, {"ISMHYS", ISMHYS}, {"ISMZBLOG", ISMZBLOG}});
   e.write(Fmt("(A48,I10)") << "* # OF ZONES FOR SPAT. VARY. PARAMETERS IN SPM =" << NSMZONE);
   if (ISMICOPT == 1)
     e.a50("* SPATIALLY/TEMPORALLY-VARYING ICS FROM WQSDICI.INP");
@@ -210,6 +212,7 @@ void card5(SmFile& f, Echo& e) {
   e.blank();
   const std::string line = f.next_line();
   SMDIFT = f.real_field(line, 0, 8, 4);
+  wq::refuse_negative(f, "SMDIFT", SMDIFT);
   e.value("* DIFF COEFF (M^2/S) FOR SED TEMPERATURE   = ", SMDIFT);
   e.blank();
   SMDIFT = SMDIFT * 86400.0f;
@@ -282,6 +285,13 @@ void cards9_10(SmFile& f, Echo& e, Rates& r) {
   e.split(" : (THKP1,THKP2,THKP3)   = ", {r.thkp[0], r.thkp[1], r.thkp[2]});
   e.split(" : (THKC1,THKC2,THKC3)   = ", {r.thkc[0], r.thkc[1], r.thkc[2]});
   e.blank();
+  // The rates are raised to the power T - 20 of these.
+  for (i32 g = 1; g <= 3; ++g) {
+    const std::string n = std::to_string(g);
+    wq::refuse_not_above_zero(f, "THKN" + n, r.thkn[g - 1]);
+    wq::refuse_not_above_zero(f, "THKP" + n, r.thkp[g - 1]);
+    wq::refuse_not_above_zero(f, "THKC" + n, r.thkc[g - 1]);
+  }
 }
 
 void cards11_12(SmFile& f, Echo& e, Rates& r) {
@@ -290,9 +300,14 @@ void cards11_12(SmFile& f, Echo& e, Rates& r) {
   e.heading(f);
   f.s_point();
   f.read({&RM1, &RM2, &r.thdd, &r.thdp, &SMPOCR, &KMO2DP, &KBST, &SMDDMIN, &RBIOIRR});
+  wq::refuse_negatives(
+      f, {{"RM1", RM1}, {"RM2", RM2}, {"KBST", KBST}, {"SMDDMIN", SMDDMIN}, {"RBIOIRR", RBIOIRR}});
+  wq::refuse_not_above_zero(f, "THDD", r.thdd);
+  wq::refuse_not_above_zero(f, "THDP", r.thdp);
   f.set_card("12");
   f.s_point();
   f.read({&SMO2BST, &SMBSTLAG, &SMBSTDUR});
+  wq::refuse_negatives(f, {{"SMO2BST", SMO2BST}, {"SMBSTLAG", SMBSTLAG}, {"SMBSTDUR", SMBSTDUR}});
   e.title("* SOLID CONCENTRATIONS (KG/L) IN LAYERS 1 AND 2");
   e.split(" : (RM1, RM2)            = ", {RM1, RM2});
   e.title("* TEMP EFFECT ON MIXING IN DISSOLVED & PARTICULATE");
@@ -318,6 +333,13 @@ void card13(SmFile& f, Echo& e, Rates& r) {
   e.heading(f);
   f.s_point();
   f.read({&r.p1nh4, &r.p2nh4, &KMNH4, &KMNH4O2, &r.thnh4, &r.thno3, &P2PO4, &SMO2PO4});
+  wq::refuse_negatives(f, {{"P1NH4", r.p1nh4},
+                           {"P2NH4", r.p2nh4},
+                           {"KMNH4O2", KMNH4O2},
+                           {"P2PO4", P2PO4},
+                           {"SMO2PO4", SMO2PO4}});
+  wq::refuse_not_above_zero(f, "THNH4", r.thnh4);
+  wq::refuse_not_above_zero(f, "THNO3", r.thno3);
   e.title("* PARTITION COEFF BET/ DISSOLVED AND SORBED NH4");
   e.split(" : (P1NH4, P2NH4)        = ", {r.p1nh4, r.p2nh4});
   e.title("* HALF-SAT. CONST FOR NITRI. (GN/M^3, GO2/M^3)");
@@ -344,6 +366,14 @@ void cards14_15(SmFile& f, Echo& e, Rates& r) {
   f.s_point();
   f.read({&r.p1h2s, &r.p2h2s, &r.kh2sd1, &r.kh2sp1, &r.thh2s, &r.kmh2so2, &r.kch4, &r.thch4,
           &SMSALCR});
+  wq::refuse_negatives(f, {{"P1H2S", r.p1h2s},
+                           {"P2H2S", r.p2h2s},
+                           {"KH2SD1", r.kh2sd1},
+                           {"KH2SP1", r.kh2sp1},
+                           {"KCH4", r.kch4},
+                           {"SMSALCR", SMSALCR}});
+  wq::refuse_not_above_zero(f, "THH2S", r.thh2s);
+  wq::refuse_not_above_zero(f, "THCH4", r.thch4);
   e.title("* PARTITION COEFF FOR H2S IN LAYER 1 (L/KG)");
   e.split(" : (P1H2S, P2H2S)        = ", {r.p1h2s, r.p2h2s});
   e.title("* REACTION VEL (M/D) FOR DISSOL & PART. IN LAYER 1");
@@ -362,6 +392,7 @@ void cards14_15(SmFile& f, Echo& e, Rates& r) {
   f.set_card("15");
   f.s_point();
   f.read({&STCH2S, &STCDEN, &STO2NIT});
+  wq::refuse_negatives(f, {{"STCH2S", STCH2S}, {"STCDEN", STCDEN}, {"STO2NIT", STO2NIT}});
   e.value("* STOICHI COEF FOR C USED BY H2S OX (GO2/GC)=", STCH2S);
   e.value(": STOICHI COEF FOR C USED BY DENITR (GO2/GN)=", STCDEN);
   e.value(": STOICHI COEF FOR O2 USED BY NITRI (GO2/GN)=", STO2NIT);
@@ -398,6 +429,14 @@ void card16(SmFile& f, Echo& e, Rates& r) {
   e.heading(f);
   f.s_point();
   f.read({&r.kpsi, &r.thpsi, &KMPSI, &SISAT, &P2SI, &DP1SI, &SMO2SI, &JSIDET});
+  wq::refuse_negatives(f, {{"KPSI", r.kpsi},
+                           {"KMPSI", KMPSI},
+                           {"SISAT", SISAT},
+                           {"P2SI", P2SI},
+                           {"DP1SI", DP1SI},
+                           {"SMO2SI", SMO2SI},
+                           {"JSIDET", JSIDET}});
+  wq::refuse_not_above_zero(f, "THPSI", r.thpsi);
   e.value("* PSI DISSOL. RATE AT 20C IN LAYER 2 (/D)  = ", r.kpsi);
   e.value(": TEMPERATURE EFFECT ON PSI DISSOLUTION    = ", r.thpsi);
   e.value(": SAT. CONC. IN PORE WATER (G SI/M^3)      = ", SISAT);
@@ -425,6 +464,13 @@ void cards17_18(SmFile& f, Echo& e) {
       for (i32 m = 1; m <= 3; ++m) r >> (*a)(1, m);
     f.check(r);
   }
+  // The starting concentrations of the bed.
+  for (i32 m = 1; m <= 3; ++m) {
+    const std::string g = "(" + std::to_string(m) + ")";
+    wq::refuse_negatives(f, {{("GPON" + g).c_str(), GPON(1, m)},
+                             {("GPOP" + g).c_str(), GPOP(1, m)},
+                             {("GPOC" + g).c_str(), GPOC(1, m)}});
+  }
   if (constant) {
     Fmt o("(9F8.2)");
     for (FArray<f32, 2>* a : {&GPON, &GPOP, &GPOC})
@@ -441,6 +487,10 @@ void cards17_18(SmFile& f, Echo& e) {
     for (f32* p : one) r >> *p;
     f.check(r);
   }
+  // All but the temperature GT.
+  static constexpr const char* kOne[8] = {"G1NH4", "G2NH4", "G2NO3", "G2PO4",
+                                          "G2H2S", "GPSI",  "G2SI",  "GBST"};
+  for (int k = 0; k < 8; ++k) wq::refuse_negative(f, kOne[k], *one[k]);
   if (!constant) return;
   Fmt o("(9F8.2)");
   for (f32* p : one) o << *p;
@@ -483,6 +533,15 @@ void card19(SmFile& f, Echo& e) {
             << zone << SMHSD(m) << SMWBUR(m) << SMDDIS(m) << SMDPMX(m) << SMVNIT(m) << SMVDN1(m)
             << SMVDN2(m) << DP1PO4(m) << SMSODF(m));
     positive(f, ("SMHSD(" + std::to_string(m) + ")").c_str(), SMHSD(m));
+    const std::string z = "(" + std::to_string(m) + ")";
+    wq::refuse_negatives(f, {{("SMWBUR" + z).c_str(), SMWBUR(m)},
+                             {("SMDDIS" + z).c_str(), SMDDIS(m)},
+                             {("SMDPMX" + z).c_str(), SMDPMX(m)},
+                             {("SMVNIT" + z).c_str(), SMVNIT(m)},
+                             {("SMVDN1" + z).c_str(), SMVDN1(m)},
+                             {("SMVDN2" + z).c_str(), SMVDN2(m)},
+                             {("DP1PO4" + z).c_str(), DP1PO4(m)},
+                             {("SMSODF" + z).c_str(), SMSODF(m)}});
     const f32 h = SMHSD(m);
     SMWBUR(m) = SMWBUR(m) * (1.0f / 36500.0f);
     SMDDIS(m) = SMDDIS(m) / (h + 1.0e-18f);

@@ -3,6 +3,7 @@
 // the wet atmospheric deposition (RWQATM). Every series is read once, checked for increasing
 // times, and interpolated by the model's one series rule: past its last point it holds the
 // last value, before its first point it extrapolates the first interval.
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -29,6 +30,11 @@ class SeriesFile {
   void open(const std::string& name) { in.open_input(name); }
   [[noreturn]] void stop(const std::string& what) const {
     fatal_stop(what + "\n IN FILE " + display_ + "\n" + in.detail());
+  }
+  // The same, quoting line `number` (text) of the file, where the value stood.
+  [[noreturn]] void stop_at(const std::string& what, int number, const std::string& text) const {
+    fatal_stop(what + "\n IN FILE " + display_ + "\n LINE " + std::to_string(number) + " OF " +
+               display_ + ": " + text);
   }
   void skip(int n) {
     std::string line;
@@ -93,40 +99,69 @@ void read_load_series() {
              " IS NEGATIVE");
     const f64 factor = 1000.0 * static_cast<f64>(lmult);
     f32 v[22];
+    // The line each value of the point stood on (a record may run over lines): a value refused
+    // is quoted on its own line. lines[0] is the time's; lines[nw] constituent nw's.
+    int lines[23] = {};
+    std::vector<std::pair<int, std::string>> texts;
+    const auto took = [&](int at) {
+      const int no = f.in.line_number();
+      lines[at] = no;
+      if (texts.empty() || texts.back().first != no) texts.emplace_back(no, f.in.line());
+    };
+    const auto text_of = [&](int no) {
+      for (const auto& [n, t] : texts)
+        if (n == no) return t;
+      return std::string();
+    };
     for (i32 j = 1; j <= npts; ++j) {
       f32 t = 0;
+      texts.clear();
       {
         ListRead r = f.in.read();
         r >> t;
-        r.items(v, 7);
+        took(0);
+        for (int k = 0; k < 7; ++k) {
+          r >> v[k];
+          took(k + 1);
+        }
         f.check(r, 8, two(b, j));
       }
       {
         ListRead r = f.in.read();
-        r.items(v + 7, 7);
+        for (int k = 7; k < 14; ++k) {
+          r >> v[k];
+          took(k + 1);
+        }
         f.check(r, 7, two(b, j));
       }
       {
         ListRead r = f.in.read();
-        r.items(v + 14, 8);
+        for (int k = 14; k < 22; ++k) {
+          r >> v[k];
+          took(k + 1);
+        }
         f.check(r, 8, two(b, j));
       }
       if (!fits_f32(static_cast<f64>(t) + tadd))
-        f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) + ": THE TIME" +
-               list_text(t) + " +" + list_text(tadd) +
-               " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+        f.stop_at("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) + ": THE TIME" +
+                      list_text(t) + " +" + list_text(tadd) +
+                      " EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)",
+                  lines[0], text_of(lines[0]));
       WQPSSTIME(j, b) = t + tadd;
       if (j > 1 && !(WQPSSTIME(j, b) > WQPSSTIME(j - 1, b)))
-        f.stop("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
-               ": TIME NOT AFTER THE TIME BEFORE IT");
+        f.stop_at("SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
+                      ": TIME NOT AFTER THE TIME BEFORE IT",
+                  lines[0], text_of(lines[0]));
       for (i32 nw = 1; nw <= 21; ++nw) {
         // The last constituent's loads are given without the factor's 1000.
         const f64 load = (nw == 21 ? static_cast<f64>(lmult) : factor) * v[nw - 1];
         const std::string what = "SERIES " + std::to_string(b) + ", POINT " + std::to_string(j) +
                                  ": THE LOAD OF CONSTITUENT " + std::to_string(nw) + "," +
                                  list_text(v[nw - 1]) + " TIMES THE FACTOR" + list_text(lmult);
-        if (!(v[nw - 1] >= 0.0f)) f.stop(what + ", IS NEGATIVE");
-        if (!fits_f32(load)) f.stop(what + ", EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)");
+        if (!(v[nw - 1] >= 0.0f)) f.stop_at(what + ", IS NEGATIVE", lines[nw], text_of(lines[nw]));
+        if (!fits_f32(load))
+          f.stop_at(what + ", EXCEEDS THE LARGEST 32-BIT REAL (3.4E+38)", lines[nw],
+                    text_of(lines[nw]));
         WQPSSLOAD(j, nw, b) = static_cast<f32>(load);
       }
     }
@@ -233,6 +268,12 @@ void RWQCSR() {
       if (npts < 1 || npts > NCONSERPTS)
         f.stop("SERIES " + std::to_string(d) + " HAS " + std::to_string(npts) +
                " POINTS; THE PRE-SCAN SIZED 1 TO " + std::to_string(NCONSERPTS));
+      // The series update divides the model time by it.
+      if (!(CSERPAR1(d, c) > 0.0f) || !std::isfinite(CSERPAR1(d, c)))
+        f.stop("SERIES " + std::to_string(d) +
+               ": THE TIME-UNIT FACTOR (VALUE 3 OF ITS HEADER, "
+               "SECONDS PER TIME UNIT) =" +
+               list_text(CSERPAR1(d, c)) + " IS NOT ABOVE 0");
       CSERNPTS(d, c) = npts;
       if (istyp == 1) {
         ListRead r = f.in.read();

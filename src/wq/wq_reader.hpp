@@ -191,10 +191,10 @@ inline std::string list_value(f32 v) {
 // A split the reader takes as 1 (its shares summing to 1 within 1e-4) is made 1: each share is
 // scaled by the reciprocal of the double-precision sum, so the pools take exactly what the
 // giver loses. As read, a split of 1.00005 would make 5e-5 of every flux through it.
-inline void take_as_one(std::initializer_list<f32*> v) {
+inline void take_as_one(std::initializer_list<f32*> v, f64 within = 1.0e-4) {
   f64 s = 0.0;
   for (f32* x : v) s += static_cast<f64>(*x);
-  if (!(s > 0.0) || std::fabs(s - 1.0) > 1.0e-4) return;
+  if (!(s > 0.0) || std::fabs(s - 1.0) > within) return;
   for (f32* x : v) *x = static_cast<f32>(static_cast<f64>(*x) / s);
 }
 
@@ -245,6 +245,23 @@ template <class File>
 void refuse_not_above_zero(const File& f, const std::string& name, f32 v) {
   if (!(v > 0.0f && v <= std::numeric_limits<f32>::max()))
     f.stop(name + " = " + list_value(v) + " IS NOT ABOVE 0");
+}
+
+// A switch of the values 0 to last (an on/off switch: 0 off, 1 on). The routines that read a
+// switch test some for one value, some for another (1, or not 0, or above 0): a value outside
+// would be on for some of them and off for others, or for none.
+template <class File>
+void refuse_outside_switch(const File& f, const std::string& name, i32 v, i32 last = 1) {
+  if (v >= 0 && v <= last) return;
+  f.stop(name + " = " + std::to_string(v) +
+         (last == 1 ? " IS NOT 0 (OFF) OR 1 (ON)" : " IS NOT 0 TO " + std::to_string(last)));
+}
+
+// Several switches of one card, by name.
+template <class File>
+void refuse_outside_switches(const File& f, std::initializer_list<std::pair<const char*, i32>> v,
+                             i32 last = 1) {
+  for (const auto& [name, x] : v) refuse_outside_switch(f, name, x, last);
 }
 
 // The algal growth, basal metabolism and predation rates of the four groups and the base

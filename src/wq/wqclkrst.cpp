@@ -7,10 +7,13 @@
 // step takes. Read back as wqwcclkrst.inp and wqsdclkrst.inp, a restarted run takes its
 // kinetic steps and its records at the model times of the run that wrote them.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -166,10 +169,33 @@ void read_entries(InputFile& in, const std::string& file, const std::vector<Entr
   }
 }
 
+// The heading line: its text up to "=", then the writer's step and model time. The run goes on
+// from the clock values below, not from these; but a heading without them, or with a number no
+// writer gives (a NaN, a negative step), marks a damaged file.
 void read_header(InputFile& in, const std::string& file) {
   std::string line;
   if (!in.next_line(line))
     fatal_stop("UNEXPECTED END OF FILE IN THE HEADING LINE\n IN FILE " + file);
+  const auto stop = [&](const std::string& what) {
+    fatal_stop(file + ": LINE 1: " + what + "\n" + in.detail());
+  };
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) stop("THE HEADING LINE HOLDS NO \"=\" BEFORE THE STEP AND TIME");
+  const std::string rest = line.substr(eq + 1);
+  const char* p = rest.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long step = std::strtol(p, &end, 10);
+  if (end == p || errno != 0 || (*end != ' ' && *end != '\t' && *end != '\0'))
+    stop("THE STEP AFTER \"=\" IS NOT AN INTEGER");
+  p = end;
+  const f64 time = std::strtod(p, &end);
+  if (end == p) stop("THE MODEL TIME AFTER THE STEP IS NOT A NUMBER");
+  if (std::string_view(end).find_first_not_of(" \t\r") != std::string_view::npos)
+    stop("THE HEADING LINE HOLDS MORE THAN THE STEP AND THE TIME");
+  restart::check_value(file, "THE STEP OF THE HEADING LINE", "", static_cast<f64>(step),
+                       restart::kCount);
+  restart::check_value(file, "THE MODEL TIME OF THE HEADING LINE", "", time, restart::kFinite);
 }
 
 }  // namespace

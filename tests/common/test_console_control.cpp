@@ -3,6 +3,7 @@
 // terminal must get its mode back however the run ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,7 +138,9 @@ TEST(Console, PauseDialogueEndsTheRunOnlyOnTheSameKey) {
 }
 
 // A run without -NOP stops at the missing control file and waits for a key on its
-// terminal; a key or a Ctrl-C ends it, and the terminal has its own mode again.
+// terminal; a key or a Ctrl-C ends it, and the terminal has its own mode again. The run gets
+// the default action of Ctrl-C, as from an interactive shell: a test process started with
+// SIGINT ignored (nohup, a script's job in the background) would hand that on to it.
 struct WaitCase {
   const char* what;
   std::string key;
@@ -154,6 +157,13 @@ TEST(Console, ExitHandlerWaitsForAKeyAndGivesTheTerminalBack) {
     o.cwd = dir.path();
     o.pty = true;
     o.timeout = 30.0;
+    o.in_child = [](const char*) {
+      sigset_t interrupt;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      return ::signal(SIGINT, SIG_DFL) != SIG_ERR &&
+             ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr) == 0;
+    };
     Child run;
     ASSERT_TRUE(run.start(o));
     // A key struck before the prompt is thrown away: the wait is for a key after it.

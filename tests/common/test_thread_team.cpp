@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -287,17 +288,94 @@ TEST(ThreadTeam, RegionsOfChangingSizesRunOnceOnEachThreadWithOneThreadsResults)
   }
 }
 
-// The threads that cores free for the given share of the time can take: a core free for seven
-// tenths of the window or more takes one, within 1 and the team.
-TEST(CoreShare, FreeCoresGiveThreadsWithinOneAndTheTeam) {
-  struct Case {
-    double free;
-    int most, threads;
+// Readings of the cores given to a held team in place of the kernel's, one at each reading it
+// takes, the last again once all are taken.
+struct GivenReadings {
+  static constexpr int kCount = 8;
+  int threads[kCount] = {2, 4, 1, 3, 1, 4, 2, 4};
+  int taken = 0;
+  static int next(void* self, int) {
+    GivenReadings& g = *static_cast<GivenReadings*>(self);
+    const int at = std::min(g.taken, kCount - 1);
+    ++g.taken;
+    return g.threads[at];
+  }
+};
+
+// Gives a held team the readings for the scope of a test.
+class ReadingsGiven {
+ public:
+  explicit ReadingsGiven(GivenReadings& g) {
+    g_thread_team.take_readings_from(&GivenReadings::next, &g);
+  }
+  ~ReadingsGiven() { g_thread_team.take_readings_from(nullptr, nullptr); }
+};
+
+// The team that readings of the cores give shrinks and grows with them: after each reading it
+// takes the threads the reading gives (within the quota), or all of them for a probe of a cut
+// team; every region runs on at most those, all of them taking part, and after a change one
+// runs on just that many, the threads set aside before taken back.
+TEST(ThreadTeam, TheTeamShrinksAndGrowsWithTheReadingsOfItsCores) {
+  const RuntimeTeam runtime(4);
+  GivenReadings given;
+  const ReadingsGiven on(given);
+  const int quota = quota_cores();
+  const int all = quota > 0 ? std::min(quota, 4) : 4;
+  // The regions, each kept where its reading, the threads taken or its size differ from the
+  // region's before.
+  struct Region {
+    int reading, taken, size;
   };
-  const Case cases[] = {{6.0, 6, 6}, {5.75, 8, 6}, {2.69, 8, 2}, {2.71, 8, 3},
-                        {0.2, 8, 1}, {0.0, 8, 1},  {11.0, 4, 4}};
-  for (const Case& c : cases)
-    EXPECT_EQ(CoreShare::threads_for(c.free, c.most), c.threads) << c.free << " " << c.most;
+  std::vector<Region> regions;
+  long wrong_threads = 0;
+  std::vector<f32> v(4001, 1.0f);
+  with_thread_team(4, [&] {
+    while (given.taken <= GivenReadings::kCount) {
+      int size = 0;
+      std::atomic<int> ran{0};
+      parallel_region([&] {
+        ++ran;
+        single_section([&] { size = team_size(); });
+        blocks_static(8, 500, 4000, [&](const CellBlock& b) {
+          for (int l = b.first; l <= b.last; ++l) v[l] = v[l] * 0.5f + 0.5f;
+        });
+      });
+      wrong_threads += ran.load() != size;
+      const Region r{given.taken, g_thread_team.threads_taken(), size};
+      if (regions.empty() || regions.back().reading != r.reading ||
+          regions.back().taken != r.taken || regions.back().size != r.size)
+        regions.push_back(r);
+    }
+  });
+  EXPECT_EQ(wrong_threads, 0) << "regions whose threads did not all take part";
+  // The regions of each reading: the threads taken, and the most any of them ran on.
+  int probes = 0, changes = 0, last_taken = -1;
+  for (std::size_t i = 0; i < regions.size();) {
+    const int reading = regions[i].reading, taken = regions[i].taken;
+    int largest = 0;
+    for (; i < regions.size() && regions[i].reading == reading; ++i) {
+      ASSERT_EQ(regions[i].taken, taken) << "reading " << reading;
+      ASSERT_LE(regions[i].size, taken) << "reading " << reading;
+      largest = std::max(largest, regions[i].size);
+    }
+    if (reading == 0) continue;
+    const int read = std::min(given.threads[std::min(reading, GivenReadings::kCount) - 1], all);
+    if (taken != read) {
+      EXPECT_EQ(taken, all) << "reading " << reading << ": neither the reading nor a probe";
+      ++probes;
+    }
+    // A region that runs on one thread tries the team when the team's size changes (after the
+    // first reading, which may come while the regions still learn their times).
+    if (taken != last_taken && reading > 1) {
+      EXPECT_EQ(largest, taken) << "the regions after reading " << reading;
+    }
+    changes += taken != last_taken;
+    last_taken = taken;
+  }
+  EXPECT_GE(changes, 5);
+  if (all > 1) {
+    EXPECT_GE(probes, 1) << "a cut team probes within a few tenths of a second";
+  }
 }
 
 // Runs a region at the place key calls times with the given times on one thread and on the
@@ -365,8 +443,27 @@ TEST(RegionChoice, TheOtherFormIsTriedSeldomAndTakenWhenFaster) {
   run_site(choice, now, 50, 100'000, 1'000'000);
   EXPECT_EQ(run_site(choice, now, 1, 100'000, 1'000'000).last, 1);
   choice.cores_freed();
-  EXPECT_EQ(run_site(choice, now, 1, 100'000, 1'000'000).last, 4);
+  const Forms trial = run_site(choice, now, RegionChoice::kTrialRuns, 100'000, 1'000'000);
+  EXPECT_EQ(trial.team, RegionChoice::kTrialRuns) << "a trial of its runs";
   EXPECT_EQ(run_site(choice, now, 1, 100'000, 1'000'000).last, 1);
+}
+
+// A trial of the form not chosen counts the faster of its runs: the first run on the team after
+// its threads were set aside meets threads that are still waking.
+TEST(RegionChoice, ATrialCountsItsFasterRun) {
+  RegionChoice choice;
+  choice.clear();
+  std::int64_t now = 0;
+  EXPECT_EQ(run_site(choice, now, 50, 100'000, 1'000'000).last, 1);
+  choice.cores_freed();
+  for (int i = 0; i < RegionChoice::kTrialRuns; ++i) {
+    const RegionChoice::Pick p = choice.pick(0x4000, 4, now);
+    ASSERT_EQ(p.threads, 4) << "run " << i << " of the trial";
+    const std::int64_t took = i == 0 ? 2'000'000 : 20'000;
+    now += took;
+    choice.record(p, took, now);
+  }
+  EXPECT_EQ(run_site(choice, now, 1, 100'000, 20'000).last, 4);
 }
 
 }  // namespace

@@ -134,8 +134,11 @@ TEST_F(CellMap, WrongCellCountStopsWithBothCounts) {
     const char* message;
   };
   const Case cases[] = {
-      {7, " LC =    6 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =    7\n\n\n"},
-      {5, " LC =    6 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =    5\n\n\n"},
+      {7,
+       " LC =    6 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =    7\n\n CELL.INP HOLDS 4 "
+       "WATER CELLS (TYPES 1 TO 8), WHICH NEED LC = 4 + 2 = 6; CARD C9 VALUE 3 GIVES LC = 7 (5 "
+       "WATER CELLS): SET LC TO 6 IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD 5 WATER CELLS\n"},
+      {5, " LC =    6 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =    5\n\n CELL.INP HOLDS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lc);
@@ -173,10 +176,15 @@ TEST_F(CellMap, BadPositionsAndOversizedSecondNumberingStop) {
          for (i32 i = 1; i <= IC; ++i) IJCTLT(i, 1) = 1;
          IJCTLT(1, 2) = 1;
        },
-       "CELLLT.INP: 5 CELLS OF THE SECOND NUMBERING EXCEED LC - 1 = 4"},
+       "CELLLT.INP: I,J = 1 1 IS A WATER CELL OF CELLLT.INP BUT NOT OF CELL.INP (TYPES 9 AND 1): "
+       "CELLLT.INP HOLDS 5 WATER CELLS, CELL.INP 3 (CARD C9 VALUE 3: LC - 2)"},
       {"second numbering on land of the main map",
        [] { IJCTLT(1, 2) = 5; },
-       "CELLLT.INP: I,J = 1 2 OF THE SECOND NUMBERING (TYPE 5) IS NOT A WATER CELL OF CELL.INP"},
+       "CELLLT.INP: I,J = 1 2 IS A WATER CELL OF CELLLT.INP BUT NOT OF CELL.INP (TYPES 9 AND 5)"},
+      {"a water cell of the main map that the second lacks",
+       [] { IJCTLT(2, 2) = 9; },
+       "CELLLT.INP: I,J = 2 2 IS A WATER CELL OF CELL.INP BUT NOT OF CELLLT.INP (TYPES 1 AND 9): "
+       "CELLLT.INP HOLDS 2 WATER CELLS, CELL.INP 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -623,6 +624,69 @@ const Project kProjects[] = {
 
 INSTANTIATE_TEST_SUITE_P(Projects, RestartContinuity, ::testing::ValuesIn(kProjects),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Open-basin with salinity restarted at the end of its first day, as the README does it: the
+// restart file prints its reals with eight digits (E17.8), one short of what a 32-bit value needs,
+// so a velocity of 0.12267972528934479 m/s comes back one unit of its last bit higher, and the
+// second day parts from the unbroken run's by that rounding. Put back the exact values of what
+// the file holds (taken from the unbroken run's state at the restart) and of what the reader
+// forms from them, and the second day is the unbroken run's bit for bit: nothing else of the
+// state is lost across the restart but the remainders the model keeps below the spacing of the
+// single-precision values, which no restart file holds; the unbroken run sets them to 0 at the
+// restart's step, as the restart takes them.
+TEST(RestartOfOpenBasin, WithTheFilesValuesExactTheSecondDayIsTheUnbrokenRuns) {
+  const auto shape = [](ExampleProject& p, int days, bool restart) {
+    std::string pser;
+    for (int k = 1; k <= 10; ++k) pser += "C HEADER LINE " + std::to_string(k) + "\n";
+    pser += "  0  51  3600.  0.  1.    0.    0.\n";
+    for (int t = 0; t <= 50; ++t) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%7.1f %9.4f\n", double(t),
+                    0.3 * std::sin(2 * 3.14159265 * t / 12.42));
+      pser += line;
+    }
+    p.file("PSER.INP", pser);
+    p.file("SALT.INP",
+           read_file(std::filesystem::path(KOVA_SOURCE_DIR) / "examples/snapshots/SALT.INP"));
+    ASSERT_TRUE(
+        p.change("      1   2880      0", "      " + std::to_string(days) + "   2880      0"));
+    ASSERT_TRUE(p.change(
+        "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0   0  0  0  0"
+        "      0      0",
+        "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      1   1   0    0   0  0  0  0"
+        "      1      1"));
+    ASSERT_TRUE(p.change("       0      0     0 0   0   0      0    0   0 0    0",
+                         restart ? "       1      1     0 0   0   0      0    0   0 0    0"
+                                 : "       0      1     0 0   0   0      0    0   0 0    0"));
+    if (restart) {
+      ASSERT_TRUE(p.change("   86400.   0.  86400.", "   86400.   1.  86400."));
+    }
+  };
+  ExampleProject whole("open-basin"), again("open-basin");
+  shape(whole, 2, false);
+  if (::testing::Test::HasFatalFailure()) return;
+  expect_ran(whole.run(1, {},
+                       {{"KOVA_EXAMPLE_KEEP_RESTART", "2880"},
+                        {"KOVA_EXAMPLE_DUMP_STEPS", "2880 5760"},
+                        {"KOVA_EXAMPLE_DROP_REMAINDERS", "2880"}}));
+  shape(again, 1, true);
+  if (::testing::Test::HasFatalFailure()) return;
+  again.file("RESTART.INP", read_file(whole.dir() / "RESTART.2880"));
+  again.file("BUOYRST.INP", read_file(whole.dir() / "BUOYRST.2880"));
+  const std::string exact =
+      std::string(whole.dir() / "state-2880.bin") +
+      " HP H1P QXEXT QXEXT1 QYEXT QYEXT1 UVEL UVEL1 VVEL VVEL1 TURBQ2 TURBQ2P TURBQ2L TURBQ2LP"
+      " QQLOWER SAL SAL1 TURBQ QXLAY QXLAY1 QYLAY QYLAY1 WVEL WVEL1";
+  expect_ran(
+      again.run(1, {}, {{"KOVA_EXAMPLE_DUMP_STEPS", "2880"}, {"KOVA_EXAMPLE_INJECT", exact}}));
+  const StateDump w = read_state_dump(whole.dir() / "state-5760.bin");
+  const StateDump r = read_state_dump(again.dir() / "state-2880.bin");
+  ASSERT_FALSE(w.empty());
+  ASSERT_FALSE(r.empty());
+  g_cells = Cells{w.at("HP").ub1, w.at("#LA").at<i32>(0)};
+  for (const char* f : {"HP", "SAL", "UVEL", "VVEL", "QXEXT", "QYEXT", "TURBQ2", "P"})
+    EXPECT_EQ(max_diff(w.at(f), r.at(f)), 0.0) << f << " at the end of the second day";
+}
 
 }  // namespace
 }  // namespace kova::testing

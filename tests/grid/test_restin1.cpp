@@ -82,7 +82,12 @@ TEST_F(RestIn1, RoundTripRestoresEveryFieldAndRebuildsTheDerivedState) {
   WETDRY = 1;         // keeps the file's volume sources
   DXCELL(2) = 50.0f;  // the face depth between cells 2 and 3 weighs the plan areas
   const std::string console = quietly([] { RESTIN1(); });
-  EXPECT_EQ(console, "READING RESTART FILE: RESTART.INP\n");
+  // The run starts at time 0, the file holds the state of step 200: the console says so.
+  EXPECT_EQ(
+      console,
+      "READING RESTART FILE: RESTART.INP\n"
+      " RESTART.INP HOLDS THE STATE OF TIME 2000.0000, BUT THE RUN STARTS AT TIME 0.0000 (CARD C8 "
+      "VALUE 2): ITS CLOCK RUNS ABOUT 2000 S (200.0 STEPS) BEHIND ITS STATE\n");
   EXPECT_EQ(N, 0);
 
   EXPECT_NEAR(HP(3), 1.0f / 3.0f, 1.0e-7f);

@@ -134,7 +134,11 @@ TEST_F(RestIn2, HalfLayerSnapshotFillsTwiceTheLayers) {
     make(s);
     RSTOVERRIDE(1) = 1;
     N = 50;
-    EXPECT_EQ(quietly([] { RESTIN2(); }), "READING RESTIN2 FILE: RESTART.INP\n");
+    EXPECT_EQ(quietly([] { RESTIN2(); }),
+              "READING RESTIN2 FILE: RESTART.INP\n"
+              " RESTART.INP HOLDS THE STATE OF TIME 2000.0000, BUT THE RUN STARTS AT TIME 0.0000 "
+              "(CARD C8 "
+              "VALUE 2): ITS CLOCK RUNS ABOUT 2000 S (200.0 STEPS) BEHIND ITS STATE\n");
     EXPECT_EQ(N, 0);
     const i32 l = 3;
     EXPECT_EQ(HP(l), pattern(1, l, 0));

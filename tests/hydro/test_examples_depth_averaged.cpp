@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/team_size.hpp"
 #include "hydro/example_run.hpp"
 
 namespace kova {
@@ -255,8 +257,11 @@ TEST(TidalFlatExample, DryingLossTakesOutExactlyTheBookedVolume) {
       << "volume lost " << lost << " m3, booked " << r.dryloss_booked << " m3";
 }
 
-// Every physics example runs with the kova program to its end on four threads.
+// Every physics example runs with the kova program to its end on four threads, or on the
+// cores this test may use where they are fewer (the program cuts the count to them).
 TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
+  char used[64];
+  std::snprintf(used, sizeof used, "Run used:%4d thread(s)", std::min(4, usable_cores()));
   for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat",
                            "inertial-oscillation", "contraction", "channel-link"}) {
     SCOPED_TRACE(name);
@@ -271,7 +276,7 @@ TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Run used:   4 thread(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(used), std::string::npos) << r.out;
   }
 }
 

@@ -198,12 +198,12 @@ struct Stop {
 };
 
 TEST_F(RunControlCards, StopsNameTheCard) {
-  const std::string block = "\nREAD ERROR FROM FILE KOVA.INP ON CARD ";
+  const std::string block = "READ ERROR FROM FILE KOVA.INP ON CARD C";
   const Stop cases[] = {
-      {"a letter in C2", "2", "0 0 0 0 X 0 0 0 0 0 0", block + "2  \n\n"},
-      {"a letter in C3 value 3", "3", "1.8 1E-8 X 0 0. 0. 0 0 0 0 0.", block + "3  \n\n"},
-      {"a real in an integer of C8", "8", "86400. 0. 86400. 0. 1.5 0 0 0 0. 0.", block + "8  \n\n"},
-      {"a bad C6 row", "6", "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 Y\n", block + "6  \n\n"},
+      {"a letter in C2", "2", "0 0 0 0 X 0 0 0 0 0 0", block + "2: "},
+      {"a letter in C3 value 3", "3", "1.8 1E-8 X 0 0. 0. 0 0 0 0 0.", block + "3: "},
+      {"a real in an integer of C8", "8", "86400. 0. 86400. 0. 1.5 0 0 0 0. 0.", block + "8: "},
+      {"a bad C6 row", "6", "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 Y\n", block + "6: "},
       {"SOLVERTYPE 1", "3", "1.8 1E-8 100 1 0. 0. 0 0 0 0 0.", "INVALID IRVEC\n ON CARD C3"},
       {"a weight of the new level below one half", "3", "1.8 1E-8 100 0 0.3 0. 0 0 0 0 0.",
        "VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) MUST BE 0 OR FROM 0.5 TO 1\n ON "
@@ -247,14 +247,14 @@ TEST_F(RunControlCards, ReadErrorBlockFollowsTheEchoInEveryLog) {
   SOLVERTYPE = 0;
   C3V7 = 0;
   EXPECT_EXIT(dying([&] { read(cards); }), ::testing::ExitedWithCode(1),
-              literally("\nREAD ERROR FROM FILE KOVA.INP ON CARD 3  \n\n"));
+              literally("READ ERROR FROM FILE KOVA.INP ON CARD C3: "));
   const std::string echo = echo_text();
   // The echo shows what was read before the bad value, then the error block.
   const std::string expected =
       "\nINPUT ECHO NCARD = 3  \n\n 1.8 1E-08 7 0 0.0 0.0 1 0 0 0 0.0\n"
-      "\nREAD ERROR FROM FILE KOVA.INP ON CARD 3  \n\n";
+      "READ ERROR FROM FILE KOVA.INP ON CARD C3: ";
   EXPECT_NE(echo.find(expected), std::string::npos) << echo;
-  EXPECT_EQ(count_in(log_text(), "\nREAD ERROR FROM FILE KOVA.INP ON CARD 3  \n\n"), 1);
+  EXPECT_EQ(count_in(log_text(), "READ ERROR FROM FILE KOVA.INP ON CARD C3: "), 1);
 }
 
 TEST_F(RunControlCards, MissingOrUnfinishedCardsStop) {

@@ -171,9 +171,8 @@ TEST_F(GridCards, StopsNameTheCard) {
   };
   const Stop cases[] = {
       {"a letter in C11", "11", "100. 100. 1. X 0.02 1. 0.1 0. 1. 0.05 0.1 0. 1.",
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 11 \n\n"},
-      {"a bad C10 row", "10", "1 0.25\n2 A\n3 0.4",
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 10 \n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C11: "},
+      {"a bad C10 row", "10", "1 0.25\n2 A\n3 0.4", "READ ERROR FROM FILE KOVA.INP ON CARD C10: "},
       {"a zero layer fraction", "10", "1 0.5\n2 0.\n3 0.5",
        "LAYER FRACTION OF ROW 2 IS NOT POSITIVE: 0.0\n ON CARD C10"},
       {"a negative layer fraction", "10", "1 -0.5\n2 1.\n3 0.5",

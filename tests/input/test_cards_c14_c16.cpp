@@ -106,9 +106,9 @@ TEST_F(ForcingCards, StopsNameTheCard) {
   };
   const Stop cases[] = {
       {"a bad C14B value", "14B", "1 2 X 0.1 0.2 1",
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 14B\n\n"},
-      {"a bad C14A value", "14A", "0.001 Z", "\nREAD ERROR FROM FILE KOVA.INP ON CARD 14A\n\n"},
-      {"a bad period", "15", "M2 44712.0\nS2 X", "\nREAD ERROR FROM FILE KOVA.INP ON CARD 15 \n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C14B: "},
+      {"a bad C14A value", "14A", "0.001 Z", "READ ERROR FROM FILE KOVA.INP ON CARD C14A: "},
+      {"a bad period", "15", "M2 44712.0\nS2 X", "READ ERROR FROM FILE KOVA.INP ON CARD C15: "},
       {"a zero period", "15", "M2 44712.0\nS2 0.",
        "TIDAL PERIOD OF ROW 2 (S2) IS NOT POSITIVE: 0.0\n ON CARD C15"},
       {"a negative period", "15", "M2 -1.\nS2 43200.", "TIDAL PERIOD OF ROW 1 (M2)"},

@@ -189,7 +189,7 @@ TEST_F(BoundaryCards, StopsNameTheCardAndRow) {
        "GRID POSITION (3,7) LIES OUTSIDE THE GRID 1..6 x 1..6 IN ROW 2\n ON CARD C21"},
       {"an elevation series beyond its table", 1, "19", "1 2 0 1 1 5 0.5\n1 3 0 1 1 1 0.",
        "ELEVATION SERIES NUMBER 5 LIES OUTSIDE 0..2 IN ROW 1\n ON CARD C19"},
-      {"a bad amplitude", 1, "17", "1 M2 X 0.\n", "\nREAD ERROR FROM FILE KOVA.INP ON CARD 17 \n"},
+      {"a bad amplitude", 1, "17", "1 M2 X 0.\n", "READ ERROR FROM FILE KOVA.INP ON CARD C17: "},
   };
   for (const Stop& c : cases) {
     SCOPED_TRACE(c.what);

@@ -100,7 +100,7 @@ TEST_F(CountCards, StopsNameTheCard) {
       {"more withdrawal pairs than sized", "2 2 2 0 0 0 0 0 0 0 0", "2 2 1 1 1 2 1 0",
        "NWRCELL = 2 EXCEEDS THE ALLOCATED EXTENT 1"},
       {"a letter in C23", "2 2 2 0 0 0 0 0 0 0 0", "2 2 1 X 1 1 1 0",
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 23 \n\n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C23: "},
   };
   testing::size_state({});
   for (const Stop& c : cases) {

@@ -367,10 +367,10 @@ TEST_F(SedimentClassCards, NegativeAmountsAndErosionRateStopWithTheGroupOn) {
        "ROW 2: INITIAL BED VALUE (VALUE 2) = -100.0 IS NEGATIVE\n ON CARD C39"},
       {false, nullptr, " 2 1 -0.5 3.0E-4 5.0E-4 2. 2.0E-4 0.6",
        "ROW 2: SURFACE-EROSION RATE (VALUE 3) = -0.5 IS NEGATIVE\n ON CARD C40"},
-      {true, " 5. 0. -3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0",  nullptr,
+      {true, " 5. 0. -3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0", nullptr,
        "ROW 2: SPECIFIC VOLUME (VALUE 3) = -3.77E-07 IS NEGATIVE\n ON CARD C41"},
       {true, " 5. NaN 3.77E-7 2.65 2E-4 0.02 0. 0. 0. 0", nullptr,
-       "READ ERROR FROM FILE KOVA.INP ON CARD 41"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C41: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -379,8 +379,9 @@ TEST_F(SedimentClassCards, NegativeAmountsAndErosionRateStopWithTheGroupOn) {
     size_with_classes(d);
     const std::string text =
         c.sand ? sand((c41 + c.row2).c_str(), good42)
-               : card_text("39", c39 + (c.row2 ? c.row2 : " 20. 200. 3.77E-7 2.65 2.0E-5 0.9 0. "
-                                                           "2.0E-4 7 2")) +
+               : card_text("39", c39 + (c.row2 ? c.row2
+                                               : " 20. 200. 3.77E-7 2.65 2.0E-5 0.9 0. "
+                                                 "2.0E-4 7 2")) +
                      card_text("40", c40 + (c.c40row ? c.c40row
                                                      : " 2 1 0.002 3.0E-4 5.0E-4 2. 2.0E-4 0.6"));
     ISTRAN(c.sand ? GRP_SND : GRP_SED) = 1;

@@ -131,10 +131,10 @@ TEST_F(ToxicCards, FailingCarbonFractionRowIsNotEchoed) {
   InputFile in;
   open_control(in, cards(" 1 0.05 0.04 0.01\n 2 0.06 x 0.02"));
   EXPECT_EXIT(dying([&] { read_cards_c43_c45d(in); }), ::testing::ExitedWithCode(1),
-              literally("READ ERROR FROM FILE KOVA.INP ON CARD 45C"));
+              literally("READ ERROR FROM FILE KOVA.INP ON CARD C45C: "));
   // The first row, then the error block: the failing row is not echoed.
   EXPECT_EQ(between(echo_text(), "INPUT ECHO NCARD = 45C\n\n", "READ ERROR"),
-            " 1 0.05 0.04 0.01\n\n");
+            " 1 0.05 0.04 0.01\n");
 }
 
 // Starting values and loss rates of a transported toxic cannot be negative; the same rows
@@ -149,7 +149,8 @@ TEST_F(ToxicCards, NegativeStartingValuesAndLossRatesStopWithToxicsOn) {
   const Case cases[] = {
       {" 1. 2. 1e-6", " -1. 2. 1e-6", "ROW 1: INITIAL CONCENTRATION (VALUE 4) = -1.0 IS NEGATIVE"},
       {" 1. 2. 1e-6", " 1. -2. 1e-6", "ROW 1: INITIAL BED VALUE (VALUE 5) = -2.0 IS NEGATIVE"},
-      {"0. 0. 0. 0. 0.", "0. -1. 0. 0. 0.", "ROW 2: WATER-COLUMN LOSS RATE (VALUE 6) = -1.0 IS NEGATIVE"},
+      {"0. 0. 0. 0. 0.", "0. -1. 0. 0. 0.",
+       "ROW 2: WATER-COLUMN LOSS RATE (VALUE 6) = -1.0 IS NEGATIVE"},
       {" 0. 1e-7 0.", " 0. -1. 0.", "ROW 1: BED LOSS RATE (VALUE 8) = -1.0 IS NEGATIVE"},
   };
   for (const Case& c : cases) {

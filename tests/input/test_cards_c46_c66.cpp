@@ -214,6 +214,22 @@ TEST_F(ConcentrationBoundaries, ThreeCohesiveClassesShareOneSeriesNumber) {
   EXPECT_EQ(OBCCON1(1, 2, 5), 4.0f);
 }
 
+// A row of values per constituent grows with the class counts and may wrap over lines that it
+// fills; the next row starts on a line of its own.
+TEST_F(ConcentrationBoundaries, ValueRowsMayWrapOverLinesTheyFill) {
+  size_output_state(OutputDims{.ntox = 3, .nsed = 0, .nsnd = 0});
+  InputFile in;
+  open_control(in, c46("1.0", "10", 2, 0, 0, 0) +
+                       card_text("47", "2 3 4 0 0 0 0 0 0 0\n3 3 4 0 0 0 0 0 0 0") +
+                       card_text("48", "1 2 3 4\n5 6 7\n8 9 10 11 12 13 14") +
+                       card_text("49", "\n\n") + card_text("50", "1 2 3 4 5 6 7\n1 2 3 4 5 6 7") +
+                       card_text("51", "\n\n"));
+  read_cards_c46_c66(in);
+  EXPECT_EQ(OBCCON1(1, 1, 7), 7.0f);
+  EXPECT_EQ(OBCCON1(2, 1, 1), 8.0f);
+  EXPECT_EQ(OBCCON1(2, 1, 7), 14.0f);
+}
+
 using BoundaryCardStops = OutputCards;
 
 TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
@@ -223,10 +239,10 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
   const Case cases[] = {
       {"letter in a cell row",
        c46("1.0", "10", 2, 0, 0, 0) + card_text("47", "2 2 1 0 0 0 0 0 0 0\n2 X 1 0 0 0 0 0 0 0"),
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 47 \n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C47: "},
       {"real in an integer",
        c46("1.0", "10", 0, 0, 0, 1) + card_text("62", "2 2 1.5 0 0 0 0 0 0 0"),
-       "READ ERROR FROM FILE KOVA.INP ON CARD 62 "},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C62: "},
       {"text ends in a level row",
        c46("1.0", "10", 1, 0, 0, 0) + card_text("47", "2 2 1 0 0 0 0 0 0 0") +
            card_text("48", "1 2 3"),
@@ -236,7 +252,7 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
       {"north count beyond its table", c46("1.0", "10", 0, 0, 0, 5),
        "NCBN = 5 EXCEEDS THE ALLOCATED EXTENT 2\n ON CARD C46 OF KOVA.INP"},
       {"letter in C46A", card_text("46", "1 1 0 0 0 0 0 0 0 0") + card_text("46A", "1 0 0 Q"),
-       "READ ERROR FROM FILE KOVA.INP ON CARD 46A"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C46A: "},
       {"missing side card", c46("1.0", "10", 0, 1, 0, 0),
        "GROUP: C52 NOT FOUND BEFORE END OF FILE"},
   };
@@ -248,6 +264,39 @@ TEST_F(BoundaryCardStops, BadRowsAndCountsStopNamingTheCard) {
     EXPECT_EXIT(dying([&] { read_cards_c46_c66(in); }), ::testing::ExitedWithCode(1),
                 literally(k.message));
     EXPECT_EQ(folder_listing(), before);
+  }
+}
+
+// A row short of values would take the rest from the next row and shift every row after it; a
+// row of no values without its line would take the next card's lines as rows. Each stops at the
+// row, naming the card, the row and the values its line holds.
+TEST_F(BoundaryCardStops, RowsThatDoNotStandOnTheirLinesStopAtTheRow) {
+  size_output_state(OutputDims{.ntox = 0, .nsed = 0, .nsnd = 0});
+  struct Case {
+    std::string name, text, message;
+  };
+  const std::string two = c46("1.0", "10", 2, 0, 0, 0);
+  const std::string cells = card_text("47", "2 2 1 0 0 0 0 0 0 0\n3 2 1 0 0 0 0 0 0 0");
+  const Case cases[] = {
+      {"a cell row of 5 of its 10 values", two + card_text("47", "2 2 1 0 0\n3 2 1 0 0 0 0 0 0 0"),
+       "ROW 1 HOLDS 5 OF ITS 10 VALUES ON LINE 12, AND EACH ROW OF CARD C47 STANDS ON A LINE OF "
+       "ITS OWN: THE READ TOOK THE REST FROM LINE 13\n LINE 12 OF KOVA.INP: 2 2 1 0 0\n"},
+      {"a value row of 3 of its 4 values", two + cells + card_text("48", "1 2 3\n5 6 7 8"),
+       "ROW 1 HOLDS 3 OF ITS 4 VALUES ON LINE 17: THE READ TOOK THE REST FROM LINE 18 AND LEFT "
+       "'6 7 8' THERE"},
+      {"class rows without their lines",
+       two + cells + card_text("48", "1 2 3 4\n5 6 7 8") + card_text("49", "") +
+           card_text("50", "1 2 3 4\n5 6 7 8"),
+       "ROW 1 HOLDS NO VALUES AND STILL TAKES A LINE OF ITS OWN AFTER THE HEADING (AN EMPTY LINE, "
+       "ONE PER ROW), BUT LINE 22 IS A LINE OF CARD C50: THE LINES OF THE ROWS OF CARD C49 ARE "
+       "MISSING\n LINE 22 OF KOVA.INP: C50 DESCRIPTION OF THE CARD\n ON CARD C49 OF KOVA.INP"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    InputFile in;
+    open_control(in, k.text);
+    EXPECT_EXIT(dying([&] { read_cards_c46_c66(in); }), ::testing::ExitedWithCode(1),
+                literally(k.message));
   }
 }
 

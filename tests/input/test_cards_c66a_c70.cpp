@@ -86,9 +86,9 @@ TEST_F(RelaxationDriftersDumpsStops, BadRowsAndCountsStopNamingTheCard) {
   };
   const Case cases[] = {
       {"malformed second drifter row", c66a(0) + c67(2) + card_text("68", "1 2 3\n1 2 x"),
-       "\nREAD ERROR FROM FILE KOVA.INP ON CARD 68 \n"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C68: "},
       {"real in a relaxation row", c66a(1) + card_text("66B", "0 2 3 0 0 1 2 3 4 5 6 7.5"),
-       "READ ERROR FROM FILE KOVA.INP ON CARD 66B"},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C66B: "},
       {"a series target the temperature has not got",
        c66a(1) + card_text("66B", "0 2 3 0 0 0 3 0 0 0 0 0"),
        "ROW 1: THE COLUMN 2 TARGET SERIES 3 IS NOT 0 (NONE) OR ONE OF THE 2 SERIES OF TSER.INP\n"

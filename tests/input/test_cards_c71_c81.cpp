@@ -161,8 +161,7 @@ TEST_F(PlotCardStops, BadRowsAndSectionCountsStopNamingTheCard) {
   {
     Plots p;
     p.c71 = "0 0 0 0\n0 0 0 0\n0 x 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0";
-    cases.push_back(
-        {"malformed third plot row", p, "\nREAD ERROR FROM FILE KOVA.INP ON CARD 71 \n"});
+    cases.push_back({"malformed third plot row", p, "READ ERROR FROM FILE KOVA.INP ON CARD C71: "});
   }
   {
     Plots p;
@@ -194,7 +193,7 @@ TEST_F(PlotCardStops, BadRowsAndSectionCountsStopNamingTheCard) {
     Plots p;
     p.c74 = "1 1 0 0 1\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0";
     p.sections = card_text("75", "0.0 2 'S'") + card_text("76", "0.0 2 2\n0.0 2 2.5");
-    cases.push_back({"real in a section cell", p, "READ ERROR FROM FILE KOVA.INP ON CARD 76 "});
+    cases.push_back({"real in a section cell", p, "READ ERROR FROM FILE KOVA.INP ON CARD C76: "});
   }
   // The food-chain means are kept per zone and divide by the bed window.
   {

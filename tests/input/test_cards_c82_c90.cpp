@@ -191,8 +191,7 @@ TEST_F(OutputCardStops, BadRowsCountsAndTimeSettingsStop) {
     Output o;
     o.c84 = "1 1 1 100 10 0 1.0";
     o.c87 = "2 3 1.5 1 0 1 0 1 0 1 0 'CELL'";
-    add("real window set of a time-series cell", o,
-        "\nREAD ERROR FROM FILE KOVA.INP ON CARD 87 \n");
+    add("real window set of a time-series cell", o, "READ ERROR FROM FILE KOVA.INP ON CARD C87: ");
   }
   add("step multiple 0", base, "TIME STEP DT = NDTMULT * REFPERIOD / NSTEPSPERIOD IS NOT POSITIVE",
       10, 1440, 0);

@@ -41,7 +41,7 @@ TEST(Scankova, BadCardValuesStopTheRunOnConsoleAndLog) {
        {"EXPERIMENTAL MOMENTUM OPTIONs ARE ARE DISABLED IN THIS VERSION OF KOVA"}},
       {"a letter in card C9",
        {{"C9", "5 5 X 8 0 1 0 0 0 0 0 0.0 0.0"}},
-       {"READ ERROR IN INPUT FILE: KOVA.INP", "5 5 X 8"}},
+       {"READ ERROR FROM FILE KOVA.INP ON CARD C9: VALUE 3 DOES NOT READ AS A NUMBER", "5 5 X 8"}},
       {"a file cut inside card C88", {{"C88", "0 0"}}, {"UNEXPECTED END OF INPUT FILE: KOVA.INP"}},
       {"a card missing", {{"C46A", ""}}, {"GROUP: C46A NOT FOUND BEFORE END OF FILE"}},
       {"a side file missing",

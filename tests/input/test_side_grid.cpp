@@ -128,9 +128,9 @@ TEST_F(GridFiles, TheLabelDecidesTheLayout) {
   const std::vector<std::string> five = {"99999", "91119", "99999"};
   const Case cases[] = {
       {"label JC: row layout", row_file(five), 3, "CELLLT TYPE ARRAY"},
-      {"label other than JC: column layout", kHeader + "    2999\n", 3, "CELL TYPE ARRAY"},
-      {"column digits that read as JC: row layout", kHeader + "00005\n", 5, "CELLLT TYPE ARRAY"},
-      {"blank probe: column layout", kHeader + "     \n", 5, "CELL TYPE ARRAY"},
+      {"label other than JC: column layout", column_file(five), 3, "CELL TYPE ARRAY"},
+      {"blank probe: column layout", kHeader + "     \n99999\n91119\n91119\n99999\n", 5,
+       "CELL TYPE ARRAY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,26 +140,68 @@ TEST_F(GridFiles, TheLabelDecidesTheLayout) {
     quietly([] { read_cell_types("CELL.INP", IJCT); });
     EXPECT_EQ(count_in(echo_text(), c.heading), 1);
   }
-  // A row-layout file whose labels are not JC is read transposed: the label's blanks
-  // are types of column 1.
-  testing::size_grid_state(3, 3, 5);
-  write("CELL.INP", kHeader + "    2999\n    1919\n    0999\n");
-  quietly([] { read_cell_types("CELL.INP", IJCT); });
-  EXPECT_EQ(IJCT(1, 1), 0);
-  EXPECT_EQ(IJCT(2, 3), 0);
-  EXPECT_EQ(IJCT(3, 1), 0);
 }
 
-TEST_F(GridFiles, ShortRowsAndEndOfFileLeaveType0) {
+// A blank position, and a position past the end of a line, read as type 0.
+TEST_F(GridFiles, BlankAndMissingPositionsOfALineAreType0) {
   testing::size_grid_state(5, 3, 5);
   IJCT.fill(7);
-  write("CELL.INP", kHeader + "    3999\n    2 11\n");
+  write("CELL.INP", kHeader + "    3999\n    2 11\n    199999\n");
   quietly([] { read_cell_types("CELL.INP", IJCT); });
   EXPECT_EQ(IJCT(3, 3), 9);
   EXPECT_EQ(IJCT(4, 3), 0);  // past the end of the line
   EXPECT_EQ(IJCT(1, 2), 0);  // blank
   EXPECT_EQ(IJCT(3, 2), 1);
-  EXPECT_EQ(IJCT(2, 1), 7);  // the row after the end of the file is not read
+  EXPECT_EQ(IJCT(5, 1), 9);
+}
+
+// A cell-type file that does not fit the extents of card C9 would be read into a map whose
+// water cells are not the file's: wider or narrower, longer or shorter than IC and JC say, or a
+// file of rows read by columns because its first label is not JC. Each stops naming the file,
+// the layout it was read in, the card value and the line.
+TEST_F(GridFiles, ACellTypeFileThatDoesNotFitTheGridExtentsStops) {
+  struct Case {
+    const char* what;
+    i32 ic, jc;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<std::string> basin = {"99999", "91119", "99999"};
+  const char* const rows =
+      "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 3): ";
+  const Case cases[] = {
+      {"IC one too small", 4, 3, row_file(basin),
+       "LINE 5 HOLDS A CELL TYPE IN COLUMN 10, PAST ITS 4 TYPES (COLUMNS I = 1 TO IC = 4 AFTER THE "
+       "5-CHARACTER LABEL): THE FILE IS WIDER THAN CARD C9 VALUE 1 (IC = 4) SAYS\n LINE 5 OF "
+       "CELL.INP:     399999"},
+      {"IC one too large", 6, 3, row_file(basin),
+       "NO LINE HOLDS A CELL TYPE FOR THE LAST OF ITS 6 TYPES (COLUMNS I = 1 TO IC = 6 AFTER THE "
+       "5-CHARACTER LABEL): THE LINES HOLD AT MOST 5, SO CARD C9 VALUE 1 (IC = 6) COUNTS MORE "
+       "THAN THE FILE GIVES"},
+      {"a file cut after two rows", 5, 3, kHeader + "    399999\n    291119\n",
+       "THE FILE ENDS AFTER 2 OF ITS 3 LINES (ONE PER ROW J = JC = 3 DOWN TO 1)"},
+      {"a row more than JC", 5, 3, row_file(basin) + "    099999\n",
+       "LINE 8 FOLLOWS ITS 3 LINES (ONE PER ROW J = JC = 3 DOWN TO 1): THE FILE HOLDS MORE LINES "
+       "OF "
+       "CELL TYPES THAN CARD C9 VALUE 2 (JC = 3) SAYS"},
+      {"JC one too small: the rows are read as columns", 5, 2, row_file(basin),
+       "CELL.INP (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS NOT JC "
+       "= 2 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 3 HAS JC = 3): "
+       "LINE 5 HOLDS A CELL TYPE IN COLUMN 5, PAST ITS 2 TYPES (ROWS J = 1 TO JC = 2)"},
+      {"a file of columns whose first digits read as JC", 3, 5, kHeader + "00005\n99999\n99999\n",
+       "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): THE FILE ENDS "
+       "AFTER 3 OF ITS 5 LINES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::size_grid_state(c.ic, c.jc, 5);
+    write("CELL.INP", c.text);
+    const std::string message = std::string(c.message).rfind("CELL.INP", 0) == 0
+                                    ? std::string(c.message)
+                                    : (c.jc == 3 ? rows : "") + std::string(c.message);
+    EXPECT_EXIT(dying([] { read_cell_types("CELL.INP", IJCT); }), ::testing::ExitedWithCode(1),
+                literally(message));
+  }
 }
 
 TEST_F(GridFiles, MappedConnectionsAreReadAndCounted) {
@@ -180,10 +222,9 @@ TEST_F(GridFiles, DefaultsAndCellGeometryKnownValues) {
   BELVSCALE = 0.5f;
   BELVOFFSET = -1.0f;
   ROUGHSCALE = 2.0f;
-  DXDYOPT = 3;
+  DXDYOPT = 2;
   write("DXDY.INP",
         "H\nH\nH\nH\n"
-        " 2 4 10. 20. 0.01 4.0 0.01\n"
         " 3 4 10. 20. 2.0, -2.0, 0.0\n"
         " 2 4 11. 21. 1.5 6.0 0.02\n");
   quietly([] {
@@ -191,7 +232,7 @@ TEST_F(GridFiles, DefaultsAndCellGeometryKnownValues) {
     read_cell_geometry();
   });
   const i32 a = LIJ(2, 4), b = LIJ(3, 4), rest = LIJ(4, 4);
-  EXPECT_EQ(DXCELL(a), 22.0f);  // the last record of a cell holds
+  EXPECT_EQ(DXCELL(a), 22.0f);
   EXPECT_EQ(DYCELL(a), 42.0f);
   EXPECT_EQ(HCELLINIT(a), 1.5f);
   EXPECT_EQ(BELV(a), 2.0f);
@@ -287,6 +328,13 @@ TEST_F(GridFiles, BadInputStopsNamingFileAndRecord) {
        "2 OF 2: I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS"},
       {"DXDY malformed value", "DXDY.INP", "H\nH\nH\nH\n 2 4 1 1 1.0.0 0 0\n", dxdy,
        "  READ ERROR FOR FILE DXDY.INP \n LINE 5 OF DXDY.INP:  2 4 1 1 1.0.0 0 0"},
+      {"DXDY giving a cell twice", "DXDY.INP", "H\nH\nH\nH\n 2 4 1 1 1 0 0\n 2 4 1 1 2 0 0\n", dxdy,
+       "DXDY.INP: RECORD 2 (LINE 6): CELL I,J = 2 4 HAS ITS RECORD ON LINE 5 ALREADY (RECORD 1): "
+       "EACH WATER CELL HAS ONE RECORD\n LINE 6 OF DXDY.INP:  2 4 1 1 2 0 0"},
+      {"DXDY holding more records than card C9 counts", "DXDY.INP",
+       "H\nH\nH\nH\n 2 4 1 1 1 0 0\n 3 4 1 1 1 0 0\n 4 4 1 1 1 0 0\n\n", dxdy,
+       "DXDY.INP: LINE 7 FOLLOWS THE 2 RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE "
+       "HOLDS MORE RECORDS THAN THE CARD SAYS\n LINE 7 OF DXDY.INP:  4 4 1 1 1 0 0"},
       {"more device cells than counted", "DXDY.INP",
        "H\nH\nH\nH\n 2 4 1 1 1 0 0 91\n 3 4 1 1 1 0 0 92\n", devices,
        "DXDY.INP: DEVICE CELLS (VEGETATION CLASS ABOVE 90) = 2 EXCEEDS MHKCELLCNT = 1"},

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,21 @@ class BadProject {
   }
 
   RunResult run() const { return testing::run_kova(dir_, 120.0); }
+  // The files of the project folder outside #output, each with its size.
+  std::map<std::string, std::uintmax_t> project_files() const {
+    std::map<std::string, std::uintmax_t> files;
+    const std::filesystem::path root(dir_.path());
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      const std::string rel = std::filesystem::relative(it->path(), root).string();
+      if (rel.rfind("#output", 0) == 0) {
+        if (it->is_directory()) it.disable_recursion_pending();
+        continue;
+      }
+      files[rel] = it->is_regular_file() ? it->file_size() : 0;
+    }
+    return files;
+  }
   std::string path() const { return dir_.path(); }
   std::string log() const { return testing::read_file(dir_ / "#output/KOVALOG.OUT"); }
 
@@ -63,6 +81,8 @@ struct Case {
   const char* message;
 };
 
+// Each case stops with its message, and the project folder outside #output is left as it was:
+// no run marker, no file made, changed in size or taken away.
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,7 +90,9 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Edit& e : c.edits) p.edit(e);
     for (const Extra& x : c.extras) p.file(x);
     if (::testing::Test::HasFatalFailure()) return;
+    const std::map<std::string, std::uintmax_t> before = p.project_files();
     expect_stopped(p, p.run(), c.message);
+    EXPECT_EQ(p.project_files(), before);
   }
 }
 
@@ -242,7 +264,8 @@ TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
        "open-basin",
        {{"KOVA.INP", "   100. 100. 1.  0      0.", "   nan 100. 1.  0      0."}},
        {},
-       "READ ERROR FROM FILE KOVA.INP ON CARD 11 \n\n LINE 84 OF KOVA.INP:    nan 100."},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C11: VALUE 1 DOES NOT READ AS A NUMBER\n LINE 84 OF "
+       "KOVA.INP:    nan 100."},
       {"infinity in a side file",
        "open-basin",
        {{"DXDY.INP", cell3, "  3  2   100.0   100.0   inf   -4.714   0.02"}},
@@ -252,7 +275,7 @@ TEST(BadInput, ValuesNoWaterBodyHasStopNamingFileAndLine) {
        "open-basin",
        {{"PSER.INP", "    3.0    0.2996", "    3.0    NaN"}},
        {},
-       "READ ERROR IN INPUT FILE\n LINE 15 OF PSER.INP:     3.0    NaN"},
+       "READ ERROR IN INPUT FILE: PSER.INP\n LINE 15 OF PSER.INP:     3.0    NaN"},
       {"nan after the colon of a header line",
        "wind-setup",
        {{"WSER.INP", "ANEMOMETER HEIGHT [M]:                 10.0",
@@ -439,6 +462,274 @@ TEST(BadInput, DrifterCountBeyondTheMemoryStopsBeforeAnyTable) {
   expect_stopped(p, r,
                  "BLOCK 3: 2000000000 DRIFTERS IN 1 GROUPS NEED 240000000008 BYTES, MORE THAN "
                  "HALF OF THE ");
+}
+
+// The messages of the control file's pre-scan, of the series pre-scans and of the control file
+// itself name the file and the card or line, and what was wrong there.
+TEST(BadInput, PreScanAndSeriesStopsNameTheCardOrTheFile) {
+  const char* const c7 = "      1   2880      0    0  0    0  0  0    1       1       0";
+  run_cases({
+      {"a letter in a number of a card the pre-scan reads",
+       "open-basin",
+       {{"KOVA.INP", c7, "      1   28B0      0    0  0    0  0  0    1       1       0"}},
+       {},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C7: VALUE 2 DOES NOT READ AS A NUMBER\n LINE 59 OF "
+       "KOVA.INP:       1   28B0"},
+      {"a card with too few values",
+       "open-basin",
+       {{"KOVA.INP", c7, "      1   2880"}},
+       {},
+       "READ ERROR FROM FILE KOVA.INP ON CARD C7: THE ROW HOLDS 2 OF ITS "},
+      {"a series header with 3 of its 7 values",
+       "open-basin",
+       {{"PSER.INP", "  0  27  3600.  0.  1.    0.    0.", "  0  27  3600."}},
+       {},
+       "UNEXPECTED END OF INPUT FILE: PSER.INP\n THE FILE ENDS AFTER LINE "},
+      {"a flow series with fewer points than its header says",
+       "open-basin",
+       {{"QSER.INP", "  1  2  86400.  0.  1.  0.  0", "  1  3  86400.  0.  1.  0.  0"}},
+       {},
+       "UNEXPECTED END OF INPUT FILE: QSER.INP"},
+  });
+}
+
+// A row of a table that does not stand on its line stops at that row, naming the card, the row
+// and the values its line holds, not at a false cause in a later row or card: a cell row short
+// of values (each such row stands on a line of its own), a row of values per constituent that
+// takes the first values of the next row (such a row may wrap, but ends at the end of a line),
+// and rows of no values (no sediment classes) given without their empty lines.
+TEST(BadInput, TableRowsThatDoNotStandOnTheirLinesStopAtTheRow) {
+  run_cases({
+      {"an open-boundary cell row of 3 of its 5 values",
+       "open-basin",
+       {{"KOVA.INP", "    2 3  0  0  1\n", "    2 3  0\n"}},
+       {},
+       "ROW 2 HOLDS 3 OF ITS 5 VALUES ON LINE 147, AND EACH ROW OF CARD C19 STANDS ON A LINE OF "
+       "ITS OWN: THE READ TOOK THE REST FROM LINE 148\n LINE 147 OF KOVA.INP:     2 3  0\n LINE "
+       "148 OF KOVA.INP:     2 4  0  0  1\n ON CARD C19 OF KOVA.INP"},
+      {"a boundary value row of 4 of its 5 values",
+       "channel-transport",
+       {{"KOVA.INP", "C53  SAL   TEM   DYE   SFL   TOX\n    30.0  18.0   0.0   0.0   0.0\n",
+         "C53  SAL   TEM   DYE   SFL   TOX\n    30.0  18.0   0.0   0.0\n"}},
+       {},
+       "ROW 1 HOLDS 4 OF ITS 5 VALUES ON LINE 355: THE READ TOOK THE REST FROM LINE 356 AND LEFT "
+       "'18.0   0.0   0.0   0.0' THERE"},
+      {"rows of no values without their lines",
+       "channel-transport",
+       {{"KOVA.INP", "C54  SED  SND\n     0.0\n     0.0\n", "C54  SED  SND\n"}},
+       {},
+       "ROW 2 HOLDS NO VALUES AND STILL TAKES A LINE OF ITS OWN AFTER THE HEADING (AN EMPTY LINE, "
+       "ONE PER ROW), BUT LINE 362 IS A LINE OF CARD C55: THE LINES OF THE ROWS OF CARD C54 ARE "
+       "MISSING"},
+  });
+}
+
+// The grid files against the extents of card C9: each mismatch names the file, the card value
+// and what to change, not a count of the cell numbering alone; the second map must hold the
+// water cells of the first.
+TEST(BadInput, GridFilesThatDoNotFitCardC9NameFileCardAndValues) {
+  const char* const c9 = "   10  5 26   24";
+  run_cases({
+      {"CELL.INP with one water cell fewer",
+       "open-basin",
+       {{"CELL.INP", "  3  9555555559", "  3  9555555599"},
+        {"CELLLT.INP", "  3  9555555559", "  3  9555555599"}},
+       {},
+       " LC =   25 DETERMINED IN CELLMAP INCONSITENT WITH INPUT VALUE =   26\n\n CELL.INP HOLDS 23 "
+       "WATER CELLS (TYPES 1 TO 8), WHICH NEED LC = 23 + 2 = 25; CARD C9 VALUE 3 GIVES LC = 26 (24 "
+       "WATER CELLS): SET LC TO 25 IF CELL.INP IS RIGHT, ELSE MAKE CELL.INP HOLD 24 WATER CELLS"},
+      {"JC one too small",
+       "open-basin",
+       {{"KOVA.INP", c9, "   10  4 26   24"}},
+       {},
+       "CELL.INP (READ BY COLUMNS: THE LABEL OF ITS FIRST LINE OF TYPES, COLUMNS 1 TO 5, IS NOT JC "
+       "= 4 OF CARD C9 VALUE 2; A FILE OF ONE LINE PER ROW WHOSE FIRST LABEL IS 5 HAS JC = 5): "
+       "LINE "
+       "5 HOLDS A CELL TYPE IN COLUMN 6, PAST ITS 4 TYPES (ROWS J = 1 TO JC = 4)"},
+      {"IC one too small",
+       "open-basin",
+       {{"KOVA.INP", c9, "    9  5 26   24"}},
+       {},
+       "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): LINE 5 HOLDS A "
+       "CELL TYPE IN COLUMN 15, PAST ITS 9 TYPES (COLUMNS I = 1 TO IC = 9 AFTER THE 5-CHARACTER "
+       "LABEL): THE FILE IS WIDER THAN CARD C9 VALUE 1 (IC = 9) SAYS"},
+      {"IC one too large",
+       "open-basin",
+       {{"KOVA.INP", c9, "   11  5 26   24"}},
+       {},
+       "CELL.INP (READ BY ROWS: THE LABEL OF ITS FIRST LINE OF TYPES IS JC = 5): NO LINE HOLDS A "
+       "CELL TYPE FOR THE LAST OF ITS 11 TYPES"},
+      {"CELLLT.INP without a water cell of CELL.INP",
+       "open-basin",
+       {{"CELLLT.INP", "  4  9555555559", "  4  9555555599"}},
+       {},
+       "CELLLT.INP: I,J = 9 4 IS A WATER CELL OF CELL.INP BUT NOT OF CELLLT.INP (TYPES 5 AND 9): "
+       "CELLLT.INP HOLDS 23 WATER CELLS, CELL.INP 24 (CARD C9 VALUE 3: LC - 2)"},
+  });
+}
+
+// DXDY.INP holds one record per water cell, as many as card C9 value 4 counts: a record past
+// the count (which the reader would never take) and a cell given twice stop naming the lines.
+TEST(BadInput, DxdyRecordsPastTheCountOrGivenTwiceStopNamingTheLines) {
+  const char* const last = "  9  4   100.0   100.0   3.000   -3.000   0.02\n";
+  run_cases({
+      {"a 25th record repeating a cell with another depth",
+       "open-basin",
+       {{"DXDY.INP", last, std::string(last) + "  3  2   100.0   100.0   9.000   -9.000   0.02\n"}},
+       {},
+       "DXDY.INP: LINE 29 FOLLOWS THE 24 RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE "
+       "HOLDS MORE RECORDS THAN THE CARD SAYS\n LINE 29 OF DXDY.INP:   3  2   100.0   100.0   "
+       "9.000"},
+      {"a cell given twice",
+       "open-basin",
+       {{"DXDY.INP", "  3  2   100.0   100.0   4.714", "  2  2   100.0   100.0   4.714"}},
+       {},
+       "DXDY.INP: RECORD 2 (LINE 6): CELL I,J = 2 2 HAS ITS RECORD ON LINE 5 ALREADY (RECORD 1): "
+       "EACH WATER CELL HAS ONE RECORD"},
+  });
+}
+
+// The water-quality files: an on/off switch takes 0 or 1 only, and a value that cannot be
+// negative (an initial concentration, a point-source load, a rate of the rooted plants) stops the
+// run when it is, naming the file, the card, the line and the value.
+TEST(BadInput, WaterQualitySwitchesAndNegativeValuesStopNamingTheLine) {
+  const char* const c02 = "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0";
+  run_cases({
+      {"the silica switch at -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  2  -1  0  0  0  1  0"}},
+       {},
+       "IWQSIL = -1 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF WQ3DWC.INP"},
+      {"an initial oxygen of -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0 2.0 0.01",
+         "  0.1 0.0 0.0 0.0 0.0 -1.0 0.0 0.0 2.0 0.01"}},
+       {},
+       "THE INITIAL CONCENTRATION OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C43 OF "
+       "WQ3DWC.INP\n LINE 205 OF WQ3DWC.INP"},
+      {"a point-source load of -1",
+       "wq-basin",
+       {{"wq3dwc.inp", "  3 3 1 0 0.5 0.1 0.0", "  3 3 1 0 0.5 -1.0 0.0"}},
+       {},
+       "POINT SOURCE 1: THE CONCENTRATION OF CONSTITUENT 1 (BC) = -1.0 IS NEGATIVE\n ON CARD C48"},
+      {"a shoot production rate of -1 of the rooted plants",
+       "wq-basin",
+       {{"wq3dwc.inp", c02, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  1"},
+        {"wqrpem.inp", "0.3 0.2 0.02 0.01 0.5 0.01 0.005 0.0",
+         "-1.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"}},
+       {},
+       "RPEMPMAXS = -1.0 IS NEGATIVE\n ON CARD C3 OF WQRPEM.INP\n LINE 13 OF WQRPEM.INP"},
+  });
+}
+
+// A control file the program cannot read as a file stops before anything is written.
+TEST(BadInput, ControlFileThatIsAFolderStopsNamingIt) {
+  BadProject p("open-basin");
+  std::filesystem::remove(p.path() + "/KOVA.INP");
+  std::filesystem::create_directory(p.path() + "/KOVA.INP");
+  const std::map<std::string, std::uintmax_t> before = p.project_files();
+  const RunResult r = p.run();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("THE CONTROL FILE KOVA.INP IS A FOLDER, NOT A FILE"), std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("EXCEPTION"), std::string::npos) << r.out;
+  EXPECT_EQ(p.project_files(), before);
+}
+
+// Open-basin's first day, writing its restart file by card C2 value 2 (-1 after the loop's last
+// step, 1 at the end of the period), with salinity on when asked; the restart file's text.
+std::string first_day_restart(const char* rstout, bool salinity) {
+  BadProject first("open-basin");
+  first.edit({"KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+              std::string("       0     ") + rstout + "     0 0   0   0      0    0   0 0    0"});
+  if (salinity) {
+    first.edit({"KOVA.INP",
+                "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0",
+                "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      1   0   0    0"});
+    first.edit({"KOVA.INP", "      1   0   0    0   0  0  0  0      0      0\n",
+                "      1   0   0    0   0  0  0  0      1      1\n"});
+  }
+  const RunResult r = first.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  return testing::read_file(first.path() + "/#output/RESTART.OUT");
+}
+
+// The restarted run: C2 value 1 = 1, the start time of C8 value 2, the restart file given.
+void make_restarted(BadProject& p, const std::string& restart, const char* start, bool salinity) {
+  p.edit({"KOVA.INP", "       0      0     0 0   0   0      0    0   0 0    0",
+          "       1      0     0 0   0   0      0    0   0 0    0"});
+  p.edit({"KOVA.INP", "   86400.   0.  86400.", std::string("   86400.   ") + start + "  86400."});
+  if (salinity) {
+    p.edit({"KOVA.INP",
+            "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      0   0   0    0",
+            "RSTOUT\n      0   0   0    0   0  0  0  0      0      0\n      1   0   0    0"});
+    p.edit({"KOVA.INP", "      1   0   0    0   0  0  0  0      0      0\n",
+            "      1   0   0    0   0  0  0  0      1      1\n"});
+  }
+  p.file({"RESTART.INP", restart});
+  // The tide of the second day, 0.3 sin(2 pi t / 12.42 h), as the README writes it.
+  std::string pser = header(10) + "  0  51  3600.  0.  1.    0.    0.\n";
+  for (int t = 0; t <= 50; ++t) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%7.1f %9.4f\n", double(t),
+                  0.3 * std::sin(2 * 3.14159265 * t / 12.42));
+    pser += line;
+  }
+  p.file({"PSER.INP", pser});
+}
+
+// A restart whose start time is two steps behind the state of its file says so, naming the file
+// and both times; one from the file of the period's end at its own time says nothing.
+TEST(BadInput, RestartClockAwayFromItsFileIsSaid) {
+  const std::string after_loop = first_day_restart("-1", false);
+  ASSERT_EQ(after_loop.substr(0, 36), "                2882          1.0007");
+  const std::string line =
+      " RESTART.INP HOLDS THE STATE OF TIME 1.0007, BUT THE RUN STARTS AT TIME 1.0000 (CARD C8 "
+      "VALUE 2): ITS CLOCK RUNS ABOUT 60 S (2.0 STEPS) BEHIND ITS STATE";
+  {
+    BadProject p("open-basin");
+    make_restarted(p, after_loop, "1.", false);
+    const RunResult r = p.run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(testing::count_of(r.out, line), 1) << r.out;
+    EXPECT_NE(p.log().find(line), std::string::npos) << p.log();
+  }
+  const std::string period_end = first_day_restart("1", false);
+  ASSERT_EQ(period_end.substr(0, 36), "                2880          1.0000");
+  BadProject p("open-basin");
+  make_restarted(p, period_end, "1.", false);
+  const RunResult r = p.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("HOLDS THE STATE OF TIME"), std::string::npos) << r.out;
+}
+
+// A restart file whose groups do not fit the restarted run's card C6 value 9 names the group,
+// and the run marker goes with the stop.
+TEST(BadInput, RestartFileOfOtherGroupsNamesTheGroup) {
+  const std::string with_salinity = first_day_restart("1", true);
+  const std::string without = first_day_restart("1", false);
+  const struct {
+    const char* what;
+    const std::string& file;
+    bool salinity;
+    const char* message;
+  } cases[] = {
+      {"salinity in the file, value 9 = 0", with_salinity, false,
+       "THE FILE DOES NOT FIT THIS RUN: THE FILE HOLDS THE SALINITY (GROUP 1), WHICH CARD C6 ROW 1 "
+       "VALUE 9 = 0 OF THIS RUN DOES NOT READ"},
+      {"no salinity in the file, value 9 = 1", without, true,
+       "THE FILE DOES NOT FIT THIS RUN: THE FILE DOES NOT HOLD THE SALINITY (GROUP 1), WHICH CARD "
+       "C6 ROW 1 VALUE 9 = 1 OF THIS RUN READS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BadProject p("open-basin");
+    make_restarted(p, c.file, "1.", c.salinity);
+    const std::map<std::string, std::uintmax_t> before = p.project_files();
+    expect_stopped(p, p.run(), c.message);
+    EXPECT_EQ(p.project_files(), before);
+  }
 }
 
 // A control file that ends inside a card is reported at that card, not as the next card the

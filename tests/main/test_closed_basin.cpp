@@ -142,8 +142,6 @@ TEST(ClosedBasin, OneAndFourThreadsWriteTheSameFiles) {
   }
 }
 
-// A restart reader or the time loop that is not built stops the run after the control file:
-// the run marker is left, as after every stop that is not a normal end.
 // With the two-time-level loop the basin steps through its day to a normal end.
 TEST(ClosedBasin, TwoTimeLevelLoopRunsToANormalEnd) {
   const Basin basin("        0     0     0          -1          0",
@@ -156,6 +154,8 @@ TEST(ClosedBasin, TwoTimeLevelLoopRunsToANormalEnd) {
   EXPECT_FALSE(basin.has("0run"));
 }
 
+// A restart without its file stops the run after the control file, and the run marker it made
+// goes with the stop.
 TEST(ClosedBasin, RestartWithoutItsFileStopsAfterTheControlFile) {
   struct Case {
     const char* from;
@@ -175,7 +175,7 @@ TEST(ClosedBasin, RestartWithoutItsFileStopsAfterTheControlFile) {
     EXPECT_NE(r.code, 0) << c.message;
     EXPECT_EQ(count_of(r.out, c.message), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 0);
-    EXPECT_TRUE(basin.has("0run")) << c.message;
+    EXPECT_FALSE(basin.has("0run")) << c.message;
     EXPECT_NE(basin.out("KOVALOG.OUT").find(c.message), std::string::npos);
   }
 }

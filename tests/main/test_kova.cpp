@@ -8,12 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/team_size.hpp"
 #include "main/child_process.hpp"
 
 namespace kova {
@@ -195,7 +197,11 @@ const CommandLineCase kCommandLines[] = {
     {"a word that is no option", {"hello", "-NOP"}, "4", 0, false, "hello"},
 };
 
+// The box shows the count the program chooses: the table's, cut to the cores this test may
+// use (a run on fewer cores than the table's counts, under taskset or in a small container,
+// runs on its cores and says so in a line before the box).
 TEST(KovaStart, CommandLineTable) {
+  const int cores = usable_cores();
   for (const CommandLineCase& c : kCommandLines) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -216,7 +222,8 @@ TEST(KovaStart, CommandLineTable) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0] == kTrapsLine, c.traps) << lines[0];
     EXPECT_EQ(count_of(r.out, kTrapsLine), c.traps ? 1 : 0);
-    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
+    const int threads = std::min(c.threads, cores);
+    EXPECT_EQ(count_of(r.out, box_line(threads) + "\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND: KOVA.INP"), 1);
     EXPECT_TRUE(tree(dir.path()).empty()) << "nothing is created";
     // The exit handler writes its line and, stdin not being a terminal, does not wait.

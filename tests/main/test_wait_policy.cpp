@@ -80,6 +80,12 @@ TEST(WaitPolicy, TheUsersChoiceFixesTheSpin) {
     const char* count;
     std::int64_t least, most;  // the spin of a waiting thread [ns]
   };
+  // A count of pauses spins that many pauses of this processor: within a factor of two of the
+  // time measured here (the two measurements differ by the processor's changes of speed).
+  const double pause = pause_ns();
+  const auto pauses = [&](double n, double factor) {
+    return static_cast<std::int64_t>(n * pause * factor);
+  };
   const Case cases[] = {
       {nullptr, nullptr, 1'000'000, 1'000'000},  // no choice: the default of idle cores
       {"PASSIVE", nullptr, 0, 0},
@@ -88,7 +94,8 @@ TEST(WaitPolicy, TheUsersChoiceFixesTheSpin) {
       {nullptr, "0", 0, 0},
       {nullptr, "infinite", kSpinForever, kSpinForever},
       {"ACTIVE", "0", 0, 0},  // a count wins over the policy, as in the runtime
-      {"PASSIVE", "20k", 1, 1'000'000'000},
+      {"PASSIVE", "20k", pauses(20'000, 0.5), pauses(20'000, 2.0)},
+      {nullptr, "3M", pauses(3e6, 0.5), pauses(3e6, 2.0)},
       {nullptr, "lots", 1'000'000, 1'000'000},  // not a count: ignored
   };
   for (const Case& c : cases) {
@@ -100,6 +107,19 @@ TEST(WaitPolicy, TheUsersChoiceFixesTheSpin) {
     EXPECT_GE(spin, c.least) << (c.policy ? c.policy : "-") << " " << (c.count ? c.count : "-");
     EXPECT_LE(spin, c.most) << (c.policy ? c.policy : "-") << " " << (c.count ? c.count : "-");
   }
+}
+
+// The spin of a count: count pauses of the measured time, forever for -1 and for counts whose
+// spin would pass an hour.
+TEST(WaitPolicy, ACountSpinsThatManyPauses) {
+  EXPECT_EQ(spin_of_count(20'000, 35.0), 700'000);
+  EXPECT_EQ(spin_of_count(0, 35.0), 0);
+  EXPECT_EQ(spin_of_count(-1, 35.0), kSpinForever);
+  EXPECT_EQ(spin_of_count(100'000'000'000, 36.0), kSpinForever);
+  EXPECT_EQ(spin_of_count(100'000'000'000, 35.0), 3'500'000'000'000);
+  const double pause = pause_ns();
+  EXPECT_GE(pause, 1.0);
+  EXPECT_LT(pause, 10'000.0) << "a pause is far shorter than ten microseconds";
 }
 
 TEST(WaitPolicy, SpinCountTextReadsAsTheRuntimeReadsIt) {

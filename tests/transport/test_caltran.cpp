@@ -521,6 +521,7 @@ TEST(Caltran, WaterQualityVariableAdvancesInPlaceAtItsShiftedColumn) {
   LCDIMWQ = LCDIM;
   NWQCONSTDIM = 2;
   WQCONC.allocate(Dim(LCDIMWQ), Dim(KCDIM), Dim(0, NWQCONSTDIM));
+  WQCONCREM.allocate(Dim(LCDIMWQ), Dim(KCDIM), Dim(0, NWQCONSTDIM));
   NCONDIM = std::max(NCONDIM, 4 + 1 + 1 + 2);
   OBCCON2.allocate(Dim(NBBWM), Dim(2), Dim(NCONDIM));
   OBCCSER2.allocate(Dim(NBBWM), Dim(NCONDIM));

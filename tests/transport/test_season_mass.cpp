@@ -15,12 +15,16 @@
 // - the same channel, fixed bed, with cells x30 and depths x100 (card C11), 3 days;
 // - the wq-basin closed, with settling into its diagenesis bed (nitrogen, phosphorus, silica of
 //   water + bed) or with rising algae whose carbon only moves (carbon), under an 8 m/s wind,
-//   30 days.
-// Short runs of every case on 1, 4 and 8 threads give bit-identical states.
+//   30 days;
+// - the channel over the multi-class bed (sedzlj-channel) closed under the same 10 m/s wind, as
+//   it is and with cells x30 and depths x10 or x100, 3 days: its water with the rise of the
+//   bed, which takes its deposit's volume from the water.
+// Short runs of every case on 1, 4 and 8 threads give bit-identical states. The water-quality
+// cases run by hand (--gtest_also_run_disabled_tests) until their books close.
 // KOVA_SEASON_DAYS=N makes the 30-day cases run N days, for the longer measurements by hand,
 // for instance the bed-moving channel over 180 days on the two-level loop:
-//   KOVA_SEASON_DAYS=180 build/kova_tests --gtest_also_run_disabled_tests
-//       --gtest_filter='*SeasonMass.DISABLED_KeepsWater*/moving_two_level'
+//   KOVA_SEASON_DAYS=180 build/kova_tests
+//       --gtest_filter='Cases/SeasonMass.KeepsWater*/moving_two_level'
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +80,7 @@ std::vector<Quantity> contents(const std::vector<double>& belv0) {
     water += double(CELLAREA(l)) * (double(HP(l)) + (double(BELV(l)) - belv0[l]));
   q.push_back({"water", water});
   // The water column alone, which gives way to a moving bed.
-  if (bed && IBEDMORPH == 1) {
+  if (bed && (IBEDMORPH == 1 || ZLJMORPH == 1)) {
     double column_volume = 0.0;
     for (i32 l = 2; l <= LA; ++l) column_volume += double(CELLAREA(l)) * double(HP(l));
     q.push_back({"water-column", column_volume});
@@ -176,7 +180,7 @@ const testing::ExampleCheckName kSeason("season-mass", season_figures, watch_sea
 
 // ---- The cases.
 
-enum class Set { Channel, MovingBed, Scaled, WqBed, WqCarbon };
+enum class Set { Channel, MovingBed, Scaled, WqBed, WqCarbon, Zlj, ZljScaled10, ZljScaled100 };
 
 struct Case {
   const char* id;    // the test's name
@@ -196,6 +200,22 @@ const Case kCases[] = {
     {"moving_three_level", "closed channel, bed moving, three-level", Set::MovingBed, 0, 30, true},
     {"scaled_two_level", "cells x30, depths x100, two-level", Set::Scaled, 1, 3, false},
     {"scaled_three_level", "cells x30, depths x100, three-level", Set::Scaled, 0, 3, false},
+    // The multi-class bed takes its deposit's volume from the water: water + bed elevation.
+    {"zlj_two_level", "multi-class bed, two-level", Set::Zlj, 1, 3, false, 0, "water"},
+    {"zlj_three_level", "multi-class bed, three-level", Set::Zlj, 0, 3, false, 0, "water"},
+    {"zlj_scaled10_two_level", "multi-class bed, cells x30, depths x10, two-level",
+     Set::ZljScaled10, 1, 3, false, 0, "water"},
+    {"zlj_scaled10_three_level", "multi-class bed, cells x30, depths x10, three-level",
+     Set::ZljScaled10, 0, 3, false, 0, "water"},
+    {"zlj_scaled100_two_level", "multi-class bed, cells x30, depths x100, two-level",
+     Set::ZljScaled100, 1, 3, false, 0, "water"},
+    {"zlj_scaled100_three_level", "multi-class bed, cells x30, depths x100, three-level",
+     Set::ZljScaled100, 0, 3, false, 0, "water"},
+};
+
+// The water-quality basin with its diagenesis bed: its nitrogen, phosphorus and silica still
+// drift by a few 1e-6 over 30 days, so these cases run by hand until they keep them.
+const Case kWqCases[] = {
     // Option 1 takes no part in the silica cycle; the kinetics make and use carbon.
     {"wq_bed_option1_two_level", "wq basin, diagenesis bed, option 1, two-level", Set::WqBed, 1, 30,
      true, 1, "water nitrogen phosphorus"},
@@ -319,12 +339,62 @@ void make_wq(ExampleProject& p, const Case& c, int days) {
   p.file("WSER.INP", wind_series(8.0, 45.0));
 }
 
+// The channel over the multi-class bed of two sediment cores (examples/sedzlj-channel), closed
+// (no open side, river or concentration boundary, no dye decay), under a 10 m/s wind along it;
+// its cells x30 and its depths x10 or x100 by card C11 for the scaled sets.
+void make_zlj(ExampleProject& p, const Case& c, int days) {
+  const auto change = [&](const std::string& from, const std::string& to) {
+    EXPECT_TRUE(p.change(from, to)) << from;
+  };
+  if (c.loop == 0)
+    change("        0     0     0           1          0",
+           "        0     0     0           0          0");
+  char row[200];
+  std::snprintf(row, sizeof row, "%7d   2880      0    0  0    %d  0", days, c.loop == 0 ? 8 : 0);
+  change("      1   2880      0    0  0    0  0", row);
+  if (c.set != Set::Zlj) {
+    const char* depth = c.set == Set::ZljScaled10 ? "10." : "100.";
+    std::snprintf(row, sizeof row,
+                  "   100. 50. 30.  0      0.      1.     0.1  0.   %s     0.05 0.1  0.   %s", depth,
+                  depth);
+    change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.", row);
+  }
+  change("        0     0     0  0    0    0 0       0    0      0",
+         "        0     1     0  0    0    0 0       0    0      0");
+  p.file("WSER.INP", wind_series(10.0, 90.0));
+  change("       0    3    0    0     0    0     1      0.",
+         "       0    0    0    0     0    0     0      0.");
+  change("    2 2  0  0  1\n    2 3  0  0  1\n    2 4  0  0  1\n", "");
+  change("        1      0     0     0      0    0      0        0",
+         "        0      0     0     0      0    0      0        0");
+  change("      1.2E-6    0     3     0     0", "      0.0       0     0     0     0");
+  change(
+      "     2   2   10    0    0    0    0    0    0    0\n"
+      "     2   3   10    0    0    0    0    0    0    0\n"
+      "     2   4   10    0    0    0    0    0    0    0\n",
+      "");
+  for (int n = 0; n < 2; ++n) {
+    change("    30.0  18.0   0.0   0.0   0.0\n    30.0  18.0   0.0   0.0   0.0\n"
+           "    30.0  18.0   0.0   0.0   0.0\n",
+           "");
+    change("     0.0  0.0  0.0\n     0.0  0.0  0.0\n     0.0  0.0  0.0\n", "");
+  }
+}
+
 bool is_wq(const Case& c) { return c.set == Set::WqBed || c.set == Set::WqCarbon; }
+bool is_zlj(const Case& c) {
+  return c.set == Set::Zlj || c.set == Set::ZljScaled10 || c.set == Set::ZljScaled100;
+}
+const char* project_of(const Case& c) {
+  return is_wq(c) ? "wq-basin" : (is_zlj(c) ? "sedzlj-channel" : "sediment-channel");
+}
 
 // The case's project, days long.
 void make_project(ExampleProject& p, const Case& c, int days) {
   if (is_wq(c))
     make_wq(p, c, days);
+  else if (is_zlj(c))
+    make_zlj(p, c, days);
   else
     make_channel(p, c, days);
 }
@@ -366,10 +436,10 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class SeasonMass : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SeasonMass, DISABLED_KeepsWaterAndEveryConstituent) {
+TEST_P(SeasonMass, KeepsWaterAndEveryConstituent) {
   const Case& c = GetParam();
   const int days = days_of(c);
-  ExampleProject p(is_wq(c) ? "wq-basin" : "sediment-channel");
+  ExampleProject p(project_of(c));
   make_project(p, c, days);
   const ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "season-mass"}}, 600.0 + 600.0 * days);
   testing::expect_ran(r);
@@ -392,17 +462,20 @@ TEST_P(SeasonMass, DISABLED_KeepsWaterAndEveryConstituent) {
   std::printf("%s\n", (row + buf).c_str());
   for (const Figure& x : f) {
     EXPECT_EQ(x.samples, days + 2) << x.name;  // the start, every day, the end
-    EXPECT_GT(x.start, 0.0) << x.name;
     if (kept(c, x.name)) {
+      EXPECT_GT(x.start, 0.0) << x.name;
       EXPECT_LE(x.figure, 1e-6) << x.name << " (start " << x.start << ")";
     }
   }
 }
 
-// A day of each case on 1, 4 and 8 threads: the same state, bit for bit.
-TEST_P(SeasonMass, ThreadCountsGiveBitIdenticalStates) {
+// A day of each case, the water-quality ones too, on 1, 4 and 8 threads: the same state, bit for
+// bit.
+class SeasonThreads : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SeasonThreads, ThreadCountsGiveBitIdenticalStates) {
   const Case& c = GetParam();
-  ExampleProject p(is_wq(c) ? "wq-basin" : "sediment-channel");
+  ExampleProject p(project_of(c));
   make_project(p, c, 1);
   const ExampleRun one = p.run(1);
   testing::expect_ran(one);
@@ -415,6 +488,12 @@ TEST_P(SeasonMass, ThreadCountsGiveBitIdenticalStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeasonMass, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+INSTANTIATE_TEST_SUITE_P(DISABLED_WqCases, SeasonMass, ::testing::ValuesIn(kWqCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+INSTANTIATE_TEST_SUITE_P(Cases, SeasonThreads, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+INSTANTIATE_TEST_SUITE_P(WqCases, SeasonThreads, ::testing::ValuesIn(kWqCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
 
 }  // namespace

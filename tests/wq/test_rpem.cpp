@@ -367,7 +367,7 @@ TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
   IRPEM = 1;
   wq_restart();
   const std::string text = testing::slurp("#output/WQRPEMRST.OUT");
-  EXPECT_EQ(text.substr(0, 13), "      8.3333\n");
+  EXPECT_EQ(text.substr(0, 21), "      8.3333       3\n");
   EXPECT_EQ(testing::split_lines(text).size(), 4u);
   std::vector<f32> want;
   for (i32 l = 2; l <= LA; ++l)
@@ -383,6 +383,53 @@ TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
       ++k;
     }
   }
+}
+
+// A restart file that lost a record, gives a cell twice or names a cell outside the grid is
+// refused naming the record and the cell, before any pool is set; one without the count of its
+// first line (an older writer's) is read as it stands.
+TEST_F(Rpem, RestartFileMustGiveEachPlantCellOnceWithinTheGrid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string rec2 = "     2  1.00000E+00  2.00000E+00  3.00000E+00  4.00000E+00\n";
+  const std::string rec3 = "     3  1.00000E+00  2.00000E+00  3.00000E+00  4.00000E+00\n";
+  const std::string rec4 = "     4  1.00000E+00  2.00000E+00  3.00000E+00  4.00000E+00\n";
+  const auto rec = [](const char* l) {
+    return std::string(l) + "  1.00000E+00  2.00000E+00  3.00000E+00  4.00000E+00\n";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"a record missing", "      8.3333       3\n" + rec2 + rec4,
+       "WQRPEMRST.INP: LINE 1 COUNTS 3 PLANT RECORDS, THE FILE HOLDS 2: A RECORD IS MISSING (THE "
+       "FIRST CELL NONE GIVES IS L = 3"},
+      {"a cell twice", "      8.3333       3\n" + rec2 + rec3 + rec3,
+       "WQRPEMRST.INP: RECORD 3 (CELL L = 3): RECORD 2 GAVE THE CELL ALREADY"},
+      {"L = -1", "      8.3333       3\n" + rec("    -1") + rec3 + rec4,
+       "WQRPEMRST.INP: RECORD 1 (CELL L = -1): L IS NOT A WATER CELL OF THE GRID (2 TO LA = 4)"},
+      {"L = 0", "      8.3333\n" + rec2 + rec("     0"), "RECORD 2 (CELL L = 0): L IS NOT A WATER"},
+      {"L = 99", "      8.3333       3\n" + rec2 + rec3 + rec("    99"),
+       "RECORD 3 (CELL L = 99): L IS NOT A WATER CELL"},
+      {"L = 1e6", "      8.3333\n" + rec("1000000"), "RECORD 1 (CELL L = 1000000): L IS NOT"},
+      {"a count beyond the cells", "      8.3333       9\n" + rec2,
+       "LINE 1: AFTER THE TIME, THE COUNT OF PLANT RECORDS '9' IS NOT 0 TO LA - 1 = 3"},
+      {"a time that is not a number", "         NaN       1\n" + rec2,
+       "WQRPEMRST.INP: LINE 1: THE TIME IS NOT A FINITE NUMBER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("wqrpemrst.inp", c.text);
+    EXPECT_EXIT(dying([] { read_rpem(with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0")); }),
+                ::testing::ExitedWithCode(1), testing::literally(c.message));
+  }
+  // Without the count, fewer plant cells than the grid's are read as they stand.
+  write("wqrpemrst.inp", "      8.3333\n" + rec2 + rec4);
+  read_rpem(with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0"));
+  EXPECT_EQ(RPEMPAREC, 2);
+  EXPECT_TRUE(RPEMCELL(2));
+  EXPECT_FALSE(RPEMCELL(3));
+  EXPECT_EQ(RPEMSV4(4), 4.0f);
 }
 
 TEST_F(Rpem, ACellListedTwiceCountsOnce) {
@@ -421,6 +468,21 @@ TEST_F(Rpem, BadInputStops) {
       {"ISATS zero", with(rpem_cards(), 9, "0 0 0.01 1.0 0.0 100.0"), "RPEMISATS = 0.0 MUST"},
       {"ISATE zero", with(rpem_cards(), 9, "0 0 0.01 1.0 150.0 0.0"), "RPEMISATE = 0.0 MUST"},
       {"EPIREF zero", with(rpem_cards(), 9, "0 0 0.01 0.0 150.0 100.0"), "RPEMEPIREF = 0.0 MUST"},
+      // Values that cannot be negative, refused at their card and line.
+      {"a negative starting mass", with(rpem_cards(), 1, "0 0 0 2.0 -1.0 8.0 1.0 2.0"),
+       "RPEMSV1IC = -1.0 IS NEGATIVE\n ON CARD C1 OF WQRPEM.INP\n LINE "},
+      {"a negative shoot production rate",
+       with(rpem_cards(), 3, "-1.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"),
+       "RPEMPMAXS = -1.0 IS NEGATIVE\n ON CARD C3"},
+      {"a root share above 1", with(rpem_cards(), 3, "0.3 1.2 0.02 0.01 0.5 0.01 0.005 0.0"),
+       "RPEMFROOT = 1.2 LIES OUTSIDE 0..1\n ON CARD C3"},
+      {"a negative half-saturation", with(rpem_cards(), 7, "-0.05 0.5 0.02 0.005 0.05 0.002"),
+       "RPEMKHNW = -0.05 IS NEGATIVE\n ON CARD C7"},
+      {"a negative curvature of a temperature curve",
+       with(rpem_cards(), 8, "18.0 25.0 -0.01 0.02 18.0 25.0 0.01 0.02"),
+       "RPEMKTPS1 = -0.01 IS NEGATIVE\n ON CARD C8"},
+      {"a negative product share", with(rpem_cards(), 13, "0.0 0.0 1.0 -1.0 0.5 0.5"),
+       "VALUE 4 = -1.0 IS NEGATIVE\n ON CARD C13"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("wqrpem.inp");

@@ -72,15 +72,12 @@ std::vector<ValueCase> value_cases() {
                  EXPECT_NE(e.find("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =  0.0000\n"),
                            std::string::npos);
                }});
-  v.push_back({"a sum of 1.00005 passes taken as 1, 1.0002 warns and is used as read", {}, [] {
+  v.push_back({"sums of 1.00005 and 1.0002 are taken as 1", {}, [] {
                  EXPECT_NEAR(double(FPRP) + FPLP + FPDP + FPIP, 1.0, 1e-7);
                  EXPECT_NEAR(FPIP, 0.20005 / 1.00005, 1e-7);
-                 EXPECT_EQ(FPIG, 0.0002f);
-                 const std::string e = WqStartup::echo();
-                 EXPECT_EQ(e.find("FPRP+FPLP+FPDP+FPIP NOT EQUAL"), std::string::npos);
-                 EXPECT_NE(e.find("\n\n  WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0\n\n"),
-                           std::string::npos);
-                 EXPECT_EQ(testing::count_of(e, "WARNING!"), 1);
+                 EXPECT_NEAR(double(FPRG) + FPLG + FPDG + FPIG, 1.0, 1e-7);
+                 EXPECT_NEAR(FPIG, 0.0002 / 1.0002, 1e-9);
+                 EXPECT_EQ(testing::count_of(WqStartup::echo(), "WARNING!"), 0);
                }});
   v.push_back({"window rule and the 60-entry table", {}, [] {
                  // Entry k holds -10 + (k - 1) degC.
@@ -138,7 +135,7 @@ std::vector<ValueCase> value_cases() {
                }});
   v.push_back({"sorption on metal with no oxygen",
                {.edits = {{"wq3dwc.inp", kC03, "  4  0  2  0  0  1  0  1  0"},
-                          {"wq3dwc.inp", kC43, "  0.1 0.0 0.0 0.0 0.0 -1.0 0.02 0.0 2.0 0.01"}}},
+                          {"wq3dwc.inp", kC43, "  0.1 0.0 0.0 0.0 0.0 0.0 0.02 0.0 2.0 0.01"}}},
                [] {
                  // Dissolved metal min(TAMSOLANOX, TAM) = 0.015 of 0.02 mol/m3.
                  for (i32 l = 1; l <= LC; ++l) ASSERT_EQ(WQCELLK3(l, 2), 0.02f - 0.015f) << l;
@@ -234,6 +231,9 @@ const char* const kC23 = "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.0 0.0";
 const char* const kC24 = "KNIT2\n  0.933 0.07 1.0 1.0 27.0 0.0045 0.0";
 const char* const kC25 = "KDNALG\n  0.005 0.075 0.015";
 const char* const kZone1 = "  1 1 3.933 1.024 1.0 0.02";
+const char* const kC29 =
+    "(NONE IN THIS CLOSED BASIN)\n ---\n  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+const std::size_t kC29len = std::string(kC29).size();
 
 std::vector<EdgeCase> edge_cases() {
   const auto wc = [](const char* from, const std::string& to) {
@@ -288,7 +288,53 @@ std::vector<EdgeCase> edge_cases() {
       {"zone reaeration base of 0",
        {{"kinetics.inp", kZone1, "  1 1 3.933 0.0 1.0 0.02"}},
        "WQKTR = 0.0 IS NOT ABOVE 0\n IN FILE KINETICS.INP"},
-      // Accepted: a signed zero, a metabolism split off by 1e-3 (a warning), the macroalgae's
+      // On/off switches take 0 or 1 only: the routines test some for 1, some for not 0.
+      {"a constituent switch of 2",
+       wc("  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+          "  1  0  2  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0"),
+       "IWQACT(3) (VALUE 3 OF THE SECOND LINE) = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C02 OF "
+       "WQ3DWC.INP\n LINE 13 OF WQ3DWC.INP:   1  0  2"},
+      {"the plants switched on with 2", wc(kC02, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  2"),
+       "IRPEM = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C02"},
+      {"silica switched -1", wc(kC03, "  4  0  2  -1  0  0  0  1  0"),
+       "IWQSIL = -1 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF "
+       "WQ3DWC.INP:   4  0  2  -1"},
+      {"the negative-concentration log switched 1000000",
+       wc(kC04, "  2  1000000  1  1  1  0  0  5"),
+       "IWQNC = 1000000 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C04"},
+      {"settling-velocity file switched 2", wc(kC05, "  0  0  2  0  0  0  0  1.0  1"),
+       "IWQSTL = 2 IS NOT 0 (OFF) OR 1 (ON)\n ON CARD C05"},
+      {"a binary output switch of -1",
+       wc("  2  0.0  1.0  0.0417  0  0  0  0", "  2  0.0  1.0  0.0417  -1  0  0  0"),
+       "ISWQAVG = -1 IS NOT 0 TO 2\n ON CARD C06"},
+      // Concentrations and loads cannot be negative, as the series of loads cannot.
+      {"an initial oxygen of -1", wc(kC43, "  0.1 0.0 0.0 0.0 0.0 -1.0 0.0 0.0 2.0 0.01"),
+       "THE INITIAL CONCENTRATION OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C43 OF "
+       "WQ3DWC.INP\n LINE 205 OF WQ3DWC.INP:   0.1 0.0 0.0 0.0 0.0 -1.0"},
+      {"a point-source concentration of -1",
+       wc("  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0", "  3 3 1 0 0.5 -1.0 0.0 0.0 0.0 0.0 1.0"),
+       "POINT SOURCE 1: THE CONCENTRATION OF CONSTITUENT 1 (BC) = -1.0 IS NEGATIVE\n ON CARD C48"},
+      {"a point-source flow of -0.5",
+       wc("  3 3 1 0 0.5 0.1 0.0 0.0 0.0 0.0 1.0", "  3 3 1 0 -0.5 0.1 0.0 0.0 0.0 0.0 1.0"),
+       "POINT SOURCE 1: THE FLOW Q = -0.5 IS NEGATIVE\n ON CARD C48"},
+      {"a non-point-source load of -1",
+       wc("  0.0001 0.0 0.0 0.0 0.0 0.0 0.5 0.0", "  0.0001 0.0 0.0 0.0 0.0 0.0 -1.0 0.0"),
+       "THE NON-POINT-SOURCE LOAD OF CONSTITUENT 20 (TAM) = -1.0 IS NEGATIVE\n ON CARD C49"},
+      {"a concentration in rain of -1",
+       wc("  0.5 0.2 0.0 0.0 0.0 9.0 0.0 0.0", "  0.5 0.2 0.0 0.0 0.0 -1.0 0.0 0.0"),
+       "THE CONCENTRATION IN RAIN OF CONSTITUENT 19 (DO) = -1.0 IS NEGATIVE\n ON CARD C50"},
+      {"a macroalgae half-saturation velocity of -1",
+       {{"macalgmp.inp", "  3 3 1.0 0.2 0.1", "  3 3 1.0 -1.0 0.1"}},
+       "KMV = -1.0 IS NEGATIVE\n IN FILE MACALGMP.INP\n LINE 3 OF MACALGMP.INP:   3 3 1.0 -1.0"},
+      // Series counts: none below 0, and none while the series files are not read.
+      {"a series count below 0", wc(kC29, std::string(kC29).replace(kC29len - 41, 1, "-1")),
+       "VALUE 1: NWQCSER(1) = -1 SERIES OF VARIABLE 1 IS NEGATIVE\n ON CARD C29 OF WQ3DWC.INP"},
+      {"series with the point sources off",
+       wc(kC29, std::string(kC29).replace(kC29len - 41, 1, "1")),
+       "VALUE 1: NWQCSER(1) = 1 SERIES OF VARIABLE 1, BUT THE CONCENTRATION-SERIES FILES (HERE "
+       "CWQSR01.INP) ARE READ ONLY WITH THE POINT SOURCES ON, AND IWQPSOPT (CARD C05 VALUE 5) = "
+       "0: SET THE COUNT TO 0 OR SWITCH THE POINT SOURCES ON\n ON CARD C29 OF WQ3DWC.INP"},
+      // Accepted: a signed zero, a metabolism split off by 1e-3 (taken as 1), the macroalgae's
       // splits while macroalgae are off, a temperature below 0 degC.
       {"signed zero", wc(kC15, "KDCALGM\n  0.005 0.075 0.02 0.0 0.0 -0.0 -0.0"), nullptr},
       {"metabolism split off by 1e-3", wc(kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"),
@@ -315,11 +361,38 @@ TEST(Rwqc1, ValuesThatWouldMakeMassAreRefusedNamingFileCardAndLine) {
     WQ3DINP();
     EXPECT_EQ(KDCALG, 0.0f);
   }
-  // The metabolism split off by 1e-3 is warned of in the echo, and only it.
-  WqStartup s({.edits = {{"wq3dwc.inp", kC23, "ANCM\n  1.0 1.0 1.0 1.0 0.0 0.0 0.001 0.0"}}});
-  WQ3DINP();
-  const std::string e = WqStartup::echo();
-  EXPECT_NE(e.find("  WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0\n"), std::string::npos);
+}
+
+// A metabolism split is held like a predation split, with room for shares of three decimals:
+// within 1e-3 of 1 it is made exactly 1, beyond it the run stops naming the element, the
+// constituent, the sum and the card.
+TEST(Rwqc1, MetabolismSplitsAreMadeOneWithin1e3AndRefusedBeyond) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Green algae's shares of metabolised nitrogen to DON (FNDG) and to ammonium (FNIG); their
+  // shares to the particulate pools are 0 in the example.
+  const struct {
+    const char *fndg, *fnig;
+    double sum;  // 0: refused
+  } cases[] = {{"1.0", "0.0002", 1.0002}, {"0.999", "0.0", 0.999}, {"1.0", "0.001", 1.001},
+               {"0.9989", "0.0", 0},      {"1.0", "0.01", 0},      {"1.0", "0.5", 0},
+               {"1.0", "1e6", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fndg) + " + " + c.fnig);
+    WqStartup s({.edits = {{"wq3dwc.inp", kC23,
+                            std::string("ANCM\n  1.0 1.0 ") + c.fndg + " 1.0 0.0 0.0 " + c.fnig +
+                                " 0.0"}}});
+    if (::testing::Test::HasFailure()) return;
+    if (c.sum == 0) {
+      testing::expect_wq_stop(
+          [] { WQ3DINP(); }, "THE NITROGEN METABOLISM SPLIT OF GREEN ALGAE FNRG+FNLG+FNDG+FNIG = ");
+      testing::expect_wq_stop([] { WQ3DINP(); }, "MISSES 1 BY MORE THAN 1E-3\n ON CARD C23 OF");
+      continue;
+    }
+    WQ3DINP();
+    EXPECT_NEAR(double(FNRG) + FNLG + FNDG + FNIG, 1.0, 1e-7);
+    EXPECT_NEAR(FNDG, std::stod(c.fndg) / c.sum, 1e-7);
+    EXPECT_EQ(testing::count_of(WqStartup::echo(), "WARNING!"), 0);
+  }
 }
 
 // The south boundary of the basin, one cell at (2, 2): the series row and the two levels of

@@ -117,7 +117,8 @@ std::vector<StopCase> stop_cases() {
       {"unreadable value the pre-scan reads",
        {{kWc, kC03, "  4  0  2  X  0  0  0  1  0"}},
        nullptr,
-       "READ ERROR IN INPUT FILE: WQ3DWC.INP\n LINE 16 OF WQ3DWC.INP:   4  0  2  X"},
+       "READ ERROR FROM FILE WQ3DWC.INP ON CARD C03: VALUE 4 DOES NOT READ AS A NUMBER\n LINE 16 "
+       "OF WQ3DWC.INP:   4  0  2  X"},
       {"unreadable value",
        {{kWc, "  300.0 40.0", "  300.0 4O.0"}},
        nullptr,

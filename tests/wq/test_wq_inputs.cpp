@@ -139,7 +139,18 @@ TEST(WqInputs, BadLoadSeriesFilesStopNamingFileSeriesAndPoint) {
        }(),
        " READ ERROR WQPS TIME SERIES, NSER,MDATA =     1    2"},
       {"negative load", load_file({{0.0f, 1.0f}, {1.0f, -2.0f}}, 1.0f),
-       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, -2.0 TIMES THE FACTOR 1.0, IS NEGATIVE"},
+       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 1, -2.0 TIMES THE FACTOR 1.0, IS NEGATIVE\n IN "
+       "FILE WQPSL.INP\n LINE 18 OF WQPSL.INP: 1.000000 -2 -2"},
+      // A value is quoted on its own line, not on the last line of its point.
+      {"load beyond the range on the point's second line",
+       [&] {
+         std::string f = two;
+         const std::size_t second = f.find("\n", f.rfind("1.000000")) + 1;
+         f.replace(second, 2, " 3.4e38");
+         return f;
+       }(),
+       "SERIES 1, POINT 2: THE LOAD OF CONSTITUENT 8, 3.4E+38 TIMES THE FACTOR 1.0, EXCEEDS THE "
+       "LARGEST 32-BIT REAL (3.4E+38)\n IN FILE WQPSL.INP\n LINE 19 OF WQPSL.INP:  3.4e38 2 2"},
       {"negative factor", load_file({{0.0f, 1.0f}, {1.0f, 2.0f}}, -1.0f),
        "SERIES 1: THE LOAD FACTOR -1.0 IS NEGATIVE"},
       {"tiny negative load", load_file({{0.0f, 1.0f}, {1.0f, -1e-30f}}, 1.0f),
@@ -208,6 +219,11 @@ TEST(WqInputs, ConcentrationSeriesOfOneValueSplitsByLayerWeights) {
                  "SERIES 1, POINT 2: TIME NOT AFTER THE TIME BEFORE IT\n IN FILE CWQSR06.INP");
   write_file("CWQSR06.INP", heading(15) + "0 2 86400 0 1 0\n0 1 2 3\n1 4 x 6\n");
   expect_wq_stop([] { RWQCSR(); }, " READ ERROR WQ TIME SERIES, NWQ,NSER,MDATA =     6    1    2");
+  // The series update divides the model time by the time-unit factor.
+  write_file("CWQSR06.INP", heading(15) + "0 2 0 0 1 0\n0 1 2 3\n1 4 5 6\n");
+  expect_wq_stop([] { RWQCSR(); },
+                 "SERIES 1: THE TIME-UNIT FACTOR (VALUE 3 OF ITS HEADER, SECONDS PER TIME UNIT) = "
+                 "0.0 IS NOT ABOVE 0\n IN FILE CWQSR06.INP\n LINE 16 OF CWQSR06.INP: 0 2 0 0 1 0");
 }
 
 TEST(WqInputs, DailySolarFileInterpolatesAndScalesItsRadiation) {

@@ -341,6 +341,18 @@ TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
        "\"WQTIMEACC\" IS NOT A CLOCK VALUE, OR IS GIVEN TWICE"},
       {"bad value", replaced("ITNWQ  ", "ITNWQ x"), "READ ERROR IN THE VALUE OF ITNWQ"},
       {"short", cut(2), "UNEXPECTED END OF FILE: 2 CLOCK VALUES ARE MISSING"},
+      // The heading line's step and time are held to what a writer gives.
+      {"a model time of NaN on the heading line",
+       "CC  WQ CLOCK RESTART FILE TIME STEP, TIME =         0          NaN" +
+           clock.substr(clock.find('\n')),
+       "WQWCCLKRST.INP: THE MODEL TIME OF THE HEADING LINE = NaN: ALLOWED IS ANY FINITE NUMBER"},
+      {"a negative step on the heading line",
+       "CC  WQ CLOCK RESTART FILE TIME STEP, TIME =        -5      0.00000" +
+           clock.substr(clock.find('\n')),
+       "WQWCCLKRST.INP: THE STEP OF THE HEADING LINE = -5: ALLOWED IS FROM 0 TO"},
+      {"a heading line without its time",
+       "CC  WQ CLOCK RESTART FILE TIME STEP, TIME =         0" + clock.substr(clock.find('\n')),
+       "WQWCCLKRST.INP: LINE 1: THE MODEL TIME AFTER THE STEP IS NOT A NUMBER"},
   };
   std::string column;
   {

@@ -321,8 +321,8 @@ TEST_P(WqRestartTwin, TheFirstSnapshotAfterARestartHoldsTheRestartedState) {
     }
   }
   EXPECT_LE(gap, 5.0 * twin_gap + 1e-6 * largest)
-      << "value " << worst << ": " << r[0][worst] << " against the continuous run's " << w[1][worst]
-      << " (twin gap " << twin_gap << ")";
+      << "value " << worst << ": " << r[0][worst] << " against the continuous run's "
+      << w[at][worst] << " (twin gap " << twin_gap << ")";
 }
 
 const Loop kLoops[] = {{"two_level", "1"}, {"three_level", "0"}};
