@@ -1,7 +1,9 @@
 // Stages 1 to 3 of the water, salt and sediment budgets of the three-time-level loop: what the
 // domain holds at the start of a period, and the flow and flux sums of the open boundaries
-// (out) and of sources, structures and withdrawal/return pairs (in), per step, without a time
-// factor; the report multiplies them by DT.
+// (out: the water through the faces of the elevation boundary cells, the salt and the sediment
+// through those of the concentration boundary cells) and of sources, structures and
+// withdrawal/return pairs (in), per step, without a time factor; the report multiplies them by
+// DT.
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
 
@@ -68,8 +70,9 @@ void BUDGET1() {
 
 namespace {
 
-// One side of the open boundaries: sign +1 where a positive flow leaves the domain; a positive
-// flow comes from cell `pos`, a negative one from `neg`, one of them the interior cell.
+// One side of the concentration open boundaries, for the salt and the sediment: sign +1 where a
+// positive flow leaves the domain; a positive flow comes from cell `pos`, a negative one from
+// `neg`, one of them the interior cell.
 template <class Cells, class Flow>
 void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, f32 sign) {
   const FaceCarry sal{SAL, SAL1, GRP_SAL};
@@ -86,7 +89,6 @@ void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, 
       const auto carried = [&](const FaceCarry& c) {
         return sign * (qo * c.out(in, k) * dk) + sign * (qi * c.in(in, bc, k) * dk);
       };
-      VOLMOUT += sign * (f * dk);
       SMASSOUT += carried(sal);
       for (i32 ns = 1; ns <= NSED; ++ns)
         SEDOUT += carried(FaceCarry{LayerField(SED, ns), LayerField(SED1, ns), GRP_SED});
@@ -99,6 +101,34 @@ void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, 
 struct Pair {
   i32 pos, neg;
 };
+
+// A cell whose water the budget counts: a water cell of the surface system (CELLSWITCH not 0),
+// not an elevation open-boundary cell, whose depth the boundary sets.
+bool counted(i32 l) { return l >= 2 && l <= LA && CELLSWITCH(l) != 0.0f; }
+
+// The water that leaves the counted cells into the elevation open-boundary cells, layer by
+// layer: through each face of a boundary cell (each boundary cell once, in the order of its
+// list, south, west, east and north) that it shares with a counted cell, whatever the
+// concentration boundaries. The depths of the boundary cells follow the boundary, so their
+// water is not counted, and nothing else crosses into or out of the counted cells.
+void budget_boundary_water() {
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 dk = LAYERFRAC(k);
+    for (i32 m = 1; m <= NOPENBC; ++m) {
+      const i32 l = LTRANMASK(m);
+      bool seen = false;
+      for (i32 e = 1; e < m && !seen; ++e) seen = LTRANMASK(e) == l;
+      if (seen) continue;
+      const i32 ln = LJPLUS(l);
+      // West and south faces: a positive flow enters the boundary cell; east and north: it
+      // leaves it.
+      if (counted(l - 1)) VOLMOUT += QXTRAN(l, k) * dk;
+      if (counted(l + 1)) VOLMOUT -= QXTRAN(l + 1, k) * dk;
+      if (counted(LJMINUS(l))) VOLMOUT += QYTRAN(l, k) * dk;
+      if (counted(ln)) VOLMOUT -= QYTRAN(ln, k) * dk;
+    }
+  }
+}
 
 // What sources, structures and pairs bring of one constituent: cs the concentration an
 // inflow takes along when it has none of its own, co the one an outflow carries away.
@@ -144,6 +174,7 @@ struct ClassField {
 }  // namespace
 
 void BUDGET2() {
+  budget_boundary_water();
   budget_side(
       NCBS, OBCCL1,
       [](i32 l) {
@@ -171,7 +202,9 @@ void BUDGET2() {
 }
 
 void BUDGET3() {
-  for (i32 l = 2; l <= LA; ++l) VOLMIN += QSUMCELL(l);
+  // The sources of the counted cells: one in an elevation open-boundary cell does not reach
+  // them (the boundary sets that cell's depth).
+  for (i32 l = 2; l <= LA; ++l) VOLMIN += CELLSWITCH(l) * QSUMCELL(l);
   // Outflows leave at the current level, as the transport step's sources take them.
   if (ISTRAN(1) > 0) budget_sources(SMASSIN, SAL, SAL, 1);
   if (ISTRAN(6) > 0)

@@ -47,7 +47,11 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
         "VOLMIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
         "VOLMOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES",
         "VOLMBMO = VOLMBEG-(VOLMIN+VOLMOUT)", "VOLMEND = WATER VOLUME REMAINING IN MODEL DOMAIN",
-        "VOLMERR = VOLMEND-VOLMBMO"})
+        "VOLMERR = VOLMEND-VOLMBMO",
+        // Which cells the water and its flows cover: the same for all, so that a row closes.
+        "CELLS   = THE WATER CELLS THAT ARE NO ELEVATION OPEN-BOUNDARY CELL (CARDS C18 TO C21):",
+        "          VOLMBEG AND VOLMEND HOLD THEIR WATER, VOLMIN WHAT THEIR SOURCES BRING, VOLMOUT",
+        "          WHAT CROSSES THEIR FACES WITH THE ELEVATION OPEN-BOUNDARY CELLS"})
     vol.line(std::string(6, ' ') + s);
   vol.empty(1);
   vol.line(

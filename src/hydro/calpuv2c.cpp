@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "hydro/dry_cell_outflow.hpp"
 #include "hydro/hydro.hpp"
 #include "hydro/one_layer.hpp"
 #include "state/state.hpp"
@@ -33,6 +34,7 @@ struct Work {
   FArray<f32, 1> CCMINBLK{"CCMINBLK"};      // smallest unscaled diagonal of each block
   FArray<i32, 1> CCMINCELL{"CCMINCELL"};    // the cell that holds it
   FArray<f32, 1> DRYCHGBLK{"DRYCHGBLK"};    // 1.0 where the face test changed something
+  FArray<i32, 1> DRYBEFORE{"DRYBEFORE"};    // CELLDRYI before a pass of the face test
 };
 
 state::RunWork<Work> kept{"CALPUV2C"};
@@ -56,6 +58,7 @@ void first_call(Work& w) {
   w.CCMINBLK.allocate(nd);
   w.CCMINCELL.allocate(nd);
   w.DRYCHGBLK.allocate(nd);
+  w.DRYBEFORE.allocate(lcd);
   CELLDRYI.fill(0);
   PSURFBC.fill(1.0f);
   // Settings the step divides by: a bad value must stop the run, not spread infinities.
@@ -484,9 +487,19 @@ void potential_from_depth() {
   });
 }
 
-// One-way dry-cell test: a cell at or below the dry depth gets its four faces closed. True when
-// a cell was newly flagged dry.
-bool dry_cell_test() {
+// A cell closed dry gives through its faces at most the water it holds
+// (hydro/dry_cell_outflow.hpp). The old level's flows and their layer flows (QXLAY until the
+// internal step moves them on) act over old_share of the step. True when a flow was changed.
+bool limit_closed_cell(i32 l, const f32& old_share) {
+  const ReferenceFlows old{QXEXT1, QYEXT1, QXLAY, QYLAY, old_share, (1.0f - EXTWEIGHT) * GRAV};
+  f32 sources = DTSTEP * QSUMCELL(l);
+  if (GWEXCHOPT > 0) sources = sources - DTSTEP * (SEEPCLASS(l) + DIVEXCELL(l));
+  return limit_closed_cell_outflows(l, H1P(l), sources, old);
+}
+
+// One-way dry-cell test: a cell at or below the dry depth gets its four faces closed, and a
+// newly closed cell has its old outflows limited. True when a cell was newly flagged dry.
+bool dry_cell_test(const f32& old_share) {
   bool changed = false;
   for (i32 l = 2; l <= LA; ++l) {
     if (!(HP(l) <= HDRYMIN)) continue;
@@ -494,6 +507,7 @@ bool dry_cell_test() {
     if (CELLDRYI(l) == 0) {
       CELLDRYI(l) = 1;
       changed = true;
+      limit_closed_cell(l, old_share);
     }
     FACEV(l) = 0.0f;
     FACEV(ln) = 0.0f;
@@ -801,13 +815,20 @@ void CALPUV2C() {
     if (WETDRY < 1) break;
     potential_from_depth();
     if (WETDRY >= 1 && WETDRY <= 97) {
-      if (!dry_cell_test()) break;
+      if (!dry_cell_test(old_share)) break;
     } else if (WETDRY == 99) {
       for (i32 nd = 1; nd <= NDOMAIN; ++nd) w.DRYCHGBLK(nd) = 0.0f;
+      for (i32 l = 2; l <= LA; ++l) w.DRYBEFORE(l) = CELLDRYI(l);
       face_test();
       f32 sum = 0.0f;
       for (i32 nd = 1; nd <= NDOMAIN; ++nd) sum += w.DRYCHGBLK(nd);
-      if (static_cast<i32>(sum) <= 0) break;
+      // A cell the test has just closed on all four faces has its old outflows limited, on one
+      // thread in increasing L; a limit changes the system, which is then solved again.
+      bool limited = false;
+      for (i32 l = 2; l <= LA; ++l)
+        if (CELLDRYI(l) == 1 && w.DRYBEFORE(l) == 0)
+          limited = limit_closed_cell(l, old_share) || limited;
+      if (static_cast<i32>(sum) <= 0 && !limited) break;
       if (pass >= kMaxFaceTestPasses) {
         log_warning("  CALPUV2C: WETTING AND DRYING (WETDRY = 99) STILL CHANGES FACES AFTER " +
                     std::to_string(kMaxFaceTestPasses) +

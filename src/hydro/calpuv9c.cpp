@@ -8,10 +8,11 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "common/run.hpp"
 #include "grid/grid.hpp"
+#include "hydro/dry_cell_outflow.hpp"
 #include "hydro/hydro.hpp"
-#include "common/exact_store.hpp"
 #include "state/state.hpp"
 
 namespace kova {
@@ -53,14 +54,29 @@ void reopen_faces() {
 }
 
 // One-way dry-cell test in increasing L: a cell at or below the dry depth closes its four
-// faces. True when a cell was newly flagged dry in this call.
-bool dry_cells() {
+// faces, and a newly closed cell gives through them at most the water it holds
+// (hydro/dry_cell_outflow.hpp). The reference level of the depths: on a leapfrog step level
+// n-1, whose layer flows QXLAY1 holds until the levels move on, on a correction step the level
+// the step starts from. True when a cell was newly flagged dry in this call.
+bool dry_cells(const i32& ntimelevel) {
+  const bool three = ntimelevel == 3;
+  const ReferenceFlows ref{three ? QXEXTAUX : QXEXT1,
+                           three ? QYEXTAUX : QYEXT1,
+                           QXLAY1,
+                           QYLAY1,
+                           0.5f * DTSTEP,
+                           0.5f * GRAV};
+  const FArray<f32, 1>& h0 = three ? H2P : H1P;
+  const bool ground = GWEXCHOPT > 0;
   bool changed = false;
   for (i32 l = 2; l <= LA; ++l) {
     if (!(HP(l) <= HDRYMIN)) continue;
     if (CELLDRYI(l) == 0) {
       CELLDRYI(l) = 1;
       changed = true;
+      f32 sources = DTSTEP * QSUMCELL(l);
+      if (ground) sources = sources - DTSTEP * (SEEPCLASS(l) + DIVEXCELL(l));
+      limit_closed_cell_outflows(l, h0(l), sources, ref);
     }
     const i32 ln = LJPLUS(l);
     FACEV(l) = FACEV(ln) = FACEU(l) = FACEU(l + 1) = 0.0f;
@@ -230,9 +246,9 @@ void puv9c_solve_pass(const i32& ntimelevel, const f32& half) {
   if (NCHANCON > 0) puv9c_link_exchange();
 }
 
-bool puv9c_end_pass() {
+bool puv9c_end_pass(const i32& ntimelevel) {
   puv9_surface_and_face_depths();
-  return WETDRY > 0 && dry_cells();
+  return WETDRY > 0 && dry_cells(ntimelevel);
 }
 
 void puv9c_end(const i32& ntimelevel) {
@@ -253,7 +269,7 @@ void CALPUV9C(const i32& ntimelevel) {
   puv9c_begin(ntimelevel, half);
   do {
     puv9c_solve_pass(ntimelevel, half);
-  } while (puv9c_end_pass());
+  } while (puv9c_end_pass(ntimelevel));
   puv9c_end(ntimelevel);
 }
 

@@ -336,7 +336,7 @@ void CALPUV9C(const i32& ntimelevel);
 // dried and another pass follows; everything after the last pass.
 void puv9c_begin(const i32& ntimelevel, f32& half);
 void puv9c_solve_pass(const i32& ntimelevel, const f32& half);
-bool puv9c_end_pass();
+bool puv9c_end_pass(const i32& ntimelevel);
 void puv9c_end(const i32& ntimelevel);
 // The link stages of CALPUV9C: at entry the previous flows (QCHANPREVB, QCHANPREVA) and, on a
 // leapfrog step, the level move CHANPARB/A := CHANFLOWB/A; the link terms of a pass (CHANFRIC,

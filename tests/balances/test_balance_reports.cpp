@@ -312,6 +312,11 @@ TEST_F(BalanceReports, BudgetHeadersAndLinesAsWritten) {
       "      VOLMBMO = VOLMBEG-(VOLMIN+VOLMOUT)\n"
       "      VOLMEND = WATER VOLUME REMAINING IN MODEL DOMAIN\n"
       "      VOLMERR = VOLMEND-VOLMBMO\n"
+      "      CELLS   = THE WATER CELLS THAT ARE NO ELEVATION OPEN-BOUNDARY CELL (CARDS C18 TO "
+      "C21):\n"
+      "                VOLMBEG AND VOLMEND HOLD THEIR WATER, VOLMIN WHAT THEIR SOURCES BRING, "
+      "VOLMOUT\n"
+      "                WHAT CROSSES THEIR FACES WITH THE ELEVATION OPEN-BOUNDARY CELLS\n"
       "\n"
       " "
       "       N         VOLMBEG        VOLMIN         VOLMOUT"
@@ -348,7 +353,7 @@ TEST_F(BalanceReports, BudgetHeadersAndLinesAsWritten) {
   BUDGET1();
   BUD5COUNT = 10;
   BUDGET5();
-  EXPECT_EQ(lines_of(read("#output/BUDGET2.OUT")).size(), 16u);
+  EXPECT_EQ(lines_of(read("#output/BUDGET2.OUT")).size(), 19u);
 }
 
 }  // namespace

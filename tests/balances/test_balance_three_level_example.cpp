@@ -9,6 +9,7 @@
 // halfway numbers its intervals and starts its even and odd sets as the continuous run does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -218,6 +219,58 @@ TEST(BalanceThreeLevelExample, TheSaltBudgetOfAnOpenChannelClosesEveryRowAndAgre
       ++compared;
     }
     EXPECT_EQ(compared, 2520);
+  }
+}
+
+// The open basin (a tide held in its three west cells, elevation boundaries without any
+// concentration boundary, a river into its east end and a spillway out of its middle) on the
+// three-level loop with the budgets on (which a transported sediment class switches on: the
+// cohesive class of the sediment channel), a row a step over a day, with wetting and drying as
+// shipped and without: the water budget BUDGET2.OUT books what crosses the faces of the
+// elevation boundary cells, and every row closes to 1e-5 of the water its cells hold.
+TEST(BalanceThreeLevelExample, TheWaterBudgetOfABasinWithElevationBoundariesClosesEveryRow) {
+  for (const char* wetdry : {"1", "0"}) {
+    SCOPED_TRACE(std::string("wetting and drying ") + wetdry);
+    ExampleProject p("open-basin");
+    ASSERT_TRUE(p.change("        0     0     0           1          0",
+                         "        0     0     0           0          0"));
+    ASSERT_TRUE(p.change(
+        "     0    0    0    0      1  0  0   0    0    0   0     0",
+        std::string("     0    0    0    0      ") + wetdry + "  0  0   0    0    0   0     0"));
+    ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                         "      1   2880      0    0  0    8  0  0    1       1       0"));
+    ASSERT_TRUE(
+        p.change("       0    0    0     0     0     0      0      0      0      0      0",
+                 "       0    1    0     0     0     0      0      0      0      0      1"));
+    const std::string c39 =
+        "C39  SEDO   SEDBO   SDEN     SSG   WSEDO   SEDN  V7   TAUD   IOPT  IDEP\n";
+    const std::string c40 = "C40  IERO  IPROP  ERATE   TAUE    TAUM    EEXP  TAUREF  PAR8\n";
+    ASSERT_TRUE(p.change(c39, c39 + "     10.0  26500.0  3.773585E-7  2.65  1.0E-5  0.0   0.0  "
+                                    "1.0E-4   0     0\n"));
+    ASSERT_TRUE(
+        p.change(c40, c40 + "      4     0    0.001  2.0E-5  4.0E-4   1.0   1.0E-4  0.0\n"));
+    // Card C6, the cohesive row (group 6) transported.
+    const std::string off = "      0   0   0    0   0  0  0  0      0      0\n";
+    ASSERT_TRUE(p.change("C6 TRAN OPT ADV CORR LIM C6 C7 C8 RSTOVR RSTOUT\n" + off + off + off +
+                             off + off + off + off,
+                         "C6 TRAN OPT ADV CORR LIM C6 C7 C8 RSTOVR RSTOUT\n" + off + off + off +
+                             off + off + off +
+                             "      1   0   0    0   0  0  0  0      0      0\n"));
+    const testing::ExampleRun r = p.run(1);
+    testing::expect_ran(r);
+    // N BEG IN OUT BMO END ERR: a row a step but the correction steps, which start none.
+    const auto rows = testing::budget_rows(output(p, "BUDGET2.OUT"));
+    ASSERT_EQ(rows.size(), 2520u);
+    int bad = 0;
+    double tide = 0.0;
+    for (const auto& row : rows) {
+      tide = std::max(tide, std::fabs(row.at(3)));
+      if (!(std::fabs(row.at(6)) <= 1e-5 * std::fabs(row.at(5))) && ++bad <= 5)
+        ADD_FAILURE() << "step " << row[0] << ": error " << row[6] << " of " << row[5];
+    }
+    EXPECT_EQ(bad, 0);
+    // The tide moves water through the boundary faces in most steps.
+    EXPECT_GT(tide, 10.0);
   }
 }
 

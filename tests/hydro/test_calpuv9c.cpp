@@ -114,7 +114,7 @@ int call_checked(i32 ntimelevel, f32& worst) {
     ++passes;
     for (i32 l = 2; l <= LA; ++l)
       worst = std::max(worst, std::fabs(P(l) * GRAVINV - (HP(l) + BELV(l))));
-    again = puv9c_end_pass();
+    again = puv9c_end_pass(ntimelevel);
   }
   puv9c_end(ntimelevel);
   return passes;
