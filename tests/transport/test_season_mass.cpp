@@ -344,7 +344,7 @@ void make_zlj(ExampleProject& p, const Case& c, int days) {
   }
   change("        0     0     0  0    0    0 0       0    0      0",
          "        0     1     0  0    0    0 0       0    0      0");
-  p.file("WSER.INP", wind_series(10.0, 90.0));
+  p.file("WSER.INP", testing::wind_series(10.0, 90.0));
   change("       0    3    0    0     0    0     1      0.",
          "       0    0    0    0     0    0     0      0.");
   change("    2 2  0  0  1\n    2 3  0  0  1\n    2 4  0  0  1\n", "");
