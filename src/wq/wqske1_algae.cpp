@@ -38,28 +38,23 @@ void algae(const CellBlock& b, i32 k) {
   const Group groups[] = {{1, "CYANOBACTERIA", WQCELLA4, WQRATE4, WQKIN08, WQCELL2D3, WSC},
                           {2, "DIATOMS", WQCELLA3, WQRATE3, WQKIN07, WQCELL2D2, WSD},
                           {3, "GREEN ALGAE", WQCELLA2, WQRATE2, WQKIN06, WQCELL2D1, WSG}};
-  const f64 dt = DTWQACT, hdt = DTWQHALF;
+  const f64 dt = DTWQACT;
   for (const Group& g : groups) {
     if (IWQACT(g.n) != 1) continue;
     const i32 n = g.n;
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 a = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
       if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, g.name, l, k);
-      const f64 h = wqmass::thickness(l, k);
-      const f64 ws = wqmass::sinking(g.w(WQKINI3(l)));
-      const f64 x = (f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)) - ws / h) * hdt;
-      f64 e = f64(point_load(l, k, n)) * f64(WQCELL6(l)) * dt;
-      if (k == KC) {
-        if (CELLWET(l))
-          e += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l)) * dt;
-      } else {
-        e += wqmass::settled_in(l, k, n, wqmass::sinking(g.w(WQZONEMAP(l, k + 1))), h);
-      }
-      e += wqmass::rising(g.w, l, k, n, h);
-      const f64 sum = wqmass::advance(l, k, n, x, e);
-      WQCSUM(l, n) = f32(sum);
-      if (k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
     }
+    wqmass::balance(
+        b, k, n, [&](i32 l, auto) { return f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)); },
+        [&](i32 l, f64, auto layer) {
+          f64 e = point_rate(l, k, n) * dt;
+          if constexpr (decltype(layer)::top) e = plus_if_wet(l, e, surface_rate(l, n) * dt);
+          return e;
+        },
+        [&](i32 l, i32 kk) { return wqmass::sinking(g.w(WQZONEMAP(l, kk))); }, &g.w,
+        WQCSUM.ptr(b.first, n));
   }
 }
 

@@ -2,6 +2,7 @@
 // from algal predation, settling through the layers and hydrolysed (labile to DOC); dissolved
 // organic carbon from algal excretion and labile hydrolysis, lost by respiration and
 // denitrification. Refractory hydrolysis is a direct oxidation: no carbon pool receives it.
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
@@ -18,27 +19,27 @@ template <class Loss, class Source>
 void carbon_block(const CellBlock& b, i32 k, i32 n, Loss loss, Source src,
                   const FArray<f32, 1>* w) {
   const f64 dt = DTWQACT, hdt = DTWQHALF;
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const f64 h = wqmass::thickness(l, k);
-    const f64 ws = w != nullptr ? f64((*w)(WQKINI3(l))) : 0.0;
-    const f64 x = -(loss(l) + ws / h) * hdt;
-    f64 e = f64(point_load(l, k, n)) * f64(WQCELL6(l)) * dt + src(l) * hdt;
-    if (k == KC) {
-      if (CELLWET(l))
-        e += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l)) * dt;
-    } else if (w != nullptr) {
-      e += wqmass::settled_in(l, k, n, (*w)(WQZONEMAP(l, k + 1)), h);
-    }
-    const f64 sum = wqmass::advance(l, k, n, x, e);
-    WQCSUM(l, n) = f32(sum);
-    if (w != nullptr && k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
-  }
+  const auto rate = [&](i32 l, auto) { return -loss(l); };
+  const auto change = [&](i32 l, f64, auto layer) {
+    f64 e = point_rate(l, k, n) * dt + src(l) * hdt;
+    if constexpr (decltype(layer)::top) e = plus_if_wet(l, e, surface_rate(l, n) * dt);
+    return e;
+  };
+  if (w != nullptr)
+    wqmass::balance(
+        b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); }, nullptr,
+        WQCSUM.ptr(b.first, n));
+  else
+    wqmass::balance(b, k, n, rate, change, wqmass::no_settling, nullptr, WQCSUM.ptr(b.first, n));
 }
 
 }  // namespace
 
-void carbon(const CellBlock& b, i32 k) {
-  const bool mac = MACALGIDX > 0 && k == 1;
+namespace {
+
+template <bool Mac>
+void carbon_of(const CellBlock& b, i32 k) {
+  constexpr bool mac = Mac;  // macroalgae in the layer: a constant of the loops
   const i32 m = MACALGIDX;
   // Carbon of predated algae into a particulate pool by fractions fp (algae) and fpm
   // (macroalgae).
@@ -46,7 +47,7 @@ void carbon(const CellBlock& b, i32 k) {
     return [=](i32 l) {
       f64 s = f64(fp) * (f64(WQKIN08(l)) * WQCSUMD(l, 1) + f64(WQKIN07(l)) * WQCSUMD(l, 2) +
                          f64(WQKIN06(l)) * WQCSUMD(l, 3));
-      if (mac) s += f64(fpm) * f64(WQKIN05(l)) * WQCSUMD(l, m);
+      if constexpr (mac) s += f64(fpm) * f64(WQKIN05(l)) * WQCSUMD(l, m);
       return s;
     };
   };
@@ -68,7 +69,7 @@ void carbon(const CellBlock& b, i32 k) {
       const f32 e3 =
           (KHRG / (KHRG + o + kTiny) * WQRC1PAR3 + FCDG) * WQRATE2(l) + FCDP * WQKIN06(l);
       f64 e = f64(e1) * WQCSUMD(l, 1) + f64(e2) * WQCSUMD(l, 2) + f64(e3) * WQCSUMD(l, 3);
-      if (mac) {
+      if constexpr (mac) {
         const i32 z = WQKINI3(l);
         e += f64(((1.0f - FCDM) * KHRM(z) / (KHRM(z) + o + kTiny) + FCDM) * WQRATE1(l) +
                  FCDPM * WQKIN05(l)) *
@@ -79,6 +80,12 @@ void carbon(const CellBlock& b, i32 k) {
     carbon_block(
         b, k, 6, [](i32 l) { return f64(WQKIN25(l)) + f64(WQCELL4(l)); }, excreted, nullptr);
   }
+}
+
+}  // namespace
+
+void carbon(const CellBlock& b, i32 k) {
+  with_switch(MACALGIDX >= 1 && k == 1, [&](auto mac) { carbon_of<decltype(mac)::value>(b, k); });
 }
 
 }  // namespace kova::ske1

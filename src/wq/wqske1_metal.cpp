@@ -4,6 +4,7 @@
 // the air at the surface.
 #include <algorithm>
 
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
@@ -15,26 +16,23 @@ void metal_bacteria_co2(const CellBlock& b, i32 k) {
     // The whole metal settles, Crank-Nicolson over the step like every settling constituent;
     // the dissolved part at the start of the step, which does not settle, is given back
     // explicitly, and taken off again from what the layer below gains.
-    const f64 dt = DTWQACT, hdt = DTWQHALF;
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f64 h = wqmass::thickness(l, k);
-      const f64 ws = WSS(WQKINI3(l));
-      const f64 x = -ws / h * hdt;
-      f64 r = f64(point_load(l, k, 20)) * f64(WQCELL6(l)) +
-              (f64(WQCONCOLD(l, k, 20)) - f64(WQCELLK3(l, k))) * ws / h;
-      if (k == 1 && CELLWET(l))
-        r += f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + 1e-18f);
-      if (k == KC && CELLWET(l))
-        r += (f64(WQCONCB(l, KC, 20)) + f64(WQATMLOAD(l, KC, 20))) * f64(WQCELL6(l));
-      f64 e = r * dt;
-      if (k < KC) {
-        const f64 wa = WSS(WQZONEMAP(l, k + 1));
-        e += wqmass::settled_in(l, k, 20, wa, h) -
-             (f64(WQCONCOLD(l, k + 1, 20)) - f64(WQCELLK3(l, k + 1))) * wa / h * dt;
-      }
-      const f64 sum = wqmass::advance(l, k, 20, x, e);
-      WQCSUM(l, 20) = f32(sum);
-    }
+    const f64 dt = DTWQACT;
+    wqmass::balance(
+        b, k, 20, [](i32, auto) { return -0.0; },  // -0 - ws/h is -(ws/h), a zero's sign kept
+        [&](i32 l, f64 h, auto layer) {
+          const f64 ws = WSS(WQZONEMAP(l, k));
+          f64 r = point_rate(l, k, 20) + (f64(WQCONCOLD(l, k, 20)) - f64(WQCELLK3(l, k))) * ws / h;
+          if constexpr (decltype(layer)::bottom)
+            r = plus_if_wet(l, r,
+                            f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + 1e-18f));
+          if constexpr (decltype(layer)::top) r = plus_if_wet(l, r, surface_rate(l, 20));
+          return r * dt;
+        },
+        [](i32 l, i32 kk) { return f64(WSS(WQZONEMAP(l, kk))); }, nullptr, WQCSUM.ptr(b.first, 20),
+        [&](i32 l, f64 h) {
+          return (f64(WQCONCOLD(l, k + 1, 20)) - f64(WQCELLK3(l, k + 1))) *
+                 f64(WSS(WQZONEMAP(l, k + 1))) / h * dt;
+        });
   }
 
   if (IWQACT(21) == 1 && IWQFCBSW == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/blocks.hpp"
+#include "common/select.hpp"
 #include "common/types.hpp"
 
 namespace kova::ske1 {
@@ -47,5 +48,18 @@ f32 net_algal_production(f32 growth, f32 met, f32 pref, f32 rest, f32 half, f32 
 namespace kova::ske1 {
 
 inline f32 point_load(i32 l, i32 k, i32 n) { return WQPSLOAD(l, k, n) * WQPSKEEP(l); }
+
+// The point load of constituent n per volume of cell l, layer k [g/m3/day].
+inline f64 point_rate(i32 l, i32 k, i32 n) { return f64(point_load(l, k, n)) * f64(WQCELL6(l)); }
+
+// The distributed and atmospheric loads of constituent n per volume of the surface layer of
+// cell l [g/m3/day]; a wet cell takes them (plus_if_wet).
+inline f64 surface_rate(i32 l, i32 n) {
+  return (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l));
+}
+
+// e plus add where cell l is wet, e elsewhere: formed and then chosen, for loops without a
+// branch.
+inline f64 plus_if_wet(i32 l, f64 e, f64 add) { return keep_if(bool(CELLWET(l)), e + add, e); }
 
 }  // namespace kova::ske1

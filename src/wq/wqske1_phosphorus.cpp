@@ -2,14 +2,18 @@
 // organic phosphorus from algal metabolism and predation, settling and hydrolysed (refractory
 // straight to phosphate, labile to DOP, DOP mineralised to phosphate); total phosphate with
 // algal uptake and release, sorbed settling, the bed flux and loads.
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/conserved.hpp"
 #include "wq/wqske1_parts.hpp"
 
 namespace kova::ske1 {
 
-void phosphorus(const CellBlock& b, i32 k) {
-  const bool mac = MACALGIDX > 0 && k == 1;
+namespace {
+
+template <bool Mac>
+void phosphorus_of(const CellBlock& b, i32 k) {
+  constexpr bool mac = Mac;  // macroalgae in the layer: a constant of the loops
   const i32 m = MACALGIDX;
   const f64 dt = DTWQACT, hdt = DTWQHALF;
   // Algal phosphorus released into a pool, or taken up (up 1) from phosphate: fractions of
@@ -23,71 +27,68 @@ void phosphorus(const CellBlock& b, i32 k) {
             group(fd, WQRATE3(l), WQKIN07(l), WQCELLA3(l), WQCSUMD(l, 2)) +
             group(fg, WQRATE2(l), WQKIN06(l), WQCELLA2(l), WQCSUMD(l, 3));
     s *= f64(WQCELL5(l));
-    if (mac)
+    if constexpr (mac)
       s += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l)) - up * f64(WQCELLA1(l))) *
            WQCSUMD(l, m) * f64(WQCELL5(l)) * f64(APCM);
     return s;
   };
-  struct Pool {
-    i32 n;
-    const FArray<f32, 1>* w;  // settling velocity by zone; null: dissolved
+  // An organic pool: its first-order loss rate, its algal and hydrolysis source, its
+  // settling velocity by zone (null: dissolved).
+  const auto organic = [&](i32 n, const FArray<f32, 1>& loss, auto src, const FArray<f32, 1>* w) {
+    if (IWQACT(n) != 1) return;
+    const auto rate = [&](i32 l, auto) { return -f64(loss(l)); };
+    const auto change = [&](i32 l, f64, auto layer) {
+      f64 e = point_rate(l, k, n) * dt + src(l) * hdt;
+      if constexpr (decltype(layer)::top) e = plus_if_wet(l, e, surface_rate(l, n) * dt);
+      return e;
+    };
+    if (w != nullptr)
+      wqmass::balance(
+          b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); },
+          nullptr, WQCSUM.ptr(b.first, n));
+    else
+      wqmass::balance(b, k, n, rate, change, wqmass::no_settling, nullptr, WQCSUM.ptr(b.first, n));
   };
-  for (const Pool& p : {Pool{7, &WSRP}, Pool{8, &WSLP}, Pool{9, nullptr}}) {
-    const i32 n = p.n;
-    if (IWQACT(n) != 1) continue;
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f64 h = wqmass::thickness(l, k);
-      f64 rate, s;
-      if (n == 7) {
-        rate = WQKIN17(l);
-        s = algal(l, FPRC, FPRD, FPRG, FPRP, FPRM, FPRPM, 0.0);
-      } else if (n == 8) {
-        rate = WQKIN21(l);
-        s = algal(l, FPLC, FPLD, FPLG, FPLP, FPLM, FPLPM, 0.0);
-      } else {
-        rate = WQKIN26(l);
-        s = algal(l, FPDC, FPDD, FPDG, FPDP, FPDM, FPDPM, 0.0) + f64(WQKIN21(l)) * WQCSUMD(l, 8);
-      }
-      const f64 ws = p.w != nullptr ? f64((*p.w)(WQKINI3(l))) : 0.0;
-      const f64 x = -(rate + ws / h) * hdt;
-      f64 e = f64(point_load(l, k, n)) * f64(WQCELL6(l)) * dt + s * hdt;
-      if (k == KC) {
-        if (CELLWET(l))
-          e += (f64(WQCONCB(l, KC, n)) + f64(WQATMLOAD(l, KC, n))) * f64(WQCELL6(l)) * dt;
-      } else if (p.w != nullptr) {
-        e += wqmass::settled_in(l, k, n, (*p.w)(WQZONEMAP(l, k + 1)), h);
-      }
-      const f64 sum = wqmass::advance(l, k, n, x, e);
-      WQCSUM(l, n) = f32(sum);
-      if (p.w != nullptr && k == 1) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
-    }
-  }
+  organic(
+      7, WQKIN17, [&](i32 l) { return algal(l, FPRC, FPRD, FPRG, FPRP, FPRM, FPRPM, 0.0); }, &WSRP);
+  organic(
+      8, WQKIN21, [&](i32 l) { return algal(l, FPLC, FPLD, FPLG, FPLP, FPLM, FPLPM, 0.0); }, &WSLP);
+  organic(
+      9, WQKIN26,
+      [&](i32 l) {
+        return algal(l, FPDC, FPDD, FPDG, FPDP, FPDM, FPDPM, 0.0) + f64(WQKIN21(l)) * WQCSUMD(l, 8);
+      },
+      nullptr);
 
   if (IWQACT(10) != 1) return;
   // Total phosphate: release minus uptake of the algae, hydrolysis of RPOP, mineralisation of
   // DOP, the sorbed part settling with its sorbent, loads and the bed flux.
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const f64 h = wqmass::thickness(l, k);
-    const i32 z = WQKINI3(l);
-    const f64 ws = wqmass::sorbent_velocity(z) * f64(wqmass::sorbed_share(KPO4P, l, k));
-    const f64 x = -ws / h * hdt;
-    f64 r = f64(point_load(l, k, 10)) * f64(WQCELL6(l));
-    if (k == KC && CELLWET(l))
-      r += (f64(WQCONCB(l, KC, 10)) + f64(WQATMLOAD(l, KC, 10))) * f64(WQCELL6(l));
-    f64 e = r * dt +
-            (f64(WQKIN17(l)) * WQCSUMD(l, 7) + algal(l, FPIC, FPID, FPIG, FPIP, FPIM, FPIPM, 1.0) +
-             f64(WQKIN26(l)) * WQCSUMD(l, 9)) *
-                hdt;
-    if (k == 1 && wqmass::bed_feeds(l)) e += wqmass::bed_gain(BENFLUX5(l), h);
-    if (k < KC) {
-      const f64 wa = wqmass::sorbent_velocity(WQZONEMAP(l, k + 1)) *
-                     f64(wqmass::sorbed_share(KPO4P, l, k + 1));
-      e += wqmass::settled_in(l, k, 10, wa, h);
-    }
-    const f64 sum = wqmass::advance(l, k, 10, x, e);
-    WQCSUM(l, 10) = f32(sum);
-    if (k == 1) WQSETTLED(l, 10) = f64(WQBCMASK(l)) * ws * sum * 0.5;
-  }
+  const f64 bed_dt = wqmass::bed_step();
+  const bool every_bed_feeds = IWQBEN == 1;
+  wqmass::with_sorption([&](auto srp) {
+    wqmass::balance(
+        b, k, 10, [](i32, auto) { return -0.0; },  // -0 - ws/h is -(ws/h), a zero's sign kept
+        [&](i32 l, f64 h, auto layer) {
+          f64 r = point_rate(l, k, 10);
+          if constexpr (decltype(layer)::top) r = plus_if_wet(l, r, surface_rate(l, 10));
+          f64 e = r * dt + (f64(WQKIN17(l)) * WQCSUMD(l, 7) +
+                            algal(l, FPIC, FPID, FPIG, FPIP, FPIM, FPIPM, 1.0) +
+                            f64(WQKIN26(l)) * WQCSUMD(l, 9)) *
+                               hdt;
+          if constexpr (decltype(layer)::bottom)
+            e = keep_if(every_bed_feeds | bool(CELLWET(l)), e + f64(BENFLUX5(l)) * bed_dt / h, e);
+          return e;
+        },
+        [&](i32 l, i32 kk) { return wqmass::sorbed_settling<decltype(srp)::value>(KPO4P, l, kk); },
+        nullptr, WQCSUM.ptr(b.first, 10));
+  });
+}
+
+}  // namespace
+
+void phosphorus(const CellBlock& b, i32 k) {
+  with_switch(MACALGIDX >= 1 && k == 1,
+              [&](auto mac) { phosphorus_of<decltype(mac)::value>(b, k); });
 }
 
 }  // namespace kova::ske1

@@ -4,13 +4,17 @@
 // lost by respiration and denitrification.
 #include <algorithm>
 
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/wqske2_parts.hpp"
 
 namespace kova::ske2 {
 
-void carbon(const CellBlock& b, i32 k) {
-  const bool mac = MACALGIDX >= 1 && k == 1;
+namespace {
+
+template <bool Mac>
+void carbon_of(const CellBlock& b, i32 k) {
+  constexpr bool mac = Mac;  // macroalgae in the layer: a constant of the loops
   const i32 m = MACALGIDX;
   const auto predation = [&](i32 l) {
     return f64(WQKIN08(l)) * WQCSUMD(l, 1) + f64(WQKIN07(l)) * WQCSUMD(l, 2) +
@@ -23,7 +27,7 @@ void carbon(const CellBlock& b, i32 k) {
         b, k, n, [&](i32 l) { return -f64(hyd(l)); },
         [&](i32 l) {
           f64 s = f64(fp) * predation(l);
-          if (mac) s += f64(fpm) * f64(WQKIN05(l)) * WQCSUMD(l, m);
+          if constexpr (mac) s += f64(fpm) * f64(WQKIN05(l)) * WQCSUMD(l, m);
           return s;
         },
         [&](i32 l, i32 kk) { return f64(w(WQZONEMAP(l, kk))); }, nullptr);
@@ -42,7 +46,7 @@ void carbon(const CellBlock& b, i32 k) {
         const f32 e3 =
             (WQRC1PAR3 * KHRG / (KHRG + d + kTiny) + FCDG) * WQRATE2(l) + FCDP * WQKIN06(l);
         f64 s = f64(e1) * WQCSUMD(l, 1) + f64(e2) * WQCSUMD(l, 2) + f64(e3) * WQCSUMD(l, 3);
-        if (mac) {
+        if constexpr (mac) {
           const i32 z = WQZONEMAP(l, k);
           s += f64(((1.0f - FCDM) * KHRM(z) / (KHRM(z) + d + kTiny) + FCDM) * WQRATE1(l) +
                    FCDPM * WQKIN05(l)) *
@@ -52,6 +56,12 @@ void carbon(const CellBlock& b, i32 k) {
         return s + f64(WQKIN19(l)) * WQCSUMD(l, 4) + f64(WQKIN23(l)) * WQCSUMD(l, 5);
       },
       no_settling, nullptr);
+}
+
+}  // namespace
+
+void carbon(const CellBlock& b, i32 k) {
+  with_switch(MACALGIDX >= 1 && k == 1, [&](auto mac) { carbon_of<decltype(mac)::value>(b, k); });
 }
 
 }  // namespace kova::ske2

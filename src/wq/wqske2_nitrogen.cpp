@@ -2,13 +2,17 @@
 // organic nitrogen from algal metabolism and predation, the particulate pools settling and
 // hydrolysed to DON, DON mineralised to ammonium; ammonium nitrified to nitrate; both taken up
 // by the algae by their ammonium preference; nitrate lost by denitrification; bed fluxes.
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/wqske2_parts.hpp"
 
 namespace kova::ske2 {
 
-void nitrogen(const CellBlock& b, i32 k) {
-  const bool mac = MACALGIDX >= 1 && k == 1;
+namespace {
+
+template <bool Mac>
+void nitrogen_of(const CellBlock& b, i32 k) {
+  constexpr bool mac = Mac;  // macroalgae in the layer: a constant of the loops
   const i32 m = MACALGIDX;
   // Algal nitrogen released into a pool, by the pool's shares, on the start-plus-end carbon of
   // each group.
@@ -16,7 +20,7 @@ void nitrogen(const CellBlock& b, i32 k) {
     f64 a = (f64(fc) * f64(WQRATE4(l)) + f64(fp) * f64(WQKIN08(l))) * f64(ANCC) * WQCSUMD(l, 1) +
             (f64(fd) * f64(WQRATE3(l)) + f64(fp) * f64(WQKIN07(l))) * f64(ANCD) * WQCSUMD(l, 2) +
             (f64(fg) * f64(WQRATE2(l)) + f64(fp) * f64(WQKIN06(l))) * f64(ANCG) * WQCSUMD(l, 3);
-    if (mac)
+    if constexpr (mac)
       a += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l))) * f64(ANCM) * WQCSUMD(l, m);
     return a;
   };
@@ -26,7 +30,7 @@ void nitrogen(const CellBlock& b, i32 k) {
     f64 g = f(WQKIN12(l)) * f64(WQCELLA4(l)) * f64(ANCC) * WQCSUMD(l, 1) +
             f(WQKIN11(l)) * f64(WQCELLA3(l)) * f64(ANCD) * WQCSUMD(l, 2) +
             f(WQKIN10(l)) * f64(WQCELLA2(l)) * f64(ANCG) * WQCSUMD(l, 3);
-    if (mac) g += f(WQKIN09(l)) * f64(WQCELLA1(l)) * f64(ANCM) * WQCSUMD(l, m);
+    if constexpr (mac) g += f(WQKIN09(l)) * f64(WQCELLA1(l)) * f64(ANCM) * WQCSUMD(l, m);
     return g;
   };
   const auto particulate = [&](i32 n, const FArray<f32, 1>& hyd, const FArray<f32, 1>& w, f32 fc,
@@ -69,6 +73,12 @@ void nitrogen(const CellBlock& b, i32 k) {
                f64(NO3PERDOC) * f64(WQCELL4(l)) * WQCSUMD(l, 6);
       },
       no_settling, &BENFLUX3);
+}
+
+}  // namespace
+
+void nitrogen(const CellBlock& b, i32 k) {
+  with_switch(MACALGIDX >= 1 && k == 1, [&](auto mac) { nitrogen_of<decltype(mac)::value>(b, k); });
 }
 
 }  // namespace kova::ske2

@@ -29,19 +29,18 @@ void silica(const CellBlock& b, i32 k) {
   if (IWQACT(17) != 1) {
     hold(b, k, 17);
   } else if (IWQSIL == 1) {
-    advance(
-        b, k, 17, [](i32) { return 0.0; },
-        [&](i32 l) {
-          const f64 p =
-              (f64(FSID) * f64(WQRATE3(l)) + f64(FSIP) * f64(WQKIN07(l)) - f64(WQCELLA3(l))) *
-              f64(SICRATIO) * WQCSUMD(l, 2);
-          return f64(WQTTAB16(WQTEMPIDX(l))) * WQCSUMD(l, 16) + p;
-        },
-        [](i32 l, i32 kk) {
-          return wqmass::sorbent_velocity(WQZONEMAP(l, kk)) *
-                 f64(wqmass::sorbed_share(KSAP, l, kk));
-        },
-        &BENFLUX6);
+    wqmass::with_sorption([&](auto srp) {
+      advance(
+          b, k, 17, [](i32) { return 0.0; },
+          [&](i32 l) {
+            const f64 p =
+                (f64(FSID) * f64(WQRATE3(l)) + f64(FSIP) * f64(WQKIN07(l)) - f64(WQCELLA3(l))) *
+                f64(SICRATIO) * WQCSUMD(l, 2);
+            return f64(WQTTAB16(WQTEMPIDX(l))) * WQCSUMD(l, 16) + p;
+          },
+          [](i32 l, i32 kk) { return wqmass::sorbed_settling<decltype(srp)::value>(KSAP, l, kk); },
+          &BENFLUX6);
+    });
   }
 }
 

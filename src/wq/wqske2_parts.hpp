@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "common/blocks.hpp"
+#include "common/select.hpp"
 #include "common/types.hpp"
 #include "state/state.hpp"
 #include "wq/conserved.hpp"
@@ -72,41 +73,44 @@ inline void store(const CellBlock& b, i32 k, i32 n) {
   }
 }
 
-// The trapezoidal update of constituent n, in double precision with its remainder (see
-// wq/conserved.hpp): rate(l) its net first-order rate without settling [1/day], src(l) its
-// other terms as rates on start-plus-end sums [g/m3/day per 2], settle(l, kk) the velocity at
-// which it settles out of layer kk of cell l [m/day] (null: it does not settle), benflux the
-// bed flux of the bottom layer [g/m2/day] or null, rise the velocities [m/day] of a
-// constituent that may rise (algae and the biogenic silica of diatoms) or null. The layer
-// above passes on exactly what settled out of it; what settles out of the bottom layer is left
-// for the bed in WQSETTLED. WQCONCOLD then holds old + new in single precision, WQCSUMD in
-// double.
+// The trapezoidal update of constituent n, in double precision with its remainder, through
+// the balance step every option shares (wqmass::balance): rate(l) its net first-order rate
+// without settling [1/day], src(l) its other terms as rates on start-plus-end sums [g/m3/day
+// per 2], settle(l, kk) the velocity at which it settles out of layer kk of cell l [m/day]
+// (no_settling: it does not settle), benflux the bed flux of the bottom layer [g/m2/day] or
+// null, rise the velocities [m/day] of a constituent that may rise (algae and the biogenic
+// silica of diatoms) or null. The loads are the distributed and point loads of every layer and
+// the atmospheric load of the surface layer. WQCONCOLD then holds old + new in single
+// precision, WQCSUMD in double.
 template <class Rate, class Source, class Settle>
 void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Settle settle,
              const FArray<f32, 1>* benflux, const FArray<f32, 1>* rise = nullptr) {
-  // The layer's constants, read once: the stores of the loop might alias a global read in it.
   const f64 dt = DTWQACT, hdt = DTWQHALF;
-  const f64 frac = LAYERFRAC(k);
-  const bool top = k == KC, bottom = k == 1, bed = benflux != nullptr && bottom;
   const f64 bed_dt = wqmass::bed_step();
-  for (i32 l = b.first; l <= b.last; ++l) {
-    const f64 h = frac * f64(HP(l));
-    const f64 ws = settle(l, k);
-    const f64 x = (rate(l) - ws / h) * hdt;
-    f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
-    if (top) r += f64(WQATMLOAD(l, k, n)) * f64(WQCELL6(l));
-    f64 e = dt * r + src(l) * hdt;
-    if (bed && wqmass::bed_feeds(l)) e += f64((*benflux)(l)) * bed_dt / h;
-    if (!top) e += settle(l, k + 1) * hdt * WQCSUMD(l, n) / h;
-    if (rise != nullptr) e += wqmass::rising(*rise, l, k, n, h);
-    const f64 sum = wqmass::advance(l, k, n, x, e);
-    WQCONCOLD(l, k, n) = f32(sum);
-    if (bottom) WQSETTLED(l, n) = f64(WQBCMASK(l)) * ws * sum * 0.5;
-  }
+  const bool every_bed_feeds = IWQBEN == 1;
+  with_switch(benflux != nullptr, [&](auto bed) {
+    constexpr bool with_bed = decltype(bed)::value;
+    wqmass::balance(
+        b, k, n, [&](i32 l, auto) { return rate(l); },
+        [&](i32 l, f64 h, auto layer) {
+          f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
+          if constexpr (decltype(layer)::top) r += f64(WQATMLOAD(l, k, n)) * f64(WQCELL6(l));
+          f64 e = dt * r + src(l) * hdt;
+          if constexpr (decltype(layer)::bottom && with_bed) {
+            const bool feeds = every_bed_feeds | bool(CELLWET(l));
+            e = keep_if(feeds, e + f64((*benflux)(l)) * bed_dt / h, e);
+          }
+          return e;
+        },
+        settle, rise, WQCONCOLD.ptr(b.first, k, n));
+  });
 }
 
-// A constituent that does not settle.
-inline f64 no_settling(i32, i32) { return 0.0; }
-inline f64 no_input(i32) { return 0.0; }
+// A constituent that does not settle, and one with no other source.
+using wqmass::no_settling;
+struct NoInput {
+  f64 operator()(i32) const { return 0.0; }
+};
+inline constexpr NoInput no_input{};
 
 }  // namespace kova::ske2

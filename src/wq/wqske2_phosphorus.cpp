@@ -2,13 +2,17 @@
 // dissolved organic phosphorus from algal metabolism and predation, the particulate pools
 // settling and hydrolysed to DOP, DOP mineralised to phosphate; total phosphate with algal
 // uptake and release, sorbed settling, the bed flux and loads.
+#include "common/select.hpp"
 #include "state/state.hpp"
 #include "wq/wqske2_parts.hpp"
 
 namespace kova::ske2 {
 
-void phosphorus(const CellBlock& b, i32 k) {
-  const bool mac = MACALGIDX >= 1 && k == 1;
+namespace {
+
+template <bool Mac>
+void phosphorus_of(const CellBlock& b, i32 k) {
+  constexpr bool mac = Mac;  // macroalgae in the layer: a constant of the loops
   const i32 m = MACALGIDX;
   // Algal phosphorus into a pool: shares of metabolism by group (fc, fd, fg, fm), of algal
   // predation (fp) and of macroalgal predation (fpm); minus growth (uptake) for phosphate; on
@@ -21,7 +25,7 @@ void phosphorus(const CellBlock& b, i32 k) {
              group(fd, WQRATE3(l), WQKIN07(l), WQCELLA3(l), WQCSUMD(l, 2)) +
              group(fg, WQRATE2(l), WQKIN06(l), WQCELLA2(l), WQCSUMD(l, 3))) *
             f64(WQCELL5(l));
-    if (mac)
+    if constexpr (mac)
       a += (f64(fm) * f64(WQRATE1(l)) + f64(fpm) * f64(WQKIN05(l)) - up * f64(WQCELLA1(l))) *
            WQCSUMD(l, m) * f64(WQCELL5(l)) * f64(APCM);
     return a;
@@ -49,15 +53,23 @@ void phosphorus(const CellBlock& b, i32 k) {
   }
   if (IWQACT(10) != 1) return hold(b, k, 10);
   // Total phosphate: the sorbed part settles with its sorbent, its only implicit loss.
-  advance(
-      b, k, 10, [](i32) { return 0.0; },
-      [&](i32 l) {
-        return f64(WQKIN26(l)) * WQCSUMD(l, 9) + algal(l, FPIC, FPID, FPIG, FPIM, FPIP, FPIPM, 1.0);
-      },
-      [](i32 l, i32 kk) {
-        return wqmass::sorbent_velocity(WQZONEMAP(l, kk)) * f64(wqmass::sorbed_share(KPO4P, l, kk));
-      },
-      &BENFLUX5);
+  wqmass::with_sorption([&](auto srp) {
+    advance(
+        b, k, 10, [](i32) { return 0.0; },
+        [&](i32 l) {
+          return f64(WQKIN26(l)) * WQCSUMD(l, 9) +
+                 algal(l, FPIC, FPID, FPIG, FPIM, FPIP, FPIPM, 1.0);
+        },
+        [](i32 l, i32 kk) { return wqmass::sorbed_settling<decltype(srp)::value>(KPO4P, l, kk); },
+        &BENFLUX5);
+  });
+}
+
+}  // namespace
+
+void phosphorus(const CellBlock& b, i32 k) {
+  with_switch(MACALGIDX >= 1 && k == 1,
+              [&](auto mac) { phosphorus_of<decltype(mac)::value>(b, k); });
 }
 
 }  // namespace kova::ske2
