@@ -163,17 +163,22 @@ void metal_bacteria(const CellBlock& b, i32 k) {
     const auto give_back = [](i32 l, i32 kk, f64 start) {
       return (start - f64(WQCELLK3(l, kk))) * f64(WSS(WQZONEMAP(l, kk)));
     };
-    advance(
-        b, k, 20, [](i32) { return 0.0; },
-        [&](i32 l) {
-          const f64 h = wqmass::thickness(l, k);
-          // Release from the bed, anoxic release x TAMHALFDO/(TAMHALFDO + DO).
-          f64 s = give_back(l, k, wqmass::conc(l, k, 20)) / h;
-          if (k == 1) s += f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + kTiny);
-          if (k < KC) s -= give_back(l, k + 1, WQCSUMD(l, 20) - wqmass::conc(l, k + 1, 20)) / h;
-          return 2.0 * s;  // a change over the whole step, where the sums take its half
-        },
-        [](i32 l, i32 kk) { return f64(WSS(WQZONEMAP(l, kk))); }, nullptr);
+    wqmass::with_layer(k, [&](auto layer) {
+      constexpr bool top = decltype(layer)::top, bottom = decltype(layer)::bottom;
+      advance(
+          b, k, 20, [](i32) { return 0.0; },
+          [&](i32 l) {
+            const f64 h = wqmass::thickness(l, k);
+            // Release from the bed, anoxic release x TAMHALFDO/(TAMHALFDO + DO).
+            f64 s = give_back(l, k, wqmass::conc(l, k, 20)) / h;
+            if constexpr (bottom)
+              s += f64(WQTTAB01(WQTEMPIDX(l))) / h / f64(TAMHALFDO + WQKINE(l) + kTiny);
+            if constexpr (!top)
+              s -= give_back(l, k + 1, WQCSUMD(l, 20) - wqmass::conc(l, k + 1, 20)) / h;
+            return 2.0 * s;  // a change over the whole step, where the sums take its half
+          },
+          [](i32 l, i32 kk) { return f64(WSS(WQZONEMAP(l, kk))); }, nullptr);
+    });
   }
   if (IWQACT(21) != 1) {
     hold(b, k, 21);
