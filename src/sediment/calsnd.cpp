@@ -182,7 +182,7 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
   const f32 b = SNDB(l, kt, nx);
   const double held = store_total(b, SNDBREM(l, kt, nx));
   const double bl = double(DTSTEP) * double(SNDEQCONC(l, nx));  // bed load leaving [g/m2]
-  const double vol = std::max(double(HP(l)), 1.0e-6) * double(LAYERFRAC(1));  // [m]
+  const double vol = std::max(depth_total(l), 1.0e-6) * double(LAYERFRAC(1));  // [m]
   const double start = store_total(SNDSTP(l, 1, nx), SNDREM(l, 1, nx));
   const double settled = KC >= 2 ? double(DTSTEP) * SETTLEOUT(l, 1) : 0.0;  // from above [g/m2]
   // What the implicit step gives the water from the bed, the start's deficit included.

@@ -15,8 +15,11 @@
 
 namespace kova {
 
-// Thickness of layer k of cell l as the settling and the bed exchanges count its mass [m].
-inline f64 layer_thickness(i32 l, i32 k) { return f64(HP(l)) * f64(LAYERFRAC(k)); }
+// Thickness of layer k of cell l [m]: the depth with its remainder times the layer's fraction,
+// as the transport counts the layer's mass, so that the mass a settling or a bed exchange moves
+// is the mass the transport keeps (in the depth alone a bed exchange would differ from what the
+// water takes by the depth's rounding, up to 3e-8 of it).
+inline f64 layer_thickness(i32 l, i32 k) { return depth_total(l) * f64(LAYERFRAC(k)); }
 
 // What the cascade does with a layer whose value with its remainder starts the step below 0
 // (the transport may leave one).
