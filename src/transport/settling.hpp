@@ -2,7 +2,9 @@
 // implicit from the surface down: each layer loses its own settling flux ws c at its new value
 // c and takes what the layer above passed on. The cohesive classes, the sand, the classes of
 // the multi-class bed and the toxics settle by this one cascade; each keeps the bed exchange of
-// its bottom layer to itself.
+// its bottom layer to itself. The water-quality constituents settle within their trapezoidal
+// kinetic balance instead (wq/conserved.hpp): a layer's settling there is one term of the step
+// that solves its reactions, its value between the old and the new, so it cannot be split off.
 #pragma once
 
 #include <algorithm>
