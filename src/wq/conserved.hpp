@@ -12,11 +12,13 @@
 
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova::wqmass {
 
-// Thickness of layer k of cell l as the mass of the layer is counted [m].
-inline f64 thickness(i32 l, i32 k) { return f64(LAYERFRAC(k)) * f64(HP(l)); }
+// Thickness of layer k of cell l as the mass of the layer is counted [m]: that of the
+// settling cascade, from the depth with its remainder as the transport counts it.
+inline f64 thickness(i32 l, i32 k) { return layer_thickness(l, k); }
 
 // Concentration of constituent n in cell l, layer k with its remainder [g/m3].
 inline f64 conc(i32 l, i32 k, i32 n) { return store_total(WQCONC(l, k, n), WQCONCREM(l, k, n)); }

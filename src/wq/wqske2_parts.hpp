@@ -86,11 +86,10 @@ void advance(const CellBlock& b, i32 k, i32 n, Rate rate, Source src, Settle set
              const FArray<f32, 1>* benflux, const FArray<f32, 1>* rise = nullptr) {
   // The layer's constants, read once: the stores of the loop might alias a global read in it.
   const f64 dt = DTWQACT, hdt = DTWQHALF;
-  const f64 frac = LAYERFRAC(k);
   const bool top = k == KC, bottom = k == 1, bed = benflux != nullptr && bottom;
   const f64 bed_dt = wqmass::bed_step();
   for (i32 l = b.first; l <= b.last; ++l) {
-    const f64 h = frac * f64(HP(l));
+    const f64 h = wqmass::thickness(l, k);
     const f64 ws = settle(l, k);
     const f64 x = (rate(l) - ws / h) * hdt;
     f64 r = (f64(WQCONCB(l, k, n)) + f64(WQPSLOAD(l, k, n))) * f64(WQCELL6(l));
