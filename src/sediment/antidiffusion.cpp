@@ -8,6 +8,7 @@
 #include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 
@@ -82,7 +83,7 @@ void SETTLE_UPWIND(FArray<f32, 3>& conc, FArray<f64, 3>& rem, FArray<f32, 3>& fl
         above = std::max(wa, 0.0) * f64(SCRLK2(l, k + 1)) + std::min(wa, 0.0) * f64(SCRLK2(l, k));
         flux(l, k, nc) = f32(f64(flux(l, k, nc)) - above);
       }
-      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
+      const f64 h = layer_thickness(l, k);
       store_set_signed(conc(l, k, nc), rem(l, k, nc),
                        store_total(conc(l, k, nc), rem(l, k, nc)) + (above - below) * dt / h);
       below = above;

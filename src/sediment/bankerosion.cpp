@@ -8,6 +8,7 @@
 #include "common/exact_store.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "transport/water_column.hpp"
 
 namespace kova {
 
@@ -46,7 +47,7 @@ void pair_transfer(Bed& bed, Rem& rem, Water& water, Rem& wrem, Rates& ra, Rates
       store_add(bed(lch, kc, nc), rem(lch, kc, nc), kept / double(CELLAREA(lch)));
       const double to_water = given - kept;
       const double volume =
-          double(CELLAREA(lch)) * std::max(double(HP(lch)), 1.0e-6) * double(LAYERFRAC(1));
+          double(CELLAREA(lch)) * std::max(depth_total(lch), 1.0e-6) * double(LAYERFRAC(1));
       b = loss;
       a = -f32(kept / (double(dt) * double(CELLAREA(lch))));
       cw = f32(to_water / (double(dt) * double(CELLAREA(lch))));

@@ -10,41 +10,22 @@
 #include "common/sediment_formulas.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 
 namespace {
 
-// Downward flux [g/m2/s] into layer k - 1 of cell l from layer k, which has settled.
-f64 settled_from(i32 ns, i32 l, i32 k) {
-  return f64(SEDKCLS(l, k - 1, ns)) * store_total(SED(l, k, ns), SEDREM(l, k, ns));
-}
-
 // Settling through the column above the bottom layer (KC > 1, the wet cells of a block): each
-// layer loses its own settling flux implicitly and gains what settles from the layer above. A
-// layer's concentration is SED with its remainder SEDREM, and the step works on their sum in
-// double precision: in a deep layer a step's change (ws dt / dz of the concentration) is often
-// below the spacing of the single-precision value, which would round it away or up, and what a
-// layer loses would differ from what it passes on. The pair holds the new value exactly, so the
-// layer below takes exactly the flux ws c the layer gave. Leaves in SEDFLUXK the interface
-// fluxes from the change of the mass above each interface; a dry column keeps its mass.
+// layer loses its own settling flux implicitly and gains what settles from the layer above, on
+// SED with its remainder SEDREM. A layer the transport left negative starts from 0; SEDFLUXK
+// takes the interface fluxes from the change of the mass above each interface, so the mass that
+// raising makes comes up through the interface below it there. A dry column keeps its mass.
 void settle_column(i32 ns, const CellBlock& b) {
-  const f64 dt = DTSTEP;
-  for (i32 l = b.first; l <= b.last; ++l) SEDFLUXK(l, KC, ns) = 0.0f;
-  for (i32 k = KC; k >= 2; --k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      if (!CELLWET(l)) {
-        SEDFLUXK(l, k - 1, ns) = 0.0f;
-        continue;
-      }
-      const f64 into = k < KC ? settled_from(ns, l, k + 1) : 0.0;
-      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
-      const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
-      const f64 ws = SEDKCLS(l, k - 1, ns);
-      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
-      store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
-      SEDFLUXK(l, k - 1, ns) = f32(f64(SEDFLUXK(l, k, ns)) + (c - start) * h / dt);
-    }
+  const SettlingColumn col{LayerField(SED, ns), RemField(SEDREM, ns), LayerField(SEDFLUXK, ns)};
+  settle_column<NegativeStart::kRaised>(
+      col, b.first, b.last, [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); },
+      [](i32 l) { return static_cast<bool>(CELLWET(l)); });
 }
 
 // Erosion flux [g/m2/s] of class ns from the top layer kb of cell l; both critical-stress
@@ -107,7 +88,7 @@ void bed_exchange(i32 ns, i32 l, f64 into) {
   const i32 kb = KBT(l);
   const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
   const f64 dt = DTSTEP;
-  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+  const f64 h = layer_thickness(l, 1);
   const f64 held_mass = store_total(SEDB(l, kb, ns), SEDBREM(l, kb, ns));
   const f32 eromax = DTSTEPINV * SEDCELLFAC(l) * SEDB(l, kb, ns);
   // An open-boundary cell without a concentration boundary holds its water value through the
@@ -149,7 +130,7 @@ void class_block(i32 ns, const CellBlock& b) {
   // step, for the toxics, the balances and the diagnostics that read it.
   for (i32 l = b.first; l <= b.last; ++l) {
     if (CELLWET(l))
-      bed_exchange(ns, l, KC > 1 ? settled_from(ns, l, 2) : 0.0);
+      bed_exchange(ns, l, KC > 1 ? SETTLEOUT(l, 1) : 0.0);
     else
       SEDFLUXK(l, 0, ns) = 0.0f;
   }

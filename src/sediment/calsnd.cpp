@@ -16,6 +16,7 @@
 #include "sediment/sand_steps.hpp"
 #include "sediment/sediment.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 
@@ -40,43 +41,29 @@ void settling_velocities(const CellBlock& b, i32 nx, i32 ns) {
   }
 }
 
-// Implicit settling from the surface down to layer 2 in the cells of a block. A layer's
-// concentration is SND with its remainder SNDREM, and the step works on their sum in double
-// precision: in a deep layer a step's change is often below the spacing of the single-precision
-// value. A layer the transport left negative starts from 0 and its deficit goes down through
-// the interface below it with what settles, so the layer below (in the end the bed, through the
-// bottom layer) makes it up: raising it to 0 alone would make mass. Each interface flux
-// SNDFLUXZ is what crossed it: the layer above gives it and the layer below takes it, as stored.
+// Implicit settling from the surface down to layer 2 in the cells of a block, on SND with its
+// remainder SNDREM. A layer the transport left negative starts from 0 and its deficit goes down
+// through the interface below it with what settles, so the layer below (in the end the bed,
+// through the bottom layer) makes it up: raising it to 0 alone would make mass. SNDFLUXZ takes
+// the interface fluxes, what crossed each interface; SETTLEOUT(L, 1) what settles into the
+// bottom layer, which its exchange with the bed takes.
 void settle_column(const CellBlock& b, i32 nx, i32 ns) {
-  const i32 kc = KC;
-  const f64 dt = DTSTEP;
-  for (i32 l = b.first; l <= b.last; ++l) SNDFLUXZ(l, kc, nx) = 0.0f;
-  for (i32 k = kc; k >= 2; --k)
-    for (i32 l = b.first; l <= b.last; ++l) {
-      const f64 into = -f64(SNDFLUXZ(l, k, nx));  // from the layer above [g/m2/s]
-      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
-      const f64 start = store_total(SND(l, k, nx), SNDREM(l, k, nx));
-      const f64 ws = SEDKCLS(l, k - 1, ns);
-      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
-      // What settles out, less the upward flux that makes up the start's deficit.
-      const f32 out = f32(ws * c - std::max(-start, 0.0) * h / dt);
-      // The new value is c but for the rounding of out, which a layer emptied to 0 holds as a
-      // remainder under 0.
-      store_set(SND(l, k, nx), SNDREM(l, k, nx), start + (into - f64(out)) * dt / h);
-      SNDFLUXZ(l, k - 1, nx) = -out;
-    }
+  const SettlingColumn col{LayerField(SND, nx), RemField(SNDREM, nx), LayerField(SNDFLUXZ, nx)};
+  settle_column<NegativeStart::kPassedDown>(
+      col, b.first, b.last, [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); });
 }
+
+// What settles into the bottom layer of cell l from the layer above, as an interface flux
+// (upward) in single precision for the bed exchange's first estimate [g/m2/s].
+f32 settled_in(i32 l) { return KC >= 2 ? f32(-SETTLEOUT(l, 1)) : 0.0f; }
 
 // A dry cell has no bed exchange: its bottom layer takes what settled into it, and its bed
 // flux and its equilibrium concentration are 0, not those of its last wet step, for the
 // toxics, the balances and the diagnostics that read them.
 void settle_into_dry_bottom(i32 l, i32 nx) {
-  if (KC >= 2) {
-    const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
-    store_set_signed(
-        SND(l, 1, nx), SNDREM(l, 1, nx),
-        store_total(SND(l, 1, nx), SNDREM(l, 1, nx)) - f64(DTSTEP) * f64(SNDFLUXZ(l, 1, nx)) / h);
-  }
+  if (KC >= 2)
+    store_add_signed(SND(l, 1, nx), SNDREM(l, 1, nx),
+                     f64(DTSTEP) * SETTLEOUT(l, 1) / layer_thickness(l, 1));
   SNDFLUXZ(l, 0, nx) = 0.0f;
   SNDCELLFLX(l, nx) = 0.0f;
 }
@@ -133,7 +120,7 @@ void bed_exchange(i32 l, i32 nx, i32 ns) {
   // SND(L,1) holds the implicit step's value until the bed is finished; its remainder SNDREM
   // still belongs to the start, SNDSTP(L,1).
   const f32 start = f32(std::max(store_total(SND(l, 1, nx), SNDREM(l, 1, nx)), 0.0));
-  SND(l, 1, nx) = (start + (eros - SNDFLUXZ(l, 1, nx)) * c1) / (1.0f + wsd * c1);
+  SND(l, 1, nx) = (start + (eros - settled_in(l)) * c1) / (1.0f + wsd * c1);
   SNDFLUXZ(l, 0, nx) = eros - wsd * SND(l, 1, nx);
 }
 
@@ -168,7 +155,7 @@ void cut_outgoing(i32 l, i32 nx) {
   SNDBLCUT(l) = 0.0f;
   SNDBLLIM(l) = 2;
   SNDFLUXZ(l, 0, nx) = f32(store_total(b, SNDBREM(l, KBT(l), nx)) / f64(DTSTEP));
-  SND(l, 1, nx) = SNDSTP(l, 1, nx) + (SNDFLUXZ(l, 0, nx) - SNDFLUXZ(l, 1, nx)) * cfac(l, 1);
+  SND(l, 1, nx) = SNDSTP(l, 1, nx) + (SNDFLUXZ(l, 0, nx) - settled_in(l)) * cfac(l, 1);
 }
 
 // Each face takes the factor of the cell its rate leaves, the connection that of its source.
@@ -195,9 +182,9 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
   const f32 b = SNDB(l, kt, nx);
   const double held = store_total(b, SNDBREM(l, kt, nx));
   const double bl = double(DTSTEP) * double(SNDEQCONC(l, nx));  // bed load leaving [g/m2]
-  const double vol = std::max(double(HP(l)), 1.0e-6) * double(LAYERFRAC(1));  // [m]
+  const double vol = std::max(depth_total(l), 1.0e-6) * double(LAYERFRAC(1));  // [m]
   const double start = store_total(SNDSTP(l, 1, nx), SNDREM(l, 1, nx));
-  const double settled = -double(DTSTEP) * double(SNDFLUXZ(l, 1, nx));  // from above [g/m2]
+  const double settled = KC >= 2 ? double(DTSTEP) * SETTLEOUT(l, 1) : 0.0;  // from above [g/m2]
   // What the implicit step gives the water from the bed, the start's deficit included.
   const double give = (double(SND(l, 1, nx)) - start) * vol - settled;
   double rest = held - bl - give;

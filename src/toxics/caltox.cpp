@@ -11,6 +11,7 @@
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 namespace {
@@ -331,27 +332,19 @@ void column_update() {
   const f32 r = DTSTEPINV;
   const f64 dt = DTSTEP, rdt = 1.0 / dt;
   for (i32 nt = 1; nt <= NTOX; ++nt) {
-    // The pair of a settled layer holds its new value exactly: the layer below takes what
-    // settles from it, -W c [mg/m2/s], from that value.
-    const auto settled_from = [nt](i32 l, i32 k) {
-      return -f64(TOXWFLX(l, k - 1, nt)) * store_total(TOX(l, k, nt), TOXREM(l, k, nt));
-    };
-    for (i32 k = KC; k >= 2; --k)
-      for (i32 l = 2; l <= LA; ++l) {
-        const f64 into = k < KC ? settled_from(l, k + 1) : 0.0;
-        const f64 a = f64(HP(l)) * f64(LAYERFRAC(k)) * rdt;
-        const f64 c = (a * store_total(TOX(l, k, nt), TOXREM(l, k, nt)) + into) /
-                      (a - f64(TOXWFLX(l, k - 1, nt)));
-        store_set_signed(TOX(l, k, nt), TOXREM(l, k, nt), c);
-      }
+    if (KC >= 2) {
+      const SettlingColumn col{LayerField(TOX, nt), RemField(TOXREM, nt), LayerField()};
+      settle_column<NegativeStart::kSettles>(
+          col, 2, LA, [nt](i32 l, i32 k) { return -f64(TOXWFLX(l, k - 1, nt)); });
+    }
     for (i32 l = 2; l <= LA; ++l) {
-      const f64 into = KC >= 2 ? settled_from(l, 2) : 0.0;
+      const f64 into = KC >= 2 ? SETTLEOUT(l, 1) : 0.0;
       const i32 kt = KBT(l);
       if (KC >= 2)
         TOXB1(l, kt, nt) = WSEDPAR2 * TOXB(l, kt, nt) + WSEDPAR1 * TOXB1(l, kt, nt);
       else
         TOXB1(l, kt, nt) = TOXB(l, kt, nt);
-      const f64 a1 = f64(HP(l)) * f64(LAYERFRAC(1)) * rdt;
+      const f64 a1 = layer_thickness(l, 1) * rdt;
       const f64 r1 = a1 * store_total(TOX(l, 1, nt), TOXREM(l, 1, nt)) + into;
       const f32 w0 = TOXWFLX(l, 0, nt), b = TOXBFLX(l, kt, nt), a1s = f32(a1), r1s = f32(r1);
       const f32 r2 = r * TOXB(l, kt, nt) - TOXBLDFLX(l, nt);
@@ -382,7 +375,7 @@ void bank_transfer() {
       store_add(TOXB(lb, KBT(lb), nt), TOXBREM(lb, KBT(lb), nt), -f64(DTSTEP) * TOXBANKB(np, nt));
       store_add(TOXB(lc, KBT(lc), nt), TOXBREM(lc, KBT(lc), nt), -f64(DTSTEP) * TOXBANKA(np, nt));
       store_add_signed(TOX(lc, 1, nt), TOXREM(lc, 1, nt),
-                       f64(DTSTEP) * TOXBANKC(np, nt) / (f64(HP(lc)) * f64(LAYERFRAC(1))));
+                       f64(DTSTEP) * TOXBANKC(np, nt) / layer_thickness(lc, 1));
     }
 }
 

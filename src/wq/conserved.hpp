@@ -15,11 +15,13 @@
 #include "common/exact_store.hpp"
 #include "common/select.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova::wqmass {
 
-// Thickness of layer k of cell l as the mass of the layer is counted [m].
-inline f64 thickness(i32 l, i32 k) { return f64(LAYERFRAC(k)) * f64(HP(l)); }
+// Thickness of layer k of cell l as the mass of the layer is counted [m]: that of the
+// settling cascade, from the depth with its remainder as the transport counts it.
+inline f64 thickness(i32 l, i32 k) { return layer_thickness(l, k); }
 
 // Concentration of constituent n in cell l, layer k with its remainder [g/m3].
 inline f64 conc(i32 l, i32 k, i32 n) { return store_total(WQCONC(l, k, n), WQCONCREM(l, k, n)); }
@@ -161,12 +163,10 @@ template <bool Top, bool Bottom, bool Rises, class Rate, class Change, class Set
                                                    Less& less) {
   constexpr bool sinks = !std::is_same_v<std::decay_t<Settle>, NoSettling>;
   const Layer<Top, Bottom> layer;
-  // The layer's constants, read once.
   const f64 hdt = DTWQHALF;
-  const f64 frac = LAYERFRAC(k);
   for (i32 i = 0; i < m; ++i) {
     const i32 l = first + i;
-    const f64 h = frac * f64(HP(l));
+    const f64 h = thickness(l, k);
     const f64 ws = settle(l, k);
     x[i] = (rate(l, layer) - ws / h) * hdt;
     f64 e = change(l, h, layer);

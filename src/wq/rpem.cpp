@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "grid/restart_fields.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
@@ -56,6 +57,11 @@ void check_masses(const SmFile& f, f32 s, f32 r, f32 e, f32 d) {
          "," + t(r) + "," + t(e) + "," + t(d) + " )");
 }
 
+// A pool set from a file or a card holds what it was given: no remainder of earlier steps.
+void clear_remainders(i32 l) {
+  RPEMSV1REM(l) = RPEMSV2REM(l) = RPEMSV3REM(l) = RPEMSV4REM(l) = 0.0;
+}
+
 // Cells of the initial-condition files; a cell listed twice counts once.
 void set_cell(i32 l, f32 s, f32 r, f32 e, f32 d) {
   if (!RPEMCELL(l)) RPEMPAREC += 1;
@@ -63,6 +69,7 @@ void set_cell(i32 l, f32 s, f32 r, f32 e, f32 d) {
   RPEMSV2(l) = r;
   RPEMSV3(l) = e;
   RPEMSV4(l) = d;
+  clear_remainders(l);
   RPEMCELL(l) = b32(true);
 }
 
@@ -194,19 +201,6 @@ f32 light_limit(f32 i0, f32 is, f32 ke1, f32 ke2, f32 h) {
   const f32 kbh = kmean * b * h;
   if (kbh < 1.0e-6f) return 2.718f * x * std::exp(-x);
   return 2.718f / kbh * (std::exp(-x * std::exp(-ke1 * h)) - std::exp(-x * std::exp(-ke2 * a * h)));
-}
-
-// The part of each pool's change its 32-bit value could not hold, carried to the next step, by
-// cell [g C/m2]: shoots, roots, epiphytes, detritus. Sized on the first step.
-struct Remainders {
-  std::vector<f32> s, r, e, d;
-};
-state::RunWork<Remainders> remainders{"CAL_RPEM"};
-
-// A pool set to the value v, its 32-bit rounding kept in the remainder.
-void keep(f32& pool, f32& remainder, f64 v) {
-  pool = static_cast<f32>(v);
-  remainder = static_cast<f32>(v - static_cast<f64>(pool));
 }
 
 // An implicit divisor 1 - dt g held at 0.1 or more: a net growth near 1/dt would blow up.
@@ -391,21 +385,26 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   const f32 d1 = (d + dt * RPEMFDET * RPEMLOSSS * s1) / (1.0f + dt * RPEMKDET);
   // The exchanges book the fluxes of the new pools s1, r1, e1, d1; each pool takes exactly
   // that change, which its 32-bit value rounds to whole units of its own size: the rest is
-  // carried to the next step, so that a change below half a unit is not lost or made.
+  // kept in the pool's double-precision remainder (RPEMSV1REM ... RPEMSV4REM) and carried to
+  // the next step, so that a change below half a unit is not lost or made.
   const f64 dtd = dt;
-  Remainders& m = *remainders;
-  const std::size_t at = static_cast<std::size_t>(l);
+  auto total = [l](const FArray<f32, 1>& pool, const FArray<f64, 1>& rem) {
+    return store_total(pool(l), rem(l));
+  };
   if (floored) {
     RPEMSV1(l) = s1;  // the floor itself makes shoots
-    m.s[at] = 0.0f;
+    RPEMSV1REM(l) = 0.0;
   } else {
-    keep(RPEMSV1(l), m.s[at], f64{s} + m.s[at] + dtd * RPEMTRF(l) + dtd * gs * s1);
+    store_set_signed(RPEMSV1(l), RPEMSV1REM(l),
+                     total(RPEMSV1, RPEMSV1REM) + dtd * RPEMTRF(l) + dtd * gs * s1);
   }
-  keep(RPEMSV2(l), m.r[at],
-       f64{r} + m.r[at] + dtd * RPEMFROOT * RPEMGRS(l) * s1 - dtd * RPEMTRF(l) - dtd * lr * r1);
-  if (epi) keep(RPEMSV3(l), m.e[at], f64{e} + m.e[at] + dtd * ge * e1);
-  keep(RPEMSV4(l), m.d[at],
-       f64{d} + m.d[at] + dtd * RPEMFDET * RPEMLOSSS * s1 - dtd * RPEMKDET * d1);
+  store_set_signed(RPEMSV2(l), RPEMSV2REM(l),
+                   total(RPEMSV2, RPEMSV2REM) + dtd * RPEMFROOT * RPEMGRS(l) * s1 -
+                       dtd * RPEMTRF(l) - dtd * lr * r1);
+  if (epi) store_set_signed(RPEMSV3(l), RPEMSV3REM(l), total(RPEMSV3, RPEMSV3REM) + dtd * ge * e1);
+  store_set_signed(
+      RPEMSV4(l), RPEMSV4REM(l),
+      total(RPEMSV4, RPEMSV4REM) + dtd * RPEMFDET * RPEMLOSSS * s1 - dtd * RPEMKDET * d1);
   if (IRPEMWC == 0) water_exchange(l, dt, s1, e1, d1);
   if (IRPEMSED == 0 && IWQBEN == 1) sediment_exchange(l, dt, s1, r1);
 }
@@ -530,7 +529,6 @@ void INIT_RPEMVARS() {
   }
   RPEMFIRST = b32(true);
   RPEMCLAMPLOG = 0;
-  remainders.reset();
 }
 
 void RPEMINP() {
@@ -666,6 +664,7 @@ void RPEMINP() {
 
   for (i32 l = 1; l <= LC; ++l) {
     RPEMSV1(l) = RPEMSV2(l) = RPEMSV3(l) = RPEMSV4(l) = 0.0f;
+    clear_remainders(l);
     RPEMCELL(l) = b32(false);
   }
   if (RPEMPAR4 == 0) {
@@ -697,11 +696,6 @@ void RPEMINP() {
 
 void CAL_RPEM() {
   if (RPEMFIRST) RPEMFIRST = b32(false);
-  if (remainders->s.empty()) {
-    const std::size_t n = static_cast<std::size_t>(RPEMSV1.ubound(1)) + 1;
-    for (std::vector<f32>* v : {&remainders->s, &remainders->r, &remainders->e, &remainders->d})
-      v->assign(n, 0.0f);
-  }
   const bool guard_obc = IRPEMWC == 0 && NOPENBC > 0;
   if (guard_obc)
     for (i32 i = 1; i <= NOPENBC; ++i)

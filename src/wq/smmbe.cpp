@@ -133,14 +133,15 @@ void oxygen_demand(i32 l, f32 dt, i32& fails) {
   JGCH4(l) = c.jch4g;
   if (c.closed) {
     BENFLUX1(l) = BENFLUX2(l) = BENFLUX3(l) = 0.0f;
-    return;
+  } else {
+    BENFLUX2(l) = s * (FD1NH4 * c.nh41 - c.nh40);
+    BENFLUX3(l) = s * (c.no31 - c.no30);
+    BENFLUX1(l) = c.jaqh2s + c.jch4aq - s * WQCONC(l, 1, 18);
   }
-  BENFLUX2(l) = s * (FD1NH4 * c.nh41 - c.nh40);
-  BENFLUX3(l) = s * (c.no31 - c.no30);
-  BENFLUX1(l) = c.jaqh2s + c.jch4aq - s * WQCONC(l, 1, 18);
   // Layer 2 keeps the balance of the fluxes the solve gave: the classes' decay into ammonium,
   // nitrification from ammonium into nitrate, denitrification out of nitrate, and what layer 1
-  // gave the water. Its solved values alone would keep the last places of neither.
+  // gave the water (nothing where the cell is dry, whose bed goes on decaying and nitrifying).
+  // Its solved values alone would keep the last places of neither.
   layer2_takes(G2NH4(l), G2NH4REM(l), z, dt, f64(DGFN(l)) - f64(BENFLUX2(l)) - f64(c.jnit));
   layer2_takes(G2NO3(l), G2NO3REM(l), z, dt, f64(c.jnit) - f64(BENFLUX3(l)) - f64(c.jden));
 }

@@ -185,7 +185,7 @@ const testing::ExampleCheckName kSeason("season-mass", season_figures, watch_sea
 
 // ---- The cases.
 
-enum class Set { Channel, MovingBed, Scaled, WqBed, WqCarbon, Zlj, ZljScaled10, ZljScaled100 };
+enum class Set { Channel, HigherOrder, MovingBed, Scaled, WqBed, WqCarbon, Zlj, ZljScaled10, ZljScaled100 };
 
 struct Case {
   const char* id;    // the test's name
@@ -201,6 +201,11 @@ struct Case {
 const Case kCases[] = {
     {"closed_two_level", "closed channel, two-level", Set::Channel, 1, 30, true},
     {"closed_three_level", "closed channel, three-level", Set::Channel, 0, 30, true},
+    // The salt by advection scheme 4 and the dye by scheme 5.
+    {"higher_order_two_level", "closed channel, schemes 4 and 5, two-level", Set::HigherOrder, 1,
+     30, true},
+    {"higher_order_three_level", "closed channel, schemes 4 and 5, three-level",
+     Set::HigherOrder, 0, 30, true},
     {"moving_two_level", "closed channel, bed moving, two-level", Set::MovingBed, 1, 30, true},
     {"moving_three_level", "closed channel, bed moving, three-level", Set::MovingBed, 0, 30, true},
     {"scaled_two_level", "cells x30, depths x100, two-level", Set::Scaled, 1, 3, false},
@@ -269,16 +274,20 @@ void make_channel(ExampleProject& p, const Case& c, int days) {
   if (c.set == Set::Scaled)
     change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
            "   100. 50. 30.  0      0.      1.     0.1  0.   100.     0.05 0.1  0.   100.");
-  // Salinity and dye from their initial fields.
+  // Salinity and dye from their initial fields; for the higher-order set the salt advected by
+  // scheme 4 and the dye by scheme 5, with no corrective pass.
+  const bool higher = c.set == Set::HigherOrder;
   change(
       "      0   0   0    0   0  0  0  0      0      0\n"
       "      1   0   0    1   1  0  0  0      0      0\n"
       "      1   0   0    0   0  0  0  0      0      0\n"
       "      1   0   0    0   0  0  0  0      0      0\n",
-      "      0   0   0    0   0  0  0  0      0      0\n"
-      "      1   1   0    1   1  0  0  0      0      0\n"
-      "      1   0   0    0   0  0  0  0      0      0\n"
-      "      1   1   0    0   0  0  0  0      0      0\n");
+      std::string("      0   0   0    0   0  0  0  0      0      0\n") +
+          (higher ? "      1   1   4    0   0  0  0  0      0      0\n"
+                  : "      1   1   0    1   1  0  0  0      0      0\n") +
+          "      1   0   0    0   0  0  0  0      0      0\n" +
+          (higher ? "      1   1   5    0   0  0  0  0      0      0\n"
+                  : "      1   1   0    0   0  0  0  0      0      0\n"));
   p.file("SALT.INP", channel_field("SALT.INP", [](int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }));
   p.file("DYE.INP", channel_field("DYE.INP", [](int i) { return i >= 9 ? 100.0 : 0.0; }));
   // A wind toward the east, along the channel.

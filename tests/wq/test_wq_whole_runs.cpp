@@ -303,12 +303,12 @@ TEST(WqWholeRun, ATidalFlatsDryBedsFeedNoWaterAndKeepTheirMatter) {
     EXPECT_EQ(fails, 0);  // the oxygen demand of a closed surface has its root too
     // A dry cell keeps its matter in its water and its bed to their rounding, step by step.
     EXPECT_LT(change, 1e-6);
-    // The flat as a whole: the books of its bed are kept, and its transport keeps the rest to
-    // a few parts in a million over the two days of drying and wetting.
-    EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-5);
-    EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-5);
+    // The flat as a whole, water and bed, over the two days of drying and wetting (a few parts
+    // in a billion).
+    EXPECT_LT(drift(t[0].n + t[0].bn, t[1].n + t[1].bn), 1e-6);
+    EXPECT_LT(drift(t[0].p + t[0].bp, t[1].p + t[1].bp), 1e-6);
     if (option >= 2) {
-      EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-5);
+      EXPECT_LT(drift(t[0].si + t[0].bsi, t[1].si + t[1].bsi), 1e-6);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 namespace zlj {
@@ -325,9 +326,9 @@ void SEDZLJ(i32 l) {
   // The bottom layer (SED with its remainder SEDREM) takes exactly what the bed gave and what
   // settled into it from the layer above: a step's change is often far below the spacing of
   // its single-precision value.
-  const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+  const f64 h = layer_thickness(l, 1);
   for (i32 j = 1; j <= NSEDDIM; ++j) {
-    const f64 gain = x[j - 1] * 1.0e4 + (KC >= 2 ? settled_from(j, l, 2) * dt : 0.0);  // [g/m2]
+    const f64 gain = x[j - 1] * 1.0e4 + (KC >= 2 ? SETTLEOUT(l, j) * dt : 0.0);  // [g/m2]
     SEDFLUXK(l, 0, j) = static_cast<f32>(x[j - 1] * 1.0e4 / dt);
     store_add_signed(SED(l, 1, j), SEDREM(l, 1, j), gain / h);
   }

@@ -73,12 +73,10 @@ void active_layer_step(i32 l);
 // layer `lowest` (2 in variant 1, 1 in variant 2) and the settling correction with its column
 // solve. Each layer's concentration is SED with its remainder SEDREM: what a layer loses the
 // next one (or the bed) takes exactly, and the interior fluxes SEDFLUXK(L, 1..KC-1) are what
-// crossed each interface over the step, the change of the mass above it.
+// crossed each interface over the step, the change of the mass above it. What settles into
+// layer 1 from layer 2 (variant 1) is left in SETTLEOUT(L, NS) for the bed exchange.
 void settle_cascade(i32 ns, i32 lowest);
 void settle_correction(i32 ns);
-// Downward flux [g/m2/s] of class ns from layer k of cell l into layer k - 1, at the layer's
-// exact value after its settling.
-f64 settled_from(i32 ns, i32 l, i32 k);
 
 // Mass per unit area of one bed-load class now in the bed-load layer of cell L [g/cm2].
 f64 bedload_mass(i32 l, i32 ns);

@@ -13,37 +13,23 @@
 #include "sediment/sediment.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 namespace zlj {
 
-f64 settled_from(i32 ns, i32 l, i32 k) {
-  return f64(SEDKCLS(l, k - 1, ns)) * store_total(SED(l, k, ns), SEDREM(l, k, ns));
-}
-
 // Each layer from the surface down loses its own settling flux implicitly and gains what
-// settles from the new value of the layer above. A layer's concentration is SED with its
-// remainder SEDREM, and the step works on their sum in double precision: in a deep layer a
-// step's change (ws dt / dz of the concentration) is often below the spacing of the
-// single-precision value, which would round it away or up, and what a layer loses would differ
-// from what the next one takes. The interior fluxes are the change of the mass above each
-// interface, clipping included; in variant 2 the bottom layer settles into the bed at its new
-// value.
+// settles from the new value of the layer above, on SED with its remainder SEDREM. A layer the
+// transport left negative starts from 0, the mass that makes booked in ZLJMASSADJ [g/cm2]. The
+// interior fluxes are the change of the mass above each interface, raising included; in
+// variant 2 the bottom layer settles into the bed at its new value. SETTLEOUT(L, NS) keeps
+// what the lowest layer settled passes on.
 void settle_cascade(i32 ns, i32 lowest) {
-  const f64 g2cm = 1.0e-4;  // g/m2 to g/cm2
-  const f64 dt = DTSTEP;
-  for (i32 k = KC; k >= lowest; --k)
-    for (i32 l = 2; l <= LA; ++l) {
-      const f64 h = f64(HP(l)) * f64(LAYERFRAC(k));
-      const f64 start = store_total(SED(l, k, ns), SEDREM(l, k, ns));
-      if (start < 0.0) ZLJMASSADJ(l) += -start * h * g2cm;
-      const f64 into = k < KC ? settled_from(ns, l, k + 1) : 0.0;
-      const f64 ws = SEDKCLS(l, k - 1, ns);
-      const f64 c = (std::max(start, 0.0) * h + into * dt) / (h + ws * dt);
-      store_set_signed(SED(l, k, ns), SEDREM(l, k, ns), c);
-      const f64 above = k < KC ? f64(SEDFLUXK(l, k, ns)) : 0.0;
-      SEDFLUXK(l, k - 1, ns) = f32(k > 1 ? above + (c - start) * h / dt : -ws * c);
-    }
+  const SettlingColumn col{LayerField(SED, ns), RemField(SEDREM, ns), LayerField(SEDFLUXK, ns),
+                           lowest, ns};
+  settle_column<NegativeStart::kRaised>(
+      col, 2, LA, [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); }, EveryCell{},
+      [](i32 l, f64 made) { ZLJMASSADJ(l) += made * 1.0e-4; });  // g/m2 to g/cm2
 }
 
 // The corrected speeds of the interior interfaces from the concentrations after the cascade
@@ -102,10 +88,9 @@ void variant_1() {
           SEDZLJ(l);
         } else if (KC >= 2) {
           // A dry cell exchanges nothing with its bed; its bottom layer keeps what settles in.
-          const f64 h = f64(HP(l)) * f64(LAYERFRAC(1));
+          const f64 h = layer_thickness(l, 1);
           for (i32 ns = 1; ns <= NSEDDIM; ++ns)
-            store_add_signed(SED(l, 1, ns), SEDREM(l, 1, ns),
-                             zlj::settled_from(ns, l, 2) * f64(DTSTEP) / h);
+            store_add_signed(SED(l, 1, ns), SEDREM(l, 1, ns), SETTLEOUT(l, ns) * f64(DTSTEP) / h);
         }
         volume_fluxes(l);
       }
