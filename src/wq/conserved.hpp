@@ -251,4 +251,17 @@ void balance(const CellBlock& b, i32 k, i32 n, Rate&& rate, Change&& change, Set
   if (sinks && k == 1) balance_settled(m, WQSETTLED.ptr(first, n), mask, w, WQCSUMD.ptr(first, n));
 }
 
+// The balance of a constituent that settles at the velocity of its zone from w (by WQZONEMAP),
+// or with w null does not settle; its sums go to WQCSUM column n.
+template <class Rate, class Change>
+void balance_by_zone(const CellBlock& b, i32 k, i32 n, Rate&& rate, Change&& change,
+                     const FArray<f32, 1>* w) {
+  if (w != nullptr)
+    balance(
+        b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); },
+        nullptr, WQCSUM.ptr(b.first, n));
+  else
+    balance(b, k, n, rate, change, no_settling, nullptr, WQCSUM.ptr(b.first, n));
+}
+
 }  // namespace kova::wqmass

@@ -25,12 +25,7 @@ void carbon_block(const CellBlock& b, i32 k, i32 n, Loss loss, Source src,
     if constexpr (decltype(layer)::top) e = plus_if_wet(l, e, surface_rate(l, n) * dt);
     return e;
   };
-  if (w != nullptr)
-    wqmass::balance(
-        b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); }, nullptr,
-        WQCSUM.ptr(b.first, n));
-  else
-    wqmass::balance(b, k, n, rate, change, wqmass::no_settling, nullptr, WQCSUM.ptr(b.first, n));
+  wqmass::balance_by_zone(b, k, n, rate, change, w);
 }
 
 }  // namespace

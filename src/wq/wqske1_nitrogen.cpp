@@ -56,12 +56,7 @@ void nitrogen_of(const CellBlock& b, i32 k) {
     const auto change = [&](i32 l, f64 h, auto layer) {
       return loads(l, n, h, layer, nullptr) + src(l) * hdt;
     };
-    if (w != nullptr)
-      wqmass::balance(
-          b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); },
-          nullptr, WQCSUM.ptr(b.first, n));
-    else
-      wqmass::balance(b, k, n, rate, change, wqmass::no_settling, nullptr, WQCSUM.ptr(b.first, n));
+    wqmass::balance_by_zone(b, k, n, rate, change, w);
   };
   organic(
       11, WQKIN18, [&](i32 l) { return released(l, FNRC, FNRD, FNRG, FNRP, FNRM, FNRPM); }, &WSRP);

@@ -42,12 +42,7 @@ void phosphorus_of(const CellBlock& b, i32 k) {
       if constexpr (decltype(layer)::top) e = plus_if_wet(l, e, surface_rate(l, n) * dt);
       return e;
     };
-    if (w != nullptr)
-      wqmass::balance(
-          b, k, n, rate, change, [&](i32 l, i32 kk) { return f64((*w)(WQZONEMAP(l, kk))); },
-          nullptr, WQCSUM.ptr(b.first, n));
-    else
-      wqmass::balance(b, k, n, rate, change, wqmass::no_settling, nullptr, WQCSUM.ptr(b.first, n));
+    wqmass::balance_by_zone(b, k, n, rate, change, w);
   };
   organic(
       7, WQKIN17, [&](i32 l) { return algal(l, FPRC, FPRD, FPRG, FPRP, FPRM, FPRPM, 0.0); }, &WSRP);
