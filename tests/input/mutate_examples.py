@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-BAL2T.OUT LINE 89: '-' IN ' _BMO_ = BEGINNING - OUT'"Bad-input campaign over the shipped examples (not run by CI: it takes many minutes).
+"""Bad-input campaign over the shipped examples (not run by CI: it takes many minutes).
 
 Each mutant is a copy of one example with one number of one input line changed. The program
 runs in the copy under a time limit and the outcome is classed as
