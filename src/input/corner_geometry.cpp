@@ -51,6 +51,12 @@ void AREA_CENTRD() {
   for (i32 n = 1;; ++n) {
     i32 i = 0, j = 0;
     f64 x[4] = {}, y[4] = {};
+    // The list ends with the file, which may close with blank and comment lines as it opens.
+    if (!f.skip_to_data()) {
+      if (n == 1)
+        f.read_error("AT LEAST ONE RECORD: " + std::string(what) + "; THE FILE HOLDS NONE");
+      break;
+    }
     ListRead r = f.in().read();
     r >> i >> j;
     for (i32 k = 0; k < 4; ++k) r >> x[k] >> y[k];

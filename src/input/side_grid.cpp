@@ -105,12 +105,13 @@ class CellTypeShape {
       stop("NO LINE HOLDS A CELL TYPE FOR THE LAST OF ITS " + std::to_string(n) + " TYPES (" +
            across() + "): THE LINES HOLD AT MOST " + std::to_string(widest_) + ", SO " +
            width_card() + " COUNTS MORE THAN THE FILE GIVES");
+    // Blank lines and comment lines may follow the last line of types, as they stand in the
+    // heading.
     std::string line;
-    while (f_.in().next_line(line))
-      if (line.find_first_not_of(" \t") != std::string::npos)
-        stop("LINE " + std::to_string(f_.in().line_number()) + " FOLLOWS ITS " +
-             std::to_string(lines()) + " LINES (" + down() + "): THE FILE HOLDS MORE LINES OF " +
-             "CELL TYPES THAN " + height_card() + " SAYS\n" + f_.in().detail());
+    if (f_.next_data_line(line))
+      stop("LINE " + std::to_string(f_.in().line_number()) + " FOLLOWS ITS " +
+           std::to_string(lines()) + " LINES (" + down() + "): THE FILE HOLDS MORE LINES OF " +
+           "CELL TYPES THAN " + height_card() + " SAYS\n" + f_.in().detail());
   }
 
  private:
@@ -293,14 +294,14 @@ void read_cell_geometry() {
     }
   }
   // Records past the count are not read: a record the user added would be left out unseen.
+  // Blank lines and comment lines may follow the last record, as they stand in the heading.
   std::string rest;
-  while (f.in().next_line(rest))
-    if (rest.find_first_not_of(" \t") != std::string::npos)
-      fatal_stop("DXDY.INP: LINE " + std::to_string(f.in().line_number()) + " FOLLOWS THE " +
-                 std::to_string(DXDYOPT) +
-                 " RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE HOLDS MORE RECORDS "
-                 "THAN THE CARD SAYS\n" +
-                 f.in().detail());
+  if (f.next_data_line(rest))
+    fatal_stop("DXDY.INP: LINE " + std::to_string(f.in().line_number()) + " FOLLOWS THE " +
+               std::to_string(DXDYOPT) +
+               " RECORDS THAT CARD C9 VALUE 4 (DXDYOPT) COUNTS: THE FILE HOLDS MORE RECORDS "
+               "THAN THE CARD SAYS\n" +
+               f.in().detail());
   f.close();
 }
 

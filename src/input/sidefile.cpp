@@ -43,6 +43,19 @@ std::string SideFile::line80() {
   return s;
 }
 
+bool SideFile::next_data_line(std::string& line) {
+  while (in_.next_line(line))
+    if (holds_data(line)) return true;
+  return false;
+}
+
+bool SideFile::skip_to_data() {
+  std::string line;
+  if (!next_data_line(line)) return false;
+  in_.step_back();
+  return true;
+}
+
 void SideFile::cell_record_head(ListRead& r, i32 layout) {
   if (layout == 0) return;
   i32 lead = 0;
@@ -55,6 +68,18 @@ std::string SideFile::cell_record_text(i32 layout, i32 l, std::string_view value
   if (layout != 0) s += "3 INTEGERS, THEN ";
   s += values;
   return s;
+}
+
+bool holds_data(std::string_view line) {
+  const std::size_t a = line.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return false;
+  const auto digit = [&](std::size_t k) {
+    return k < line.size() && line[k] >= '0' && line[k] <= '9';
+  };
+  std::size_t k = a;
+  if (line[k] == '+' || line[k] == '-') ++k;
+  if (k < line.size() && line[k] == '.') return digit(k + 1);
+  return digit(k);
 }
 
 bool is_water_cell(i32 i, i32 j) {

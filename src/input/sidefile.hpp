@@ -59,6 +59,14 @@ class SideFile {
   void check(ListRead& r, std::string_view expected = {});
   // The next line as an 80-column record (header lines given to PARSE_REAL ...).
   std::string line80();
+  // After the last record the file may hold blank lines and comment lines, as its heading
+  // does: the next line that holds data (holds_data), taken into line, or false at the end
+  // of the file. A record the file holds past those it counts is found so.
+  bool next_data_line(std::string& line);
+  // Passes over the lines that hold no data before the next record, so that the next read
+  // starts on a line that holds data; false at the end of the file (a list that ends with
+  // the file may close with comment lines).
+  bool skip_to_data();
   void close() { in_.close(); }
 
   // Records in cell order: one record for each cell L = 2 .. LC - 1, in this order. When
@@ -102,6 +110,10 @@ class SideFile {
 i32 water_cell(std::string_view file, i32 n, i32 i, i32 j);
 // True when (i, j) lies inside the grid and holds a water cell.
 bool is_water_cell(i32 i, i32 j);
+// True when a line of a side file holds data: past its blanks and tabs it begins a number (a
+// digit, or a sign or point before one). Blank lines, comment lines ("C ...", "* ...",
+// "# ...") and captions hold none.
+bool holds_data(std::string_view line);
 
 template <class F>
 void SideFile::cell_records(i32 layout, std::string_view values, F&& take) {
