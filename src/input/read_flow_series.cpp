@@ -13,7 +13,8 @@ namespace {
 
 std::string points_of(i32 ns) { return "SERIES " + std::to_string(ns) + " POINT COUNT"; }
 
-// Sign option 1 keeps inflows only, -1 outflows only; any other value keeps the flow.
+// Sign option 1 keeps inflows only, -1 outflows only, 0 the flow as it is (the pre-scan
+// holds the option to these).
 f32 signed_flow(f32 q, i32 sign) {
   if (sign == 1) return std::max(q, 0.0f);
   if (sign == -1) return std::min(q, 0.0f);

@@ -36,6 +36,35 @@ void check(InputFile& f, ListRead& r, const Messages& m) {
   }
 }
 
+void header_stop(const InputFile& f, const Messages& m, const Header& h, int taken) {
+  std::string msg = m.read.find(f.name()) == std::string::npos ? m.read + ": " + f.name() : m.read;
+  msg += "\n" + f.detail() + "\n " + h.record;
+  const std::size_t k = static_cast<std::size_t>(std::max(taken, 0));
+  if (k < h.names.size())
+    msg += ": VALUE " + std::to_string(k + 1) + ", " + h.names[k] + ", DOES NOT READ";
+  else
+    msg += " DOES NOT READ";
+  fatal_stop(msg);
+}
+
+void option(const InputFile& f, const Header& h, int position, i32 v,
+            std::initializer_list<Choice> takes) {
+  std::string values;
+  std::size_t n = 0;
+  for (const Choice& c : takes) {
+    if (c.value == v) return;
+    values += n == 0 ? "" : (n + 1 == takes.size() ? " OR " : ", ");
+    values += std::to_string(c.value) + " (" + c.meaning + ")";
+    ++n;
+  }
+  const std::size_t k = static_cast<std::size_t>(position - 1);
+  std::string name = k < h.names.size() ? h.names[k] : std::string();
+  if (const std::size_t comma = name.find(','); comma != std::string::npos) name.resize(comma);
+  fatal_stop(f.name() + ": LINE " + std::to_string(f.line_number()) + ": " + h.record + ": VALUE " +
+             std::to_string(position) + ", " + name + ", IS " + std::to_string(v) + "; IT TAKES " +
+             values + "\n" + f.detail());
+}
+
 void skip_lines(InputFile& f, std::int64_t n, const Messages& m) {
   if (!skip_lines_quiet(f, n)) end_stop(f, m.end);
 }
@@ -73,6 +102,28 @@ const Messages& series_messages() {
   return m;
 }
 
+Header series_header(std::int64_t heading, bool retried, i32 ns,
+                     std::initializer_list<const char*> names) {
+  Header h;
+  h.heading = heading;
+  h.retried = retried;
+  h.record = "SERIES " + std::to_string(ns) + " HEADER";
+  for (const char* n : names) h.names.emplace_back(n);
+  return h;
+}
+
+Header concentration_header(std::int64_t heading, bool retried, i32 ns) {
+  return series_header(heading, retried, ns,
+                       {"THE LAYER OPTION, AN INTEGER", "THE NUMBER OF POINTS, AN INTEGER",
+                        "THE SECONDS PER TIME UNIT, A REAL", "THE TIME SHIFT, A REAL",
+                        "THE MULTIPLIER, A REAL", "THE ADDER, A REAL"});
+}
+
+void layer_option(const InputFile& f, const Header& h, i32 v) {
+  option(f, h, 1, v,
+         {{0, "ONE VALUE PER LAYER AT EACH TIME"}, {1, "ONE VALUE SPREAD BY LAYER WEIGHTS"}});
+}
+
 void scan_concentration_series(std::string_view upper_name, i32 nseries) {
   announce(upper_name);
   InputFile f;
@@ -81,7 +132,10 @@ void scan_concentration_series(std::string_view upper_name, i32 nseries) {
   for (i32 ns = 1; ns <= nseries; ++ns) {
     i32 itype = 0, npts = 0;
     f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-    read_retried(f, m, itype, npts, r1, r2, r3, r4);
+    // The reader passes over 15 heading lines.
+    const Header h = concentration_header(15, true, ns);
+    read_header(f, m, h, itype, npts, r1, r2, r3, r4);
+    layer_option(f, h, itype);
     NCONSERPTS = std::max(NCONSERPTS, npts);
     if (itype == 1) {
       read_values<f32>(f, m, KC);

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/common.hpp"
 #include "input/card.hpp"
+#include "input/sidefile.hpp"
 
 namespace kova::scan {
 
@@ -47,6 +50,50 @@ void read_retried(InputFile& f, const Messages& m, V&... v) {
     if (s == ReadStatus::END) end_stop(f, m.end);
   }
 }
+
+// A series header of a series file, for the header reads and the option checks below: the lines
+// the file's reader passes over at its top whatever they hold, whether lines that hold no data
+// (captions, comment lines) are passed over below them too, the text that names the header in
+// the messages ("SERIES 2 HEADER") and the name of each of its values ("THE NUMBER OF POINTS, AN
+// INTEGER").
+struct Header {
+  std::int64_t heading = 0;
+  bool retried = true;
+  std::string record;
+  std::vector<std::string> names;
+};
+
+// A value of a header that does not read: the scan's read message, the line, and the header, the
+// value and what it should be.
+[[noreturn]] void header_stop(const InputFile& f, const Messages& m, const Header& h, int taken);
+
+// A series header read as the reader reads it, past the lines that cannot be one: the file's
+// heading lines and, when retried, the lines below them that hold no data (captions, comments).
+// A line that holds data and does not read as the header stops the run naming the file, the
+// line and the value, where passing over it would read a later line as this header; the end
+// of the file stops it with the end message.
+template <class... V>
+void read_header(InputFile& f, const Messages& m, const Header& h, V&... v) {
+  for (;;) {
+    ListRead r = f.read();
+    (r >> ... >> v);
+    const ReadStatus s = r.status();
+    if (s == ReadStatus::OK) return;
+    if (s == ReadStatus::END) end_stop(f, m.end);
+    if (f.line_number() > h.heading && (!h.retried || holds_data(f.line())))
+      header_stop(f, m, h, r.taken());
+  }
+}
+
+// One value an option of a header takes, and what it means.
+struct Choice {
+  i32 value;
+  const char* meaning;
+};
+// Value position (from 1) of header h is an option: any value but those listed stops the run
+// naming the file, the line, the header, the option and the values it takes.
+void option(const InputFile& f, const Header& h, int position, i32 v,
+            std::initializer_list<Choice> takes);
 
 // As read_retried, but the end of the file ends the scan quietly: false there.
 template <class... V>
@@ -115,6 +162,14 @@ namespace kova::scan {
 // The series messages of the salinity-series family, which do not name the file (the
 // "SCANNING INPUT FILE" line before them does).
 const Messages& series_messages();
+
+// The header of series ns of a series file: heading lines, retried or not, and the names of its
+// values; the layer option of the concentration series, 0 or 1, as every file of that layout
+// holds it.
+Header series_header(std::int64_t heading, bool retried, i32 ns,
+                     std::initializer_list<const char*> names);
+Header concentration_header(std::int64_t heading, bool retried, i32 ns);
+void layer_option(const InputFile& f, const Header& h, i32 v);
 
 // Walks a concentration-series file of the salinity-series layout (SSER.INP, TSER.INP,
 // DSER.INP, SFSER.INP): for each series a header ITYPE, M and four reals (captions passed

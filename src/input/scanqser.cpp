@@ -1,5 +1,6 @@
 // Flow-series pre-scan: the longest series of QSER.INP sets NFLOWPTS. A negative point count
 // marks a series to be smoothed and still has |M| points, as the flow-series reader reads it.
+// The layer option takes 0 or 1, the sign option 1, -1 or 0.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,7 +18,16 @@ void SCANQSER() {
   for (i32 ns = 1; ns <= NFLOWSER; ++ns) {
     i32 itype = 0, count = 0, sign = 0;
     f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-    scan::read_retried(f, m, itype, count, r1, r2, r3, r4, sign);
+    // The reader passes over 14 heading lines.
+    const scan::Header h = scan::series_header(
+        14, true, ns,
+        {"THE LAYER OPTION, AN INTEGER", "THE NUMBER OF POINTS, AN INTEGER",
+         "THE SECONDS PER TIME UNIT, A REAL", "THE TIME SHIFT, A REAL", "THE MULTIPLIER, A REAL",
+         "THE ADDER, A REAL", "THE SIGN OPTION, AN INTEGER"});
+    scan::read_header(f, m, h, itype, count, r1, r2, r3, r4, sign);
+    scan::option(f, h, 1, itype,
+                 {{0, "ONE FLOW PER LAYER AT EACH TIME"}, {1, "A TOTAL FLOW SPREAD BY WEIGHTS"}});
+    scan::option(f, h, 7, sign, {{1, "INFLOW ONLY"}, {-1, "OUTFLOW ONLY"}, {0, "EITHER"}});
     const std::int64_t npts = std::llabs(std::int64_t{count});
     NFLOWPTS = scan::dimension(std::max<std::int64_t>(NFLOWPTS, npts), "NFLOWPTS", "QSER.INP");
     if (itype == 1) {

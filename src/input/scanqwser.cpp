@@ -1,6 +1,6 @@
 // Withdrawal/return series pre-scan: the longest series of QWRS.INP sets NWRPTS. Form 0
-// points hold time and flow; other forms add one concentration rise per constituent, which
-// with water quality on includes the water-quality variables (card C02 of WQ3DWC.INP).
+// points hold time and flow; form 1 adds one concentration rise per constituent, which with
+// water quality on includes the water-quality variables (card C02 of WQ3DWC.INP).
 #include <algorithm>
 
 #include "common/run.hpp"
@@ -29,7 +29,15 @@ void SCANQWSER() {
   for (i32 ns = 1; ns <= NWRSER; ++ns) {
     i32 itype = 0, npts = 0;
     f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-    scan::read_retried(f, m, itype, npts, r1, r2, r3, r4);
+    // The reader passes over 16 heading lines.
+    const scan::Header h = scan::series_header(
+        16, true, ns,
+        {"THE CONCENTRATION OPTION, AN INTEGER", "THE NUMBER OF POINTS, AN INTEGER",
+         "THE SECONDS PER TIME UNIT, A REAL", "THE TIME SHIFT, A REAL", "THE MULTIPLIER, A REAL",
+         "THE ADDER, A REAL"});
+    scan::read_header(f, m, h, itype, npts, r1, r2, r3, r4);
+    scan::option(f, h, 1, itype,
+                 {{0, "TIME AND FLOW ONLY"}, {1, "TIME, FLOW AND THE RISE OF EVERY CONSTITUENT"}});
     NWRPTS = std::max(NWRPTS, npts);
     const std::int64_t values = itype == 0 ? 2 : 2 + nc;
     for (i32 p = 1; p <= npts; ++p) scan::read_values<f32>(f, m, values);

@@ -228,7 +228,23 @@ void scan_concentration_files() {
       f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
       if (!scan::read_retried_quiet(f, itype, npts, r1, r2, r3, r4)) break;
       NWQCSRPTS = std::max(NWQCSRPTS, npts);
-      if (!scan::skip_lines_quiet(f, std::max(npts, 0))) break;
+      // The series the control file counts are walked as the reader reads them, their layer
+      // option held to its values; past them the walk passes over a line a point.
+      if (ns > NWQCSER(n)) {
+        if (!scan::skip_lines_quiet(f, std::max(npts, 0))) break;
+        continue;
+      }
+      scan::layer_option(f, scan::concentration_header(15, true, ns), itype);
+      const auto record = [&](std::int64_t values) {
+        ListRead r = f.read();
+        f32 v = 0;
+        for (std::int64_t k = 0; k < values; ++k) r >> v;
+        return r.status() == ReadStatus::OK;
+      };
+      bool whole = itype != 1 || record(KC);
+      for (i32 p = 1; whole && p <= npts; ++p)
+        whole = record(itype == 1 ? 2 : 1 + std::int64_t{KC});
+      if (!whole) break;
     }
   }
   NCONSERPTS = std::max(NCONSERPTS, NWQCSRPTS);

@@ -2,7 +2,7 @@
 // SNSER.INP raises NCONSERPTS. The records are walked as the class-file reader reads them:
 // a series header of two integers and four reals, in the sediment files one scale record
 // per class after the first, a weights record under layer option 1, then per point one
-// record per class; a record may run over several lines.
+// record per class; a record may run over several lines. The layer option takes 0 or 1.
 #include <algorithm>
 
 #include "input/input.hpp"
@@ -24,7 +24,9 @@ void scan_class_series(std::string_view name, i32 nclass, i32 nseries, bool clas
   for (i32 ns = 1; ns <= nseries; ++ns) {
     i32 itype = 0, npts = 0;
     f32 r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-    scan::read(f, m, itype, npts, r1, r2, r3, r4);
+    const scan::Header h = scan::concentration_header(15, false, ns);
+    scan::read_header(f, m, h, itype, npts, r1, r2, r3, r4);
+    scan::layer_option(f, h, itype);
     NCONSERPTS = std::max(NCONSERPTS, npts);
     if (class_scales)
       for (i32 nt = 2; nt <= nclass; ++nt) scan::read_values<f32>(f, m, 2);

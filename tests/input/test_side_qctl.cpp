@@ -1,6 +1,6 @@
 // Rating tables of the hydraulic structures: the four table kinds with their known values,
-// kinds outside 0 to 3, the pre-scan walking the N x N tables as the reader does, the check
-// copy in the output folder, and the stops on bad input.
+// the pre-scan walking the N x N tables as the reader does, the check copy in the output
+// folder, and the stops on bad input.
 #include "input/input.hpp"
 #include "input/side_fields_fixture.hpp"
 
@@ -12,15 +12,13 @@ using testing::Sizes;
 
 class SideQctl : public testing::SideFields {
  protected:
-  // The four kinds with two points each in a two-layer model, and a kind 5 between them.
+  // The four kinds with two points each in a two-layer model.
   static std::string four_kinds() {
     return header_text(14) +
            // kind 0, F 2, A 1: flows 3 and 4 become 8 and 10
            "0 2 0.1 1.0 0.2 1.0 2.0 1.0 5.0\n0.5 3 4\n1.5 5 6\n"
            // kind 1, F 1, A 0: fractions 0.25 / 0.75 of a total of 8 give 2 and 6
            "1 2 0 1 0 1 1.0 0.0 0\n0.25 0.75\n0.5 8\n1.5 4\n"
-           // kind 5 has no records
-           "5 7 0 1 0 1 1 0 0\n"
            // kind 2: downstream outer, upstream inner
            "2 2 0 1 0 1 1.0 0.0 0\n10 1 1 2\n11 1 3 4\n10 2 5 6\n11 2 7 8\n"
            // kind 3: fractions, then one total per record, x0.5 after adding 2
@@ -36,7 +34,7 @@ class SideQctl : public testing::SideFields {
 };
 
 TEST_F(SideQctl, EveryKindStoresScaledFlowsByLayer) {
-  size_for_tables(5, 2);
+  size_for_tables(4, 2);
   write("QCTL.INP", four_kinds());
   EXPECT_EQ(run(), "READING QCTL.INP\n");
   EXPECT_EQ(STRTABINT(1), 2);
@@ -50,31 +48,29 @@ TEST_F(SideQctl, EveryKindStoresScaledFlowsByLayer) {
   EXPECT_FLOAT_EQ(QCTLTAB(1, 1, 1, 2), 2.0f);
   EXPECT_FLOAT_EQ(QCTLTAB(1, 1, 2, 2), 6.0f);
   EXPECT_FLOAT_EQ(QCTLTAB(2, 1, 2, 2), 3.0f);
-  EXPECT_EQ(STRTABINT(3), 7);
-  EXPECT_EQ(QCTLTAB(1, 1, 1, 3), 0.0f);
-  EXPECT_FLOAT_EQ(QCTLSERA(2, 4), 11.0f);
-  EXPECT_FLOAT_EQ(QCTLSERB(2, 4), 2.0f);
-  EXPECT_FLOAT_EQ(QCTLTAB(2, 1, 1, 4), 3.0f);
-  EXPECT_FLOAT_EQ(QCTLTAB(1, 2, 2, 4), 6.0f);
-  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 4), 8.0f);
-  EXPECT_FLOAT_EQ(QCTLTAB(1, 1, 1, 5), 1.0f);
-  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 5), 2.5f);
+  EXPECT_FLOAT_EQ(QCTLSERA(2, 3), 11.0f);
+  EXPECT_FLOAT_EQ(QCTLSERB(2, 3), 2.0f);
+  EXPECT_FLOAT_EQ(QCTLTAB(2, 1, 1, 3), 3.0f);
+  EXPECT_FLOAT_EQ(QCTLTAB(1, 2, 2, 3), 6.0f);
+  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 3), 8.0f);
+  EXPECT_FLOAT_EQ(QCTLTAB(1, 1, 1, 4), 1.0f);
+  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 4), 2.5f);
   // The fractions of the last table read stay in the shared weights.
   EXPECT_FLOAT_EQ(CSERLAYWT(1), 0.5f);
 }
 
 TEST_F(SideQctl, PreScanSizesTheTwoValuedTablesTheReaderReads) {
   write("QCTL.INP", four_kinds());
-  NCTLTAB = 5;
+  NCTLTAB = 4;
   KC = 2;
   ::testing::internal::CaptureStdout();
   SCANQCTL();
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(NSTRUCTPTS, 7);
-  EXPECT_EQ(NSTRUCTPTS2, 7);
-  size_for_tables(5, NSTRUCTPTS);
+  EXPECT_EQ(NSTRUCTPTS, 2);
+  EXPECT_EQ(NSTRUCTPTS2, 2);
+  size_for_tables(4, NSTRUCTPTS);
   run();
-  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 5), 2.5f);
+  EXPECT_FLOAT_EQ(QCTLTAB(2, 2, 2, 4), 2.5f);
 }
 
 TEST_F(SideQctl, WithoutStructuresTheFileIsNotOpenedAndWithoutTablesOnlyItsHeaderIsRead) {
@@ -88,7 +84,7 @@ TEST_F(SideQctl, WithoutStructuresTheFileIsNotOpenedAndWithoutTablesOnlyItsHeade
 }
 
 TEST_F(SideQctl, CheckCopyInTheOutputFolderShowsTheStoredTables) {
-  size_for_tables(5, 2);
+  size_for_tables(4, 2);
   IDEBUG = true;
   write("QCTL.INP", four_kinds());
   // A check copy of an earlier run is replaced.
@@ -104,7 +100,7 @@ TEST_F(SideQctl, CheckCopyInTheOutputFolderShowsTheStoredTables) {
   EXPECT_NE(ck.find("\n    1 .5000E+00 .8000E+01 .1000E+02\n"), std::string::npos) << ck;
   EXPECT_NE(ck.find("\n    2    2 .1100E+02 .2000E+01 .2500E+01 .2500E+01\n"), std::string::npos)
       << ck;
-  EXPECT_EQ(testing::count_in(ck, "CONTROL TABLE NS ="), 5);
+  EXPECT_EQ(testing::count_in(ck, "CONTROL TABLE NS ="), 4);
 }
 
 TEST_F(SideQctl, ManyLayersContinueTheCheckLinesUnderTheFirstFlow) {

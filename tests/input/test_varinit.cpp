@@ -197,11 +197,11 @@ TEST(Varinit, DimensionsFollowTheScannedCounts) {
        {{"C22", "0 0 0 2 1 0 0 0 0 0 0"}},
        {{"SSER.INP", sser}, {"TSER.INP", conc_series(12)}},
        {{"NCONSERPTS", 12}, {"NCONSERDIM", 2}}},
-      {"PSER.INP form 2 has no points",
+      {"PSER.INP type 1 has a second header and two elevations a point",
        {{"C16", "0 0 0 0 0 0 2 1.0"}},
-       {{"PSER.INP",
-         "2 7 86400.0 0.0 1.0 0.0\n0 3 86400.0 0.0 1.0 0.0\n0.0 1.0\n1.0 1.0\n2.0 1.0\n"}},
-       {{"NELEVPTS", 7}}},
+       {{"PSER.INP", "1 4 86400.0 0.0 1.0 0.0 0.0\n1.0 0.0 0.0\n" + header_lines(4, "0.0 1.0 2.0") +
+                         "0 3 86400.0 0.0 1.0 0.0 0.0\n0.0 1.0\n1.0 1.0\n2.0 1.0\n"}},
+       {{"NELEVPTS", 4}}},
       {"QSER.INP: a negative count is |M| points to smooth",
        {{"C23", "0 0 2 0 0 0 0 0"}},
        {{"QSER.INP", "0 -6 86400.0 0.0 1.0 0.0 0\n" + std::string("0.0 1.0 1.0 1.0\n") +
