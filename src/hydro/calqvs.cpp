@@ -31,15 +31,34 @@ void run_jet_model() {
 
 bool has_downstream(i32 nctl) { return STRUCT_ID(nctl) != 0 || STRV3(nctl) != 0; }
 
-std::string without_last_newline(std::string s) {
-  if (!s.empty() && s.back() == '\n') s.pop_back();
+// A value as the free-format writer writes it, with its leading blank and no line end.
+std::string list_text(f32 v) {
+  std::string s = (ListOut() << v).str();
+  s.pop_back();
   return s;
 }
 
-// The records of a head outside a rating table; the fatal stop writes them to the console
-// and then to KOVALOG.OUT.
+// What a look-up outside a rating table names after its records: the structure's row of card
+// C32 and its cell, the table of QCTL.INP, the step, the value looked up against the table's
+// range, and where that value comes from.
+std::string table_cause(i32 nctl, i32 nctlt, const char* what, f32 v, const FArray<f32, 2>& axis,
+                        const char* from) {
+  const i32 n = STRTABINT(nctlt);
+  std::string s = "CARD C32 ROW " + std::to_string(nctl) +
+                  " (THE STRUCTURE OUT OF CELL I,J = " + std::to_string(STRUCT_IU(nctl)) + " " +
+                  std::to_string(STRV1(nctl)) + ", TYPE " + std::to_string(STRV4(nctl)) +
+                  ") LOOKS UP TABLE " + std::to_string(nctlt) + " OF QCTL.INP AT STEP " +
+                  std::to_string(N) + " WITH " + what + " =" + list_text(v) +
+                  ", OUTSIDE THE TABLE'S " + std::to_string(n) + " VALUES FROM" +
+                  list_text(n >= 1 ? axis(1, nctlt) : 0.0f) + " TO" +
+                  list_text(n >= 1 ? axis(n, nctlt) : 0.0f) + ": " + from;
+  return s;
+}
+
+// The records of a head outside a rating table, then its cause; the fatal stop writes them to
+// the console and then to KOVALOG.OUT.
 [[noreturn]] void table_stop(const char* title, i32 nctl, i32 nctlt, f32 selu, f32 hu, f32 seld,
-                             f32 hd, bool axes) {
+                             f32 hd, bool axes, const std::string& cause) {
   std::string s = std::string(title) + "\n";
   s += (Fmt("(' NCTL,NCTLT,IU,JU,ID,JD = ',6I5)")
         << nctl << nctlt << STRUCT_IU(nctl) << STRV1(nctl) << STRUCT_ID(nctl) << STRV3(nctl))
@@ -51,7 +70,7 @@ std::string without_last_newline(std::string s) {
           << QCTLSERA(1, nctlt) << QCTLSERA(n, nctlt) << QCTLSERB(1, nctlt) << QCTLSERB(n, nctlt))
              .str();
   }
-  fatal_stop(without_last_newline(s));
+  fatal_stop(s + cause);
 }
 
 // The interval m1, m1 + 1 of an ascending axis that holds h, searched upwards from the first
@@ -104,9 +123,19 @@ void single_valued_structure(i32 nctl, i32 timelevel) {
   } else {
     if (type == 1) h = std::sqrt(h);
     const i32 m1 = axis_interval(h, n, [&](i32 m) { return QCTLSERA(m, nctlt); });
-    if (m1 == 0)
+    if (m1 == 0) {
+      const char* what = type == -1 ? "THE UPSTREAM DEPTH"
+                         : type == 0
+                             ? "THE HEAD (UPSTREAM ELEVATION x WEIGHT - DOWNSTREAM x WEIGHT)"
+                             : "THE SQUARE ROOT OF THE HEAD (UPSTREAM ELEVATION x WEIGHT - "
+                               "DOWNSTREAM x WEIGHT)";
       table_stop(" SINGLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS ", nctl, nctlt, hu, HP(lu), hd,
-                 HP(ld), false);
+                 HP(ld), false,
+                 table_cause(nctl, nctlt, what, h, QCTLSERA,
+                             "THE TABLE MUST SPAN EVERY HEAD THE RUN REACHES: ITS HEADS AND "
+                             "THE OFFSETS AND WEIGHTS OF ITS HEADER (QCTL.INP), OR THE DEPTH "
+                             "AND BED OF THE CELL (DXDY.INP, CARD C11), DO NOT FIT"));
+    }
     const i32 m2 = m1 + 1;
     const f32 span = QCTLSERA(m2, nctlt) - QCTLSERA(m1, nctlt);
     const f32 w1 = (QCTLSERA(m2, nctlt) - h) / span;
@@ -152,13 +181,19 @@ void double_valued_structure(i32 nctl) {
     const f32 sdmin = QCTLSERB(1, nctlt) + 0.001f;
     if (sd <= sdmin) sd = sdmin;
     const i32 mu1 = axis_interval(su, n, [&](i32 m) { return QCTLSERA(m, nctlt); });
+    const char* fit =
+        "THE TABLE MUST SPAN EVERY ELEVATION THE RUN REACHES: ITS ELEVATIONS AND THE OFFSETS OF "
+        "ITS HEADER (QCTL.INP), OR THE DEPTHS AND BEDS OF THE CELLS (DXDY.INP, CARD C11), DO NOT "
+        "FIT";
     if (mu1 == 0)
       table_stop(" DOUBLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS, UP ", nctl, nctlt, su, HP(lu),
-                 sd, HP(ld), true);
+                 sd, HP(ld), true,
+                 table_cause(nctl, nctlt, "THE UPSTREAM ELEVATION", su, QCTLSERA, fit));
     const i32 md1 = axis_interval(sd, n, [&](i32 m) { return QCTLSERB(m, nctlt); });
     if (md1 == 0)
       table_stop(" DOUBLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS, DW ", nctl, nctlt, su, HP(lu),
-                 sd, HP(ld), true);
+                 sd, HP(ld), true,
+                 table_cause(nctl, nctlt, "THE DOWNSTREAM ELEVATION", sd, QCTLSERB, fit));
     const i32 mu2 = mu1 + 1, md2 = md1 + 1;
     const f32 uspan = QCTLSERA(mu2, nctlt) - QCTLSERA(mu1, nctlt);
     const f32 wu1 = (QCTLSERA(mu2, nctlt) - su) / uspan;

@@ -1,10 +1,13 @@
 // Rating tables of the hydraulic structures (QCTL.INP): flow per layer [m3/s] against one
 // head value (kinds 0, 1) or against an upstream and a downstream value (kinds 2, 3), with
-// one flow per layer or one total spread by layer fractions, stored as (Q + A) x F. Under
-// IDEBUG the stored tables are echoed to #output/qctlck.inp.
+// one flow per layer or one total spread by layer fractions, stored as (Q + A) x F; the heads
+// of a table ascend. Under IDEBUG the stored tables are echoed to #output/qctlck.inp.
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "input/card.hpp"
 #include "input/side_fields.hpp"
 #include "state/state.hpp"
 
@@ -45,6 +48,28 @@ void echo_table(TextOut& ck, i32 nt, i32 kind, i32 n, f32 fq, f32 aq) {
   }
 }
 
+// The line that gave each head of a table its value, for the messages.
+using HeadLines = std::vector<std::string>;
+
+// The heads of a table are looked up interval by interval from the first: they must not fall.
+void check_heads(SideFile& f, i32 nt, i32 kind, i32 n, const HeadLines& up, const HeadLines& down) {
+  const auto falls = [&](const FArray<f32, 2>& axis, const char* what, const HeadLines& lines) {
+    for (i32 m = 2; m <= n; ++m)
+      if (axis(m, nt) < axis(m - 1, nt))
+        fatal_stop(f.name() + ": TABLE " + std::to_string(nt) + ": THE " + what + " OF POINT " +
+                   std::to_string(m) + " =" + list_text(axis(m, nt)) + " IS BELOW THAT OF POINT " +
+                   std::to_string(m - 1) + " =" + list_text(axis(m - 1, nt)) +
+                   ": THE HEADS OF A RATING TABLE ASCEND, AS IT IS LOOKED UP FROM ITS FIRST\n" +
+                   lines[static_cast<std::size_t>(m)]);
+  };
+  if (two_valued(kind)) {
+    falls(QCTLSERA, "UPSTREAM ELEVATION", up);
+    falls(QCTLSERB, "DOWNSTREAM ELEVATION", down);
+  } else {
+    falls(QCTLSERA, "HEAD", up);
+  }
+}
+
 }  // namespace
 
 void read_qctl() {
@@ -65,7 +90,7 @@ void read_qctl() {
                      QCTLSERD(nt), QCTLSERC(nt), QCTLSERF(nt), QCTLSERE(nt), fq, aq,
                      STRTABREAL(nt));
     const i32 n = STRTABINT(nt);
-    // Kinds outside 0 to 3 have no records: the next line is the next table's header.
+    // Kinds outside 0 to 3, which the pre-scan refuses, would have no records.
     if (kind >= 0 && kind <= 3) {
       f.check_count(table_text(nt, "POINT COUNT"), n, "NSTRUCTPTS", NSTRUCTPTS);
       if (two_valued(kind))
@@ -78,6 +103,8 @@ void read_qctl() {
       const i32 nd = two_valued(kind) ? n : std::min(n, 1);
       const std::int64_t nrec = std::int64_t{nd} * std::max(n, 0);
       const std::int64_t values = (two_valued(kind) ? 2 : 1) + (one_total(kind) ? 1 : KC);
+      HeadLines up(static_cast<std::size_t>(std::max(n, 0)) + 1);
+      HeadLines down(up.size());
       for (i32 md = 1; md <= nd; ++md) {
         for (i32 mu = 1; mu <= n; ++mu) {
           const std::int64_t rec = std::int64_t{md - 1} * n + mu;
@@ -92,12 +119,14 @@ void read_qctl() {
           }
           f.check(r, table_text(nt, "RECORD " + std::to_string(rec) + " OF " +
                                         std::to_string(nrec) + ": " + reals_text(values)));
+          up[static_cast<std::size_t>(mu)] = down[static_cast<std::size_t>(md)] = f.in().detail();
           for (i32 k = 1; k <= KC; ++k) {
             QCTLTAB(mu, md, k, nt) =
                 one_total(kind) ? (q + aq) * fq * CSERLAYWT(k) : (QCTLTAB(mu, md, k, nt) + aq) * fq;
           }
         }
       }
+      check_heads(f, nt, kind, n, up, down);
     }
     if (ck) echo_table(*ck, nt, kind, n, fq, aq);
   }

@@ -202,13 +202,34 @@ TEST_F(StructureStop, HeadOutsideItsTableStopsWithTheExactRecords) {
       {"double, upstream", 2, 2, -6.0f, -9.0f},
       {"double, downstream", 2, 2, -8.0f, -5.0f},
   };
+  // After the records: the row of card C32, the table, the step, the value against the table's
+  // range, and what must fit.
+  const std::string head_fit =
+      ": THE TABLE MUST SPAN EVERY HEAD THE RUN REACHES: ITS HEADS AND THE OFFSETS AND WEIGHTS OF "
+      "ITS HEADER (QCTL.INP), OR THE DEPTH AND BED OF THE CELL (DXDY.INP, CARD C11), DO NOT FIT\n";
+  const std::string elevation_fit =
+      ": THE TABLE MUST SPAN EVERY ELEVATION THE RUN REACHES: ITS ELEVATIONS AND THE OFFSETS OF "
+      "ITS HEADER (QCTL.INP), OR THE DEPTHS AND BEDS OF THE CELLS (DXDY.INP, CARD C11), DO NOT "
+      "FIT\n";
   const std::string want[] = {
       " SINGLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS \n" + id +
-          " SELU,HU,SELD,HD =     0.3000E+01    0.1300E+02   -0.4000E+01    0.6000E+01\n",
+          " SELU,HU,SELD,HD =     0.3000E+01    0.1300E+02   -0.4000E+01    0.6000E+01\n" +
+          "CARD C32 ROW 1 (THE STRUCTURE OUT OF CELL I,J = 2 2, TYPE 0) LOOKS UP TABLE 1 OF "
+          "QCTL.INP AT STEP 5 WITH THE HEAD (UPSTREAM ELEVATION x WEIGHT - DOWNSTREAM x WEIGHT) = "
+          "7.0, OUTSIDE THE TABLE'S 4 VALUES FROM 0.0 TO 6.0" +
+          head_fit,
       " DOUBLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS, UP \n" + id2 +
-          " SELU,HU,SELD,HD =    -0.6000E+01    0.4000E+01   -0.9000E+01    0.1000E+01\n" + axes,
+          " SELU,HU,SELD,HD =    -0.6000E+01    0.4000E+01   -0.9000E+01    0.1000E+01\n" + axes +
+          "CARD C32 ROW 1 (THE STRUCTURE OUT OF CELL I,J = 2 2, TYPE 2) LOOKS UP TABLE 2 OF "
+          "QCTL.INP AT STEP 5 WITH THE UPSTREAM ELEVATION = -6.0, OUTSIDE THE TABLE'S 4 VALUES "
+          "FROM -10.0 TO -7.0" +
+          elevation_fit,
       " DOUBLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS, DW \n" + id2 +
-          " SELU,HU,SELD,HD =    -0.8000E+01    0.2000E+01   -0.5000E+01    0.5000E+01\n" + axes,
+          " SELU,HU,SELD,HD =    -0.8000E+01    0.2000E+01   -0.5000E+01    0.5000E+01\n" + axes +
+          "CARD C32 ROW 1 (THE STRUCTURE OUT OF CELL I,J = 2 2, TYPE 2) LOOKS UP TABLE 2 OF "
+          "QCTL.INP AT STEP 5 WITH THE DOWNSTREAM ELEVATION = -5.0, OUTSIDE THE TABLE'S 4 VALUES "
+          "FROM -10.0 TO -7.0" +
+          elevation_fit,
   };
   for (int i = 0; i < 3; ++i) {
     const StopCase& c = cases[i];
