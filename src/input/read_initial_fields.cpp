@@ -3,7 +3,9 @@
 // cell records of SALT, TEMP, DYE, SFL, TOXW/TOXB, SEDW/SEDB, SNDW/SNDB; then the bed-layer
 // thickness and density files and the consolidation map. Values are stored as read.
 #include <algorithm>
+#include <limits>
 
+#include "input/card.hpp"
 #include "input/side_fields.hpp"
 #include "state/state.hpp"
 
@@ -55,11 +57,38 @@ void read_single(const char* name, FArray<f32, 2>& field) {
   f.close();
 }
 
+// The sediment concentrations of SEDW.INP and SNDW.INP [g/m3]: none is negative (mass out of
+// nothing) and none is above the density of the class's own grains, SSG x 1.0E6 g/m3 (card C39
+// or C41 value 4), which water full of them would hold: such a start can never be, and would
+// fill the bed above the water surface within a few steps.
+void check_sediment(SideFile& f, i32 nt, i32 l, const FArray<f32, 3>& field, i32 n0) {
+  // The class cards hold the specific gravity above 1 whenever the group is transported; a
+  // gravity they have not given bounds nothing.
+  const f32 gravity = SEDCLASSP1(n0 + nt);
+  const f32 grains = gravity > 1.0f ? gravity * 1.0e6f : std::numeric_limits<f32>::max();
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 c = field(l, k, nt);
+    if (c >= 0.0f && c <= grains) continue;
+    fatal_stop(f.name() + ": BLOCK " + std::to_string(nt) + " (CLASS " + std::to_string(nt) +
+               "), CELL RECORD " + std::to_string(l - 1) + " (L = " + std::to_string(l) +
+               ", I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) + "), LAYER " +
+               std::to_string(k) + ": THE CONCENTRATION" + list_text(c) + " G/M3 " +
+               (c < 0.0f ? std::string("IS NEGATIVE")
+                         : "IS ABOVE THE" + list_text(grains) +
+                               " G/M3 THE CLASS'S GRAINS WEIGH (SPECIFIC GRAVITY" +
+                               list_text(SEDCLASSP1(n0 + nt)) + ", CARD " +
+                               (n0 == 0 ? "C39" : "C41") + " VALUE 4): NO WATER HOLDS MORE") +
+               "\n" + f.in().detail());
+  }
+}
+
 // TOXW.INP, SEDW.INP, SNDW.INP: per class 8 header lines, the layout switch (and in
 // TOXW.INP a kept integer), KC values a cell. A file from which nothing is read (no class,
-// or a toxic form that takes no water file) is not opened; its progress line stays.
+// or a toxic form that takes no water file) is not opened; its progress line stays. The
+// sediment files (class index n0 + nt in the class tables, n0 >= 0) have their values held to
+// what water can hold.
 void read_column_classes(const char* name, FArray<f32, 3>& field, i32 nclass, bool open,
-                         FArray<i32, 1>* header) {
+                         FArray<i32, 1>* header, i32 n0 = -1) {
   if (!open || nclass <= 0) {
     SideFile unread(name, SideFile::Need::NotRead);
     return;
@@ -75,6 +104,7 @@ void read_column_classes(const char* name, FArray<f32, 3>& field, i32 nclass, bo
     }
     f.cell_records(layout, reals_text(KC), [&](i32 l, ListRead& r) {
       for (i32 k = 1; k <= KC; ++k) r >> field(l, k, nt);
+      if (n0 >= 0 && r.status() == ReadStatus::OK) check_sediment(f, nt, l, field, n0);
     });
   }
   f.close();
@@ -187,7 +217,7 @@ void read_initial_fields() {
         SEDINIT, [](i32 ns) { return SEDCLASPB(ns); }, SEDBINIT,
         [](i32 ns) { return SEDBIDEF(ns); }, NSED);
     if (fresh(6) && (BEDICOPT == 1 || BEDICOPT == 3))
-      read_column_classes("SEDW.INP", SEDINIT, NSED, true, nullptr);
+      read_column_classes("SEDW.INP", SEDINIT, NSED, true, nullptr, 0);
     if (fresh(6) && !SEDZLJON && (BEDICOPT == 2 || BEDICOPT == 3))
       read_bed_classes("SEDB.INP", SEDBINIT, NSED, true, SEDBEDI, true);
   }
@@ -199,7 +229,7 @@ void read_initial_fields() {
         SNDINIT, [](i32 nx) { return SEDCLASPB(NSED + nx); }, SNDBINIT,
         [](i32 nx) { return SEDBIDEF(NSED + nx); }, NSND);
     if (fresh(7) && (BEDICOPT == 1 || BEDICOPT == 3))
-      read_column_classes("SNDW.INP", SNDINIT, NSND, true, nullptr);
+      read_column_classes("SNDW.INP", SNDINIT, NSND, true, nullptr, NSED);
     if (fresh(7) && (BEDICOPT == 2 || BEDICOPT == 3))
       read_bed_classes("SNDB.INP", SNDBINIT, NSND, true, SNDBEDI, true);
   }

@@ -5,6 +5,7 @@
 // water column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell that
 // was deep, stops the run after the crash restart.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/blocks.hpp"
@@ -116,12 +117,25 @@ std::string morph_stop_lines(i32 l) {
   return s + layers.str();
 }
 
-void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss) {
+void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss, i32 first) {
   kovalog().text(lines);
   RESTOUT(1);
   if (dryloss) write_dryloss_morph();
-  fatal_stop("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: " +
-             std::to_string(ncells));
+  const auto m = [](f32 v) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.4g", static_cast<double>(v));
+    return std::string(s);
+  };
+  const i32 l = first;
+  fatal_stop(
+      "NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: " + std::to_string(ncells) +
+      "\n THE FIRST, CELL I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
+      " (L = " + std::to_string(l) + "), AT STEP " + std::to_string(N) + ": ITS BED ROSE BY " +
+      m(BELV(l) - BELVINIT(l)) + " M IN THE STEP, FROM " + m(BELVINIT(l)) + " TO " + m(BELV(l)) +
+      " M, ABOVE THE WATER SURFACE AT " + m(BELVINIT(l) + H1P(l)) + " M (DEPTH " + m(HP(l)) +
+      " M): MORE SEDIMENT SETTLED OUT OF ITS WATER THAN ITS DEPTH CAN HOLD (THE "
+      "CONCENTRATIONS OF SEDW.INP OR SNDW.INP, OF A CONCENTRATION SERIES OR OF AN OPEN "
+      "BOUNDARY), OR THE STEP (CARD C7) IS TOO LONG FOR THE BED'S CHANGE");
 }
 
 void sediment_morphology() {
@@ -138,7 +152,11 @@ void sediment_morphology() {
   }
   MORPHCELLS = stops;
   MORPHFLAG = stops > 0 ? 1 : 0;
-  if (MORPHFLAG == 1) morph_depth_stop(lines, MORPHCELLS, DRYLOSSOPT < 0 && IDEBUG);
+  if (MORPHFLAG == 1) {
+    i32 first = 2;
+    while (first < LA && (MORPHLOG(first) & kLogStop) == 0) ++first;
+    morph_depth_stop(lines, MORPHCELLS, DRYLOSSOPT < 0 && IDEBUG, first);
+  }
   if (!lines.empty()) kovalog().text(lines);
 
   blocks_parallel(NDOMAIN, DOMAINSIZE, LA,

@@ -178,7 +178,8 @@ std::string morph_stop_lines(i32 l);
 
 // The stop of a morphology update that left ncells cells with a negative depth: the given
 // log lines to KOVALOG.OUT, the crash restart CRASHST.OUT, DRYLOSS.OUT when dryloss, then
-// "NEG DEPTH DUE TO MORPH CHANGE" with the cell count through the fatal stop.
-[[noreturn]] void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss);
+// "NEG DEPTH DUE TO MORPH CHANGE" with the cell count through the fatal stop, and the first
+// such cell (first), the step, how far its bed rose and where the sediment can have come from.
+[[noreturn]] void morph_depth_stop(const std::string& lines, i32 ncells, bool dryloss, i32 first);
 
 }  // namespace kova

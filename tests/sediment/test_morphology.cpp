@@ -188,6 +188,13 @@ TEST_F(Morphology, DeepCellBelowZeroStopsTheRunAfterItsLines) {
     EXPECT_NE(log.find("NEG DEPTH DUE TO MORPH CHANGE\nCELLS WITH A NEGATIVE DEPTH: 2"),
               std::string::npos)
         << log;
+    // The first cell, its bed's rise over the water it had and where the sediment came from.
+    EXPECT_NE(log.find(" THE FIRST, CELL I,J = 1 1 (L = 2), AT STEP " + std::to_string(N) +
+                       ": ITS BED ROSE BY 0.2 M IN THE STEP, FROM -2 TO -1.8 M, ABOVE THE WATER "
+                       "SURFACE AT -1.85 M (DEPTH -0.05 M): MORE SEDIMENT SETTLED OUT OF ITS "
+                       "WATER THAN ITS DEPTH CAN HOLD (THE CONCENTRATIONS OF SEDW.INP"),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(std::filesystem::exists("#output/CRASHST.OUT"));
     if (dryloss)
       EXPECT_EQ(read("#output/DRYLOSS.OUT"),

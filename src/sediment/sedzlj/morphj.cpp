@@ -66,11 +66,12 @@ void MORPHJ() {
   }
   for (i32 l = 2; l <= LA; ++l) set_depth(l);
   std::string records;
-  i32 failed = 0;
+  i32 failed = 0, first = 0;
   for (i32 l = 2; l <= LA; ++l) {
     if (HP(l) > 0.0f) continue;
     if (std::fabs(H1P(l)) >= HWETMIN) {
       records += failure_records(l);
+      if (failed == 0) first = l;
       ++failed;
     } else {
       HP(l) = 0.9f * HDRYMIN;
@@ -78,7 +79,7 @@ void MORPHJ() {
       set_depth(l);
     }
   }
-  if (failed > 0) morph_depth_stop(records, failed, DRYLOSSOPT < 0);
+  if (failed > 0) morph_depth_stop(records, failed, DRYLOSSOPT < 0, first);
   rescale_by_depth(2, LA);
 }
 
