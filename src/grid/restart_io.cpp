@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "state/state.hpp"
 
@@ -413,16 +414,18 @@ const char* const kGroupNames[8] = {
     "",       "SALINITY",          "TEMPERATURE", "DYE", "SHELLFISH LARVAE",
     "TOXICS", "COHESIVE SEDIMENT", "SAND"};
 
-// The one size in which the file differs from this run, in words, or nothing when no single
-// change of a group, the layer count, the bed layers or the cell count makes it fit.
-std::string what_differs() {
+// The one size in which the file differs from this run, in words, or empty text when no single
+// change of a group, the layer count, the bed layers or the cell count makes it fit; nothing
+// when its lines hold as many values as this run's records do, so that the sizes are not what
+// stopped the read.
+std::optional<std::string> what_differs() {
   const auto path = find_input("restart.inp");
-  if (!path) return {};
+  if (!path) return std::string();
   InputFile in;
-  if (!in.open(*path, kName)) return {};
+  if (!in.open(*path, kName)) return std::string();
   std::vector<i32> file;
   std::string line;
-  if (!in.next_line(line)) return {};
+  if (!in.next_line(line)) return std::string();
   while (in.next_line(line)) {
     i32 n = 0;
     bool word = false;
@@ -435,7 +438,7 @@ std::string what_differs() {
   }
   while (!file.empty() && file.back() == 0) file.pop_back();
   const Layout run = this_run();
-  if (fits(file, run)) return {};
+  if (fits(file, run)) return std::nullopt;
   for (int g = 1; g <= 7; ++g) {
     Layout x = run;
     x.group[g] = !x.group[g];
@@ -491,7 +494,7 @@ std::string what_differs() {
       return "THE FILE HOLDS " + std::to_string(x.cells) + " WATER CELLS; THIS RUN'S GRID HAS " +
              std::to_string(run.cells) + " (LA - 1)";
   }
-  return {};
+  return std::string();
 }
 
 }  // namespace
@@ -523,10 +526,12 @@ void RestartInput::stop(const Where& w, const std::string& why, bool show_line,
   m += "\n " + place_text(w) + ": " + why;
   if (show_line) m += "\n" + in_.detail();
   if (mismatch) {
-    const std::string differs = main_ ? what_differs() : std::string();
-    if (!differs.empty())
-      m += "\n THE FILE DOES NOT FIT THIS RUN: " + differs;
-    else
+    // A file whose lines hold as many values as this run's records (a damaged value in a file
+    // of the right layout) fits: its sizes are not the cause.
+    const std::optional<std::string> differs = main_ ? what_differs() : std::string();
+    if (differs && !differs->empty())
+      m += "\n THE FILE DOES NOT FIT THIS RUN: " + *differs;
+    else if (differs)
       m += "\n THE FILE DOES NOT FIT THIS RUN: ITS LAYERS, BED LAYERS, CLASSES, CELLS, BOUNDARY "
            "CELLS OR GROUPS DIFFER (THE GROUPS READ ARE CARD C6 COLUMN 9 OF THIS RUN; THE "
            "WRITER TOOK COLUMN 10 OF ITS OWN)";
@@ -556,8 +561,10 @@ i32 RestartInput::header_columns(const Where& w) {
       steps < 0)
     steps = 0;
   // The writer's time: the F12.4 field after the step count and four blanks.
-  if (line.size() > 24) {
-    const std::string field = line.substr(24, 12);
+  time_field_ = line.size() > 24 ? line.substr(24, 12) : std::string();
+  has_time_ = false;
+  if (!blank(time_field_)) {
+    const std::string& field = time_field_;
     char* end = nullptr;
     const f64 t = std::strtod(field.c_str(), &end);
     has_time_ = end != field.c_str() && std::isfinite(t) &&
@@ -565,6 +572,11 @@ i32 RestartInput::header_columns(const Where& w) {
                     std::string::npos;
     header_time_ = t;
   }
+  // A time that does not stand in its columns: one that begins in the four blank columns
+  // before them, or runs on past column 36.
+  const std::string_view gap =
+      std::string_view(line).substr(std::min<std::size_t>(20, line.size()), 4);
+  time_beyond_ = !blank(gap) || (line.size() > 36 && line[36] != ' ' && line[35] != ' ');
   // The restarted run counts on from it: a count near the end of the 32-bit range would carry
   // the step counter over it.
   if (steps > kCount.hi) stop_value(w, "THE STEP COUNT OF COLUMNS 1 TO 20", 1, 1, steps, kCount);
@@ -572,7 +584,31 @@ i32 RestartInput::header_columns(const Where& w) {
 }
 
 void RestartInput::say_clock_offset() const {
-  if (!has_time_ || !(TIMEUNITSEC > 0.0f)) return;
+  if (!(TIMEUNITSEC > 0.0f)) return;
+  if (!has_time_ || time_beyond_) {
+    // No time to hold the start against: the run starts unchecked, and says so.
+    char start[64];
+    std::snprintf(start, sizeof start, "%.4f", static_cast<f64>(STARTTIME));
+    std::string why;
+    if (blank(time_field_))
+      why =
+          "COLUMNS 25 TO 36 OF ITS FIRST LINE, WHERE THE WRITER PUTS THE TIME OF ITS STATE, ARE "
+          "EMPTY";
+    else if (time_beyond_)
+      why =
+          "THE TIME OF ITS FIRST LINE DOES NOT STAND IN COLUMNS 25 TO 36, WHERE THE WRITER PUTS "
+          "IT";
+    else
+      why =
+          "COLUMNS 25 TO 36 OF ITS FIRST LINE, WHERE THE WRITER PUTS THE TIME OF ITS STATE, HOLD "
+          "'" +
+          time_field_ +
+          "', NOT A FINITE NUMBER (A TIME OF 10000000 TIME UNITS OR MORE DOES NOT FIT THEM)";
+    log_warning(" " + std::string(kName) + ": " + why + ": THE RUN STARTS AT TIME " + start +
+                    " (CARD C8 VALUE 2) WITHOUT A CHECK AGAINST THE TIME OF THE FILE'S STATE",
+                true);
+    return;
+  }
   const f64 unit = static_cast<f64>(TIMEUNITSEC);
   const f64 start = static_cast<f64>(STARTTIME);
   const f64 offset = (header_time_ - start) * unit;  // [s], the state ahead of the clock

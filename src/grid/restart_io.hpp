@@ -99,7 +99,9 @@ class RestartInput {
   // The run's clock against the time of the header (columns 25 to 36, the writer's F12.4 field):
   // a start time (card C8 value 2) half a step or more away from it, and further than the
   // file's four decimals can tell, gets one line on the console and in KOVALOG.OUT naming the
-  // file and both times. A header without a time there says nothing.
+  // file and both times. A header without a finite time there (none, NaN, the asterisks of a
+  // time too large for the field, a time that runs past the field) gets one line that says
+  // the start is not checked, and why.
   void say_clock_offset() const;
   // The header as one free-format integer (the rest of the line is skipped).
   void header_value(const Where& w);
@@ -139,6 +141,8 @@ class RestartInput {
   bool main_;
   f64 header_time_ = 0.0;
   bool has_time_ = false;
+  std::string time_field_;    // columns 25 to 36 of the header line
+  bool time_beyond_ = false;  // the header line holds more past column 36
 };
 
 // The place of a cell in messages: "CELL L = 5 (I,J = 3 4)".
