@@ -43,16 +43,20 @@ std::string SideFile::line80() {
   return s;
 }
 
-bool SideFile::next_data_line(std::string& line) {
-  while (in_.next_line(line))
+bool SideFile::next_data_line(std::string& line) { return kova::next_data_line(in_, line); }
+
+bool SideFile::skip_to_data() { return kova::skip_to_data(in_); }
+
+bool next_data_line(InputFile& in, std::string& line) {
+  while (in.next_line(line))
     if (holds_data(line)) return true;
   return false;
 }
 
-bool SideFile::skip_to_data() {
+bool skip_to_data(InputFile& in) {
   std::string line;
-  if (!next_data_line(line)) return false;
-  in_.step_back();
+  if (!next_data_line(in, line)) return false;
+  in.step_back();
   return true;
 }
 

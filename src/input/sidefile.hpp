@@ -114,6 +114,11 @@ bool is_water_cell(i32 i, i32 j);
 // digit, or a sign or point before one). Blank lines, comment lines ("C ...", "* ...",
 // "# ...") and captions hold none.
 bool holds_data(std::string_view line);
+// The same for any input file of records (the frame's members below): the next line that holds
+// data, or false at the end of the file; and the lines that hold none passed over, so that the
+// next read starts on one that does (false at the end of the file).
+bool next_data_line(InputFile& in, std::string& line);
+bool skip_to_data(InputFile& in);
 
 template <class F>
 void SideFile::cell_records(i32 layout, std::string_view values, F&& take) {
