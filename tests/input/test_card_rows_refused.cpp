@@ -253,8 +253,11 @@ TEST(CardRowsValidVariants, NotesTabsLineEndsAndSplitRowsRunAsTheProjectDoes) {
        {{"KOVA.INP", kC11, "\t100.\t100.\t1.\t0\t0.\t1.\t0.1\t0.\t1.\t0.05\t0.1\t0.\t1.\t"},
         {"KOVA.INP", kC13, "    0.4,16.6,0.,1.8,0.,1.33,0.25,0.5,0.,1E-8,1E-12,0."}},
        false},
-      {"a card split over lines, blank and comment lines between cards",
+      {"a card split over lines, a row of one value per constituent wrapped with a note, blank "
+       "and comment lines between cards",
        {{"KOVA.INP", kC13, "    0.4 16.6 0. 1.8 0. 1.33\n    0.25 0.5 0. 1E-8 1E-12 0."},
+        {"KOVA.INP", "C25  SAL   TEM   DYE   SFL\n     0.0   0.0   0.0   0.0\n",
+         "C25  SAL   TEM   DYE   SFL\n     0.0   0.0\n     0.0   0.0   ! DYE, LARVAE\n"},
         {"KOVA.INP", "C11A MOMENTUM OPTIONS\n",
          "\n*  A NOTE BETWEEN CARDS\n\nC11A MOMENTUM OPTIONS\n"}},
        false},
