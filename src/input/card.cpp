@@ -270,13 +270,17 @@ void CardRow::check_values_left() {
   const InputFile& in = card_->file();
   const bool table = card_->row_lines() != RowLines::Free || card_->rows_begun() > 1;
   const std::string n = std::to_string(values_read_);
+  // A name written without its quotes ends at its first blank: the rest is left over.
+  const bool text_last =
+      !bound_.empty() && (bound_.back().kind == 'S' || bound_.back().kind == 'T');
   card_->stop((table ? "ROW " + std::to_string(row_) : std::string("THE CARD")) + " HOLDS " +
               std::to_string(values_read_ + left) + " VALUES, " + std::to_string(left) +
               " MORE THAN THE " + n + (table ? " OF EACH ROW" : "") + " OF CARD C" + card_->id() +
               ": '" + read_.left_over() + "' LEFT OVER ON LINE " +
               std::to_string(in.line_number()) +
               " WOULD BE DROPPED (A NOTE AFTER THE VALUES BEGINS WITH A CHARACTER THAT IS NO "
-              "NUMBER)" +
+              "NUMBER" +
+              (text_last ? "; A TEXT VALUE THAT HOLDS BLANKS STANDS IN QUOTES, 'A B'" : "") + ")" +
               decimal_comma_note() + "\n" + in.detail());
 }
 

@@ -252,12 +252,14 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   NOBCFORCDIM = std::max({1, NELEVSER, forcrows});
   NELEVPTS = 1;
 
-  scan::whole_card(f, "22", NTOX, NSED, NSND, nsalser, ntemser, ndyeser, nsflser, NTOXSER, NSEDSER,
-                   NSNDSER, BUDGETSWITCH);
+  Card c22(f, "22", CardMode::Scan);
+  c22.whole_rows();
+  scan::card_row(c22, NTOX, NSED, NSND, nsalser, ntemser, ndyeser, nsflser, NTOXSER, NSEDSER,
+                 NSNDSER, BUDGETSWITCH);
   // The per-class tables of the sediment classes hold 20 classes (ICOHERO).
   if (std::int64_t{std::max(NSED, 0)} + std::max(NSND, 0) > ICOHERO.size())
-    fatal_stop("NSED + NSND = " + std::to_string(std::int64_t{NSED} + NSND) +
-               " EXCEEDS THE 20 SEDIMENT CLASSES: CARD C22 OF KOVA.INP");
+    c22.stop_at(2, "NSED + NSND = " + std::to_string(std::int64_t{NSED} + NSND) +
+                       " EXCEEDS THE 20 SEDIMENT CLASSES");
   NTOXDIM = at_least_1(NTOX);
   NSEDDIM = at_least_1(NSED);
   NSNDDIM = at_least_1(NSND);

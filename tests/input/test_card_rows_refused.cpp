@@ -119,6 +119,12 @@ TEST(CardRowsRefused, ValuesBeyondTheRowStopNamingCardLineAndCount) {
          "C25  SAL   TEM   DYE   SFL\n     0.0   0.0   0.0   0.0   2.5\n"}},
        {"ROW 1 HOLDS 5 VALUES, 1 MORE THAN THE 4 OF EACH ROW OF CARD C25: '2.5' LEFT OVER",
         "ON CARD C25 OF KOVA.INP"}},
+      {"a name with a blank, unquoted, as the last value of a row",
+       "channel-link",
+       {{"KOVA.INP", "0    0    0    0  'WEST BASIN'", "0    0    0    0  CELL 3"}},
+       {"ROW 1 HOLDS 13 VALUES, 1 MORE THAN THE 12 OF EACH ROW OF CARD C87: '3' LEFT OVER ON LINE "
+        "513",
+        "A TEXT VALUE THAT HOLDS BLANKS STANDS IN QUOTES"}},
       {"a decimal comma in a card the pre-scan sizes the grid by",
        "open-basin",
        {{"KOVA.INP", kC9,
