@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -263,7 +264,9 @@ ListRead::ListRead(ListRead&& o) noexcept
       repeat_null_(o.repeat_null_),
       repeat_quoted_(o.repeat_quoted_),
       repeat_tok_(std::move(o.repeat_tok_)),
-      text_(std::move(o.text_)) {
+      text_(std::move(o.text_)),
+      last_col_(o.last_col_),
+      repeat_col_(o.repeat_col_) {
   o.finished_ = true;
 }
 
@@ -336,6 +339,7 @@ ListRead::Item ListRead::next_item(std::string_view& tok, bool& quoted) {
     if (repeat_null_) return Item::Null;
     tok = repeat_tok_;
     quoted = repeat_quoted_;
+    last_col_ = repeat_col_;
     return Item::Value;
   }
   // Find the start of the next value, taking further lines as needed.
@@ -367,6 +371,7 @@ ListRead::Item ListRead::next_item(std::string_view& tok, bool& quoted) {
   }
   need_sep_ = true;
   const std::string& s = f_->line_;
+  last_col_ = repeat_col_ = pos_;
   if (s[pos_] == '/') {
     ended_ = true;
     return Item::Done;
@@ -411,6 +416,48 @@ ListRead::Item ListRead::next_item(std::string_view& tok, bool& quoted) {
     }
   }
   return null ? Item::Null : Item::Value;
+}
+
+int ListRead::values_left() const {
+  int n = repeat_left_ > 0 && !repeat_null_ ? repeat_left_ : 0;
+  if (status_ != ReadStatus::OK || !started_ || ended_ || pos_ > f_->line_.size()) return n;
+  const std::string_view s(f_->line_);
+  std::size_t k = pos_;
+  for (;;) {
+    while (k < s.size() && (is_blank(s[k]) || s[k] == ',')) ++k;
+    if (k >= s.size() || s[k] == '/') return n;
+    const std::size_t b = k;
+    while (k < s.size() && !ends_value(s[k])) ++k;
+    std::string_view tok = s.substr(b, k - b);
+    // r*v stands for r values, r* for r empty ones.
+    int r = 1;
+    const std::size_t star = tok.find('*');
+    if (star != std::string_view::npos) {
+      i32 count = 0;
+      if (!parse_int(tok.substr(0, star), count) || count < 1) return n;
+      tok.remove_prefix(star + 1);
+      if (tok.empty()) continue;
+      r = count;
+    }
+    double v = 0.0;
+    if (!parse_real(tok, v)) return n;
+    n = static_cast<int>(std::min<long long>(static_cast<long long>(n) + r, 1 << 30));
+  }
+}
+
+std::size_t decimal_comma(std::string_view line, std::size_t from) {
+  for (std::size_t c = line.find(',', from); c != std::string_view::npos;
+       c = line.find(',', c + 1)) {
+    if (c == 0 || c + 1 >= line.size() || !is_digit(line[c - 1]) || !is_digit(line[c + 1]))
+      continue;
+    // The text before the comma back to its separator: whole digits with an optional sign.
+    std::size_t b = c;
+    while (b > 0 && is_digit(line[b - 1])) --b;
+    if (b > 0 && (line[b - 1] == '+' || line[b - 1] == '-')) --b;
+    if (b > 0 && !ends_value(line[b - 1])) continue;
+    return c + 1;
+  }
+  return std::string_view::npos;
 }
 
 ListRead& ListRead::operator>>(i32& v) {

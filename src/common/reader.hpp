@@ -131,6 +131,14 @@ class ListRead {
   // before any): a strict reader checks that a number has the digits its writer gives it, so a
   // number cut short is not read as another value.
   std::string_view last_text() const { return last_; }
+  // Where the value just taken stands on its line (the first character of its text, or of its
+  // r*v), counted from 0: messages name the value a fault lies in.
+  std::size_t last_column() const { return last_col_; }
+  // After status(): how many values the rest of the read's last line still holds, counted from
+  // its start up to the first text that is no number (a note) or a slash; copies of an r*v not
+  // handed out count too. A record that holds more values than its reader takes has them here:
+  // the read itself drops them.
+  int values_left() const;
 
  private:
   enum class Item { Value, Null, Done };
@@ -156,8 +164,15 @@ class ListRead {
   bool repeat_null_ = false;
   bool repeat_quoted_ = false;
   std::string repeat_tok_;
-  std::string text_;       // quoted text with its doubled quotes undone
-  std::string_view last_;  // the text of the last number taken
+  std::string text_;            // quoted text with its doubled quotes undone
+  std::string_view last_;       // the text of the last number taken
+  std::size_t last_col_ = 0;    // where the last value taken stands on its line
+  std::size_t repeat_col_ = 0;  // where the r*v being handed out stands
 };
+
+// The place after a comma in line where two values meet that look like one number written with a
+// decimal comma ("1,5": digits, a comma, a digit, with no blank between), searched from column
+// from on; npos when there is none. The comma separates values, so "1,5" reads as 1 and 5.
+std::size_t decimal_comma(std::string_view line, std::size_t from = 0);
 
 }  // namespace kova

@@ -19,7 +19,8 @@ void tell(const InputFile& in, std::string_view id, int values) {
 
 CardObserver observe_cards(CardObserver observer) { return g_observer.exchange(observer); }
 
-Card::Card(InputFile& in, std::string_view id, CardMode mode) : in_(&in), id_(id), mode_(mode) {
+Card::Card(InputFile& in, std::string_view id, CardMode mode)
+    : in_(&in), id_(id), mode_(mode), whole_rows_(mode == CardMode::Input) {
   SEEK(in, "C" + id_);
   if (mode_ == CardMode::Input) tell(in, id_, -1);
 }
@@ -35,9 +36,22 @@ std::string Card::ncard() const {
   return s;
 }
 
-void Card::stop(std::string_view what) const {
-  fatal_stop(std::string(what) + "\n ON CARD C" + id_ + " OF " + in_->name(),
+void Card::stop(std::string_view what) const { stop(what, {}); }
+
+void Card::stop(std::string_view what, std::string_view lines) const {
+  fatal_stop(std::string(what) + "\n ON CARD C" + id_ + " OF " + in_->name() + std::string(lines),
              mode_ == CardMode::Input);
+}
+
+void Card::stop_at(int k, std::string_view what) const { stop(what, line_of(k)); }
+
+std::string Card::line_of(int k) const {
+  if (row_text_.empty()) return {};
+  int line = k >= 1 && k <= static_cast<int>(value_line_.size()) ? value_line_[k - 1] : 0;
+  if (line == 0) line = row_text_.back().first;
+  for (const auto& [n, text] : row_text_)
+    if (n == line) return "\n LINE " + std::to_string(n) + " OF " + in_->name() + ": " + text;
+  return {};
 }
 
 void Card::check_count(std::string_view what, std::int64_t n, std::int64_t extent) const {
@@ -51,8 +65,9 @@ void Card::check_series_number(std::int64_t row, std::string_view what, std::int
   if (count < 0) count = 0;
   if (ns >= 0 && ns <= count) return;
   stop("ROW " + std::to_string(row) + ": THE " + std::string(what) + " SERIES " +
-       std::to_string(ns) + " IS NOT 0 (NONE) OR ONE OF THE " + std::to_string(count) +
-       " SERIES OF " + std::string(source));
+           std::to_string(ns) + " IS NOT 0 (NONE) OR ONE OF THE " + std::to_string(count) +
+           " SERIES OF " + std::string(source),
+       line_of(0));
 }
 
 std::string Card::text_line() {
@@ -75,7 +90,11 @@ CardRow::CardRow(Card& card)
 
 void CardRow::took() {
   ++values_read_;
-  if (read_.taken() == given_) return;
+  if (read_.taken() == given_) {
+    value_line_.push_back(0);
+    value_col_.push_back(0);
+    return;
+  }
   given_ = read_.taken();
   const InputFile& in = card_->file();
   if (first_line_ == 0) {
@@ -83,6 +102,10 @@ void CardRow::took() {
     first_text_ = in.line();
   }
   if (in.line_number() == first_line_) ++on_first_;
+  value_line_.push_back(in.line_number());
+  value_col_.push_back(read_.last_column());
+  if (lines_.empty() || lines_.back().first != in.line_number())
+    lines_.emplace_back(in.line_number(), in.line());
 }
 
 CardRow& CardRow::skip_int() {
@@ -128,6 +151,17 @@ std::string CardRow::values_text() const {
     }
   }
   return out.str();
+}
+
+void CellRows::add(int row, i32 i, i32 j, int vi) {
+  const std::int64_t key = (std::int64_t{i} << 32) ^ static_cast<std::uint32_t>(j);
+  const std::string line = card_->line_of(vi);
+  const auto [it, fresh] = seen_.try_emplace(key, row, line);
+  if (fresh) return;
+  card_->stop("ROWS " + std::to_string(it->second.first) + " AND " + std::to_string(row) +
+                  " BOTH GIVE THE CELL I,J = " + std::to_string(i) + " " + std::to_string(j) +
+                  ", WHICH CAN BE ONE OF THE " + what_ + " ONLY ONCE",
+              it->second.second + line);
 }
 
 void echo_card_header(const Card& card) {
@@ -193,8 +227,9 @@ void CardRow::check_lines() {
                 std::to_string(values_read_) + from + ", AND EACH ROW OF CARD C" + card_->id() +
                 " STANDS ON A LINE OF ITS OWN: THE READ TOOK THE REST FROM LINE " +
                 std::to_string(in.line_number()) + first + "\n" + in.detail());
+  // A note after the row's values on its last line is no value of the next row.
   const std::string rest = read_.left_over();
-  if (!rest.empty())
+  if (read_.values_left() > 0)
     card_->stop(row + " HOLDS " + std::to_string(on_first_) + " OF ITS " +
                 std::to_string(values_read_) + from + ": THE READ TOOK THE REST FROM LINE " +
                 std::to_string(in.line_number()) + " AND LEFT '" + rest +
@@ -203,10 +238,61 @@ void CardRow::check_lines() {
                 first + "\n" + in.detail());
 }
 
+std::string CardRow::decimal_comma_note() const {
+  for (const auto& [line, text] : lines_) {
+    const std::size_t right = decimal_comma(text);
+    if (right == std::string::npos) continue;
+    std::size_t left = right - 1;
+    while (left > 0 && text[left - 1] >= '0' && text[left - 1] <= '9') --left;
+    if (left > 0 && (text[left - 1] == '+' || text[left - 1] == '-')) --left;
+    std::size_t end = right;
+    while (end < text.size() && std::string_view(" \t,/").find(text[end]) == std::string::npos)
+      ++end;
+    const std::string written = text.substr(left, end - left);
+    std::string point = written;
+    point[right - 1 - left] = '.';
+    std::string which = "'" + written + "' ON LINE " + std::to_string(line);
+    for (std::size_t k = 0; k < value_line_.size(); ++k)
+      if (value_line_[k] == line && value_col_[k] == left) {
+        which = "VALUE " + std::to_string(k + 1) + " IS WRITTEN '" + written + "', WHICH";
+        break;
+      }
+    return "\n " + which + " READS AS TWO VALUES: A COMMA SEPARATES VALUES, AND A DECIMAL " +
+           "FRACTION IS WRITTEN WITH A POINT (" + point + ")";
+  }
+  return {};
+}
+
+void CardRow::check_values_left() {
+  if (!card_->whole_rows_ || values_read_ == 0) return;
+  const int left = read_.values_left();
+  if (left == 0) return;
+  const InputFile& in = card_->file();
+  const bool table = card_->row_lines() != RowLines::Free || card_->rows_begun() > 1;
+  const std::string n = std::to_string(values_read_);
+  // A name written without its quotes ends at its first blank: the rest is left over.
+  const bool text_last =
+      !bound_.empty() && (bound_.back().kind == 'S' || bound_.back().kind == 'T');
+  card_->stop((table ? "ROW " + std::to_string(row_) : std::string("THE CARD")) + " HOLDS " +
+              std::to_string(values_read_ + left) + " VALUES, " + std::to_string(left) +
+              " MORE THAN THE " + n + (table ? " OF EACH ROW" : "") + " OF CARD C" + card_->id() +
+              ": '" + read_.left_over() + "' LEFT OVER ON LINE " +
+              std::to_string(in.line_number()) +
+              " WOULD BE DROPPED (A NOTE AFTER THE VALUES BEGINS WITH A CHARACTER THAT IS NO "
+              "NUMBER" +
+              (text_last ? "; A TEXT VALUE THAT HOLDS BLANKS STANDS IN QUOTES, 'A B'" : "") + ")" +
+              decimal_comma_note() + "\n" + in.detail());
+}
+
 void CardRow::check() {
   const ReadStatus st = status();
+  card_->value_line_ = value_line_;
+  card_->row_text_ = lines_;
+  if (card_->row_text_.empty() && card_->file().line_number() > 0)
+    card_->row_text_.emplace_back(card_->file().line_number(), card_->file().line());
   if (st == ReadStatus::OK) {
     check_lines();
+    check_values_left();
     if (card_->mode() == CardMode::Input) tell(card_->file(), card_->id(), values_read_);
     return;
   }

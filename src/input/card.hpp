@@ -8,6 +8,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/common.hpp"
@@ -63,12 +65,27 @@ class Card {
   // Stops the run naming the card: for values that read but cannot be used
   // (a count beyond its table, a divisor of zero ...).
   [[noreturn]] void stop(std::string_view what) const;
+  // As stop, with the lines quoted (each "\n LINE <n> OF <NAME>: <text>") after the card.
+  [[noreturn]] void stop(std::string_view what, std::string_view lines) const;
+  // As stop, quoting the line that holds value k (counted from 1 in the row's order) of the
+  // row read last.
+  [[noreturn]] void stop_at(int k, std::string_view what) const;
+  // "\n LINE <n> OF <NAME>: <text>" of the line that holds value k of the row read last (the
+  // row's last line when it did not give that value; empty before any row).
+  std::string line_of(int k) const;
+  // Rows of this card hold no more values than they take (a note may follow them): always so
+  // in input mode; the pre-scan asks for it on the cards whose rows it reads whole.
+  Card& whole_rows() {
+    whole_rows_ = true;
+    return *this;
+  }
   // Stops naming the card when a count or index n lies beyond the extent its table was
   // allocated with: "<what> = <n> EXCEEDS THE ALLOCATED EXTENT <extent>".
   void check_count(std::string_view what, std::int64_t n, std::int64_t extent) const;
   // Stops naming the card and the row when a series number is neither 0 (none) nor one of
   // the count series of its kind (a negative count is none): "ROW <row>: THE <what> SERIES <ns> IS
-  // NOT 0 (NONE) OR ONE OF THE <count> SERIES OF <source>".
+  // NOT 0 (NONE) OR ONE OF THE <count> SERIES OF <source>", and the line of the row read last
+  // (a row of one line).
   void check_series_number(std::int64_t row, std::string_view what, std::int64_t ns,
                            std::int64_t count, std::string_view source) const;
   // The next line of the card as text (a title read as (A80) is the first 80 columns);
@@ -83,6 +100,10 @@ class Card {
   CardMode mode_;
   RowLines lines_ = RowLines::Free;
   int rows_ = 0;
+  bool whole_rows_;
+  // The row read last: the line of each of its values (0: not given) and the text of its lines.
+  std::vector<int> value_line_;
+  std::vector<std::pair<int, std::string>> row_text_;
 };
 
 // Values are read with >> into their variables, in the card's order; status() ends
@@ -163,6 +184,10 @@ class CardRow {
   void took();
   // The stops of a row that reads but does not stand on its lines as the card's rows must.
   void check_lines();
+  // The stop of a row whose last line holds values beyond those it takes.
+  void check_values_left();
+  // What a comma written inside a number of the row made of it, or nothing.
+  std::string decimal_comma_note() const;
   struct Bound {
     char kind;
     void* p;
@@ -182,6 +207,25 @@ class CardRow {
   int first_line_ = 0;      // the line of the row's first value (0 before any)
   int on_first_ = 0;        // the values that line gave
   std::string first_text_;  // its text, for the messages
+  // Per value asked, in order: its line (0: not given) and where it stands on it.
+  std::vector<int> value_line_;
+  std::vector<std::size_t> value_col_;
+  std::vector<std::pair<int, std::string>> lines_;  // the lines the row's values stand on
+};
+
+// The cells the rows of a cell card give by grid position, for the stop of a cell given on two
+// rows (an open-boundary cell of a side given twice takes its condition twice).
+class CellRows {
+ public:
+  // what names the cells in the stop ("WEST ELEVATION OPEN-BOUNDARY CELLS").
+  CellRows(const Card& card, std::string_view what) : card_(&card), what_(what) {}
+  // The row read last, row, gave the cell (i, j) in its values vi and vi + 1.
+  void add(int row, i32 i, i32 j, int vi);
+
+ private:
+  const Card* card_;
+  std::string what_;
+  std::unordered_map<std::int64_t, std::pair<int, std::string>> seen_;  // row and line of a cell
 };
 
 // The cards of KOVA.INP by group, in reading order; INPUT calls them one after the other

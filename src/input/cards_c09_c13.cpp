@@ -56,8 +56,8 @@ void card_c10(InputFile& in) {
     r.done();
     // Start-up divides by every fraction.
     if (!(LAYERFRAC(k) > 0.0f))
-      card.stop("LAYER FRACTION OF ROW " + std::to_string(k) +
-                " IS NOT POSITIVE:" + list_text(LAYERFRAC(k)));
+      card.stop_at(2, "LAYER FRACTION OF ROW " + std::to_string(k) +
+                          " IS NOT POSITIVE:" + list_text(LAYERFRAC(k)));
     sum += LAYERFRAC(k);
   }
   // Layer depths that do not add up to the water depth are no column at all; a small
@@ -103,16 +103,16 @@ void card_c12(InputFile& in) {
   r.done();
   // The side-wall drag of the horizontal diffusion divides by the roughness height.
   if (HDIFFOPT == 2 && !(WALLRDIV > 0.0f))
-    card.stop("VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV =" + list_text(WALLRDIV) +
-              " MUST BE ABOVE 0 WITH THE WALL DRAG OF HDIFFOPT = 2 (CARD C5 VALUE 2)");
+    card.stop_at(9, "VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV =" + list_text(WALLRDIV) +
+                        " MUST BE ABOVE 0 WITH THE WALL DRAG OF HDIFFOPT = 2 (CARD C5 VALUE 2)");
   // With layers the interface viscosities are reciprocals of the background viscosity, and the
   // background diffusivity is the least mixing of a column.
   if (KC >= 2 && !(VVISC0 > 0.0f))
-    card.stop("VALUE 3 (THE BACKGROUND VERTICAL EDDY VISCOSITY) =" + list_text(VVISC0) +
-              " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
+    card.stop_at(3, "VALUE 3 (THE BACKGROUND VERTICAL EDDY VISCOSITY) =" + list_text(VVISC0) +
+                        " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
   if (KC >= 2 && !(VDIFF0 >= 0.0f))
-    card.stop("VALUE 4 (THE BACKGROUND VERTICAL EDDY DIFFUSIVITY) =" + list_text(VDIFF0) +
-              " MUST NOT BE NEGATIVE WITH TWO OR MORE LAYERS");
+    card.stop_at(4, "VALUE 4 (THE BACKGROUND VERTICAL EDDY DIFFUSIVITY) =" + list_text(VDIFF0) +
+                        " MUST NOT BE NEGATIVE WITH TWO OR MORE LAYERS");
 }
 
 void card_c12a(InputFile& in) {
@@ -124,28 +124,30 @@ void card_c12a(InputFile& in) {
   // The echo shows the weight as written.
   BCWEIGHT = std::min(1.0f, std::max(0.0f, BCWEIGHT));
   if (IGRPOPT(GRP_FLOW) > 3)
-    card.stop("VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(GRP_FLOW)) +
-              " IS ABOVE 3: THE EDDY VISCOSITY HAS STABILITY CONSTANTS FOR THE VARIANTS 1 TO 3");
+    card.stop_at(
+        1, "VALUE 1 (THE TURBULENCE VARIANT) = " + std::to_string(IGRPOPT(GRP_FLOW)) +
+               " IS ABOVE 3: THE EDDY VISCOSITY HAS STABILITY CONSTANTS FOR THE VARIANTS 1 TO 3");
 }
 
 // The closure divides by q^2, by l/H and by its constant, and floors at these bounds.
 void check_card_c13(Card& card) {
   if (KC < 2) return;
   const struct {
+    int k;
     const char* what;
     f32 v;
-  } positive[] = {{"VALUE 2 (THE TURBULENCE CLOSURE CONSTANT)", QQCONST},
-                  {"VALUE 10 (THE LEAST Q SQUARED)", QQMIN},
-                  {"VALUE 11 (THE LEAST Q SQUARED TIMES THE LENGTH SCALE)", QQLMIN},
-                  {"VALUE 12 (THE LEAST LENGTH SCALE OVER THE DEPTH)", QQPAR12}};
+  } positive[] = {{2, "VALUE 2 (THE TURBULENCE CLOSURE CONSTANT)", QQCONST},
+                  {10, "VALUE 10 (THE LEAST Q SQUARED)", QQMIN},
+                  {11, "VALUE 11 (THE LEAST Q SQUARED TIMES THE LENGTH SCALE)", QQLMIN},
+                  {12, "VALUE 12 (THE LEAST LENGTH SCALE OVER THE DEPTH)", QQPAR12}};
   for (const auto& p : positive)
     if (!(p.v > 0.0f))
-      card.stop(std::string(p.what) + " =" + list_text(p.v) +
-                " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
+      card.stop_at(p.k, std::string(p.what) + " =" + list_text(p.v) +
+                            " MUST BE ABOVE 0 WITH TWO OR MORE LAYERS");
   if (ITURBOPT2 > 0 && !(QQPAR9 > 0.0f))
-    card.stop("VALUE 9 (THE STABILITY LIMIT) =" + list_text(QQPAR9) +
-              " MUST BE ABOVE 0 WHILE CARD C12A VALUE 6 = " + std::to_string(ITURBOPT2) +
-              " LIMITS BY IT");
+    card.stop_at(9, "VALUE 9 (THE STABILITY LIMIT) =" + list_text(QQPAR9) +
+                        " MUST BE ABOVE 0 WHILE CARD C12A VALUE 6 = " + std::to_string(ITURBOPT2) +
+                        " LIMITS BY IT");
 }
 
 void card_c13(InputFile& in) {

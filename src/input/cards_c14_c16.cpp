@@ -38,8 +38,9 @@ void cards_c14a_c14b(InputFile& in) {
     // Value 1 is also the grain size of bed layers without sand, whose critical Shields
     // parameter the sand step divides by it.
     if (ISTRAN(GRP_SND) >= 1 && !(WAVEC14A1 > 0.0))
-      card.stop("VALUE 1 (BOTTOM ROUGHNESS, THE GRAIN SIZE OF SAND-FREE BED LAYERS) =" +
-                list_text(static_cast<f32>(WAVEC14A1)) + " MUST BE POSITIVE WITH SAND TRANSPORTED");
+      card.stop_at(1, "VALUE 1 (BOTTOM ROUGHNESS, THE GRAIN SIZE OF SAND-FREE BED LAYERS) =" +
+                          list_text(static_cast<f32>(WAVEC14A1)) +
+                          " MUST BE POSITIVE WITH SAND TRANSPORTED");
   }
   if (ISWAVE != 4) return;
   Card card(in, "14B");
@@ -58,8 +59,8 @@ void card_c15(InputFile& in) {
     r.done();
     // The boundary phases and the harmonic analysis divide by the period.
     if (!(TIDEPERIOD(m) > 0.0f))
-      card.stop("TIDAL PERIOD OF ROW " + std::to_string(m) + " (" + HARMNAME(m).str() +
-                ") IS NOT POSITIVE:" + list_text(TIDEPERIOD(m)));
+      card.stop_at(2, "TIDAL PERIOD OF ROW " + std::to_string(m) + " (" + HARMNAME(m).str() +
+                          ") IS NOT POSITIVE:" + list_text(TIDEPERIOD(m)));
   }
 }
 

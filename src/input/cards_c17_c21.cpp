@@ -70,17 +70,17 @@ enum class Form { None, Single, Linear, Quadratic };
 void check_row(const Card& card, int n, i32 i, i32 j, i32 ns, i32 a, i32 b) {
   const std::string row = " IN ROW " + std::to_string(n);
   if (i < 1 || i > IC || j < 1 || j > JC)
-    card.stop("GRID POSITION (" + std::to_string(i) + "," + std::to_string(j) +
-              ") LIES OUTSIDE THE GRID 1.." + std::to_string(IC) + " x 1.." + std::to_string(JC) +
-              row);
+    card.stop_at(1, "GRID POSITION (" + std::to_string(i) + "," + std::to_string(j) +
+                        ") LIES OUTSIDE THE GRID 1.." + std::to_string(IC) + " x 1.." +
+                        std::to_string(JC) + row);
   if (ns < 0 || ns > NOBCHSER)
-    card.stop("HARMONIC SERIES NUMBER " + std::to_string(ns) + " LIES OUTSIDE 0.." +
-              std::to_string(NOBCHSER) + " (NOBCHSER, CARD C16 VALUE 5)" + row);
+    card.stop_at(4, "HARMONIC SERIES NUMBER " + std::to_string(ns) + " LIES OUTSIDE 0.." +
+                        std::to_string(NOBCHSER) + " (NOBCHSER, CARD C16 VALUE 5)" + row);
   // 0 is the empty series; above, one of the series of PSER.INP that card C16 counts.
   for (i32 s : {a, b})
     if (s < 0 || s > NELEVSER)
-      card.stop("ELEVATION SERIES NUMBER " + std::to_string(s) + " LIES OUTSIDE 0.." +
-                std::to_string(NELEVSER) + row);
+      card.stop_at(s == a ? 5 : 6, "ELEVATION SERIES NUMBER " + std::to_string(s) +
+                                       " LIES OUTSIDE 0.." + std::to_string(NELEVSER) + row);
 }
 
 void read_side(InputFile& in, const ElevationSide& s, Form form) {
@@ -88,6 +88,7 @@ void read_side(InputFile& in, const ElevationSide& s, Form form) {
   Card card(in, s.card + 1);  // the card name without its leading C
   card.rows_on(RowLines::One);
   if (form == Form::None) return;
+  CellRows cells(card, std::string(s.name) + " ELEVATION OPEN-BOUNDARY CELLS");
   for (int n = 1; n <= s.count; ++n) {
     i32 ns = 0;
     CardRow r = card.row();
@@ -95,6 +96,7 @@ void read_side(InputFile& in, const ElevationSide& s, Form form) {
     if (form != Form::Single) r >> s.series_b(n) >> s.weight(n);
     r.done();
     check_row(card, n, s.gi(n), s.gj(n), ns, s.series_a(n), s.series_b(n));
+    cells.add(n, s.gi(n), s.gj(n), 1);
     // A cell without a harmonic series keeps zero coefficients.
     if (ns == 0) continue;
     const f32 t = s.weight(n);

@@ -18,8 +18,11 @@ void card_c22(InputFile& in) {
       NTOXSER >> NSEDSER >> NSNDSER >> BUDGETSWITCH;
   r.done();
   // Negative counts would shift the class positions onto each other.
-  for (auto [name, n] : {std::pair<const char*, i32>{"NTOX", NTOX}, {"NSED", NSED}, {"NSND", NSND}})
-    if (n < 0) card.stop(std::string(name) + " = " + std::to_string(n) + " IS NEGATIVE");
+  const std::pair<const char*, i32> counts[] = {{"NTOX", NTOX}, {"NSED", NSED}, {"NSND", NSND}};
+  for (int k = 1; k <= 3; ++k) {
+    const auto [name, n] = counts[k - 1];
+    if (n < 0) card.stop_at(k, std::string(name) + " = " + std::to_string(n) + " IS NEGATIVE");
+  }
   // The class tables were sized by the pre-scan of this card.
   card.check_count("NTOX", NTOX, TOXCONIDX.ubound(1));
   card.check_count("NSED", NSED, SEDCONIDX.ubound(1));
@@ -27,9 +30,9 @@ void card_c22(InputFile& in) {
   card.check_count("4 + NTOX + NSED + NSND", 4 + NTOX + NSED + NSND, CSERCOUNT.ubound(1));
   // The per-class options of the sediment cards hold 20 classes.
   if (NSED + NSND > ICOHERO.ubound())
-    card.stop("NSED + NSND = " + std::to_string(NSED + NSND) + " EXCEEDS " +
-              std::to_string(ICOHERO.ubound()) +
-              ", THE NUMBER OF SEDIMENT CLASSES THE MODEL HOLDS");
+    card.stop_at(2, "NSED + NSND = " + std::to_string(NSED + NSND) + " EXCEEDS " +
+                        std::to_string(ICOHERO.ubound()) +
+                        ", THE NUMBER OF SEDIMENT CLASSES THE MODEL HOLDS");
   const char* names[] = {"SALINITY SERIES", "TEMPERATURE SERIES", "DYE SERIES",
                          "SHELLFISH-LARVAE SERIES"};
   for (int nc = 1; nc <= 4; ++nc) card.check_count(names[nc - 1], CSERCOUNT(nc), NCONSERDIM);

@@ -62,10 +62,11 @@ void read_cards_c30_c35(InputFile& in) {
       r.done();
       // The jet momentum of a face divides by the width factor of its side.
       if ((WRINT8(nwr) > 0 && WRREAL10(nwr) == 0.0f) || (WRINT9(nwr) > 0 && WRREAL11(nwr) == 0.0f))
-        c33.stop("ROW " + std::to_string(nwr) + ": A JET FACE CODE ABOVE 0 (VALUES 9 AND 10: " +
-                 std::to_string(WRINT8(nwr)) + " " + std::to_string(WRINT9(nwr)) +
-                 ") NEEDS A WIDTH FACTOR NOT 0 (VALUES 11 AND 12:" + list_text(WRREAL10(nwr)) +
-                 list_text(WRREAL11(nwr)) + ")");
+        c33.stop_at(
+            9, "ROW " + std::to_string(nwr) + ": A JET FACE CODE ABOVE 0 (VALUES 9 AND 10: " +
+                   std::to_string(WRINT8(nwr)) + " " + std::to_string(WRINT9(nwr)) +
+                   ") NEEDS A WIDTH FACTOR NOT 0 (VALUES 11 AND 12:" + list_text(WRREAL10(nwr)) +
+                   list_text(WRREAL11(nwr)) + ")");
     }
     Card c34(in, "34");
     c34.rows_on(RowLines::Whole);

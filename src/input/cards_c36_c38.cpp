@@ -37,8 +37,8 @@ void read_cards_c36_c38(InputFile& in) {
     r.done();
     // The armour start-up divides by the active-layer thickness.
     if (ISNDAL == 2 && IALSTUP > 0 && ACTLAYERTHK <= 0.0f)
-      c36b.stop("ACTIVE-LAYER THICKNESS (VALUE 6) =" + list_text(ACTLAYERTHK) +
-                " MUST BE POSITIVE WITH ARMOURING 2 AND THE ARMOUR START-UP ON");
+      c36b.stop_at(6, "ACTIVE-LAYER THICKNESS (VALUE 6) =" + list_text(ACTLAYERTHK) +
+                          " MUST BE POSITIVE WITH ARMOURING 2 AND THE ARMOUR START-UP ON");
   }
   {
     Card c37(in, "37");
@@ -48,24 +48,24 @@ void read_cards_c36_c38(InputFile& in) {
     r.done();
     // The sand-bed void ratio n / (1 - n) needs a porosity below 1.
     if (!(C37PAR5 >= 0.0f && C37PAR5 < 1.0f))
-      c37.stop("BED POROSITY (VALUE 5) =" + list_text(C37PAR5) + " MUST LIE IN 0 <= N < 1");
+      c37.stop_at(5, "BED POROSITY (VALUE 5) =" + list_text(C37PAR5) + " MUST LIE IN 0 <= N < 1");
     c37.check_count("NSED + NSND", NSED + NSND, SEDCLASSP2.extent(1));
     // A layered bed splits a layer grown beyond this thickness: at 0 or below it merges and
     // splits its layers at every sediment step.
     if (sediment && KB > 1 && !SEDZLJON && !(C37PAR4 > 0.0f))
-      c37.stop("BED-LAYER SPLIT THICKNESS (VALUE 4) =" + list_text(C37PAR4) +
-               " MUST BE POSITIVE WITH KB = " + std::to_string(KB) + " BED LAYERS");
+      c37.stop_at(4, "BED-LAYER SPLIT THICKNESS (VALUE 4) =" + list_text(C37PAR4) +
+                         " MUST BE POSITIVE WITH KB = " + std::to_string(KB) + " BED LAYERS");
     // The two-time-level loop runs the sediment step every NSEDSTEP-th transport step.
     if (NSEDSTEP <= 0 && TIMELOOPOPT >= 1 && (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1))
-      c37.stop("NSEDSTEP (VALUE 1) = " + std::to_string(NSEDSTEP) +
-               " MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER RUN");
+      c37.stop_at(1, "NSEDSTEP (VALUE 1) = " + std::to_string(NSEDSTEP) +
+                         " MUST BE AT LEAST 1: THE SEDIMENT STEP WOULD NEVER RUN");
     // A bed of the bed class files without consolidation is built from their masses; the
     // thicknesses-and-fractions form reads thicknesses only a consolidating bed is given.
     if (sediment && IBEDCONSOL == 0 && BEDICOPT >= 2 && BEDINITOPT2 != 0)
-      c37.stop("CARD C36 VALUE 2 = " + std::to_string(BEDINITOPT2) + " WITH C36 VALUE 1 = " +
-               std::to_string(BEDICOPT) + " AND CONSOLIDATION (VALUE 2) 0: " +
-               (BEDINITOPT2 == 1 ? "NO LAYER THICKNESSES ARE READ, THE BED WOULD BE EMPTY"
-                                 : "IT MUST BE 0, NO LAYERS WOULD BE BUILT"));
+      c37.stop_at(2, "CARD C36 VALUE 2 = " + std::to_string(BEDINITOPT2) + " WITH C36 VALUE 1 = " +
+                         std::to_string(BEDICOPT) + " AND CONSOLIDATION (VALUE 2) 0: " +
+                         (BEDINITOPT2 == 1 ? "NO LAYER THICKNESSES ARE READ, THE BED WOULD BE EMPTY"
+                                           : "IT MUST BE 0, NO LAYERS WOULD BE BUILT"));
   }
   SEDSTEPCNT = 0;
   if (IBEDCONSOL == 0) EVOIDFINAL = C37PAR8;
@@ -81,12 +81,12 @@ void read_cards_c36_c38(InputFile& in) {
   // The exponential laws of finite strain divide by their void-ratio scales.
   if (IBEDCONSOL >= 2 && IBEDCONSOL <= 97) {
     if (BEDCONSP1 > 0.0f && BEDCONSP3 <= 0.0f)
-      c38.stop("STRESS LAW: VOID-RATIO SCALE (VALUE 4) =" + list_text(BEDCONSP3) +
-               " MUST BE POSITIVE WITH A REFERENCE STRESS (VALUE 2) ABOVE 0");
+      c38.stop_at(4, "STRESS LAW: VOID-RATIO SCALE (VALUE 4) =" + list_text(BEDCONSP3) +
+                         " MUST BE POSITIVE WITH A REFERENCE STRESS (VALUE 2) ABOVE 0");
     if (BEDCONSP4 > 0.0f && BEDCONSP6 == 0.0f)
-      c38.stop(
-          "CONDUCTIVITY LAW: VOID-RATIO SCALE (VALUE 7) = 0 WITH A REFERENCE CONDUCTIVITY "
-          "(VALUE 5) ABOVE 0");
+      c38.stop_at(7,
+                  "CONDUCTIVITY LAW: VOID-RATIO SCALE (VALUE 7) = 0 WITH A REFERENCE CONDUCTIVITY "
+                  "(VALUE 5) ABOVE 0");
   }
   // The power law of option 99 gives porosities P1 * share^P2 + P3 for cohesive shares 0..1;
   // it is monotone in the share, so its two ends bound it.
@@ -94,8 +94,9 @@ void read_cards_c36_c38(InputFile& in) {
     for (const f32 share : {0.0f, 1.0f}) {
       const f32 n = BEDCONSP1 * std::pow(share, BEDCONSP2) + BEDCONSP3;
       if (!(n >= 0.0f && n < 1.0f))
-        c38.stop("POROSITY LAW OF CONSOLIDATION 99 GIVES" + list_text(n) + " FOR A COHESIVE SHARE" +
-                 list_text(share) + ": IT MUST LIE IN 0 <= N < 1");
+        c38.stop_at(2, "POROSITY LAW OF CONSOLIDATION 99 GIVES" + list_text(n) +
+                           " FOR A COHESIVE SHARE" + list_text(share) +
+                           ": IT MUST LIE IN 0 <= N < 1");
     }
   }
 }

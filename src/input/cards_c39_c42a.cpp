@@ -4,6 +4,7 @@
 // of 999 reads the critical stresses of the bed from tau_crit_coh.inp.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/sediment_formulas.hpp"
 #include "input/card.hpp"
@@ -21,18 +22,18 @@ void check_bed_erosion(const Card& c40) {
   const i32 ico = ICOHERO(1);
   const bool zlj = SEDZLJON && ico == 98;
   if (ico < 0 || (ico >= 6 && ico <= 98 && !zlj))
-    c40.stop("CLASS 1: EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
-             " IS NONE OF 0 TO 5 AND 99 OR MORE");
+    c40.stop_at(1, "CLASS 1: EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
+                       " IS NONE OF 0 TO 5 AND 99 OR MORE");
   if (ico >= 99 && BEDINITOPT != 0)
-    c40.stop("CLASS 1: SITE EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
-             " NEEDS THE SITE MAP, BUT CARD C1A VALUE 5 = " + std::to_string(BEDINITOPT) +
-             " SWITCHES IT OFF");
+    c40.stop_at(1, "CLASS 1: SITE EROSION OPTION (VALUE 1) = " + std::to_string(ico) +
+                       " NEEDS THE SITE MAP, BUT CARD C1A VALUE 5 = " + std::to_string(BEDINITOPT) +
+                       " SWITCHES IT OFF");
   if (SEDCLASSOPT(1) < 0 || SEDCLASSOPT(1) > 2)
-    c40.stop("CLASS 1: MASS-EROSION OPTION (VALUE 2) = " + std::to_string(SEDCLASSOPT(1)) +
-             " IS NONE OF 0, 1 AND 2");
+    c40.stop_at(2, "CLASS 1: MASS-EROSION OPTION (VALUE 2) = " + std::to_string(SEDCLASSOPT(1)) +
+                       " IS NONE OF 0, 1 AND 2");
   if (SEDCLASSP3(1) <= 0.0f && (ico == 0 || (ico >= 2 && ico <= 5)))
-    c40.stop("CLASS 1: CRITICAL STRESS (VALUE 4) =" + list_text(SEDCLASSP3(1)) +
-             " MUST BE POSITIVE WITH EROSION OPTION " + std::to_string(ico));
+    c40.stop_at(4, "CLASS 1: CRITICAL STRESS (VALUE 4) =" + list_text(SEDCLASSP3(1)) +
+                       " MUST BE POSITIVE WITH EROSION OPTION " + std::to_string(ico));
 }
 
 }  // namespace
@@ -64,8 +65,8 @@ void read_tau_crit_coh() {
 // critical stress and the bed's density: a grain no heavier than water has none.
 void check_specific_gravity(const Card& card, i32 row, i32 n) {
   if (!(SEDCLASSP1(n) > 1.0f))
-    card.stop("ROW " + std::to_string(row) + ": SPECIFIC GRAVITY (VALUE 4) =" +
-              list_text(SEDCLASSP1(n)) + " IS NOT ABOVE 1");
+    card.stop_at(4, "ROW " + std::to_string(row) + ": SPECIFIC GRAVITY (VALUE 4) =" +
+                        list_text(SEDCLASSP1(n)) + " IS NOT ABOVE 1");
 }
 
 // The amounts of a class row (values 1 to 3): its initial water-column concentration, its
@@ -73,26 +74,28 @@ void check_specific_gravity(const Card& card, i32 row, i32 n) {
 // a negative start makes mass out of nothing, a negative specific volume a negative bed.
 void check_class_amounts(const Card& card, i32 row, i32 n) {
   const struct {
+    int k;
     f32 v;
     const char* what;
-  } values[] = {{SEDCLASPB(n), "INITIAL CONCENTRATION (VALUE 1)"},
-                {SEDBIDEF(n), "INITIAL BED VALUE (VALUE 2)"},
-                {SEDCLASPA(n), "SPECIFIC VOLUME (VALUE 3)"}};
+  } values[] = {{1, SEDCLASPB(n), "INITIAL CONCENTRATION (VALUE 1)"},
+                {2, SEDBIDEF(n), "INITIAL BED VALUE (VALUE 2)"},
+                {3, SEDCLASPA(n), "SPECIFIC VOLUME (VALUE 3)"}};
   for (const auto& x : values)
     if (!(x.v >= 0.0f))
-      card.stop("ROW " + std::to_string(row) + ": " + x.what + " =" + list_text(x.v) +
-                " IS NEGATIVE");
+      card.stop_at(x.k, "ROW " + std::to_string(row) + ": " + x.what + " =" + list_text(x.v) +
+                            " IS NEGATIVE");
 }
 
 // A computed grain value needs a grain: diameter above 0 and specific gravity above 1.
 bool grain_is_sound(i32 n) { return SEDCLASPC(n) > 0.0f && SEDCLASSP1(n) > 1.0f; }
 
 // Row ns of a sand card asks for a value computed from a grain that has none.
-[[noreturn]] void grain_stop(const Card& card, i32 ns, i32 n, const char* what) {
-  card.stop("ROW " + std::to_string(ns) + ": A NEGATIVE " + what +
-            " ASKS FOR THE VALUE OF THE GRAIN, WHICH NEEDS DIAMETER > 0 AND SPECIFIC GRAVITY > 1"
-            "\n (DIAMETER =" +
-            list_text(SEDCLASPC(n)) + ", SPECIFIC GRAVITY =" + list_text(SEDCLASSP1(n)) + ")");
+[[noreturn]] void grain_stop(const Card& card, i32 ns, i32 n, int k, const char* what) {
+  card.stop_at(
+      k, "ROW " + std::to_string(ns) + ": A NEGATIVE " + what +
+             " ASKS FOR THE VALUE OF THE GRAIN, WHICH NEEDS DIAMETER > 0 AND SPECIFIC GRAVITY > 1"
+             "\n (DIAMETER =" +
+             list_text(SEDCLASPC(n)) + ", SPECIFIC GRAVITY =" + list_text(SEDCLASSP1(n)) + ")");
 }
 
 void read_cohesive_classes(InputFile& in) {
@@ -129,8 +132,8 @@ void read_cohesive_classes(InputFile& in) {
     // The surface-erosion rate scales the mass the bed gives up: a negative one would
     // deposit where the stress erodes.
     if (ISTRAN(GRP_SED) > 0 && !(SEDCLSINI(n) >= 0.0f))
-      c40.stop("ROW " + std::to_string(n) + ": SURFACE-EROSION RATE (VALUE 3) =" +
-               list_text(SEDCLSINI(n)) + " IS NEGATIVE");
+      c40.stop_at(3, "ROW " + std::to_string(n) + ": SURFACE-EROSION RATE (VALUE 3) =" +
+                         list_text(SEDCLSINI(n)) + " IS NEGATIVE");
   }
 }
 
@@ -148,7 +151,7 @@ void read_sand_classes(InputFile& in) {
     const bool sound = r.status() == ReadStatus::OK && grain_is_sound(n);
     if (asked && sound) SEDCLSP4(n) = SETSTVEL(SEDCLASPC(n), SEDCLASSP1(n));
     r.done();
-    if (asked && !sound) grain_stop(c41, ns, n, "SETTLING VELOCITY");
+    if (asked && !sound) grain_stop(c41, ns, n, 6, "SETTLING VELOCITY");
     if (ISTRAN(GRP_SND) > 0) {
       check_class_amounts(c41, ns, n);
       check_specific_gravity(c41, ns, n);
@@ -157,6 +160,7 @@ void read_sand_classes(InputFile& in) {
 
   Card c42(in, "42");
   c42.rows_on(RowLines::One);
+  std::vector<std::string> shields_line(static_cast<std::size_t>(NSND) + 1);
   for (i32 ns = 1; ns <= NSND; ++ns) {
     const i32 n = NSED + ns;
     CardRow r = c42.row();
@@ -178,11 +182,12 @@ void read_sand_classes(InputFile& in) {
     r.echo_also(SNDCLASSP1(n)).echo_also(SEDCLASPC(n)).echo_also(SEDCLASSP1(n));
     r.echo_also(dstar).echo_also(ustarc);
     r.done();
-    if (asked && !sound) grain_stop(c42, ns, n, "CRITICAL STRESS");
+    if (asked && !sound) grain_stop(c42, ns, n, 3, "CRITICAL STRESS");
+    shields_line[static_cast<std::size_t>(ns)] = c42.line_of(5);
     // The sand step calls the equilibrium formulas with this option in every wet cell.
     if (ISTRAN(GRP_SND) >= 1 && (SNDC42V1(n) < 1 || SNDC42V1(n) > 5))
-      c42.stop("ROW " + std::to_string(ns) + ": EQUILIBRIUM OPTION (VALUE 1) = " +
-               std::to_string(SNDC42V1(n)) + " IS NONE OF 1 TO 5");
+      c42.stop_at(1, "ROW " + std::to_string(ns) + ": EQUILIBRIUM OPTION (VALUE 1) = " +
+                         std::to_string(SNDC42V1(n)) + " IS NONE OF 1 TO 5");
     ICOHERO(n) = 0;
     SEDCLSINI(n) = 0.0f;
   }
@@ -195,6 +200,21 @@ void read_sand_classes(InputFile& in) {
     r >> IBEDLOAD >> BLCARD2(ns) >> BLCARD3(ns) >> BLCARD4(ns) >> BLCARD5(ns) >> BLCARD6(ns);
     r >> BLCARD7(ns) >> BLCARD8(ns) >> BEDLOADOPT >> BEDLOADPAR3;
     r.done();
+  }
+  // Bed-load formula 1 divides by the critical Shields parameter to the power 2.1. A critical
+  // stress given (value 3 not negative) leaves the parameter as value 5 reads.
+  if (ISTRAN(GRP_SND) < 1 || IBEDLOAD <= 0) return;
+  for (i32 ns = 1; ns <= NSND; ++ns) {
+    const i32 n = NSED + ns;
+    if (SNDC42V2(n) == 1 && !(SNDCLASSP1(n) > 0.0f))
+      c42.stop(
+          "ROW " + std::to_string(ns) +
+              ": THE CRITICAL SHIELDS PARAMETER (VALUE 5) =" + list_text(SNDCLASSP1(n)) +
+              " MUST BE ABOVE 0 WITH BED-LOAD FORMULA 1 (VALUE 2), WHICH DIVIDES BY IT, AND THE "
+              "BED LOAD ON (CARD C42A VALUE 1 = " +
+              std::to_string(IBEDLOAD) +
+              "): GIVE IT, OR A NEGATIVE CRITICAL STRESS (VALUE 3) TO HAVE IT FROM THE GRAIN",
+          shields_line[static_cast<std::size_t>(ns)]);
   }
 }
 

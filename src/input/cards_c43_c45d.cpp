@@ -28,16 +28,17 @@ void read_carbon_fractions(InputFile& in, const char* id, FArray<f32, 2>& frac) 
 // k makes the step's decay factor 1 / (1 + dt k) a growth, and infinite at dt k = -1.
 void check_toxic_amounts(const Card& c43, i32 nt) {
   const struct {
+    int k;
     f32 v;
     const char* what;
-  } values[] = {{TOXPAR3(nt), "INITIAL CONCENTRATION (VALUE 4)"},
-                {TOXBIDEF(nt), "INITIAL BED VALUE (VALUE 5)"},
-                {TOXCARDA(nt), "WATER-COLUMN LOSS RATE (VALUE 6)"},
-                {TOXCARDB(nt), "BED LOSS RATE (VALUE 8)"}};
+  } values[] = {{4, TOXPAR3(nt), "INITIAL CONCENTRATION (VALUE 4)"},
+                {5, TOXBIDEF(nt), "INITIAL BED VALUE (VALUE 5)"},
+                {6, TOXCARDA(nt), "WATER-COLUMN LOSS RATE (VALUE 6)"},
+                {8, TOXCARDB(nt), "BED LOSS RATE (VALUE 8)"}};
   for (const auto& x : values)
     if (!(x.v >= 0.0f))
-      c43.stop("ROW " + std::to_string(nt) + ": " + x.what + " =" + list_text(x.v) +
-               " IS NEGATIVE");
+      c43.stop_at(x.k, "ROW " + std::to_string(nt) + ": " + x.what + " =" + list_text(x.v) +
+                           " IS NEGATIVE");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 // What differs between the four sides: card ids, count and arrays.
 struct ConcBoundarySide {
+  const char* name;    // "SOUTH" ...
   const char* ids[5];  // cell rows, bottom water and toxics, bottom classes, surface, surface
   i32 count;
   FArray<i32, 1>& icell;  // I index
@@ -54,6 +55,7 @@ void read_side(InputFile& in, const ConcBoundarySide& s) {
   {
     Card card(in, s.ids[0]);
     card.rows_on(RowLines::One);
+    CellRows cells(card, std::string(s.name) + " CONCENTRATION OPEN-BOUNDARY CELLS");
     for (i32 m = 1; m <= s.count; ++m) {
       i32 tox = 0, sed = 0, snd = 0;
       CardRow r = card.row();
@@ -61,6 +63,8 @@ void read_side(InputFile& in, const ConcBoundarySide& s) {
       for (i32 n = 1; n <= 4; ++n) r >> s.cser(m, n);
       r >> tox >> sed >> snd;
       r.done();
+      // Each row keeps its own memory of the cell's last outflow.
+      cells.add(m, s.icell(m), s.jcell(m), 1);
       check_series_numbers(card, m, s.cser, tox, sed, snd);
       // One series number stands for every class of its group.
       for (i32 k = 1; k <= NTOX; ++k) s.cser(m, TOXCONIDX(k)) = tox;
@@ -137,10 +141,10 @@ void read_cards_c46_c66(InputFile& in) {
       ICEPARAM = 0.0f;
   }
   const ConcBoundarySide sides[4] = {
-      {{"47", "48", "49", "50", "51"}, NCBS, ICBS, OBCCJ1, OBCNTSR1, OBCCSER1, OBCCON1},
-      {{"52", "53", "54", "55", "56"}, NCBW, ICBW, OBCCJ2, OBCNTSR2, OBCCSER2, OBCCON2},
-      {{"57", "58", "59", "60", "61"}, NCBE, ICBE, OBCCJ3, OBCNTSR3, OBCCSER3, OBCCON3},
-      {{"62", "63", "64", "65", "66"}, NCBN, ICBN, OBCCJ4, OBCNTSR4, OBCCSER4, OBCCON4},
+      {"SOUTH", {"47", "48", "49", "50", "51"}, NCBS, ICBS, OBCCJ1, OBCNTSR1, OBCCSER1, OBCCON1},
+      {"WEST", {"52", "53", "54", "55", "56"}, NCBW, ICBW, OBCCJ2, OBCNTSR2, OBCCSER2, OBCCON2},
+      {"EAST", {"57", "58", "59", "60", "61"}, NCBE, ICBE, OBCCJ3, OBCNTSR3, OBCCSER3, OBCCON3},
+      {"NORTH", {"62", "63", "64", "65", "66"}, NCBN, ICBN, OBCCJ4, OBCNTSR4, OBCCSER4, OBCCON4},
   };
   for (const ConcBoundarySide& s : sides)
     if (s.count > 0) read_side(in, s);

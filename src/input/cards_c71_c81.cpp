@@ -65,11 +65,11 @@ void read_cards_c71_c81(InputFile& in) {
     r.done();
     // The food-chain means are kept per zone and divide by the bed window's thickness.
     if (IFOODCHAIN > 0 && FOODCHAINOPT < 1)
-      card.stop("THE NUMBER OF FOOD-CHAIN ZONES IS " + std::to_string(FOODCHAINOPT) +
-                ": WITH THE FOOD CHAIN ON IT MUST BE AT LEAST 1");
+      card.stop_at(2, "THE NUMBER OF FOOD-CHAIN ZONES IS " + std::to_string(FOODCHAINOPT) +
+                          ": WITH THE FOOD CHAIN ON IT MUST BE AT LEAST 1");
     if (IFOODCHAIN > 0 && !(FOODCHAINPAR > 0.0f))
-      card.stop("THE FOOD-CHAIN BED WINDOW IS " + std::to_string(FOODCHAINPAR) +
-                " M THICK: WITH THE FOOD CHAIN ON IT MUST BE ABOVE 0");
+      card.stop_at(3, "THE FOOD-CHAIN BED WINDOW IS " + std::to_string(FOODCHAINPAR) +
+                          " M THICK: WITH THE FOOD CHAIN ON IT MUST BE ABOVE 0");
   }
   {
     Card card(in, "72");

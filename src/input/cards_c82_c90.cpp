@@ -155,7 +155,7 @@ void read_cards_c82_c90(InputFile& in) {
       card.check_count("VSFPV3", VSFPV3, NVSFPDIM);
       // The profile times are scaled to seconds by it and back again.
       if (VSFPTSCALE == 0.0f)
-        card.stop("VSFPTSCALE = 0 WITH " + std::to_string(VSFPV3) + " PROFILES");
+        card.stop_at(4, "VSFPTSCALE = 0 WITH " + std::to_string(VSFPV3) + " PROFILES");
     }
   }
   if (VSFPOPT2 > 0) {

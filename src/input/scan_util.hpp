@@ -133,6 +133,15 @@ void card(InputFile& f, std::string_view id, V&... v) {
   card_row(c, v...);
 }
 
+// As card, for a row the scan reads whole: values beyond the row's stop the run as the full
+// reader stops them, before a value shifted by them sizes anything.
+template <class... V>
+void whole_card(InputFile& f, std::string_view id, V&... v) {
+  Card c(f, id, CardMode::Scan);
+  c.whole_rows();
+  card_row(c, v...);
+}
+
 // Passes over n lines; the end of the file stops with the end message.
 void skip_lines(InputFile& f, std::int64_t n, const Messages& m);
 // Passes over n lines; false at the end of the file.

@@ -25,15 +25,18 @@ void scan_sediment_cards(InputFile& f) {
     KBDIM = 1;
     return;
   }
-  scan::card(f, "36", BEDICOPT, BEDINITOPT2, SEDZLJOPT, WAVEBLOPT, C36OPT5, ICOHSET, SNDOPT7, KB,
-             SEDTOXDIAG);
-  if (KB < 1) fatal_stop("KB MUST BE AT LEAST 1");
+  Card c36(f, "36", CardMode::Scan);
+  c36.whole_rows();
+  scan::card_row(c36, BEDICOPT, BEDINITOPT2, SEDZLJOPT, WAVEBLOPT, C36OPT5, ICOHSET, SNDOPT7, KB,
+                 SEDTOXDIAG);
+  if (KB < 1) c36.stop_at(8, "KB MUST BE AT LEAST 1: KB = " + std::to_string(KB) + " (VALUE 8)");
   if (KB > scan::kMaxBedLayers)
-    fatal_stop("KB = " + std::to_string(KB) + " (CARD C36 VALUE 8 OF KOVA.INP) EXCEEDS " +
-               std::to_string(scan::kMaxBedLayers) + " BED LAYERS");
+    c36.stop_at(8, "KB = " + std::to_string(KB) + " (CARD C36 VALUE 8 OF KOVA.INP) EXCEEDS " +
+                       std::to_string(scan::kMaxBedLayers) + " BED LAYERS");
   KBDIM = scan::dimension(std::int64_t{KB} + 1, "KBDIM", "CARD C36 KB + 1");
 
   Card c36a(f, "36A", CardMode::Scan);
+  c36a.whole_rows();
   i32 v2 = 0, v3 = 0;
   f32 v4 = 0, v5 = 0;
   scan::card_row(c36a, SEDROUGHOPT, v2, v3, v4, v5, IBANKERO);
@@ -63,14 +66,15 @@ bool scan_toxic_cards(InputFile& f) {
   bool mixing = false;
   if (NTOX <= 0) return mixing;
   Card c44(f, "44", CardMode::Scan);
-  c44.rows_on(RowLines::One);
+  c44.rows_on(RowLines::One).whole_rows();
   for (i32 nt = 1; nt <= NTOX; ++nt) {
     i32 i1 = 0, i2 = 0;
     f32 r[8] = {};
     scan::card_row(c44, i1, i2, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
     if (r[6] < 0) mixing = true;
   }
-  scan::card(f, "45A", DOCWOPT, POCWOPT, DOCBOPT, POCBOPT, TOXOPT5, TOXOPT6, TOXOPT7, TOXOPT8);
+  scan::whole_card(f, "45A", DOCWOPT, POCWOPT, DOCBOPT, POCBOPT, TOXOPT5, TOXOPT6, TOXOPT7,
+                   TOXOPT8);
   return mixing;
 }
 
@@ -176,40 +180,57 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   InputFile f;
   f.open_input("KOVA.INP");
 
-  scan::card(f, "4", ISLTMT, MMTOPT, C4OPT3, C4OPT4, IC4V5, IC4V6, C4V7, C4OPT8);
-  if (ISLTMT > 0) fatal_stop("ISLTMT LONG TERM SIMULATION DISABLED!");
+  Card c4(f, "4", CardMode::Scan);
+  c4.whole_rows();
+  scan::card_row(c4, ISLTMT, MMTOPT, C4OPT3, C4OPT4, IC4V5, IC4V6, C4V7, C4OPT8);
+  if (ISLTMT > 0)
+    c4.stop_at(1, "ISLTMT LONG TERM SIMULATION DISABLED!\n ISLTMT = " + std::to_string(ISLTMT) +
+                      " (VALUE 1) MUST BE 0");
 
-  scan::card(f, "5", MOMOPT, HDIFFOPT, ISDISP, WASP_OPTION, WETDRY, C5OPT6, C5OPT7, VEGOPTION,
-             TBXYOPT, BSTRESSOPT, C5OPT11, MOMOPT12);
-  if (MOMOPT == 10) fatal_stop("KOVA 1D CHANNEL MODE IS DISABLED IN THIS VERSION OF KOVA");
+  Card c5(f, "5", CardMode::Scan);
+  c5.whole_rows();
+  scan::card_row(c5, MOMOPT, HDIFFOPT, ISDISP, WASP_OPTION, WETDRY, C5OPT6, C5OPT7, VEGOPTION,
+                 TBXYOPT, BSTRESSOPT, C5OPT11, MOMOPT12);
+  if (MOMOPT == 10)
+    c5.stop_at(1,
+               "KOVA 1D CHANNEL MODE IS DISABLED IN THIS VERSION OF KOVA\n MOMOPT = 10 (VALUE 1)");
   if (MOMOPT > 2)
-    fatal_stop("EXPERIMENTAL MOMENTUM OPTIONs ARE ARE DISABLED IN THIS VERSION OF KOVA");
+    c5.stop_at(
+        1, "EXPERIMENTAL MOMENTUM OPTIONs ARE ARE DISABLED IN THIS VERSION OF KOVA\n MOMOPT = " +
+               std::to_string(MOMOPT) + " (VALUE 1) IS ABOVE 2");
 
   Card c6(f, "6", CardMode::Scan);
-  c6.rows_on(RowLines::One);
+  c6.rows_on(RowLines::One).whole_rows();
   for (int k = 0; k <= 8; ++k)
     scan::card_row(c6, ISTRAN(k), IGRPOPT(k), ISADVSCHEME(k), ICORRPASS(k), ILIMITPASS(k),
                    IC6COL6(k), IC6COL7(k), IC6COL8(k), RSTOVERRIDE(k), IGRPRSTOUT(k));
 
-  scan::card(f, "7", NPERIODS, NSTEPSPERIOD, NWINSTART, NWINLEN, C7V5, NBALSTEPS, C7V7, C7V8,
-             NAVGINT, NDTMULT, DRYLOSSOPT);
+  scan::whole_card(f, "7", NPERIODS, NSTEPSPERIOD, NWINSTART, NWINLEN, C7V5, NBALSTEPS, C7V7, C7V8,
+                   NAVGINT, NDTMULT, DRYLOSSOPT);
   NPERIODSDIM = NPERIODS;
 
-  scan::card(f, "9", IC, JC, LC, DXDYOPT, LXLYOPT, NDOMAIN, DOMAINSIZE, SETBCOPT, MAPPGOPT, C9V10,
-             NSALTSMOOTH, GRIDC9V12, SMOOTHWT);
-  if (IC < 3) fatal_stop("IC MUST BE AT LEAST 3");
+  Card c9(f, "9", CardMode::Scan);
+  c9.whole_rows();
+  scan::card_row(c9, IC, JC, LC, DXDYOPT, LXLYOPT, NDOMAIN, DOMAINSIZE, SETBCOPT, MAPPGOPT, C9V10,
+                 NSALTSMOOTH, GRIDC9V12, SMOOTHWT);
+  // The grid holds a row and a column of cells around its water cells, and the cell numbering
+  // two dummy cells: no grid is smaller.
+  if (IC < 3) c9.stop_at(1, "IC MUST BE AT LEAST 3: IC = " + std::to_string(IC) + " (VALUE 1)");
   ICDIM = dimension(std::int64_t{IC} + 1, "ICDIM", "CARD C9 IC + 1");
-  if (JC < 3) fatal_stop("IJ MUST BE AT LEAST 3");
+  if (JC < 3) c9.stop_at(2, "IJ MUST BE AT LEAST 3: JC = " + std::to_string(JC) + " (VALUE 2)");
   JCDIM = dimension(std::int64_t{JC} + 1, "JCDIM", "CARD C9 JC + 1");
-  if (LC < 3) fatal_stop("LC MUST BE AT LEAST 3");
+  if (LC < 3) c9.stop_at(3, "LC MUST BE AT LEAST 3: LC = " + std::to_string(LC) + " (VALUE 3)");
   LCDIM = dimension(std::int64_t{LC} + 1, "LCDIM", "CARD C9 LC + 1");
 
-  scan::card(f, "9A", KC, C9AV2, IC9A3, C9AVAL4, C9AVAL5, IC9A6);
+  Card c9a(f, "9A", CardMode::Scan);
+  c9a.whole_rows();
+  scan::card_row(c9a, KC, C9AV2, IC9A3, C9AVAL4, C9AVAL5, IC9A6);
   KC = dimension(std::llabs(std::int64_t{KC}), "KC", "CARD C9A |KC|");
-  if (KC < 1) fatal_stop("KC MUST BE AT LEAST 1");
+  if (KC < 1) c9a.stop_at(1, "KC MUST BE AT LEAST 1: KC = 0 (VALUE 1)");
   KCDIM = dimension(std::int64_t{KC} + 1, "KCDIM", "CARD C9A KC + 1");
 
   Card c14(f, "14", CardMode::Scan);
+  c14.whole_rows();
   i32 unused = 0;
   scan::card_row(c14, NTIDECON, NWINDSER, NATMSER, GWOPTION, CHANOPTION, ISWAVE, unused, C14OPT7,
                  MOMOPT8, NONHYDOPT);
@@ -220,6 +241,7 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   NGWATSERDIM = NATMPTS = NWINDPTS = NGWATPTS = 1;
 
   Card c16(f, "16", CardMode::Scan);
+  c16.whole_rows();
   i32 forcrows = 0;
   scan::card_row(c16, NOBCS, NOBCW, NOBCE, NOBCN, forcrows, NOBCFORC, NELEVSER, PSERFAC);
   NOBC1DIM = at_least_1(NOBCS);
@@ -230,19 +252,21 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   NOBCFORCDIM = std::max({1, NELEVSER, forcrows});
   NELEVPTS = 1;
 
-  scan::card(f, "22", NTOX, NSED, NSND, nsalser, ntemser, ndyeser, nsflser, NTOXSER, NSEDSER,
-             NSNDSER, BUDGETSWITCH);
+  Card c22(f, "22", CardMode::Scan);
+  c22.whole_rows();
+  scan::card_row(c22, NTOX, NSED, NSND, nsalser, ntemser, ndyeser, nsflser, NTOXSER, NSEDSER,
+                 NSNDSER, BUDGETSWITCH);
   // The per-class tables of the sediment classes hold 20 classes (ICOHERO).
   if (std::int64_t{std::max(NSED, 0)} + std::max(NSND, 0) > ICOHERO.size())
-    fatal_stop("NSED + NSND = " + std::to_string(std::int64_t{NSED} + NSND) +
-               " EXCEEDS THE 20 SEDIMENT CLASSES: CARD C22 OF KOVA.INP");
+    c22.stop_at(2, "NSED + NSND = " + std::to_string(std::int64_t{NSED} + NSND) +
+                       " EXCEEDS THE 20 SEDIMENT CLASSES");
   NTOXDIM = at_least_1(NTOX);
   NSEDDIM = at_least_1(NSED);
   NSNDDIM = at_least_1(NSND);
   NCONSERDIM = std::max({1, nsalser, ntemser, ndyeser, nsflser, NTOXSER, NSEDSER, NSNDSER});
   NCONSERPTS = 1;
 
-  scan::card(f, "23", NQSIJ, NQJPIJ, NFLOWSER, NSTRUCT, NCTLTAB, NWRCELL, NWRSER, QSERDIAG);
+  scan::whole_card(f, "23", NQSIJ, NQJPIJ, NFLOWSER, NSTRUCT, NCTLTAB, NWRCELL, NWRSER, QSERDIAG);
   NQSIJDIM = at_least_1(NQSIJ);
   NJETDIM = at_least_1(NQJPIJ);
   NFLOWSERDIM = at_least_1(NFLOWSER);
@@ -257,32 +281,33 @@ void SCANKOVA(i32& nsalser, i32& ntemser, i32& ndyeser, i32& nsflser) {
   scan_sediment_cards(f);
   const bool mixing = scan_toxic_cards(f);
 
-  scan::card(f, "46", BUOYSCALE, REFTEM, C46PAR3, C46V4, C46V5, C46PAR6, NCBS, NCBW, NCBE, NCBN);
+  scan::whole_card(f, "46", BUOYSCALE, REFTEM, C46PAR3, C46V4, C46V5, C46PAR6, NCBS, NCBW, NCBE,
+                   NCBN);
   NBBSM = at_least_1(NCBS);
   NBBWM = at_least_1(NCBW);
   NBBEM = at_least_1(NCBE);
   NBBNM = at_least_1(NCBN);
 
-  scan::card(f, "46A", ICEOPT, ICEC46A2, ICEC46A3, ICEMAPOPT, ICEC46A5, ICEC46A6, ICEC46A7,
-             ICEC46A8, ICEC46A9, ICEC46A10, ICEPARAM);
+  scan::whole_card(f, "46A", ICEOPT, ICEC46A2, ICEC46A3, ICEMAPOPT, ICEC46A5, ICEC46A6, ICEC46A7,
+                   ICEC46A8, ICEC46A9, ICEC46A10, ICEPARAM);
 
-  scan::card(f, "66A", CONCOPT66A, CONCC66A2, IC6EXTRA(GRP_SAL), IC6EXTRA(GRP_TEM),
-             IC6EXTRA(GRP_DYE), IC6EXTRA(GRP_SFL), IC6EXTRA(GRP_TOX), IC6EXTRA(GRP_SED),
-             IC6EXTRA(GRP_SND));
+  scan::whole_card(f, "66A", CONCOPT66A, CONCC66A2, IC6EXTRA(GRP_SAL), IC6EXTRA(GRP_TEM),
+                   IC6EXTRA(GRP_DYE), IC6EXTRA(GRP_SFL), IC6EXTRA(GRP_TOX), IC6EXTRA(GRP_SED),
+                   IC6EXTRA(GRP_SND));
   NC66ADIM = CONCOPT66A;
 
-  scan::card(f, "67", ISDRIFT, DRIFTERV2, DRIFTERV3, DRIFTERV4, DRIFTOPT5, DRIFTOPT6, DRIFTOPT7,
-             DRIFTERV8, DRIFTERV9, DRIFTERV10, DRIFTOPT11);
+  scan::whole_card(f, "67", ISDRIFT, DRIFTERV2, DRIFTERV3, DRIFTERV4, DRIFTOPT5, DRIFTOPT6,
+                   DRIFTOPT7, DRIFTERV8, DRIFTERV9, DRIFTERV10, DRIFTOPT11);
   NC67DIM = at_least_1(DRIFTERV2);
 
-  scan::card(f, "80", O3DSW, RO3DSW, OUT3DV3, OUT3DV4, OUT3DOPT, O3DPAR6, O3DPAR7, OUT3DV8, OUT3DV9,
-             O3DPAR10, C80VAL11, C80PAR12);
+  scan::whole_card(f, "80", O3DSW, RO3DSW, OUT3DV3, OUT3DV4, OUT3DOPT, O3DPAR6, O3DPAR7, OUT3DV8,
+                   OUT3DV9, O3DPAR10, C80VAL11, C80PAR12);
   OUT3DDIMA = at_least_1(OUT3DV4);
 
-  scan::card(f, "82", HARMSW, NHARMLOC, HARMV3, HARMOPT4, HTASW);
+  scan::whole_card(f, "82", HARMSW, NHARMLOC, HARMV3, HARMOPT4, HTASW);
   NHARMLOCDIM = at_least_1(NHARMLOC);
 
-  scan::card(f, "84", TSOUTOPT, NTSLOC, TSOUTV3, TSOUTV4, TSOUTV5, TSOUTV6, TSERTIMEUNIT);
+  scan::whole_card(f, "84", TSOUTOPT, NTSLOC, TSOUTV3, TSOUTV4, TSOUTV5, TSOUTV6, TSERTIMEUNIT);
   NTSLOCDIM = at_least_1(NTSLOC);
   NTSWLISTDIM = at_least_1(TSOUTV6);
   NTSWINDIM = 1;

@@ -55,10 +55,12 @@ const char* const kConstituents[23] = {"",     "BC",  "BD",   "BG",   "RPOC", "L
                                        "LPOP", "DOP", "PO4T", "RPON", "LPON", "DON",  "NH4", "NO3",
                                        "SU",   "SA",  "COD",  "DO",   "TAM",  "FCB",  "CO2"};
 
-// Concentrations or loads of the constituents 1 .. NWQCONST (c[nw]) cannot be negative: the
-// name of the value is what plus the constituent.
-void refuse_negative_constituents(const WqReader& f, const std::string& what, const f32* c) {
-  for (i32 nw = 1; nw <= NWQCONST && nw <= 22; ++nw)
+// Concentrations or loads of the constituents first .. last (c[nw]) cannot be negative: the
+// name of the value is what plus the constituent. Called after the record that holds them, so the
+// stop quotes the line they stand on.
+void refuse_negative_constituents(const WqReader& f, const std::string& what, const f32* c,
+                                  i32 first, i32 last) {
+  for (i32 nw = first; nw <= last && nw <= NWQCONST && nw <= 22; ++nw)
     wq::refuse_negative(f, what + " " + std::to_string(nw) + " (" + kConstituents[nw] + ")", c[nw]);
 }
 
@@ -1046,27 +1048,32 @@ void card_c43(TextOut& out, WqReader& f) {
   const std::string title = f.text79();
   f.sep(3);
   f32 mac = 0;
+  const auto c = [](i32 n) { return WQCONC(1, 1, n); };
+  // Each of the three records is checked as it is read.
+  const auto refuse_negative_starts = [&](i32 first, i32 last) {
+    std::vector<f32> start(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
+    for (i32 nw = first; nw <= last; ++nw) start[static_cast<std::size_t>(nw)] = c(nw);
+    refuse_negative_constituents(f, "THE INITIAL CONCENTRATION OF CONSTITUENT", start.data(), first,
+                                 last);
+  };
   {
     Vals v;
     for (i32 nw = 1; nw <= 6; ++nw) v(WQCONC(1, 1, nw));
     f.read(v);
+    refuse_negative_starts(1, 6);
   }
   {
     Vals v;
     for (i32 nw = 7; nw <= 13; ++nw) v(WQCONC(1, 1, nw));
     f.read(v);
+    refuse_negative_starts(7, 13);
   }
   {
     Vals v;
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(WQCONC(1, 1, nw));
     v(mac)(WQZONEPAR);
     f.read(v);
-  }
-  const auto c = [](i32 n) { return WQCONC(1, 1, n); };
-  {
-    std::vector<f32> start(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
-    for (i32 nw = 1; nw <= NWQCONST; ++nw) start[static_cast<std::size_t>(nw)] = c(nw);
-    refuse_negative_constituents(f, "THE INITIAL CONCENTRATION OF CONSTITUENT", start.data());
+    refuse_negative_starts(14, NWQCONST);
     wq::refuse_negatives(f, {{"THE INITIAL MACROALGAE", mac}, {"WQZONEPAR", WQZONEPAR}});
   }
   f.blank();
@@ -1163,6 +1170,9 @@ void cards_c44_c46(WqReader& f) {
 
   title = head("C45");
   f.read(Vals()(WSC(1))(WSD(1))(WSG(1))(WSRP(1))(WSLP(1))(WSS(1))(WQSETLSCAL)(REAC(1)));
+  // Algae may rise (a negative velocity); organic matter and particulate metal only settle: a
+  // negative velocity would take from the bed what never settled.
+  wq::refuse_negatives(f, {{"WSRP", WSRP(1)}, {"WSLP", WSLP(1)}, {"WSS", WSS(1)}});
   if (IWQSTL != 1) {
     f.blank();
     f.line(title);
@@ -1234,21 +1244,29 @@ void cards_c48_c50(WqReader& f) {
   for (i32 n = 1; n <= IWQPS; ++n) {
     i32 i = 0, j = 0, k = 0, its = 0;
     f32 q = 0;
+    // A load only brings mass in, as the series of loads do: its flow and its concentrations
+    // are not negative. Each record is checked as it is read.
+    const std::string source = "POINT SOURCE " + std::to_string(n) + ": ";
+    const std::string conc = source + "THE CONCENTRATION OF CONSTITUENT";
     {
       Vals v;
       v(i)(j)(k)(its)(q);
       for (i32 nw = 1; nw <= 6; ++nw) v(c[nw]);
       f.read(v);
+      wq::refuse_negative(f, source + "THE FLOW Q", q);
+      refuse_negative_constituents(f, conc, c.data(), 1, 6);
     }
     {
       Vals v;
       for (i32 nw = 7; nw <= 13; ++nw) v(c[nw]);
       f.read(v);
+      refuse_negative_constituents(f, conc, c.data(), 7, 13);
     }
     {
       Vals v;
       for (i32 nw = 14; nw <= NWQCONST; ++nw) v(c[nw]);
       f.read(v);
+      refuse_negative_constituents(f, conc, c.data(), 14, NWQCONST);
     }
     {
       Fmt e("(2I4,2I3,7F8.3,/,14X,7F8.3,/,14X,8F8.3)");
@@ -1261,11 +1279,6 @@ void cards_c48_c50(WqReader& f) {
       console(fmt("(/,' I,J = ',2I5)", i, j));
       f.stop("ERROR!! INVALID (I,J) IN FILE WQ3DWC.INP FOR PSL");
     }
-    // A load only brings mass in, as the series of loads do: its flow and its concentrations
-    // are not negative.
-    const std::string source = "POINT SOURCE " + std::to_string(n) + ": ";
-    wq::refuse_negative(f, source + "THE FLOW Q", q);
-    refuse_negative_constituents(f, source + "THE CONCENTRATION OF CONSTITUENT", c.data());
     if (k > KC)
       f.stop("POINT SOURCE " + std::to_string(n) + ": LAYER K = " + std::to_string(k) +
              " IS ABOVE KC = " + std::to_string(KC));
@@ -1302,23 +1315,27 @@ void cards_c48_c50(WqReader& f) {
   title = f.text79();
   f.skip(3);
   f32 dsq = 0;
+  const std::string load = "THE NON-POINT-SOURCE LOAD OF CONSTITUENT";
   {
     Vals v;
     v(dsq);
     for (i32 nw = 1; nw <= 6; ++nw) v(c[nw]);
     f.read(v);
+    wq::refuse_negative(f, "THE NON-POINT-SOURCE FLOW DSQ", dsq);
+    refuse_negative_constituents(f, load, c.data(), 1, 6);
   }
   {
     Vals v;
     for (i32 nw = 7; nw <= 13; ++nw) v(c[nw]);
     f.read(v);
+    refuse_negative_constituents(f, load, c.data(), 7, 13);
   }
   {
     Vals v;
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(c[nw]);
     f.read(v);
+    refuse_negative_constituents(f, load, c.data(), 14, NWQCONST);
   }
-  refuse_negative_constituents(f, "THE NON-POINT-SOURCE LOAD OF CONSTITUENT", c.data());
   if (IWQNPL != 1) {
     f.blank();
     f.line(title);
@@ -1353,24 +1370,30 @@ void cards_c48_c50(WqReader& f) {
   title = f.text79();
   f.blank();
   f.skip(3);
+  std::vector<f32> a(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
+  const auto refuse_negative_rain = [&](i32 first, i32 last) {
+    for (i32 nw = first; nw <= last; ++nw) a[static_cast<std::size_t>(nw)] = WQATM(nw);
+    refuse_negative_constituents(f, "THE CONCENTRATION IN RAIN OF CONSTITUENT", a.data(), first,
+                                 last);
+  };
   {
     Vals v;
     for (i32 nw = 1; nw <= 6; ++nw) v(WQATM(nw));
     f.read(v);
+    refuse_negative_rain(1, 6);
   }
   {
     Vals v;
     for (i32 nw = 7; nw <= 13; ++nw) v(WQATM(nw));
     f.read(v);
+    refuse_negative_rain(7, 13);
   }
   {
     Vals v;
     for (i32 nw = 14; nw <= NWQCONST; ++nw) v(WQATM(nw));
     f.read(v);
+    refuse_negative_rain(14, NWQCONST);
   }
-  std::vector<f32> a(static_cast<std::size_t>(NWQCONST) + 1, 0.0f);
-  for (i32 nw = 1; nw <= NWQCONST; ++nw) a[static_cast<std::size_t>(nw)] = WQATM(nw);
-  refuse_negative_constituents(f, "THE CONCENTRATION IN RAIN OF CONSTITUENT", a.data());
   f.blank();
   f.line(title);
   static const char* const labels[7] = {

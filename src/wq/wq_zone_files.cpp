@@ -122,6 +122,8 @@ void RWQSTL(i32& day) {
                r.items(v, 7);
                f.check(r);
                if (r.taken() != 8) f.stop("A ZONE RECORD HOLDS M AND 7 VALUES");
+               // As on card C45: only the algae may rise.
+               wq::refuse_negatives(f, {{"WSRP", v[3]}, {"WSLP", v[4]}, {"WSS", v[5]}});
                WSC(z) = v[0], WSD(z) = v[1], WSG(z) = v[2], WSRP(z) = v[3], WSLP(z) = v[4];
                WSS(z) = v[5], WQSETLSCAL = v[6];
                Fmt e("(I3,10F8.3)");

@@ -63,7 +63,9 @@ class ResidualChannel {
          "C78  V1   NCELL  ANGLE  TITLE\n   1   3   0.   'ALONG'\n   2   3   90.  'ACROSS'\n"},
         {"C79  V1   I   J\n",
          "C79  V1   I   J\n" + cells(1, {10, 11, 12}) + cells(2, {60, 61, 62})},
-        {"C80 ISW  IRES  NPLOT  NLEV  OPT5  PAR6  PAR7  V8  V9  PAR10  V11  PAR12\n     0    0",
+        {"C80 ISW  IRES  NPLOT  NLEV  OPT5  PAR6  PAR7  V8  V9  PAR10  V11  PAR12\n     0    0     "
+         "0 "
+         "     0     0     0     0    0   0    0    0.0   0.0",
          "C80 ISW  IRES  NPLOT  NLEV  OPT5  PAR6  PAR7  V8  V9  PAR10  V11  PAR12\n     0    1     "
          "0      4     0     1   102    1   3    0    0.5  -10.5"},
         {"    'SALINITY'  0", "    'SALINITY'  1"},
