@@ -1,7 +1,7 @@
 // The RPEM rooted plants: the control file and initial cells, the temperature factors, the
 // pools without production, the conservation of carbon, nitrogen and phosphorus over the
-// exchanges, the light limitation and its limits, the open-boundary cells, the floors and
-// guards, the restart file read back, and 1 against 4 threads.
+// exchanges, uptakes limited to what their pools hold, the light limitation and its limits, the
+// open-boundary cells, the guards, the restart file read back, and 1 against 4 threads.
 #include <omp.h>
 
 #include <cmath>
@@ -478,21 +478,28 @@ TEST_F(Rpem, ExchangeSwitchesChooseTheWaterAndTheSedimentSides) {
   }
 }
 
-TEST_F(Rpem, OpenBoundaryWaterStaysAndSedimentPoolsAreFloored) {
+// The bottom water of an open-boundary cell is as it was, with its remainders, while its plants
+// grow; an empty pore water gives nothing and never falls below 0.
+TEST_F(Rpem, OpenBoundaryWaterStaysAndEmptyPoolsGiveNothing) {
   read_rpem(rpem_cards());
   NOPENBC = 1;
   LTRANMASK(1) = 3;
+  for (i32 j = 1; j <= NWQCONST; ++j) WQCONCREM(3, 1, j) = 1.0e-9 * j;
   std::vector<f32> before;
   for (i32 j = 1; j <= NWQCONST; ++j) before.push_back(WQCONC(3, 1, j));
   const f32 s = RPEMSV1(3);
-  G2NO3(2) = G2NH4(2) = G2PO4(2) = 0.0f;  // empty pore water: the uptake cannot go below 0
+  G2NO3(2) = G2NH4(2) = G2PO4(2) = 0.0f;
   RPEMFPW(2) = RPEMFNW(2) = 0.0f;
   CAL_RPEM();
-  for (i32 j = 1; j <= NWQCONST; ++j) EXPECT_EQ(WQCONC(3, 1, j), before[j - 1]) << j;
+  for (i32 j = 1; j <= NWQCONST; ++j) {
+    EXPECT_EQ(WQCONC(3, 1, j), before[j - 1]) << j;
+    EXPECT_EQ(WQCONCREM(3, 1, j), 1.0e-9 * j) << j;
+  }
   EXPECT_NE(RPEMSV1(3), s);
-  EXPECT_GE(G2NO3(2), 0.0f);
+  EXPECT_EQ(G2NO3(2), 0.0f);
+  EXPECT_EQ(G2NO3REM(2), 0.0);
+  EXPECT_GE(G2PO4(2), 0.0f);  // the roots give these some, which the shoots may take
   EXPECT_GE(G2NH4(2), 0.0f);
-  EXPECT_GE(G2PO4(2), 0.0f);
   EXPECT_LE(RPEMFPW(2), 1.0f);
 }
 
