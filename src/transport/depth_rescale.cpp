@@ -13,20 +13,25 @@
 namespace kova {
 namespace {
 
+// On the two-level loop the water quality and the larvae have not moved yet when the bed does.
+bool moved_after_the_bed() { return TIMELOOPOPT > 0; }
+
 // Applies scale(value, remainder) to every constituent the step moves after the sediment step:
 // the larvae, the water-quality constituents the driver moves, and the macroalgae of the bottom
-// layer, whose mass is their concentration times the layer's thickness as well.
+// layer, whose mass is their concentration times the layer's thickness as well. The larvae's
+// step ends with its previous level a copy of the current one, from which the three-level
+// loop's next leapfrog starts: there both levels are scaled.
 template <typename F>
 void each_moved_after_sediment(F scale) {
-  if (ISTRAN(GRP_SFL) >= 1) scale(SFL, SFLREM);
+  if (ISTRAN(GRP_SFL) >= 1) {
+    scale(SFL, SFLREM);
+    if (!moved_after_the_bed()) scale(SFL1, SFL1REM);
+  }
   if (ISTRAN(GRP_WQ) < 1) return;
   for (i32 nw = 1; nw <= NWQCONST; ++nw)
     if (IWQACT(nw) == 1) scale(LayerField(WQCONC, nw), RemField(WQCONCREM, nw));
   if (MACALGIDX > 0) scale(LayerField(WQCONC, MACALGIDX), RemField(WQCONCREM, MACALGIDX));
 }
-
-// On the two-level loop the water quality and the larvae have not moved yet when the bed does.
-bool moved_after_the_bed() { return TIMELOOPOPT > 0; }
 
 }  // namespace
 

@@ -39,7 +39,8 @@ struct Quantity {
 // The content of each quantity of the run now. The water is its volume plus the rise of the
 // bed under it, which a moving bed takes from the water [m3] (with a moving bed the water
 // column alone is reported too, "water-column", and not held to the bound); salt [psu m3],
-// temperature [degC m3], dye, each toxic and each sediment class of the water and the bed [g];
+// temperature [degC m3], dye, the larvae of the water and the bed [as read x m3], each toxic and
+// each sediment class of the water and the bed [g];
 // nitrogen, phosphorus and silica of the water and the diagenesis bed with what the bed has
 // buried and denitrified, carbon of the water [g].
 inline std::vector<Quantity> contents(const std::vector<double>& belv0,
@@ -74,6 +75,12 @@ inline std::vector<Quantity> contents(const std::vector<double>& belv0,
   if (ISTRAN(GRP_TEM) >= 1)
     q.push_back({"temperature", column([](i32 l, i32 k) { return TEM(l, k); })});
   if (ISTRAN(GRP_DYE) >= 1) q.push_back({"dye", column([](i32 l, i32 k) { return DYE(l, k); })});
+  // The larvae of the water and those settled out through the bed.
+  if (ISTRAN(GRP_SFL) >= 1) {
+    double settled = 0.0;
+    for (i32 l = 2; l <= LA; ++l) settled += double(CELLAREA(l)) * double(SFLAUX(l));
+    q.push_back({"larvae", column([](i32 l, i32 k) { return SFL(l, k); }) + settled});
+  }
   if (ISTRAN(GRP_TOX) >= 1)
     for (i32 nt = 1; nt <= NTOX; ++nt)
       q.push_back({"toxic " + std::to_string(nt),

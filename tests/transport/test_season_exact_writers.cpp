@@ -5,6 +5,8 @@
 //   and a toxic that does not sorb: partition coefficients 0 (card C45), or partition to
 //   organic carbon (card C44 value 2 = 1 or 2) with the example's carbon fractions of 0. Its bed
 //   holds no toxic, and the bed toxic's solve of the bottom layer must leave the water as it is.
+// - The same channel with larvae that neither sink nor swim, started as a copy of the salinity:
+//   they move after the bed in the step, and are scaled to the depth their transport takes.
 // - The closed wq-basin with its settling into the diagenesis bed (option 2) over a bed of one
 //   cohesive and one sand class that moves: the depth follows the bed, and the water-quality
 //   constituents are scaled with it, as every transported constituent is.
@@ -43,6 +45,25 @@ void carbon_partition(ExampleProject& p, const char* istoc) {
 }
 void carbon_partition1(ExampleProject& p) { carbon_partition(p, "1"); }
 void carbon_partition2(ExampleProject& p) { carbon_partition(p, "2"); }
+
+// Card C6: larvae (group 4) transported, starting as a copy of the salinity (option 11);
+// SFL.INP, which the reader asks for with any option, holds the same field.
+void larvae(ExampleProject& p) {
+  change(p,
+         "      1   1   0    0   0  0  0  0      0      0\n"
+         "      0   0   0    0   0  0  0  0      0      0\n",
+         "      1   1   0    0   0  0  0  0      0      0\n"
+         "      1  11   0    0   0  0  0  0      0      0\n");
+  p.file("SFL.INP", testing::seasons::channel_field(
+                        "SFL.INP", [](int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }));
+  // A behaviour series of larvae that neither sink nor swim.
+  std::string behaviour = "C SFBSER.INP: LARVAE THAT NEITHER SINK NOR SWIM\n";
+  for (int n = 0; n < 17; ++n) behaviour += "C\n";
+  p.file("SFBSER.INP", behaviour +
+                           "  2  86400.  0.  0.5  0.1  0  0  0.\n"
+                           "  0.   0.0  0.0  0.  0.  0.5  0.5  1.  1.\n"
+                           "  1000.   0.0  0.0  0.  0.  0.5  0.5  1.  1.\n");
+}
 
 // The wq-basin over a bed of three layers of one cohesive and one sand class (the sediment
 // channel's, cards C36 to C42A), which settle, erode and move the bed surface (card C37 value 3).
@@ -103,6 +124,13 @@ const Case kToxicCases[] = {
      Set::MovingBed, 0, 30, true, 0, "", carbon_partition2},
 };
 
+const Case kLarvaeCases[] = {
+    {"larvae_two_level", "closed channel, bed moving, larvae, two-level", Set::MovingBed, 1, 30,
+     true, 0, "", larvae},
+    {"larvae_three_level", "closed channel, bed moving, larvae, three-level", Set::MovingBed, 0, 30,
+     true, 0, "", larvae},
+};
+
 // The basin's option 2 keeps nitrogen, phosphorus and silica; its kinetics make and use carbon.
 const Case kWqCases[] = {
     {"wq_moving_bed_two_level", "wq basin, diagenesis bed, sediment bed moving, two-level",
@@ -130,6 +158,7 @@ TEST_P(SeasonExactWritersThreads, ThreadCountsGiveBitIdenticalStates) {
 std::string id_of(const ::testing::TestParamInfo<Case>& i) { return i.param.id; }
 
 INSTANTIATE_TEST_SUITE_P(Toxic, SeasonExactWriters, ::testing::ValuesIn(kToxicCases), id_of);
+INSTANTIATE_TEST_SUITE_P(Larvae, SeasonExactWriters, ::testing::ValuesIn(kLarvaeCases), id_of);
 INSTANTIATE_TEST_SUITE_P(Wq, SeasonExactWriters, ::testing::ValuesIn(kWqCases), id_of);
 INSTANTIATE_TEST_SUITE_P(Cases, SeasonExactWritersThreads, ::testing::ValuesIn(kThreadCases),
                          id_of);
