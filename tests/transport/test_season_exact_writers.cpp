@@ -10,8 +10,11 @@
 // - The closed wq-basin with its settling into the diagenesis bed (option 2) over a bed of one
 //   cohesive and one sand class that moves: the depth follows the bed, and the water-quality
 //   constituents are scaled with it, as every transported constituent is.
-// Each on both time loops, 30 days (KOVA_SEASON_DAYS sets the length); a day of the channel and
-// of the basin on 1, 4 and 8 threads gives bit-identical states.
+// Each on both time loops: the channel 10 days, which show the faults these runs guard against
+// (the toxic gained 2.1e-5 and 6.3e-6 of its mass, the larvae 1.7e-5 and 2.7e-6), the basin 30;
+// KOVA_SEASON_DAYS sets the length, for the 30-day figures of the channel by hand:
+//   KOVA_SEASON_DAYS=30 build/kova_tests --gtest_filter='Toxic/SeasonExactWriters.*'
+// A day of the channel and of the basin on 1, 4 and 8 threads gives bit-identical states.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,29 +108,29 @@ void moving_sediment_bed(ExampleProject& p) {
 
 const Case kToxicCases[] = {
     {"toxic_no_partition_two_level",
-     "closed channel, bed moving, toxic without partition, two-level", Set::MovingBed, 1, 30, true,
+     "closed channel, bed moving, toxic without partition, two-level", Set::MovingBed, 1, 10, true,
      0, "", no_partition},
     {"toxic_no_partition_three_level",
-     "closed channel, bed moving, toxic without partition, three-level", Set::MovingBed, 0, 30,
+     "closed channel, bed moving, toxic without partition, three-level", Set::MovingBed, 0, 10,
      true, 0, "", no_partition},
     {"toxic_carbon1_two_level",
      "closed channel, bed moving, toxic on carbon (C44 value 2 = 1) of fraction 0, two-level",
-     Set::MovingBed, 1, 30, true, 0, "", carbon_partition1},
+     Set::MovingBed, 1, 10, true, 0, "", carbon_partition1},
     {"toxic_carbon1_three_level",
      "closed channel, bed moving, toxic on carbon (C44 value 2 = 1) of fraction 0, three-level",
-     Set::MovingBed, 0, 30, true, 0, "", carbon_partition1},
+     Set::MovingBed, 0, 10, true, 0, "", carbon_partition1},
     {"toxic_carbon2_two_level",
      "closed channel, bed moving, toxic on carbon (C44 value 2 = 2) of fraction 0, two-level",
-     Set::MovingBed, 1, 30, true, 0, "", carbon_partition2},
+     Set::MovingBed, 1, 10, true, 0, "", carbon_partition2},
     {"toxic_carbon2_three_level",
      "closed channel, bed moving, toxic on carbon (C44 value 2 = 2) of fraction 0, three-level",
-     Set::MovingBed, 0, 30, true, 0, "", carbon_partition2},
+     Set::MovingBed, 0, 10, true, 0, "", carbon_partition2},
 };
 
 const Case kLarvaeCases[] = {
-    {"larvae_two_level", "closed channel, bed moving, larvae, two-level", Set::MovingBed, 1, 30,
+    {"larvae_two_level", "closed channel, bed moving, larvae, two-level", Set::MovingBed, 1, 10,
      true, 0, "", larvae},
-    {"larvae_three_level", "closed channel, bed moving, larvae, three-level", Set::MovingBed, 0, 30,
+    {"larvae_three_level", "closed channel, bed moving, larvae, three-level", Set::MovingBed, 0, 10,
      true, 0, "", larvae},
 };
 
