@@ -78,6 +78,10 @@ const std::vector<Case>& cases() {
        "(THE FIVE-PARAMETER LOGISTIC)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16"},
       {"IWQVELLIM of -1", {wc(kC03, "  4  0  2  0  0  0  0  1  -1")}, "IWQVELLIM = -1 IS NOT 0"},
       {"IWQVELLIM of 2", {wc(kC03, "  4  0  2  0  0  0  0  1  2")}, nullptr},
+      {"cards C03 and C05 with tabs, a note after their values and a CRLF line end",
+       {wc(kC03 + std::string("\n"), "\t4\t0\t2\t0\t0\t0\t0\t1\t2   IWQVELLIM 2: LOGISTIC\r\n"),
+        wc(kC05 + std::string("\n"), "  0,0,0,3,0  0\t0  1.0  1  IWQSOLAR 3\r\n")},
+       nullptr},
       // The options of card C05, on card C05.
       {"IWQICI of -1",
        {wc(kC05, "  -1  0  0  0  0  0  0  1.0  1")},
