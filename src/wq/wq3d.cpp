@@ -180,12 +180,12 @@ void kinetics() {
 }
 
 // Whether the time gathered has reached the kinetic step DTWQ. The time is summed in double
-// precision from the steps of the calls, and the steps and DTWQ are single-precision numbers,
-// each within 6e-8 of itself of the value given (7.2 s, 7200 s / 86400): a sum within a
+// precision from the steps of the calls; the steps and DTWQ are single-precision numbers that
+// hold the values given (7.2 s, 7200 s / 86400 s/day) to 6e-8 of themselves, so a sum within a
 // millionth of DTWQ has reached it. Compared as they are, 8 steps of 900 s summed in single
 // precision fall short of a DTWQ of 7200 s and the kinetic step waits a ninth step. The margin
-// never reaches half a step, so a DTWQ that is no multiple of the step still waits for the
-// first call at or past it.
+// is far below a step (and never above half of one): a DTWQ that is no multiple of the step
+// still waits for the first call past it.
 bool kinetic_step_due() {
   const f64 dtwq = static_cast<f64>(DTWQ);
   const f64 margin = std::min(1.0e-6 * std::fabs(dtwq), 0.5 * static_cast<f64>(DTSTEP) / 86400.0);
