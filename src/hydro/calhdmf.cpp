@@ -348,7 +348,7 @@ void check_limit(Work& w, f32 tau, bool leapfrog) {
   std::string what = f.str();
   while (!what.empty() && what.back() == '\n') what.pop_back();
   if (most > 1.0f)
-    fatal_stop(what + ": LOWER THEM, OR THE STEP (CARD C7 VALUE 2)");
+    fatal_stop(what + ": LOWER THEM, OR SHORTEN THE STEP (MORE STEPS PER PERIOD, CARD C7 VALUE 2)");
   w.warned = true;
   log_warning(what + ": THE RUN GOES ON", true);
 }

@@ -62,10 +62,9 @@ std::string stop_number(f32 v) {
 void elevation_diagonal_stop(const char* routine, i32 at, f32 value) {
   const bool cell = at >= 2 && at <= LA;
   const i32 i = cell ? IL(at) : 0, j = cell ? JL(at) : 0;
-  std::string text =
-      fmt("(3A,2I5,A,I8,A)", "  ", routine,
-          ": THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J =", i, j, " (L =", at, ") IS");
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string text = std::string("  ") + routine +
+                     ": THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J = " + std::to_string(i) +
+                     " " + std::to_string(j) + " (L = " + std::to_string(at) + ") IS";
   text += stop_number(value) + " AT STEP N = " + std::to_string(N) +
           ": NOT POSITIVE, THE SYSTEM CANNOT BE SOLVED. THE CELL'S DEPTH IS" +
           stop_number(cell ? HP(at) : 0.0f) + " M OVER A BED AT" +

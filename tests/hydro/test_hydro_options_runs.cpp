@@ -281,7 +281,9 @@ TEST(ViscousChannel, AViscosityBeyondTheLimitOfTheStepStopsBeforeTheFirstStep) {
       ASSERT_TRUE(r.run.exited);
       EXPECT_NE(r.run.code, 0);
       EXPECT_TRUE(r.steps.empty()) << "the run took a step";
-      EXPECT_NE(last_line(log).find("LOWER THEM, OR THE STEP (CARD C7 VALUE 2)"), std::string::npos)
+      EXPECT_NE(last_line(log).find(
+                    "LOWER THEM, OR SHORTEN THE STEP (MORE STEPS PER PERIOD, CARD C7 VALUE 2)"),
+                std::string::npos)
           << last_line(log);
     } else {
       testing::expect_ran(r);
