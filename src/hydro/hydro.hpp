@@ -43,6 +43,11 @@ void CALEBI();
 // Diagonally preconditioned conjugate-gradient solve of the elevation system for P; stops the
 // run when it does not converge within SOLVERMAXIT iterations.
 void CONGRAD();
+// The stop of a solve of the elevation system that failed (breakdown, a value not a number, the
+// iteration limit): the message, then the cell whose equation fails first and the likely causes
+// (the step of card C7 value 2, the input near the cell; with limit_reached also the tolerance
+// and iterations of card C3), as the log's last line.
+[[noreturn]] void elevation_solver_stop(const std::string& message, bool limit_reached);
 // Red-black over-relaxation solve of the same system (an alternative to CONGRAD).
 void RELAX2T();
 // Rows of the open-boundary cells: fixed level or radiation. Arguments: step length (unused),

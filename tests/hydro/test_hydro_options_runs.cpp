@@ -160,10 +160,10 @@ TEST_P(DryingChannel, TheSurfaceMovesCellsDryAndWaterAndSaltAreKept) {
   }
   const Kept k = kept_of(r);
   std::printf(
-      "| %s, %s | surface at (2,2) moved %.4f m | steps with dry cells %ld | least depth "
-      "%.4f m | water %.1e | salt %.1e |\n",
-      d.id, loop_name(loop), moved, dry_steps, least, k.water, k.salt);
-  // The wind sets the water up at the east end: the west end falls by most of its 0.15 m.
+      "| %s, %s | surface at (2,2) moved %.4f m | steps with dry cells %ld | cells dried %ld, "
+      "wetted again %ld | least depth %.4f m | water %.1e | salt %.1e |\n",
+      d.id, loop_name(loop), moved, dry_steps, r.ever_dry, r.rewetted, least, k.water, k.salt);
+  // The surface at the west end moves by more than a third of the water there.
   EXPECT_GT(moved, 0.05) << "the surface at the west end did not move";
   EXPECT_GT(dry_steps, 0) << "no cell dried";
   EXPECT_GE(least, 0.0);
@@ -358,8 +358,9 @@ TEST(ElevationSolverStop, NamesTheCellTheStepAndTheInputInTheLogsLastLine) {
     EXPECT_NE(r.run.code, 0);
     const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
     const std::string last = last_line(log);
-    if (std::string(c.project) == "sediment-channel")
+    if (std::string(c.project) == "sediment-channel") {
       EXPECT_NE(log.find("COURANT NUMBER"), std::string::npos) << "no Courant line before the stop";
+    }
     EXPECT_NE(
         last.find(std::string(c.routine) + ": THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J ="),
         std::string::npos)
