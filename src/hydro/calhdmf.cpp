@@ -90,9 +90,10 @@ void corner_types(const CellBlock& b, Work& w) {
 // Without wall drag a corner that is not open has no gradient: the same values as below, in a
 // form without branches that the cells share.
 void gradients_open(const CellBlock& b, Work& w, const Level& lv, bool shear) {
-  const FArray<f32, 2>& uvel = lv.u;
-  const FArray<f32, 2>& vvel = lv.v;
   neighbour_runs(b.first, b.last, [&](const auto& r) {
+    // The velocities through references of this frame, taken once, as the work fields below.
+    const FArray<f32, 2>& uvel = lv.u;
+    const FArray<f32, 2>& vvel = lv.v;
     for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
@@ -198,12 +199,13 @@ void diffusion_terms(const CellBlock& b, const Work& work_, const Level& lv, f32
   const FArray<f32, 2>& uvel = lv.u;
   const FArray<f32, 2>& vvel = lv.v;
   const FArray<f32, 1>& hp = lv.hp;
-  const FArray<f32, 1>& hu = lv.hu;
-  const FArray<f32, 1>& hv = lv.hv;
   neighbour_runs(b.first, b.last, [&](const auto& r) {
-    // The work fields through a reference of this frame, taken once: read through the
-    // capture, the loop would not vectorize.
+    // The work fields and the level through references of this frame, taken once: read
+    // through the capture, the loop would not vectorize.
     const Work& w = work_;
+    const FArray<f32, 1>& hp = lv.hp;
+    const FArray<f32, 1>& hu = lv.hu;
+    const FArray<f32, 1>& hv = lv.hv;
     for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
