@@ -2,9 +2,11 @@
 // AHCELL (m2/s: background, a deformation part from the velocity gradients, wave mixing) and the
 // four diffusion terms HDMFLKA..HDMFLKD (face length x depth x viscosity x velocity gradient
 // differences, m4/s2) that the explicit momentum routines subtract; with HDIFFOPT = 2 closed
-// side walls add a log-law drag. Called by the time loop before it and after each step.
+// side walls add a log-law drag. Called by the time loop before it and after each step. The
+// terms are explicit: the step they act over must keep within their limit, which is checked here.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/common.hpp"
 #include "common/select.hpp"
@@ -23,6 +25,20 @@ struct Work {
   FArray<f32, 2> DUDYCORN{"DUDYCORN"};    // y gradient of UVEL at the corner [1/s]
   FArray<f32, 2> DVDXCORN{"DVDXCORN"};    // x gradient of VVEL at the corner [1/s]
   FArray<f32, 2> SHEARCORN{"SHEARCORN"};  // corner shear DUDYCORN + DVDXCORN [1/s]
+  FArray<f32, 1> LIMITBLK{"LIMITBLK"};    // largest share of the explicit limit in each block [-]
+  FArray<i32, 1> LIMITAT{"LIMITAT"};      // its cell L
+  FArray<i32, 1> LIMITFACE{"LIMITFACE"};  // and its face: K for the U face, -K for the V face
+  bool warned = false;                    // the run has been told that the limit is near
+};
+
+// The velocities and depths the terms are formed from: the current level, or on the leapfrog
+// step of the three-level loop the level the step starts from.
+struct Level {
+  const FArray<f32, 2>& u;
+  const FArray<f32, 2>& v;
+  const FArray<f32, 1>& hp;
+  const FArray<f32, 1>& hu;
+  const FArray<f32, 1>& hv;
 };
 
 state::RunWork<Work> kept{"CALHDMF"};
@@ -37,6 +53,11 @@ Work& work() {
     w.DUDYCORN.allocate(LCDIM, KCDIM);
     w.DVDXCORN.allocate(LCDIM, KCDIM);
     w.SHEARCORN.allocate(LCDIM, KCDIM);
+  }
+  if (!w.LIMITBLK.allocated() || w.LIMITBLK.extent(1) != std::max(NDOMAIN, 0)) {
+    w.LIMITBLK.allocate(std::max(NDOMAIN, 0));
+    w.LIMITAT.allocate(std::max(NDOMAIN, 0));
+    w.LIMITFACE.allocate(std::max(NDOMAIN, 0));
   }
   return w;
 }
@@ -68,18 +89,21 @@ void corner_types(const CellBlock& b, Work& w) {
 
 // Without wall drag a corner that is not open has no gradient: the same values as below, in a
 // form without branches that the cells share.
-void gradients_open(const CellBlock& b, Work& w, bool shear) {
+void gradients_open(const CellBlock& b, Work& w, const Level& lv, bool shear) {
   neighbour_runs(b.first, b.last, [&](const auto& r) {
+    // The velocities through references of this frame, taken once, as the work fields below.
+    const FArray<f32, 2>& uvel = lv.u;
+    const FArray<f32, 2>& vvel = lv.v;
     for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
         const i32 ln = r.north(l), ls = r.south(l);
-        w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (UVEL(l + 1, k) - UVEL(l, k)) / DXCELL(l);
-        w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
+        w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (uvel(l + 1, k) - uvel(l, k)) / DXCELL(l);
+        w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (vvel(ln, k) - vvel(l, k)) / DYCELL(l);
         const f32 dudy =
-            2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
+            2.0f * FACEV(l) * FACEV(ls) * (uvel(l, k) - uvel(ls, k)) / (YLENU(l) + YLENU(ls));
         w.DUDYCORN(l, k) = keep_if(w.CORNTYPEU(l) == 1, dudy);
-        const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
+        const f32 dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (vvel(l, k) - vvel(l - 1, k)) /
                          (XLENV(l) + XLENV(l - 1));
         w.DVDXCORN(l, k) = keep_if(w.CORNTYPEV(l) == 1, dvdx);
       }
@@ -91,33 +115,35 @@ void gradients_open(const CellBlock& b, Work& w, bool shear) {
   });
 }
 
-void gradients(const CellBlock& b, Work& w, f32 wallfac, bool walls, bool shear) {
+void gradients(const CellBlock& b, Work& w, const Level& lv, f32 wallfac, bool walls, bool shear) {
   if (!walls) {
-    gradients_open(b, w, shear);
+    gradients_open(b, w, lv, shear);
     return;
   }
+  const FArray<f32, 2>& uvel = lv.u;
+  const FArray<f32, 2>& vvel = lv.v;
   for (i32 k = 1; k <= KC; ++k) {
     for (i32 l = b.first; l <= b.last; ++l) {
       const i32 ln = LJPLUS(l), ls = LJMINUS(l);
-      w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (UVEL(l + 1, k) - UVEL(l, k)) / DXCELL(l);
-      w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (VVEL(ln, k) - VVEL(l, k)) / DYCELL(l);
+      w.DUDXC(l, k) = FACEU(l + 1) * FACEU(l) * (uvel(l + 1, k) - uvel(l, k)) / DXCELL(l);
+      w.DVDYC(l, k) = FACEV(ln) * FACEV(l) * (vvel(ln, k) - vvel(l, k)) / DYCELL(l);
       f32 dudy = 0.0f;
       const i32 tu = w.CORNTYPEU(l);
       if (tu == 1) {
-        dudy = 2.0f * FACEV(l) * FACEV(ls) * (UVEL(l, k) - UVEL(ls, k)) / (YLENU(l) + YLENU(ls));
+        dudy = 2.0f * FACEV(l) * FACEV(ls) * (uvel(l, k) - uvel(ls, k)) / (YLENU(l) + YLENU(ls));
       } else if (walls) {
-        if (tu == 2) dudy = -wall(YLENU(ls), UVEL(ls, k), wallfac);
-        if (tu == 3) dudy = wall(YLENU(l), UVEL(l, k), wallfac);
+        if (tu == 2) dudy = -wall(YLENU(ls), uvel(ls, k), wallfac);
+        if (tu == 3) dudy = wall(YLENU(l), uvel(l, k), wallfac);
       }
       w.DUDYCORN(l, k) = dudy;
       f32 dvdx = 0.0f;
       const i32 tv = w.CORNTYPEV(l);
       if (tv == 1) {
-        dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (VVEL(l, k) - VVEL(l - 1, k)) /
+        dvdx = 2.0f * FACEU(l) * FACEU(l - 1) * (vvel(l, k) - vvel(l - 1, k)) /
                (XLENV(l) + XLENV(l - 1));
       } else if (walls) {
-        if (tv == 2) dvdx = -wall(XLENV(l - 1), VVEL(l - 1, k), wallfac);
-        if (tv == 3) dvdx = wall(XLENV(l), VVEL(l, k), wallfac);
+        if (tv == 2) dvdx = -wall(XLENV(l - 1), vvel(l - 1, k), wallfac);
+        if (tv == 3) dvdx = wall(XLENV(l), vvel(l, k), wallfac);
       }
       w.DVDXCORN(l, k) = dvdx;
     }
@@ -137,7 +163,9 @@ void pair_cells(Work& w) {
   }
 }
 
-void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wavemix) {
+void viscosity(const CellBlock& b, const Work& w, const Level& lv, bool waves, f32 ramp,
+               bool wavemix) {
+  const FArray<f32, 1>& hp = lv.hp;
   // The coefficients are copies of this frame: the stores to AHCELL cannot be taken to change
   // them, so the loop over the cells vectorizes.
   const f32 coef = HVISCCOEF, base = HVISC0;
@@ -161,31 +189,38 @@ void viscosity(const CellBlock& b, const Work& w, bool waves, f32 ramp, bool wav
       const f32 wv = WVLAYER(l, k);
       const f32 c = wv > 0.0f ? std::pow(wv, 0.3333f) : 0.0f;
       const f32 period = 2.0f * PI / WVCELLB(l);
-      AHCELL(l, k) += ramp * (WAVEC14B4 * c * HP(l) + WAVEC14B5 * (period * period) * wv / HP(l));
+      AHCELL(l, k) += ramp * (WAVEC14B4 * c * hp(l) + WAVEC14B5 * (period * period) * wv / hp(l));
     }
 }
 
-void diffusion_terms(const CellBlock& b, const Work& work_, f32 wallfac, bool walls) {
+void diffusion_terms(const CellBlock& b, const Work& work_, const Level& lv, f32 wallfac,
+                     bool walls) {
   const Work& w = work_;
+  const FArray<f32, 2>& uvel = lv.u;
+  const FArray<f32, 2>& vvel = lv.v;
+  const FArray<f32, 1>& hp = lv.hp;
   neighbour_runs(b.first, b.last, [&](const auto& r) {
-    // The work fields through a reference of this frame, taken once: read through the
-    // capture, the loop would not vectorize.
+    // The work fields and the level through references of this frame, taken once: read
+    // through the capture, the loop would not vectorize.
     const Work& w = work_;
+    const FArray<f32, 1>& hp = lv.hp;
+    const FArray<f32, 1>& hu = lv.hu;
+    const FArray<f32, 1>& hv = lv.hv;
     for (i32 k = 1; k <= KC; ++k) {
 #pragma omp simd
       for (i32 l = r.first; l <= r.last; ++l) {
         const i32 ln = r.north(l), ls = r.south(l);
         HDMFLKD(l, k) = 2.0f * FACEU(l) *
-                        (DYCELL(l) * HP(l) * AHCELL(l, k) * w.DUDXC(l, k) -
-                         DYCELL(l - 1) * HP(l - 1) * AHCELL(l - 1, k) * w.DUDXC(l - 1, k));
-        HDMFLKC(l, k) = FACEV(ln) * (XLENU(ln) * HU(ln) * AHCELL(ln, k) * w.SHEARCORN(ln, k) -
-                                     XLENU(l) * HU(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
+                        (DYCELL(l) * hp(l) * AHCELL(l, k) * w.DUDXC(l, k) -
+                         DYCELL(l - 1) * hp(l - 1) * AHCELL(l - 1, k) * w.DUDXC(l - 1, k));
+        HDMFLKC(l, k) = FACEV(ln) * (XLENU(ln) * hu(ln) * AHCELL(ln, k) * w.SHEARCORN(ln, k) -
+                                     XLENU(l) * hu(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
         HDMFLKA(l, k) = 2.0f * FACEV(l) *
-                        (DXCELL(l) * HP(l) * AHCELL(l, k) * w.DVDYC(l, k) -
-                         DXCELL(ls) * HP(ls) * AHCELL(ls, k) * w.DVDYC(ls, k));
+                        (DXCELL(l) * hp(l) * AHCELL(l, k) * w.DVDYC(l, k) -
+                         DXCELL(ls) * hp(ls) * AHCELL(ls, k) * w.DVDYC(ls, k));
         HDMFLKB(l, k) =
-            FACEU(l + 1) * (YLENV(l + 1) * HV(l + 1) * AHCELL(l + 1, k) * w.SHEARCORN(l + 1, k) -
-                            YLENV(l) * HV(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
+            FACEU(l + 1) * (YLENV(l + 1) * hv(l + 1) * AHCELL(l + 1, k) * w.SHEARCORN(l + 1, k) -
+                            YLENV(l) * hv(l) * AHCELL(l, k) * w.SHEARCORN(l, k));
       }
     }
   });
@@ -195,18 +230,144 @@ void diffusion_terms(const CellBlock& b, const Work& work_, f32 wallfac, bool wa
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = b.first; l <= b.last; ++l) {
       if (FACESW3(LJPLUS(l)) < 0.5f)
-        HDMFLKC(l, k) = XLENU(l) * HP(l) * AHCELL(l, k) *
-                        (-wall(YLENU(l), UVEL(l, k), wallfac) - w.SHEARCORN(l, k));
+        HDMFLKC(l, k) = XLENU(l) * hp(l) * AHCELL(l, k) *
+                        (-wall(YLENU(l), uvel(l, k), wallfac) - w.SHEARCORN(l, k));
       if (FACESW2(l + 1) < 0.5f)
-        HDMFLKB(l, k) = YLENV(l) * HP(l) * AHCELL(l, k) *
-                        (-wall(XLENV(l), VVEL(l, k), wallfac) - w.SHEARCORN(l, k));
+        HDMFLKB(l, k) = YLENV(l) * hp(l) * AHCELL(l, k) *
+                        (-wall(XLENV(l), vvel(l, k), wallfac) - w.SHEARCORN(l, k));
     }
+}
+
+// The terms are explicit in the velocities: over a step tau they are stable while tau times the
+// largest rate of the diffusion operator stays within 2. That rate is bounded by the sum of the
+// magnitudes of the coefficients with which a face's terms take the velocities (the operator is
+// dissipative, its eigenvalues real and not positive): a face's share of the limit is tau over 2
+// times that sum over the face's momentum (its area times its depth). The walls' drag counts
+// with its linear coefficient.
+
+// Sum of the magnitudes of the coefficients of the corner shear of L in the velocities [1/m].
+inline f32 corner_sum(const Work& w, i32 l, f32 wallfac, bool walls) {
+  const i32 ls = LJMINUS(l);
+  f32 s = 0.0f;
+  const i32 tu = w.CORNTYPEU(l), tv = w.CORNTYPEV(l);
+  if (tu == 1)
+    s += 4.0f * FACEV(l) * FACEV(ls) / (YLENU(l) + YLENU(ls));
+  else if (walls && tu == 2)
+    s += std::fabs(wall(YLENU(ls), 1.0f, wallfac));
+  else if (walls && tu == 3)
+    s += std::fabs(wall(YLENU(l), 1.0f, wallfac));
+  if (tv == 1)
+    s += 4.0f * FACEU(l) * FACEU(l - 1) / (XLENV(l) + XLENV(l - 1));
+  else if (walls && tv == 2)
+    s += std::fabs(wall(XLENV(l - 1), 1.0f, wallfac));
+  else if (walls && tv == 3)
+    s += std::fabs(wall(XLENV(l), 1.0f, wallfac));
+  return s;
+}
+
+// Share of the limit of the U face (x-momentum) of L in layer K over the step tau [-].
+f32 share_u(const Work& w, const Level& lv, i32 l, i32 k, f32 tau, f32 wallfac, bool walls) {
+  if (!(FACEU(l) > 0.5f) || !(lv.hu(l) > 0.0f)) return 0.0f;
+  const i32 ln = LJPLUS(l);
+  // Normal stress between the centres of L - 1 and L: each conductance takes two velocities.
+  const f32 east = DYCELL(l) * lv.hp(l) * AHCELL(l, k) * FACEU(l + 1) / DXCELL(l);
+  const f32 west = DYCELL(l - 1) * lv.hp(l - 1) * AHCELL(l - 1, k) * FACEU(l - 1) / DXCELL(l - 1);
+  f32 sum = 4.0f * (east + west);
+  if (walls && FACESW3(ln) < 0.5f) {
+    sum += XLENU(l) * lv.hp(l) * AHCELL(l, k) *
+           (std::fabs(wall(YLENU(l), 1.0f, wallfac)) + corner_sum(w, l, wallfac, walls));
+  } else if (FACEV(ln) > 0.5f) {
+    sum += XLENU(ln) * lv.hu(ln) * AHCELL(ln, k) * corner_sum(w, ln, wallfac, walls) +
+           XLENU(l) * lv.hu(l) * AHCELL(l, k) * corner_sum(w, l, wallfac, walls);
+  }
+  return 0.5f * tau * sum / (AREAU(l) * lv.hu(l));
+}
+
+// Share of the limit of the V face (y-momentum) of L in layer K over the step tau [-].
+f32 share_v(const Work& w, const Level& lv, i32 l, i32 k, f32 tau, f32 wallfac, bool walls) {
+  if (!(FACEV(l) > 0.5f) || !(lv.hv(l) > 0.0f)) return 0.0f;
+  const i32 ln = LJPLUS(l), ls = LJMINUS(l);
+  const f32 north = DXCELL(l) * lv.hp(l) * AHCELL(l, k) * FACEV(ln) / DYCELL(l);
+  const f32 south = DXCELL(ls) * lv.hp(ls) * AHCELL(ls, k) * FACEV(ls) / DYCELL(ls);
+  f32 sum = 4.0f * (north + south);
+  if (walls && FACESW2(l + 1) < 0.5f) {
+    sum += YLENV(l) * lv.hp(l) * AHCELL(l, k) *
+           (std::fabs(wall(XLENV(l), 1.0f, wallfac)) + corner_sum(w, l, wallfac, walls));
+  } else if (FACEU(l + 1) > 0.5f) {
+    sum += YLENV(l + 1) * lv.hv(l + 1) * AHCELL(l + 1, k) * corner_sum(w, l + 1, wallfac, walls) +
+           YLENV(l) * lv.hv(l) * AHCELL(l, k) * corner_sum(w, l, wallfac, walls);
+  }
+  return 0.5f * tau * sum / (AREAV(l) * lv.hv(l));
+}
+
+// The largest share of the block, the first face of the block to hold it (in K, then L, U face
+// before V face), so that the choice does not depend on the threads.
+void limit_of_block(const CellBlock& b, Work& w, const Level& lv, f32 tau, f32 wallfac,
+                    bool walls) {
+  f32 most = 0.0f;
+  i32 at = 0, face = 0;
+  for (i32 k = 1; k <= KC; ++k)
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f32 su = share_u(w, lv, l, k, tau, wallfac, walls);
+      if (su > most) most = su, at = l, face = k;
+      const f32 sv = share_v(w, lv, l, k, tau, wallfac, walls);
+      if (sv > most) most = sv, at = l, face = -k;
+    }
+  w.LIMITBLK(b.nd) = most;
+  w.LIMITAT(b.nd) = at;
+  w.LIMITFACE(b.nd) = face;
+}
+
+// Above this share of its limit the run is told once; above 1 it stops before the momentum
+// grows without bound.
+constexpr f32 kNearLimit = 0.8f;
+
+void check_limit(Work& w, f32 tau, bool leapfrog) {
+  f32 most = 0.0f;
+  i32 l = 0, face = 0;
+  for (i32 nd = 1; nd <= NDOMAIN; ++nd)
+    if (w.LIMITBLK(nd) > most) most = w.LIMITBLK(nd), l = w.LIMITAT(nd), face = w.LIMITFACE(nd);
+  if (!(most > kNearLimit)) return;
+  if (most <= 1.0f && w.warned) return;
+  const bool v = face < 0;
+  const i32 k = v ? -face : face;
+  const f32 a = AHCELL(l, k);
+  Fmt f("(3A,ES10.3,A,3I5,3A,F6.3,A,F9.2,3A,ES10.3,A,ES10.3,A,ES10.3)");
+  Fmt when(N >= 1 ? "(A,I10)" : "(A)");
+  if (N >= 1)
+    when << " AT STEP N =" << N;
+  else
+    when << " BEFORE THE FIRST STEP";
+  std::string at_step = when.str();
+  while (!at_step.empty() && at_step.back() == '\n') at_step.pop_back();
+  f << "  CALHDMF:" << at_step << " THE HORIZONTAL EDDY VISCOSITY" << a
+    << " M2/S OF CELL I,J,K =" << IL(l) << JL(l) << k << " (ITS " << (v ? "SOUTH" : "WEST")
+    << " FACE) REACHES" << most
+    << " OF THE EXPLICIT LIMIT OF THE MOMENTUM DIFFUSION OVER THE STEP OF" << tau << " S ("
+    << (leapfrog ? "2 DT, THE LEAPFROG STEP" : "DT") << "): THE LIMIT THERE IS"
+    << (most > 0.0f ? a / most : 0.0f) << " M2/S; CARD C12 VALUE 1 (HVISC0) =" << HVISC0
+    << ", VALUE 2 (HVISCCOEF) =" << HVISCCOEF;
+  std::string what = f.str();
+  while (!what.empty() && what.back() == '\n') what.pop_back();
+  if (most > 1.0f)
+    fatal_stop(what + ": LOWER THEM, OR SHORTEN THE STEP (MORE STEPS PER PERIOD, CARD C7 VALUE 2)");
+  w.warned = true;
+  log_warning(what + ": THE RUN GOES ON", true);
 }
 
 }  // namespace
 
-void CALHDMF() {
+void CALHDMF() { CALHDMF(false); }
+
+void CALHDMF(bool from_step_start) {
   Work& w = work();
+  // The leapfrog step of the three-level loop goes from level n-1 over 2 DT. Terms formed from
+  // its centre level n would make an explicit diffusion that no step keeps stable (its
+  // computational mode grows by more than 1 + the diffusion number every step); formed from the
+  // level it starts from, it is a forward step over 2 DT, stable within the limit.
+  const Level lv =
+      from_step_start ? Level{UVEL1, VVEL1, H1P, H1U, H1V} : Level{UVEL, VVEL, HP, HU, HV};
+  const f32 tau = from_step_start ? DTTWICE : (DYNSTEP_FLAG != 0 ? DTDYN : DT);
   const f32 wallfac = HVISCCOEF > 0.0f ? 0.5f / std::sqrt(HVISCCOEF) : 1.0f;
   const bool walls = HDIFFOPT == 2;
   const bool waves = ISWAVE == 2 || ISWAVE == 4;
@@ -221,7 +382,7 @@ void CALHDMF() {
   parallel_region([&] {
     auto blocks = [](auto&& body) { blocks_static(NDOMAIN, DOMAINSIZE, LA, body); };
     if (classify) blocks([&w](const CellBlock& b) { corner_types(b, w); });
-    blocks([&](const CellBlock& b) { gradients(b, w, wallfac, walls, !pairs); });
+    blocks([&](const CellBlock& b) { gradients(b, w, lv, wallfac, walls, !pairs); });
     if (pairs) {
       single_section([&w] { pair_cells(w); });
       blocks([&w](const CellBlock& b) {
@@ -230,9 +391,13 @@ void CALHDMF() {
             w.SHEARCORN(l, k) = w.DUDYCORN(l, k) + w.DVDXCORN(l, k);
       });
     }
-    blocks([&](const CellBlock& b) { viscosity(b, w, waves, ramp, wavemix); });
-    blocks([&](const CellBlock& b) { diffusion_terms(b, w, wallfac, walls); });
+    blocks([&](const CellBlock& b) { viscosity(b, w, lv, waves, ramp, wavemix); });
+    blocks([&](const CellBlock& b) {
+      diffusion_terms(b, w, lv, wallfac, walls);
+      limit_of_block(b, w, lv, tau, wallfac, walls);
+    });
   });
+  check_limit(w, tau, from_step_start);
 
   for (i32 i = 1; i <= NBCLIST; ++i) {
     const i32 l = LBCFLAG(i);

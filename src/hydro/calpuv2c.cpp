@@ -344,13 +344,7 @@ f32 scale_factor() {
       at = w.CCMINCELL(nd);
     }
   }
-  if (!(c > 0.0f) || !std::isfinite(c)) {
-    const i32 i = at >= 1 ? IL(at) : 0, j = at >= 1 ? JL(at) : 0;
-    fatal_stop(
-        "  CALPUV2C: THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J = " + std::to_string(i) +
-        " " + std::to_string(j) + " (L = " + std::to_string(at) + ") IS " + std::to_string(c) +
-        " AT STEP N = " + std::to_string(N) + ": NOT POSITIVE, THE SYSTEM CANNOT BE SOLVED");
-  }
+  if (!(c > 0.0f) || !std::isfinite(c)) elevation_diagonal_stop("CALPUV2C", at, c);
   return SOLVERTYPE == 9 ? 1.0f / c : 1.0f;
 }
 
@@ -814,7 +808,8 @@ void CALPUV2C() {
 
     if (WETDRY < 1) break;
     potential_from_depth();
-    if (WETDRY >= 1 && WETDRY <= 97) {
+    // 1 to 98 the one-way dry-cell test, as on the three-level loop; 99 the iterative test.
+    if (WETDRY >= 1 && WETDRY <= 98) {
       if (!dry_cell_test(old_share)) break;
     } else if (WETDRY == 99) {
       for (i32 nd = 1; nd <= NDOMAIN; ++nd) w.DRYCHGBLK(nd) = 0.0f;

@@ -50,6 +50,35 @@ std::string numbered(const char* stem) {
 
 }  // namespace
 
+// A number of a stop's text: in exponent form, or its name when it is not finite.
+std::string stop_number(f32 v) {
+  if (std::isnan(v)) return " NOT A NUMBER";
+  if (!std::isfinite(v)) return v > 0.0f ? " +INFINITY" : " -INFINITY";
+  std::string s = fmt("(ES12.4)", v);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+void elevation_diagonal_stop(const char* routine, i32 at, f32 value) {
+  const bool cell = at >= 2 && at <= LA;
+  const i32 i = cell ? IL(at) : 0, j = cell ? JL(at) : 0;
+  std::string text = std::string("  ") + routine +
+                     ": THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J = " + std::to_string(i) +
+                     " " + std::to_string(j) + " (L = " + std::to_string(at) + ") IS";
+  text += stop_number(value) + " AT STEP N = " + std::to_string(N) +
+          ": NOT POSITIVE, THE SYSTEM CANNOT BE SOLVED. THE CELL'S DEPTH IS" +
+          stop_number(cell ? HP(at) : 0.0f) + " M OVER A BED AT" +
+          stop_number(cell ? BELV(at) : 0.0f) +
+          " M: ITS WATER OR ITS NEIGHBOURS' HAS LEFT ITS BOUNDS. LIKELY CAUSES: A TIME STEP TOO "
+          "LONG FOR THE FLOW (MORE STEPS PER REFERENCE PERIOD, CARD C7 VALUE 2) OR THE INPUT NEAR "
+          "THAT CELL (ITS DEPTH AND BED ELEVATION IN DXDY.INP AGAINST ITS NEIGHBOURS', AN "
+          "OPEN-BOUNDARY LEVEL OR A SOURCE THERE)";
+  // The stop's own line is the log's last: the Courant line that a stop repeats after its
+  // message is in the log already, written when it came.
+  set_stop_note(nullptr);
+  fatal_stop(text);
+}
+
 void puv9_step_length(const i32& ntimelevel, f32& half) {
   if (ntimelevel == 2) {
     DTSTEP = DT;
@@ -322,13 +351,7 @@ f32 puv9_solver_system(const char* routine, bool symmetric) {
       at = l;
     }
   }
-  if (!(m > 0.0f) || !std::isfinite(m)) {
-    const i32 i = at >= 1 ? IL(at) : 0, j = at >= 1 ? JL(at) : 0;
-    fatal_stop(std::string("  ") + routine +
-               ": THE DIAGONAL OF THE ELEVATION SYSTEM AT CELL I,J = " + std::to_string(i) + " " +
-               std::to_string(j) + " (L = " + std::to_string(at) + ") IS " + std::to_string(m) +
-               " AT STEP N = " + std::to_string(N) + ": NOT POSITIVE, THE SYSTEM CANNOT BE SOLVED");
-  }
+  if (!(m > 0.0f) || !std::isfinite(m)) elevation_diagonal_stop(routine, at, m);
   const f32 s = 1.0f / m;
   if (NOPENBC > 0) SETOPENBC2();
   PSURFBC(1) = 1.0f;

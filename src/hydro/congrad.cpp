@@ -103,7 +103,7 @@ void step_pass(i32 first, i32 last, f32 a, const f32* __restrict dir, const f32*
 }
 
 // The table of the system the solver could not solve, then the stop.
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message, bool limit_reached = false) {
   kovalog().line("   I    J     CCS     CCW      CCC      CCE      CCN     FPTMP");
   for (i32 l = 2; l <= LA; ++l)
     kovalog().text(
@@ -111,7 +111,7 @@ void step_pass(i32 first, i32 last, f32 a, const f32* __restrict dir, const f32*
   // The last snapshot of the state the solver failed on.
   StepCall call;
   run_stage(Stage::SolverFailed, call);
-  fatal_stop(message);
+  elevation_solver_stop(message, limit_reached);
 }
 
 // Fewer cells than this and the solve runs on the calling thread alone. Each iteration
@@ -123,6 +123,41 @@ void step_pass(i32 first, i32 last, f32 a, const f32* __restrict dir, const f32*
 constexpr i32 kSolverTeamCells = 8192;
 
 }  // namespace
+
+void elevation_solver_stop(const std::string& message, bool limit_reached) {
+  // The cell whose equation fails first: the first whose coefficients or right-hand side are
+  // not finite, else the one whose diagonal exceeds the sum of its neighbour coefficients by the
+  // least (with face depths that are all positive every diagonal is above that sum). The
+  // iterate itself, which may have run away everywhere, names no cell.
+  i32 at = 0;
+  f32 least = 0.0f;
+  for (i32 l = 2; l <= LA; ++l) {
+    const f32 margin =
+        CCC(l) - (std::fabs(CCS(l)) + std::fabs(CCW(l)) + std::fabs(CCE(l)) + std::fabs(CCN(l)));
+    const bool bad = !std::isfinite(margin) || !std::isfinite(FPTMP(l));
+    if (bad || at == 0 || margin < least) {
+      least = margin;
+      at = l;
+      if (bad) break;
+    }
+  }
+  std::string text = message;
+  if (at >= 2)
+    text += "\n  AT CELL I,J = " + std::to_string(IL(at)) + " " + std::to_string(JL(at)) +
+            " (L = " + std::to_string(at) +
+            ") ITS EQUATION IS THE FIRST NOT A NUMBER OR THE LEAST "
+            "DIAGONALLY DOMINANT. LIKELY CAUSES: A TIME STEP TOO LONG FOR THE FLOW (MORE STEPS PER "
+            "REFERENCE PERIOD, CARD C7 VALUE 2) OR THE INPUT NEAR THAT CELL (ITS DEPTH AND BED "
+            "ELEVATION IN DXDY.INP AGAINST ITS NEIGHBOURS', AN OPEN-BOUNDARY LEVEL OR A SOURCE "
+            "THERE)" +
+            (limit_reached ? std::string(", OR A TOLERANCE THE SOLVER CANNOT REACH IN ITS "
+                                         "ITERATIONS (CARD C3 VALUES 2 AND 3)")
+                           : std::string());
+  // The stop's own line is the log's last: the Courant line that a stop repeats after its
+  // message is in the log already, written when it came.
+  set_stop_note(nullptr);
+  fatal_stop(text);
+}
 
 void CONGRAD() {
   if (SOLVERMAXIT < 1)
@@ -251,7 +286,7 @@ void CONGRAD() {
     case Outcome::Done:
       break;
   }
-  if (!(RSQ <= RSQ_TOL)) fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION");
+  if (!(RSQ <= RSQ_TOL)) fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION", true);
 }
 
 }  // namespace kova

@@ -70,7 +70,7 @@ void product(Work& w, const FArray<f32, 1>& x, FArray<f32, 1>& y) {
 }
 
 // The system the solver could not solve goes to the run log, then the stop.
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message, bool limit_reached = false) {
   kovalog().line(" " + std::string("  I   J   CCS   CCW    CCC    CCE    CCN   FPTMP"));
   for (i32 l = 2; l <= LA; ++l)
     kovalog().text(
@@ -78,7 +78,7 @@ void product(Work& w, const FArray<f32, 1>& x, FArray<f32, 1>& y) {
   // The last snapshot of the state the solver failed on.
   StepCall call;
   run_stage(Stage::SolverFailed, call);
-  fatal_stop(message);
+  elevation_solver_stop(message, limit_reached);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void CONGRADC() {
     }
     if (k >= SOLVERMAXIT || !std::isfinite(RSQ)) {
       SOLVERITER = k;
-      fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION");
+      fail("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION", true);
     }
     const f32 beta = rhonew / rho;
     rho = rhonew;

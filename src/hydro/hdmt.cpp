@@ -99,7 +99,7 @@ void start_up_fields() {
   NTIMELEVEL = 3;
   TWOLEVEL_ARG = 0;
   CALTBXY(NTIMELEVEL, TWOLEVEL_ARG);
-  if (HDIFFOPT >= 1) CALHDMF();
+  if (HDIFFOPT >= 1) CALHDMF(true);
   N = -1;
   CALTSXY();
   surface_stress_level1();
@@ -141,8 +141,12 @@ void pass() {
   if (NELEVSER > 0) CALPSER(NTIMELEVEL);
   {
     const ScopedTimer timer(TPUVVELS);
-    if (CHANOPTION == 0 && WETDRY == 0) CALPUV9(NTIMELEVEL);
-    if (CHANOPTION >= 1 || (CHANOPTION <= 0 && WETDRY > 0)) CALPUV9C(NTIMELEVEL);
+    // Every pass solves the surface: the step with wetting and drying and the links when either
+    // is on, else the plain step (a negative link option has no links).
+    if (CHANOPTION >= 1 || WETDRY > 0)
+      CALPUV9C(NTIMELEVEL);
+    else
+      CALPUV9(NTIMELEVEL);
   }
   if (three_level()) {
     rotate_time_levels();
@@ -171,7 +175,7 @@ void pass() {
   run_stage(Stage::AfterBuoyancy, call);
   face_interpolation_level0();
   if (three_level()) {
-    if (HDIFFOPT > 0) CALHDMF();
+    if (HDIFFOPT > 0) CALHDMF(true);
     level_shift_stress_turbulence();
   }
   {

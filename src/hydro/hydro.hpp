@@ -43,6 +43,11 @@ void CALEBI();
 // Diagonally preconditioned conjugate-gradient solve of the elevation system for P; stops the
 // run when it does not converge within SOLVERMAXIT iterations.
 void CONGRAD();
+// The stop of a solve of the elevation system that failed (breakdown, a value not a number, the
+// iteration limit): the message, then the cell whose equation fails first and the likely causes
+// (the step of card C7 value 2, the input near the cell; with limit_reached also the tolerance
+// and iterations of card C3), as the log's last line.
+[[noreturn]] void elevation_solver_stop(const std::string& message, bool limit_reached);
 // Red-black over-relaxation solve of the same system (an alternative to CONGRAD).
 void RELAX2T();
 // Rows of the open-boundary cells: fixed level or radiation. Arguments: step length (unused),
@@ -185,8 +190,13 @@ void CALEXP2T();
 // Semi-implicit alternative of CALEXP2T: layer predictors SCRLK4, SCRLK3, their depth integrals
 // EXPTERMD, EXPTERMC (m3/s) and the interface right-hand sides WTEMP, DZAUXLK.
 void CALIMP2T();
-// Horizontal eddy viscosity AHCELL and the momentum diffusion terms HDMFLKA..HDMFLKD.
+// Horizontal eddy viscosity AHCELL and the momentum diffusion terms HDMFLKA..HDMFLKD from the
+// current level, for a step of DT (the dynamic step when it is on); with from_step_start those of
+// the level the three-level loop's leapfrog step starts from (UVEL1, VVEL1, H1P, H1U, H1V), for
+// 2 DT. A step the terms would make unstable stops the run naming the cell and card C12; one near
+// it is told once.
 void CALHDMF();
+void CALHDMF(bool from_step_start);
 // Device drag coefficients, depth totals MHKDRAGU1..MHKDRAGV2, powers and energy of the run;
 // adds the per-layer device corrections to MOMFX, MOMFY. Not to be run on two threads at once.
 void MHKPWRDIS();
@@ -346,6 +356,10 @@ void puv9c_link_entry(const i32& ntimelevel);
 void puv9c_link_terms(const i32& ntimelevel);
 void puv9c_link_flows();
 void puv9c_link_exchange();
+// The stop of an external step whose elevation system has a diagonal that is not positive (or
+// not a number) at cell L = at: the cell, its depth and bed, and the likely causes (the step of
+// card C7 value 2, the input near the cell); routine names the step.
+[[noreturn]] void elevation_diagonal_stop(const char* routine, i32 at, f32 value);
 // The stages of the three-time-level external step, in the order CALPUV9 runs them.
 void puv9_step_length(const i32& ntimelevel, f32& half);  // DTSTEP, DTSTEPINV, half step
 void puv9_delete_dumps();       // per-step dumps emptied (debug, PUV9OPT = 1)

@@ -58,14 +58,16 @@ bool snapshot_due() {
 // buoyancy ramp of step N. The ramps count the steps since the cold start, so that a restarted
 // run goes on where the run that wrote its snapshot stood.
 void ramps_and_wind_window() {
-  const i32 n = N + NSTEPSBEFORE;
-  if (n <= NWINSTARTSTEP)
+  // In 64 bits: a window of many periods (card C7 value 4) ends at the last step a 32-bit
+  // counter holds, and its length from a start at or below 0 would not fit 32 bits.
+  const i64 n = static_cast<i64>(N) + NSTEPSBEFORE;
+  const i64 start = NWINSTARTSTEP, end = NWINENDSTEP;
+  if (n <= start)
     RAMPFAC = 0.0f;
-  else if (n > NWINENDSTEP)
+  else if (n > end)
     RAMPFAC = 1.0f;
   else
-    RAMPFAC =
-        static_cast<f32>(n - NWINSTARTSTEP) / static_cast<f32>(NWINENDSTEP - NWINSTARTSTEP + 1);
+    RAMPFAC = static_cast<f32>(n - start) / static_cast<f32>(end - start + 1);
 
   // The yearly window without wind stress: opened once the day passes its first day, closed
   // (wind factors back, window a year on) once it passes its last; both can happen at once.

@@ -73,20 +73,50 @@ void card_c4(InputFile& in) {
   r.done();
 }
 
+// Card C5 values 5 and 7, the wetting and drying, against the values a time loop knows (card C1A
+// value 4 has been read): 0 off; 1 to 98 the one-way dry-cell test, on both loops; 99 the
+// iterative face test, which only the two-level loop has; the negative of any of them the same
+// with the cut-off of dry cells; value 7 = 1 the same as value 5 = -1.
+void check_wetting_and_drying(const Card& card) {
+  const std::string typed = std::to_string(WETDRY);
+  const i32 size = WETDRY < 0 ? -WETDRY : WETDRY;
+  if (C5OPT7 != 0 && C5OPT7 != 1)
+    card.stop("VALUE 7 (C5OPT7) = " + std::to_string(C5OPT7) +
+              " MUST BE 0 OR 1: 1 SELECTS THE WETTING AND DRYING OF VALUE 5 = -1");
+  if (C5OPT7 == 1 && size > 1)
+    card.stop(
+        "VALUE 7 (C5OPT7) = 1 SELECTS THE WETTING AND DRYING OF VALUE 5 = -1, BUT VALUE 5 "
+        "(WETDRY) IS " +
+        typed + ": SET VALUE 5 TO 0, 1 OR -1, OR VALUE 7 TO 0");
+  if (WETDRY < -99 || WETDRY > 99)
+    card.stop("VALUE 5 (WETDRY) = " + typed +
+              " IS NO WETTING-AND-DRYING OPTION: 0 OFF, 1 TO 98 THE DRY-CELL TEST, 99 THE "
+              "ITERATIVE FACE TEST (TWO-LEVEL LOOP), A NEGATIVE VALUE THE SAME WITH THE CUT-OFF "
+              "OF DRY CELLS");
+  if (size == 99 && TIMELOOPOPT == 0)
+    card.stop("VALUE 5 (WETDRY) = " + typed +
+              " SELECTS THE ITERATIVE FACE TEST, WHICH THE THREE-LEVEL LOOP (CARD C1A VALUE 4 = "
+              "0) DOES NOT HAVE: USE 1 TO 98 (THE DRY-CELL TEST) OR THE TWO-LEVEL LOOP");
+}
+
 void card_c5(InputFile& in) {
   Card card(in, "5");
   CardRow r = card.row();
   r >> MOMOPT >> HDIFFOPT >> ISDISP >> WASP_OPTION >> WETDRY >> C5OPT6 >> C5OPT7 >> VEGOPTION >>
       TBXYOPT >> BSTRESSOPT >> C5OPT11 >> MOMOPT12;
   r.done();
+  check_wetting_and_drying(card);
   WETDRYNEG = 0;
   if (WETDRY < 0) {
     WETDRY = -WETDRY;
     WETDRYNEG = 1;
   }
   if (WASP_OPTION == 99) ICM_LINK = 1;
-  // C5OPT7 = 1 wins over a negative WETDRY: the switch becomes -1, WETDRYNEG stays 1.
-  if (C5OPT7 == 1) WETDRY = -1;
+  // Value 7 = 1 stands for value 5 = -1: the dry-cell test with the cut-off of dry cells.
+  if (C5OPT7 == 1) {
+    WETDRY = 1;
+    WETDRYNEG = 1;
+  }
   if (WASP_OPTION == 10) RCA_LINK = 1;
   WAVEFIRST = 0;
   HIADVFLAG = 0;

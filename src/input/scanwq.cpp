@@ -143,7 +143,11 @@ void scan_control_file() {
 
   f32 tsbeg = 0, tsend = 0;
   scan_row(f, by_id, "06", 1, m, IWQTS, tsbeg, tsend, WQTSINTV, ISWQAVG, ISWQMIN, ISWQMAX, ISCOMP);
-  if (IWQTS > NWQTSM) fatal_stop(" IWQTS.GT.NWQTSM");
+  if (IWQTS > NWQTSM)
+    fatal_stop(" IWQTS.GT.NWQTSM: CARD C06 OF WQ3DWC.INP: IWQTS = " + std::to_string(IWQTS) +
+               " TIME-SERIES LOCATIONS EXCEED NWQTSM = MAX(1, NWQTS OF CARD C02 VALUE 6) = " +
+               std::to_string(NWQTSM) + ": RAISE NWQTS TO " + std::to_string(IWQTS) +
+               " OR LIST FEWER LOCATIONS\n" + f.detail());
 
   if (by_id) {
     Card c29(f, "29", CardMode::Scan);

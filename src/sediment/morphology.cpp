@@ -2,8 +2,8 @@
 // bed thickness and the depth HP [m] gains what the bed lost (and, with the groundwater series,
 // the step's groundwater), in double precision with the remainders of the bed and of the depth;
 // the concentrations are scaled by old over new depth, each with its remainder, so that each
-// water column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell that
-// was deep, stops the run after the crash restart.
+// water column keeps its mass. A depth driven below zero becomes a small dry depth or, in a cell
+// that was deep, stops the run after the crash restart.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,6 +32,7 @@ constexpr i32 kLogStop = 2;       // the two lines of a cell that stops the run
 // here (MORPHLOG) and written after the pass in cell order: threads never share the log file.
 void morphology_block(const CellBlock& b) {
   const f32 dt = DTSTEP;
+  rescale_to_step_depth(b.first, b.last);
   for (i32 l = b.first; l <= b.last; ++l) {
     SCRL2(l) = HBEDT(l);
     BELVINIT(l) = BELV(l);

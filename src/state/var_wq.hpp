@@ -9,7 +9,7 @@ namespace kova {
 
 // ---- Clocks of the water-quality step (days unless stated).
 inline i32 ITNWQ = 0;       // completed calls of the water-quality driver [count]
-inline f32 WQTIMEACC = 0;   // time accumulated since the last kinetic step [day]
+inline f64 WQTIMEACC = 0;   // time accumulated since the last kinetic step, summed in double [day]
 inline f32 DTWQACT = 0;     // length of the current kinetic step [day]
 inline f32 DTWQHALF = 0;    // half the current kinetic step [day]
 inline f32 DTDAYS = 0;      // the base time step DT in days [day]

@@ -9,6 +9,7 @@
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
+#include "transport/settling.hpp"
 
 namespace kova {
 namespace {
@@ -27,7 +28,10 @@ void balance_cell(i32 l, i32 nt) {
   // A negative card value marks the toxic for particle mixing; its size is the coefficient.
   const f32 dm = std::fabs(TOXCARDC(nt));
   const f32 zm = TOXBPAR1(nt);
-  const f32 hw = LAYERFRAC(1) * HP(l);
+  // The bottom water layer's thickness from the depth with its remainder, as the transport
+  // counts its mass [m].
+  const f64 hwx = layer_thickness(l, 1);
+  const f32 hw = f32(hwx);
   const f32 pw = TOXWFPART(l, 1, nt);
   const f32 cw = TOX(l, 1, nt);
   const f32 cg = CQSADD(l, 4 + nt);
@@ -60,14 +64,13 @@ void balance_cell(i32 l, i32 nt) {
   auto up = [&](i32 j) { return face_open(j) ? std::max(q(j), 0.0f) : 0.0f; };
   auto down = [&](i32 j) { return face_open(j) ? std::min(q(j), 0.0f) : 0.0f; };
 
-  f32 bmass0 = 0.0f;
-  f64 held0 = 0.0;  // the layers' toxic with their remainders [mg/m2]
-  for (i32 k = 1; k <= n; ++k) {
-    bmass0 += TOXB(l, k, nt);
-    held0 += store_total(TOXB(l, k, nt), TOXBREM(l, k, nt));
-  }
-  TOXBMASS0(l) = bmass0;
-  TOXWMASS0(l) = hw * cw;
+  // The masses before the step, with their remainders [mg/m2].
+  auto held = [&](i32 k) { return store_total(TOXB(l, k, nt), TOXBREM(l, k, nt)); };
+  f64 bmass0 = 0.0;
+  for (i32 k = 1; k <= n; ++k) bmass0 += held(k);
+  const f64 wmass0 = hwx * store_total(cw, TOXREM(l, 1, nt));
+  TOXBMASS0(l) = f32(bmass0);
+  TOXWMASS0(l) = f32(wmass0);
 
   for (i32 j = 1; j <= n + 1; ++j) {
     if (!moves(j)) {
@@ -103,61 +106,57 @@ void balance_cell(i32 l, i32 nt) {
   for (i32 j = n; j >= 1; --j)
     BEDQWAT(l, j) = BEDQWAT(l, j) - BEDLAYF(l, j + 1) * BEDQWAT(l, j + 1);
 
-  // Step 7: back to the bottom water concentration and the layer masses. A layer's new mass
-  // h phi x / (1 - p) = S x / r is taken from its row as its old mass and what its faces and
-  // its source carried in the step, S x = d - a x(below) - (b - S) x - c x(above): the same
-  // value, but one that a layer through whose faces nothing passes keeps to the bit. Formed from
-  // the concentration it would take the rounding of that division every step, which moves
-  // toxic between layers that exchange nothing and lets a restart, whose printed digits give
-  // other roundings, drift the buried layers apart from the run it continues.
-  if (moves(n + 1)) TOX(l, 1, nt) = BEDQWAT(l, n + 1) / (1.0f - pw);
-  TOXWMASS1(l) = hw * TOX(l, 1, nt);
-  f32 bmass1 = 0.0f;
-  for (i32 k = 1; k <= n; ++k) {
-    if (moves(k)) {
-      const f32 s = r * HBED(l, k) * PORBED(l, k) / (1.0f - TOXBFPART(l, k, nt));
-      const f32 source = k == 1 ? std::max(q(0), 0.0f) * cg : 0.0f;
-      const f32 below = k > 1 ? BEDWORK3(l, k) * BEDQWAT(l, k - 1) : 0.0f;
-      const f32 carried = source - below - (BEDWORK2(l, k) - s) * BEDQWAT(l, k) -
-                          BEDWORK1(l, k) * BEDQWAT(l, k + 1);
-      // A layer all but emptied keeps the concentration's form, which is never below 0.
-      const f32 next = TOXB(l, k, nt) + carried / r;
-      TOXB(l, k, nt) = next >= 0.0f ? next : s * BEDQWAT(l, k) / r;
-    }
-    bmass1 += TOXB(l, k, nt);
-  }
-  TOXBMASS1(l) = bmass1;
+  // Step 7: back to the bottom water concentration and the layer masses, as masses moved through
+  // the faces. Each face's flux is formed once from the solution, taken from the row on one side
+  // and given to the row on the other, in double precision with the remainders of the masses
+  // and of the depth: the column keeps its toxic to the last place but for what the groundwater
+  // of the base brought or took. The row's new mass S x / r is the same in exact arithmetic,
+  // but formed from the concentration it would take the rounding of that division every step:
+  // the bottom water would drift where nothing passes the bed surface, toxic would move between
+  // layers that exchange nothing, and a restart, whose printed digits give other roundings,
+  // would drift apart from the run it continues.
+  auto flux = [&](i32 j) -> f64 {  // upward through face j, j = 0 the base of layer 1 [mg/m2/s]
+    if (j == 0)
+      return moves(1) ? f64(std::max(q(0), 0.0f)) * f64(cg) +
+                            f64(std::min(q(0), 0.0f)) * f64(BEDQWAT(l, 1))
+                      : 0.0;
+    if (!face_open(j)) return 0.0;
+    const f64 below = BEDQWAT(l, j), above = BEDQWAT(l, j + 1);
+    return f64(up(j)) * below + f64(down(j)) * above + f64(conductance(j)) * (below - above);
+  };
+  const f64 dt = 1.0 / f64(r);
+  auto solved = [&](i32 k) { return held(k) + (flux(k - 1) - flux(k)) * dt; };
+  f64 b = 0.0;
+  for (i32 k = 1; k <= n; ++k) b += solved(k);
+  f64 wgain = flux(n) * dt;  // the water's gain through the bed surface [mg/m2]
+  const f64 w = wmass0 + wgain;
+  TOXBMASS1(l) = f32(b);
+  TOXWMASS1(l) = f32(w);
 
-  // Step 8: the column keeps its mass; the change is taken back in proportion to the new
-  // masses, and the flux into the water is what the bottom layer gained.
-  const f32 b = bmass1, w = TOXWMASS1(l);
-  if (b + w <= 0.0f || b <= 0.0f) {
-    TOXBEDFLX(l, nt) = 0.0f;
-    return;
-  }
-  // A dry cell's water took no part: the bed's rounding stays in the bed.
-  const f32 dmass = b + w - TOXBMASS0(l) - TOXWMASS0(l);
-  const f32 dmb = dry ? dmass : dmass * b / (b + w);
-  const f32 dmw = dmass - dmb;
-  if (hw > 0.0f) TOX(l, 1, nt) -= dmw / hw;
-  f64 sum = 0.0;
+  // Step 8: the column keeps its mass. What the groundwater changed is taken back in proportion
+  // to the new masses (a dry cell's water took no part: the bed gives it all back), and the flux
+  // into the water is what the bottom layer gained. Without toxic in the bed the solved masses
+  // stay.
+  const bool corrected = b + w > 0.0 && b > 0.0;
+  const f64 dmass = corrected ? flux(0) * dt : 0.0;
+  const f64 total = dry ? b : b + w;
   for (i32 k = 1; k <= n; ++k) {
-    TOXBLAYFR(k) = TOXB(l, k, nt) / b;
-    TOXB(l, k, nt) -= TOXBLAYFR(k) * dmb;
-    sum += f64(TOXB(l, k, nt));
+    f64 m = solved(k);
+    if (corrected) {
+      TOXBLAYFR(k) = f32(m / b);
+      m -= dmass * (m / total);
+    }
+    if (m == held(k)) continue;  // nothing passed: the pair stays as it is
+    // A layer emptied to the last places holds what they leave below 0 as its remainder; one
+    // whose mobile concentration is below 0, as the water's may be, keeps the sign.
+    if (m < 0.0 && BEDQWAT(l, k) < 0.0f)
+      store_set_signed(TOXB(l, k, nt), TOXBREM(l, k, nt), m);
+    else
+      store_set(TOXB(l, k, nt), TOXBREM(l, k, nt), m);
   }
-  // The layers together hold exactly what they held less what the water gained: the
-  // single-precision sums above keep the column only to the spacing of the bed's toxic, which
-  // may be far more than the step's exchange. The difference goes to the layers by their
-  // shares, kept with their remainders.
-  const f64 gained = f64(HP(l)) * f64(LAYERFRAC(1)) * (f64(TOX(l, 1, nt)) - f64(cw));
-  const f64 miss = held0 - gained - sum;
-  for (i32 k = 1; k <= n; ++k) {
-    const f64 v = f64(TOXB(l, k, nt));
-    store_set(TOXB(l, k, nt), TOXBREM(l, k, nt), sum > 0.0 ? v + miss * (v / sum) : v);
-  }
-  if (!(sum > 0.0)) TOXBREM(l, n, nt) += miss;
-  TOXBEDFLX(l, nt) = (hw * TOX(l, 1, nt) - TOXWMASS0(l)) * r;
+  if (corrected && !dry) wgain -= dmass * (w / total);
+  if (wgain != 0.0 && hwx > 0.0) store_add_signed(TOX(l, 1, nt), TOXREM(l, 1, nt), wgain / hwx);
+  TOXBEDFLX(l, nt) = f32(wgain * f64(r));
 }
 
 }  // namespace

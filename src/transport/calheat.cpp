@@ -192,9 +192,11 @@ void CALHEAT(const i32& istl) {
     const i32 kc = KC;
     for (i32 l = 2; l <= LA; ++l) {
       const f32 ice = cover ? ICECELL(l) : 0.0f;
-      if (TEM(l, kc) < ICEPARAM)
+      // Water below the ice temperature is set to it, without the remainder of the old value.
+      if (TEM(l, kc) < ICEPARAM) {
         TEM(l, kc) = ICEPARAM;
-      else
+        TEMREM(l, kc) = 0.0;
+      } else
         TEM(l, kc) = ice * ICEPARAM + (1.0f - ice) * TEM(l, kc);
     }
   }

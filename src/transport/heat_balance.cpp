@@ -91,11 +91,16 @@ void heat_balance_terms() {
     }
   }
 
+  // A dry cell takes the air temperature: the value is set anew, and the remainder that
+  // belonged to the old one goes with it.
   if (WETDRY > 0)
     for (i32 l = 2; l <= la; ++l)
       if (!CELLWET(l)) {
         const f32 t = std::max(HEATCELL2(l), ICEPARAM);
-        for (i32 k = 1; k <= kc; ++k) TEM(l, k) = t;
+        for (i32 k = 1; k <= kc; ++k) {
+          TEM(l, k) = t;
+          TEMREM(l, k) = 0.0;
+        }
         BEDTEMP(l) = t;
       }
 }

@@ -97,11 +97,25 @@ i32 records_due(i32 limit) {
   return n;
 }
 
+// The freezing floor of layer k: 0.1 degC in fresh water, the freezing point of the salinity
+// below -1.3 degC. A value the floor sets is set anew, without the remainder of the old one.
 inline void freezing_floor(i32 l, i32 k) {
-  if (ISTRAN(GRP_SAL) < 1)
-    TEM(l, k) = std::max(0.1f, TEM(l, k));
-  else if (TEM(l, k) < -1.3f)
-    TEM(l, k) = -(SAL(l, k) / 35.0f * 1.3f);
+  f32& t = TEM(l, k);
+  if (ISTRAN(GRP_SAL) < 1) {
+    if (0.1f < t) return;
+    t = 0.1f;
+  } else {
+    if (!(t < -1.3f)) return;
+    t = -(SAL(l, k) / 35.0f * 1.3f);
+  }
+  TEMREM(l, k) = 0.0;
+}
+
+// A dry cell's layer takes the air temperature above the freezing floor, a value set anew.
+inline void dry_reset(i32 l, i32 k) {
+  TEM(l, k) = HEATCELL2(l);
+  TEMREM(l, k) = 0.0;
+  freezing_floor(l, k);
 }
 
 }  // namespace
@@ -200,10 +214,7 @@ void heat_equilibrium_region() {
       blocks_static(ndomain, dsize, la, [&](const CellBlock& b) {
         for (i32 k = 1; k <= kc; ++k)
           for (i32 l = b.first; l <= b.last; ++l)
-            if (!CELLWET(l)) {
-              TEM(l, k) = HEATCELL2(l);
-              freezing_floor(l, k);
-            }
+            if (!CELLWET(l)) dry_reset(l, k);
       });
   });
 

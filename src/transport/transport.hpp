@@ -90,11 +90,17 @@ void CALCONC(const i32& istl, const i32& is2tl);
 void courant_check(i32 istl);
 
 // Scales every transported constituent of cells first..last (salinity, temperature, dye,
-// larvae, toxics, cohesive and non-cohesive classes), each value with its remainder, by the old
-// over the new depth, both with their remainders (H1P + H1PREM over HP + HPREM): a water column
-// whose depth the bed changed keeps its mass. Cells whose depth did not change are left as
-// they are.
+// larvae, toxics, cohesive and non-cohesive classes, the water-quality constituents and the
+// macroalgae), each value with its remainder, by the old over the new depth, both with their
+// remainders (H1P + H1PREM over HP + HPREM): a water column whose depth the bed changed keeps
+// its mass. Cells whose depth did not change are left as they are. On the two-level loop the
+// larvae and the water quality are left to their transport, which follows in the same step.
 void rescale_by_depth(i32 first, i32 last);
+// Called by the morphology before it sets H1P to the depth before the bed change, on the
+// two-level loop: the larvae and the water-quality constituents, which still hold the step's
+// start depth H1P + H1PREM, are scaled to the depth the step's flows left (HP + HPREM), the old
+// depth their transport will take, so that it moves their mass onto the new depth.
+void rescale_to_step_depth(i32 first, i32 last);
 
 // ---- Kernels shared by the transport schemes.
 

@@ -3,15 +3,18 @@
 // water and the sediment pore water, once per water-quality kinetic step after the diagenesis
 // step; the exchanges with the bottom water layer [g/m3] and the diagenesis pools; the control
 // file wqrpem.inp, the initial state and the restart file WQRPEMRST.OUT.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.hpp"
 #include "common/exact_store.hpp"
 #include "grid/restart_fields.hpp"
 #include "state/state.hpp"
+#include "transport/settling.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/sm_reader.hpp"
 #include "wq/wq_reader.hpp"
@@ -95,6 +98,18 @@ void initial_cells_sic() {
   f.close();
 }
 
+// What is wrong with the text of a restart record's cell field that does not read as an
+// integer.
+std::string cell_fault(const std::string& t) {
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(v)) return "IS NOT A NUMBER";
+  if (v != std::floor(v)) return "IS NOT A WHOLE NUMBER: IT NAMES NO CELL";
+  if (t.find_first_not_of("+-0123456789") == std::string::npos)
+    return "IS OUTSIDE THE WATER CELLS OF THE GRID (2 TO LA = " + std::to_string(LA) + ")";
+  return "IS NOT WRITTEN AS A WHOLE NUMBER (THE WRITER GIVES L AS AN INTEGER OF 6 COLUMNS)";
+}
+
 // The form of the pools WRPEMRST writes, "(I6,1P,4E13.5)", and their names in file order.
 constexpr restart::Form kE13_5{5, true, "E13.5"};
 const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
@@ -145,8 +160,13 @@ void initial_cells_rst() {
     i32 l = 0;
     ListRead rd = f.in.read();
     rd >> l;
+    const bool cell_read = rd.taken() == 1;
+    const std::string cell_text = cell_read ? std::string() : std::string(rd.last_text());
     f32 v[4] = {};
     const restart::FormFault bad = restart::take_reals(rd, v, 4, kE13_5);
+    // The text of a value that did not read, before the read lets go of its line.
+    const std::string failed(rd.last_text());
+    const int taken = rd.taken();
     const ReadStatus st = rd.status();
     // The list ends with the file; a record the end cuts short was not written whole.
     if (st == ReadStatus::END && rd.taken() == 0) break;
@@ -155,8 +175,14 @@ void initial_cells_rst() {
     if (st == ReadStatus::END)
       f.stop(at + "THE FILE ENDS INSIDE IT, AFTER " + std::to_string(rd.taken()) +
              " OF ITS 5 VALUES: IT WAS CUT SHORT");
-    if (st == ReadStatus::ERROR)
-      f.stop("WQRPEMRST.INP: RECORD " + std::to_string(record) + ": READ ERROR");
+    if (st == ReadStatus::ERROR) {
+      const std::string line = " (LINE " + std::to_string(f.in.line_number()) + ")";
+      if (!cell_read)
+        f.stop("WQRPEMRST.INP: RECORD " + std::to_string(record) + line + ": THE CELL L = '" +
+               cell_text + "' " + cell_fault(cell_text));
+      f.stop(at.substr(0, at.size() - 2) + line + ": " + kPools[std::clamp(taken - 1, 0, 3)] +
+             " = '" + failed + "' IS NOT A NUMBER");
+    }
     if (bad.at >= 0) f.stop(at + kPools[bad.at] + ": " + restart::form_text(bad.text, kE13_5));
     if (l < 2 || l > LA)
       f.stop(at + "L IS NOT A WATER CELL OF THE GRID (2 TO LA = " + std::to_string(LA) +
@@ -211,117 +237,275 @@ f32 divisor(f32 d, i32& clamped) {
   return 0.1f;
 }
 
-// Ammonium preference on the pools a (ammonium) and b (nitrate) with half-saturation k.
+// The non-negative part of a pool: a value the kinetics or the transport left below 0 holds
+// nothing the plants could take or weigh.
+f32 held(f32 v) { return v > 0.0f ? v : 0.0f; }
+
+// Ammonium preference on the pools a (ammonium) and b (nitrate) with half-saturation k, of their
+// non-negative parts: 0 (all nitrate) to 1 (all ammonium). With k = 0 the plants take ammonium
+// wherever there is any.
 f32 preference(f32 a, f32 b, f32 k) {
+  a = held(a);
+  b = held(b);
+  if (!(k > 0.0f)) return a > 0.0f ? 1.0f : 0.0f;
   const f32 s = std::max(a + b, 1.0e-12f);
-  return a * b / ((a + k) * (b + k)) + a * k / ((b + k) * s);
+  const f32 p = a * b / ((a + k) * (b + k)) + a * k / ((b + k) * s);
+  return std::min(std::max(p, 0.0f), 1.0f);
 }
 
-// The nutrient-to-carbon ratio of new plant tissue: shoot production goes to the shoots at
-// their ratio and its share RPEMFROOT to the roots at theirs, so the uptake that pays for it
-// is at the mean of the two.
-f32 production_ratio(f32 shoot, f32 root) {
-  if (shoot == root) return shoot;
-  return (1.0f - RPEMFROOT) * shoot + RPEMFROOT * root;
-}
-
-// A share x / (y + x) that is 1 when both pools are empty.
+// A share x / (y + x) of two non-negative parts that is 1 when both pools are empty.
 f32 share(f32 x, f32 y) { return x + y > 0.0f ? x / (y + x) : 1.0f; }
 
-// The nutrient the root-to-shoot transfer needs beyond what the moved root tissue holds
-// [g/m2/day]: the carbon leaves the roots at their ratio and joins the shoots at theirs, so
-// the shoots take up the difference with their own uptake (from the water and the pore
-// water in the same shares), and give it back there when the roots are the richer.
-f32 transfer_demand(i32 l, f32 shoot, f32 root) { return (shoot - root) * RPEMTRF(l); }
+// A pool of the bottom water or of the diagenesis bed the plants trade with: its 32-bit value,
+// its remainder and the thickness over which its concentration holds its mass [m]. Every change
+// goes through the pair, so what a pool gains or gives is what the plants lost or gained.
+struct Pool {
+  f32* value = nullptr;
+  f64* rem = nullptr;
+  f64 h = 1.0;
+  f64 mass() const { return store_total(*value, *rem) * h; }        // [g/m2]
+  f64 there() const { return std::max(0.0, mass()); }               // what it can give [g/m2]
+  void add(f64 m) const { store_add_signed(*value, *rem, m / h); }  // m [g/m2]
+};
 
-void water_exchange(i32 l, f32 dt, f32 s1, f32 e1, f32 d1) {
-  const f32 f = dt / (LAYERFRAC(1) * HWQSTEP(l));
-  const bool epi = IRPEMEPI >= 1;
-  RPEMCRS(l) = RPEMRSS(l) * s1;
-  RPEMNRS(l) = RPEMANCS * RPEMCRS(l);
-  RPEMPRS(l) = RPEMAPCS * RPEMCRS(l);
-  RPEMCMS(l) = (1.0f - RPEMFDET) * RPEMLOSSS * s1;
-  RPEMNMS(l) = RPEMANCS * RPEMCMS(l);
-  RPEMPMS(l) = RPEMAPCS * RPEMCMS(l);
-  RPEMCRE(l) = epi ? RPEMRSE(l) * e1 : 0.0f;
-  RPEMNRE(l) = RPEMANCE * RPEMCRE(l);
-  RPEMPRE(l) = RPEMAPCE * RPEMCRE(l);
-  RPEMCME(l) = epi ? RPEMLOSSE * e1 : 0.0f;
-  RPEMNME(l) = RPEMANCE * RPEMCME(l);
-  RPEMPME(l) = RPEMAPCE * RPEMCME(l);
-  RPEMCDD(l) = RPEMKDET * d1;
-  RPEMNDD(l) = RPEMANCS * RPEMCDD(l);
-  RPEMPDD(l) = RPEMAPCS * RPEMCDD(l);
-  for (i32 k = 1; k <= 3; ++k)
-    WQCONC(l, 1, 3 + k) +=
-        f * (RPEMFC13(k) * RPEMCRS(l) + RPEMFC13(k + 3) * RPEMCMS(l) + RPEMFC15(k) * RPEMCRE(l) +
-             RPEMFC15(k + 3) * RPEMCME(l) + RPEMFC16(k) * RPEMCDD(l));
-  for (i32 k = 1; k <= 4; ++k) {
-    WQCONC(l, 1, 6 + k) +=
-        f * (RPEMFP17(k) * RPEMPRS(l) + RPEMFP17(k + 4) * RPEMPMS(l) + RPEMFP19(k) * RPEMPRE(l) +
-             RPEMFP19(k + 4) * RPEMPME(l) + RPEMFP20(k) * RPEMPDD(l));
-    WQCONC(l, 1, 10 + k) +=
-        f * (RPEMFN21(k) * RPEMNRS(l) + RPEMFN21(k + 4) * RPEMNMS(l) + RPEMFN23(k) * RPEMNRE(l) +
-             RPEMFN23(k + 4) * RPEMNME(l) + RPEMFN24(k) * RPEMNDD(l));
+// The pools one nutrient of one consumer's uptake comes from, at most four, with the shares of
+// the demand each is asked for.
+struct Sources {
+  const Pool* pool[4] = {};
+  f64 share[4] = {};
+  int n = 0;
+  void add(const Pool* p, f64 w) {
+    pool[n] = p;
+    share[n] = w;
+    ++n;
   }
-  const f32 po4 = WQCONC(l, 1, 10);
-  RPEMFPW(l) = share(RPEMKHPS * po4, RPEMKHPW * G2PO4(l));
-  const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR);
-  const f32 p = po4 - f * (RPEMAPCE * RPEMGRE(l) * e1 + pcs * RPEMFPW(l) * RPEMGRS(l) * s1 +
-                           RPEMFPW(l) * transfer_demand(l, RPEMAPCS, RPEMAPCR));
-  WQCONC(l, 1, 10) = std::max(0.0f, p);
-  const f32 nh4 = WQCONC(l, 1, 14), no3 = WQCONC(l, 1, 15);
-  RPEMFNW(l) = share(RPEMKHNS * (nh4 + no3), RPEMKHNW * (G2NH4(l) + G2NO3(l)));
-  RPEMPNS(l) = preference(nh4 + G2NH4(l), no3 + G2NO3(l), RPEMKNPS);
-  if (epi) RPEMPNE(l) = preference(nh4, no3, RPEMKNPE);
-  const f32 ncs = production_ratio(RPEMANCS, RPEMANCR);
-  const f32 up_s =
-      ncs * RPEMFNW(l) * RPEMGRS(l) * s1 + RPEMFNW(l) * transfer_demand(l, RPEMANCS, RPEMANCR);
-  const f32 up_e = RPEMANCE * RPEMGRE(l) * e1;
-  WQCONC(l, 1, 14) = std::max(0.0f, nh4 - f * (RPEMPNE(l) * up_e + RPEMPNS(l) * up_s));
-  WQCONC(l, 1, 15) =
-      std::max(0.0f, no3 - f * ((1.0f - RPEMPNE(l)) * up_e + (1.0f - RPEMPNS(l)) * up_s));
-  WQCONC(l, 1, 19) += f * (RPEMAOCS * RPEMGRS(l) * s1 + RPEMAOCE * RPEMGRE(l) * e1);
+  f64 there() const {
+    f64 s = 0.0;
+    for (int i = 0; i < n; ++i) s += pool[i]->there();
+    return s;
+  }
+  // The part of a demand these sources are asked for: the shares of an exchange that is off
+  // are not booked against any pool.
+  f64 part() const {
+    f64 s = 0.0;
+    for (int i = 0; i < n; ++i) s += share[i];
+    return s;
+  }
+};
+
+// Takes demand [g/m2] from the sources, each at its share as far as it holds it; the part a
+// source cannot give is asked of the others that still hold some, in proportion to their shares
+// (or to what they hold where those are 0), until the demand is met: the demand never exceeds
+// what the sources hold together (the caller limits it). A negative demand (tissue that gives
+// back, a transfer to poorer tissue) goes to the sources at their shares. Each source gives
+// exactly what it is booked, so the plants gain what the pools lose.
+void take(const Sources& s, f64 demand) {
+  if (s.n == 0 || demand == 0.0) return;
+  if (demand < 0.0) {
+    f64 w = 0.0;
+    for (int i = 0; i < s.n; ++i) w += s.share[i];
+    for (int i = 0; i < s.n; ++i) s.pool[i]->add(-demand * (w > 0.0 ? s.share[i] / w : 1.0 / s.n));
+    return;
+  }
+  f64 cap[4], got[4] = {};
+  for (int i = 0; i < s.n; ++i) cap[i] = s.pool[i]->there();
+  f64 left = demand;
+  for (int round = 0; round <= s.n && left > 0.0; ++round) {
+    f64 w = 0.0, room = 0.0;
+    for (int i = 0; i < s.n; ++i)
+      if (got[i] < cap[i]) {
+        w += s.share[i];
+        room += cap[i] - got[i];
+      }
+    if (room <= 0.0) break;
+    f64 given = 0.0;
+    for (int i = 0; i < s.n; ++i) {
+      if (!(got[i] < cap[i])) continue;
+      const f64 ask = w > 0.0 ? left * s.share[i] / w : left * (cap[i] - got[i]) / room;
+      const f64 g = std::min(ask, cap[i] - got[i]);
+      got[i] += g;
+      given += g;
+    }
+    left -= given;
+    // What rounding leaves of the demand goes to the first source with room.
+    if (left > 0.0 && left <= 1.0e-12 * demand)
+      for (int i = 0; i < s.n; ++i)
+        if (cap[i] - got[i] >= left) {
+          got[i] += left;
+          left = 0.0;
+          break;
+        }
+  }
+  for (int i = 0; i < s.n; ++i) {
+    if (got[i] == 0.0) continue;
+    // A source given up whole holds exactly nothing, not the last place of the division.
+    if (got[i] == cap[i])
+      store_set_signed(*s.pool[i]->value, *s.pool[i]->rem, 0.0);
+    else
+      s.pool[i]->add(-got[i]);
+  }
 }
 
-void sediment_exchange(i32 l, f32 dt, f32 s1, f32 r1) {
-  const f32 g = dt / SMHSD(1);
-  RPEMCRR(l) = RPEMRSR(l) * r1;
-  RPEMCMR(l) = RPEMLOSSR * r1;
+// The share 0..1 of a consumer's production that the sources of one nutrient can pay for: 1
+// where they hold the demand or it gives back.
+f64 payable(const Sources& s, f64 demand) {
+  if (!(demand > 0.0)) return 1.0;
+  const f64 there = s.there();
+  return there >= demand ? 1.0 : there / demand;
+}
+
+// What the exchanges of one cell move over the step, from the new pools s1, r1, e1, d1 [g C/m2]
+// and the rates of the step, in double precision.
+struct CellStep {
+  f64 dt = 0;  // [day]
+  f64 s1 = 0, r1 = 0, e1 = 0, d1 = 0;
+  f64 grow_s = 0, grow_e = 0;  // shoot and epiphyte production over the step [g C/m2]
+  f64 transfer = 0;            // root-to-shoot transfer over the step [g C/m2]
+};
+
+// Release of the shoots, epiphytes and detritus to the bottom water (Pools w by constituent).
+void water_release(i32 l, const CellStep& c, Pool* w) {
+  const bool epi = IRPEMEPI >= 1;
+  RPEMCRS(l) = RPEMRSS(l) * f32(c.s1);
+  RPEMNRS(l) = RPEMANCS * RPEMCRS(l);
+  RPEMPRS(l) = RPEMAPCS * RPEMCRS(l);
+  RPEMCMS(l) = (1.0f - RPEMFDET) * RPEMLOSSS * f32(c.s1);
+  RPEMNMS(l) = RPEMANCS * RPEMCMS(l);
+  RPEMPMS(l) = RPEMAPCS * RPEMCMS(l);
+  RPEMCRE(l) = epi ? RPEMRSE(l) * f32(c.e1) : 0.0f;
+  RPEMNRE(l) = RPEMANCE * RPEMCRE(l);
+  RPEMPRE(l) = RPEMAPCE * RPEMCRE(l);
+  RPEMCME(l) = epi ? RPEMLOSSE * f32(c.e1) : 0.0f;
+  RPEMNME(l) = RPEMANCE * RPEMCME(l);
+  RPEMPME(l) = RPEMAPCE * RPEMCME(l);
+  RPEMCDD(l) = RPEMKDET * f32(c.d1);
+  RPEMNDD(l) = RPEMANCS * RPEMCDD(l);
+  RPEMPDD(l) = RPEMAPCS * RPEMCDD(l);
+  // The carbon of each source over the step, formed in double precision as the plants' pools
+  // lose it; its nitrogen and phosphorus at the tissue's ratios.
+  const f64 crs = c.dt * f64(RPEMRSS(l)) * c.s1;
+  const f64 cms = c.dt * (1.0 - f64(RPEMFDET)) * f64(RPEMLOSSS) * c.s1;
+  const f64 cre = epi ? c.dt * f64(RPEMRSE(l)) * c.e1 : 0.0;
+  const f64 cme = epi ? c.dt * f64(RPEMLOSSE) * c.e1 : 0.0;
+  const f64 cdd = c.dt * f64(RPEMKDET) * c.d1;
+  const f64 ncs = RPEMANCS, nce = RPEMANCE, pcs = RPEMAPCS, pce = RPEMAPCE;
+  for (i32 k = 1; k <= 3; ++k)
+    w[3 + k].add(f64(RPEMFC13(k)) * crs + f64(RPEMFC13(k + 3)) * cms + f64(RPEMFC15(k)) * cre +
+                 f64(RPEMFC15(k + 3)) * cme + f64(RPEMFC16(k)) * cdd);
+  for (i32 k = 1; k <= 4; ++k) {
+    w[6 + k].add(f64(RPEMFP17(k)) * pcs * crs + f64(RPEMFP17(k + 4)) * pcs * cms +
+                 f64(RPEMFP19(k)) * pce * cre + f64(RPEMFP19(k + 4)) * pce * cme +
+                 f64(RPEMFP20(k)) * pcs * cdd);
+    w[10 + k].add(f64(RPEMFN21(k)) * ncs * crs + f64(RPEMFN21(k + 4)) * ncs * cms +
+                  f64(RPEMFN23(k)) * nce * cre + f64(RPEMFN23(k + 4)) * nce * cme +
+                  f64(RPEMFN24(k)) * ncs * cdd);
+  }
+}
+
+// Release of the roots to the diagenesis classes and layer-2 pools.
+void bed_release(i32 l, const CellStep& c, f64 hs, const Pool& g2po4, const Pool& g2nh4) {
+  RPEMCRR(l) = RPEMRSR(l) * f32(c.r1);
+  RPEMCMR(l) = RPEMLOSSR * f32(c.r1);
   RPEMNRR(l) = RPEMANCR * RPEMCRR(l);
   RPEMNMR(l) = RPEMANCR * RPEMCMR(l);
   RPEMPRR(l) = RPEMAPCR * RPEMCRR(l);
   RPEMPMR(l) = RPEMAPCR * RPEMCMR(l);
-  const f32 fg[3] = {RPEMFG1, RPEMFG2, RPEMFG3};
+  const f64 crr = c.dt * f64(RPEMRSR(l)) * c.r1, cmr = c.dt * f64(RPEMLOSSR) * c.r1;
+  const f64 fg[3] = {RPEMFG1, RPEMFG2, RPEMFG3};
   {
-    const f32 x = RPEMFC14(1) * RPEMCRR(l) + RPEMFC14(4) * RPEMCMR(l);
-    const f32 y = RPEMFC14(2) * RPEMCRR(l) + RPEMFC14(5) * RPEMCMR(l);
-    const f32 z = RPEMFC14(3) * RPEMCRR(l) + RPEMFC14(6) * RPEMCMR(l);
-    for (i32 c = 1; c <= 3; ++c) GPOC(l, c) += fg[c - 1] * g * x;
-    GPOC(l, 1) += g * y + g * z;
+    // The carbon classes keep no remainder: carbon is not held to a book.
+    const f64 x = f64(RPEMFC14(1)) * crr + f64(RPEMFC14(4)) * cmr;
+    const f64 y = f64(RPEMFC14(2)) * crr + f64(RPEMFC14(5)) * cmr;
+    const f64 z = f64(RPEMFC14(3)) * crr + f64(RPEMFC14(6)) * cmr;
+    for (i32 k = 1; k <= 3; ++k) GPOC(l, k) = f32(f64(GPOC(l, k)) + fg[k - 1] * x / hs);
+    GPOC(l, 1) = f32(f64(GPOC(l, 1)) + (y + z) / hs);
   }
-  auto nutrient = [&](const Table<f32, 1, 8>& fr, f32 resp, f32 loss, FArray<f32, 2>& pool,
-                      FArray<f32, 1>& inorganic) {
-    const f32 x = fr(1) * resp + fr(5) * loss, y = fr(2) * resp + fr(6) * loss;
-    const f32 z = fr(3) * resp + fr(7) * loss, w = fr(4) * resp + fr(8) * loss;
-    for (i32 c = 1; c <= 3; ++c) pool(l, c) += fg[c - 1] * g * x;
-    pool(l, 1) += g * y + g * z;
-    inorganic(l) += g * w;
+  auto nutrient = [&](const Table<f32, 1, 8>& fr, f64 ratio, FArray<f32, 2>& cls,
+                      FArray<f64, 2>& rem, const Pool& inorganic) {
+    const f64 resp = ratio * crr, loss = ratio * cmr;
+    const f64 x = f64(fr(1)) * resp + f64(fr(5)) * loss, y = f64(fr(2)) * resp + f64(fr(6)) * loss;
+    const f64 z = f64(fr(3)) * resp + f64(fr(7)) * loss, w = f64(fr(4)) * resp + f64(fr(8)) * loss;
+    for (i32 k = 1; k <= 3; ++k) store_add_signed(cls(l, k), rem(l, k), fg[k - 1] * x / hs);
+    store_add_signed(cls(l, 1), rem(l, 1), (y + z) / hs);
+    inorganic.add(w);
   };
-  nutrient(RPEMFP18, RPEMPRR(l), RPEMPMR(l), GPOP, G2PO4);
-  nutrient(RPEMFN22, RPEMNRR(l), RPEMNMR(l), GPON, G2NH4);
-  // The pore-water share of the shoot uptake, at the ratios of the tissue it builds (as the
-  // water's share), the pools floored at zero like the water's.
-  const f32 grow = RPEMGRS(l) * s1;
-  const f32 pcs = production_ratio(RPEMAPCS, RPEMAPCR), ncs = production_ratio(RPEMANCS, RPEMANCR);
-  const f32 tp = transfer_demand(l, RPEMAPCS, RPEMAPCR),
-            tn = transfer_demand(l, RPEMANCS, RPEMANCR);
-  const f32 ps = 1.0f - RPEMFPW(l), ns = 1.0f - RPEMFNW(l);
-  G2PO4(l) = std::max(0.0f, G2PO4(l) - (g * pcs * ps * grow + g * ps * tp));
-  G2NH4(l) =
-      std::max(0.0f, G2NH4(l) - (g * ncs * RPEMPNS(l) * ns * grow + g * RPEMPNS(l) * ns * tn));
-  G2NO3(l) = std::max(0.0f, G2NO3(l) - (g * ncs * (1.0f - RPEMPNS(l)) * ns * grow +
-                                        g * (1.0f - RPEMPNS(l)) * ns * tn));
+  nutrient(RPEMFP18, RPEMAPCR, GPOP, GPOPREM, g2po4);
+  nutrient(RPEMFN22, RPEMANCR, GPON, GPONREM, g2nh4);
+}
+
+// One cell's exchanges after the implicit pools: the releases to the bottom water and the bed,
+// then the uptake of the epiphytes (from the water) and of the shoots (from the water and the
+// pore water at the shares of the step), each limited to what its pools hold, and last the
+// plants' pools, which gain the production their uptake paid for. Returns the shares of the
+// potential production of shoots and epiphytes that the nutrients paid for.
+void exchanges(i32 l, CellStep& c, f64& paid_s, f64& paid_e) {
+  const bool epi = IRPEMEPI >= 1;
+  const bool water = IRPEMWC == 0;
+  const bool bed = IRPEMSED == 0 && IWQBEN == 1;
+  Pool w[20];
+  if (water) {
+    const f64 h = layer_thickness(l, 1);
+    for (i32 m = 4; m <= 19; ++m) w[m] = {&WQCONC(l, 1, m), &WQCONCREM(l, 1, m), h};
+    water_release(l, c, w);
+    // The shares of the shoot uptake taken from the water, with the water after its release.
+    const f32 po4 = held(WQCONC(l, 1, 10));
+    RPEMFPW(l) = share(RPEMKHPS * po4, RPEMKHPW * held(G2PO4(l)));
+    const f32 nh4 = held(WQCONC(l, 1, 14)), no3 = held(WQCONC(l, 1, 15));
+    RPEMFNW(l) = share(RPEMKHNS * (nh4 + no3), RPEMKHNW * (held(G2NH4(l)) + held(G2NO3(l))));
+    RPEMPNS(l) = preference(nh4 + held(G2NH4(l)), no3 + held(G2NO3(l)), RPEMKNPS);
+    if (epi) RPEMPNE(l) = preference(nh4, no3, RPEMKNPE);
+  }
+  Pool g2po4, g2nh4, g2no3;
+  if (bed) {
+    const f64 hs = SMHSD(ISMZMAP(l));
+    g2po4 = {&G2PO4(l), &G2PO4REM(l), hs};
+    g2nh4 = {&G2NH4(l), &G2NH4REM(l), hs};
+    g2no3 = {&G2NO3(l), &G2NO3REM(l), hs};
+    bed_release(l, c, hs, g2po4, g2nh4);
+  }
+
+  // Epiphytes: their nutrients from the water alone.
+  paid_e = 1.0;
+  if (epi && water) {
+    Sources p, n;
+    p.add(&w[10], 1.0);
+    n.add(&w[14], RPEMPNE(l));
+    n.add(&w[15], 1.0 - f64(RPEMPNE(l)));
+    const f64 dp = f64(RPEMAPCE) * c.grow_e, dn = f64(RPEMANCE) * c.grow_e;
+    paid_e = std::min(payable(p, dp), payable(n, dn));
+    take(p, paid_e * dp);
+    take(n, paid_e * dn);
+  }
+  // Shoots: new tissue to the shoots and, at its share RPEMFROOT, to the roots, each at its own
+  // ratio, and the root-to-shoot transfer at the difference of the two ratios.
+  paid_s = 1.0;
+  {
+    const f64 froot = RPEMFROOT;
+    const f64 pcs = (1.0 - froot) * f64(RPEMAPCS) + froot * f64(RPEMAPCR);
+    const f64 ncs = (1.0 - froot) * f64(RPEMANCS) + froot * f64(RPEMANCR);
+    const f64 dp = pcs * c.grow_s + (f64(RPEMAPCS) - f64(RPEMAPCR)) * c.transfer;
+    const f64 dn = ncs * c.grow_s + (f64(RPEMANCS) - f64(RPEMANCR)) * c.transfer;
+    const f64 fpw = RPEMFPW(l), fnw = RPEMFNW(l), pns = RPEMPNS(l);
+    Sources p, n;
+    if (water) {
+      p.add(&w[10], fpw);
+      n.add(&w[14], fnw * pns);
+      n.add(&w[15], fnw * (1.0 - pns));
+    }
+    if (bed) {
+      p.add(&g2po4, 1.0 - fpw);
+      n.add(&g2nh4, (1.0 - fnw) * pns);
+      n.add(&g2no3, (1.0 - fnw) * (1.0 - pns));
+    }
+    // Without either exchange the plants trade with no pool.
+    if (water || bed) {
+      const f64 ap = p.part() * dp, an = n.part() * dn;
+      paid_s = std::min(payable(p, ap), payable(n, an));
+      take(p, paid_s * ap);
+      take(n, paid_s * an);
+    }
+  }
+  if (water) w[19].add(f64(RPEMAOCS) * paid_s * c.grow_s + f64(RPEMAOCE) * paid_e * c.grow_e);
 }
 
 void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
@@ -335,15 +519,14 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   RPEMFTRE(l) = RPEMTBRE(it);
   RPEMFTRR(l) = RPEMTBRR(it);
 
-  const f32 nw = WQCONC(l, 1, 14) + WQCONC(l, 1, 15);
-  const f32 ns = G2NH4(l) + G2NO3(l);
+  // The limitations weigh what the pools hold: a value below 0 counts as none.
+  const f32 nw = held(WQCONC(l, 1, 14)) + held(WQCONC(l, 1, 15));
+  const f32 ns = held(G2NH4(l)) + held(G2NO3(l));
   const f32 neff = nw + (RPEMKHNW / RPEMKHNS) * ns;
-  const f32 peff = (RPEMKHPW / RPEMKHPS) * G2PO4(l) + WQCELLK2(l, 1);
-  RPEMFNS(l) = std::min(neff / (RPEMKHNW + neff), peff / (RPEMKHPW + peff));
-  if (epi) {
-    const f32 pd = WQCELLK2(l, 1);
-    RPEMFNE(l) = std::min(pd / (pd + RPEMKHPE + 1.0e-18f), nw / (RPEMKHNE + nw + 1.0e-18f));
-  }
+  const f32 pd = held(WQCELLK2(l, 1));
+  const f32 peff = (RPEMKHPW / RPEMKHPS) * held(G2PO4(l)) + pd;
+  RPEMFNS(l) = std::min(neff / (RPEMKHNW + neff + 1.0e-18f), peff / (RPEMKHPW + peff + 1.0e-18f));
+  if (epi) RPEMFNE(l) = std::min(pd / (pd + RPEMKHPE + 1.0e-18f), nw / (RPEMKHNE + nw + 1.0e-18f));
 
   const f32 h = HWQSTEP(l);
   const f32 a = static_cast<f32>(KC - 1) / static_cast<f32>(KC), b = 1.0f / static_cast<f32>(KC);
@@ -380,14 +563,35 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   const f32 lr = RPEMRSR(l) + RPEMLOSSR;
   const f32 r1 = (r + dt * RPEMFROOT * RPEMGRS(l) * s1 - dt * RPEMTRF(l)) / (1.0f + dt * lr);
   f32 e1 = e;
-  const f32 ge = RPEMGRE(l) - RPEMRSE(l) - RPEMLOSSE;
-  if (epi) e1 = e / divisor(1.0f - dt * ge, clamped);
+  if (epi) e1 = e / divisor(1.0f - dt * (RPEMGRE(l) - RPEMRSE(l) - RPEMLOSSE), clamped);
   const f32 d1 = (d + dt * RPEMFDET * RPEMLOSSS * s1) / (1.0f + dt * RPEMKDET);
-  // The exchanges book the fluxes of the new pools s1, r1, e1, d1; each pool takes exactly
-  // that change, which its 32-bit value rounds to whole units of its own size: the rest is
-  // kept in the pool's double-precision remainder (RPEMSV1REM ... RPEMSV4REM) and carried to
-  // the next step, so that a change below half a unit is not lost or made.
-  const f64 dtd = dt;
+
+  // The exchanges move the fluxes of the new pools s1, r1, e1, d1; the production they move is
+  // the part of it the nutrients of the pools paid for.
+  CellStep c;
+  c.dt = dt;
+  c.s1 = s1;
+  c.r1 = r1;
+  c.e1 = e1;
+  c.d1 = d1;
+  c.grow_s = c.dt * f64(RPEMGRS(l)) * c.s1;
+  c.grow_e = epi ? c.dt * f64(RPEMGRE(l)) * c.e1 : 0.0;
+  c.transfer = c.dt * f64(RPEMTRF(l));
+  f64 paid_s = 1.0, paid_e = 1.0;
+  if (IRPEMWC == 0 || (IRPEMSED == 0 && IWQBEN == 1)) exchanges(l, c, paid_s, paid_e);
+  // The rates of the step are those the nutrients paid for.
+  if (paid_s < 1.0) {
+    RPEMGRS(l) = f32(paid_s * f64(RPEMGRS(l)));
+    RPEMTRF(l) = f32(paid_s * f64(RPEMTRF(l)));
+  }
+  if (paid_e < 1.0) RPEMGRE(l) = f32(paid_e * f64(RPEMGRE(l)));
+
+  // Each pool takes exactly the change the exchanges booked, which its 32-bit value rounds to
+  // whole units of its own size: the rest is kept in the pool's double-precision remainder
+  // (RPEMSV1REM ... RPEMSV4REM) and carried to the next step, so that a change below half a
+  // unit is not lost or made.
+  const f64 grow_s = paid_s * c.grow_s, transfer = paid_s * c.transfer;
+  const f64 froot = RPEMFROOT;
   auto total = [l](const FArray<f32, 1>& pool, const FArray<f64, 1>& rem) {
     return store_total(pool(l), rem(l));
   };
@@ -396,17 +600,19 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
     RPEMSV1REM(l) = 0.0;
   } else {
     store_set_signed(RPEMSV1(l), RPEMSV1REM(l),
-                     total(RPEMSV1, RPEMSV1REM) + dtd * RPEMTRF(l) + dtd * gs * s1);
+                     total(RPEMSV1, RPEMSV1REM) + transfer + (1.0 - froot) * grow_s -
+                         c.dt * (f64(RPEMRSS(l)) + f64(RPEMLOSSS)) * c.s1);
   }
   store_set_signed(RPEMSV2(l), RPEMSV2REM(l),
-                   total(RPEMSV2, RPEMSV2REM) + dtd * RPEMFROOT * RPEMGRS(l) * s1 -
-                       dtd * RPEMTRF(l) - dtd * lr * r1);
-  if (epi) store_set_signed(RPEMSV3(l), RPEMSV3REM(l), total(RPEMSV3, RPEMSV3REM) + dtd * ge * e1);
-  store_set_signed(
-      RPEMSV4(l), RPEMSV4REM(l),
-      total(RPEMSV4, RPEMSV4REM) + dtd * RPEMFDET * RPEMLOSSS * s1 - dtd * RPEMKDET * d1);
-  if (IRPEMWC == 0) water_exchange(l, dt, s1, e1, d1);
-  if (IRPEMSED == 0 && IWQBEN == 1) sediment_exchange(l, dt, s1, r1);
+                   total(RPEMSV2, RPEMSV2REM) + froot * grow_s - transfer -
+                       c.dt * (f64(RPEMRSR(l)) + f64(RPEMLOSSR)) * c.r1);
+  if (epi)
+    store_set_signed(RPEMSV3(l), RPEMSV3REM(l),
+                     total(RPEMSV3, RPEMSV3REM) + paid_e * c.grow_e -
+                         c.dt * (f64(RPEMRSE(l)) + f64(RPEMLOSSE)) * c.e1);
+  store_set_signed(RPEMSV4(l), RPEMSV4REM(l),
+                   total(RPEMSV4, RPEMSV4REM) + c.dt * f64(RPEMFDET) * f64(RPEMLOSSS) * c.s1 -
+                       c.dt * f64(RPEMKDET) * c.d1);
 }
 
 }  // namespace
@@ -423,6 +629,14 @@ void check_card(const SmFile& f, int c) {
   };
   switch (c) {
     case 1:
+      // The start option takes one of its three ways; the exchange switches are 0 (on) or 1
+      // (off): another value would start no plant or switch an exchange off without a word.
+      wq::refuse_outside_switch(f, "RPEMPAR4", RPEMPAR4, 2);
+      for (const auto& [name, v] : {std::pair<const char*, i32>{"IRPEMWC", IRPEMWC},
+                                    std::pair<const char*, i32>{"IRPEMSED", IRPEMSED}})
+        if (v != 0 && v != 1)
+          f.stop(std::string(name) + " = " + std::to_string(v) +
+                 " IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)");
       refuse_negatives(f, {{"RPEMSV1IC", RPEMSV1IC},
                            {"RPEMSV2IC", RPEMSV2IC},
                            {"RPEMSV3IC", RPEMSV3IC},
@@ -699,7 +913,10 @@ void CAL_RPEM() {
   const bool guard_obc = IRPEMWC == 0 && NOPENBC > 0;
   if (guard_obc)
     for (i32 i = 1; i <= NOPENBC; ++i)
-      for (i32 j = 1; j <= NWQCONST; ++j) RPEMOBC(i, j) = WQCONC(LTRANMASK(i), 1, j);
+      for (i32 j = 1; j <= NWQCONST; ++j) {
+        RPEMOBC(i, j) = WQCONC(LTRANMASK(i), 1, j);
+        RPEMOBCREM(i, j) = WQCONCREM(LTRANMASK(i), 1, j);
+      }
   const f32 dt = DTWQACT;
   const f32 i0 = RADWT0 * RADCURR + RADWT1 * RADPREV1 + RADWT2 * RADPREV2;
   i32 clamped = 0;
@@ -711,7 +928,10 @@ void CAL_RPEM() {
   });
   if (guard_obc)
     for (i32 i = 1; i <= NOPENBC; ++i)
-      for (i32 j = 1; j <= NWQCONST; ++j) WQCONC(LTRANMASK(i), 1, j) = RPEMOBC(i, j);
+      for (i32 j = 1; j <= NWQCONST; ++j) {
+        WQCONC(LTRANMASK(i), 1, j) = RPEMOBC(i, j);
+        WQCONCREM(LTRANMASK(i), 1, j) = RPEMOBCREM(i, j);
+      }
   if (clamped != 0 && RPEMCLAMPLOG == 0) {
     RPEMCLAMPLOG = 1;
     log_warning(

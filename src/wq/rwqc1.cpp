@@ -5,6 +5,7 @@
 // read is echoed to #output/WQ3D.OUT. Besides the constants of the kinetics it builds the
 // temperature tables, the boundary, initial, load and zone tables, and reads the side files
 // macalgmp.inp, kinetics.inp, wqwcmap.inp and wqbenmap.inp.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -70,15 +71,39 @@ void refuse_negative_constituents(const WqReader& f, const std::string& what, co
 // bound leaves room for shares written with three or four decimals.
 constexpr f64 kMetabolismSplitWithin = 1.0e-3;
 
+// The shares of a split read on an earlier card (the first `count` of the split, at `at`) and on
+// the card being read (the rest): the stop names the card of each share that is not 0, or both
+// cards when every share is 0.
+struct EarlierShares {
+  WqReader::Place at;
+  int count = 0;
+};
+
 void metabolism_split(WqReader& f, const char* element, const char* constituent,
-                      std::initializer_list<f32*> v, const char* names) {
+                      std::initializer_list<f32*> v, const char* names,
+                      const EarlierShares* earlier = nullptr) {
   f64 s = 0.0;
   for (f32* x : v) s += static_cast<f64>(*x);
   // A millionth of slack keeps a sum written as 0.999 or 1.001 on the taken side.
-  if (!(std::fabs(s - 1.0) <= kMetabolismSplitWithin * (1.0 + 1.0e-6)))
-    f.stop("THE " + std::string(element) + " METABOLISM SPLIT OF " + constituent + " " + names +
-           " = " + wq::list_value(static_cast<f32>(s)) + " MISSES 1 BY MORE THAN 1E-3");
+  if (!(std::fabs(s - 1.0) <= kMetabolismSplitWithin * (1.0 + 1.0e-6))) {
+    const std::string what = "THE " + std::string(element) + " METABOLISM SPLIT OF " + constituent +
+                             " " + names + " = " + wq::list_value(static_cast<f32>(s)) +
+                             " MISSES 1 BY MORE THAN 1E-3";
+    if (earlier == nullptr) f.stop(what);
+    bool before = false, here = false;
+    int n = 0;
+    for (f32* x : v) (n++ < earlier->count ? before : here) |= *x != 0.0f;
+    if (before && !here) f.stop_at({earlier->at}, what);
+    if (here && !before) f.stop(what);
+    f.stop_at({earlier->at, f.here()}, what);
+  }
   wq::take_as_one(v, kMetabolismSplitWithin * (1.0 + 1.0e-6));
+}
+
+// Shares of one mass among its pools, each 0 to 1, by name.
+void refuse_outside_shares(const WqReader& f,
+                           std::initializer_list<std::pair<const char*, f32>> v) {
+  for (const auto& [name, x] : v) wq::refuse_outside_share(f, name, x);
 }
 
 // The highest reaeration formula the chosen kinetics option knows.
@@ -88,6 +113,46 @@ void check_reaeration(WqReader& f, i32 ka) {
   if (ka < 0 || ka > last_reaeration_formula())
     f.stop("IWQKA = " + std::to_string(ka) + " IS NOT A REAERATION FORMULA OF KINETICS OPTION " +
            std::to_string(IWQKINOPT) + " (0 TO " + std::to_string(last_reaeration_formula()) + ")");
+}
+
+// The options of card C03, each held to its values where the card was read; c02 is where
+// card C02 was read, with the kinetic step dtwq_seconds [s].
+void card_c03_options(WqReader& f, const WqReader::Place& c02, f32 dtwq_seconds) {
+  // The step in use is DTWQ; IWQDT is read and echoed as the same step in steps of DT.
+  if (IWQDT < 1)
+    f.stop("IWQDT = " + std::to_string(IWQDT) +
+           " IS NOT A STEP COUNT: THE KINETIC STEP IN STEPS OF DT IS 1 OR MORE (THE RUN TAKES "
+           "ITS STEP FROM DTWQ, CARD C02 VALUE 12)");
+  const f64 by_count = static_cast<f64>(DT) * IWQDT, by_dtwq = dtwq_seconds;
+  if (std::fabs(by_count - by_dtwq) > 1.0e-6 * std::max(by_count, std::fabs(by_dtwq)))
+    log_warning(" WQ3DWC.INP CARD C03: IWQDT = " + std::to_string(IWQDT) +
+                " STEPS OF DT =" + list_text(DT) + " S ARE NOT DTWQ =" + list_text(dtwq_seconds) +
+                " S OF CARD C02 VALUE 12: THE KINETIC STEP IS DTWQ");
+  wq::refuse_outside_options(f, "IWQBEN", IWQBEN,
+                             {"THE CONSTANT FLUXES OF CARD C46", "THE DIAGENESIS BED OF WQ3DSD.INP",
+                              "THE BENTHIC-FLUX FILE"},
+                             "** ERROR!!! INVALID IWQBEN VALUE **: ");
+  wq::refuse_outside_options(f, "IWQVELLIM", IWQVELLIM,
+                             {"NO VELOCITY LIMIT OF MACROALGAE GROWTH", "MICHAELIS-MENTEN",
+                              "THE FIVE-PARAMETER LOGISTIC"});
+  if (IWQSRP == 2 && ISTRAN(GRP_SED) != 1)
+    f.stop(
+        "ERROR! INCOMPATIBLE ISTRAN(6)/IWQSRP: IWQSRP = 2 SORBS PHOSPHATE AND SILICA ON THE "
+        "COHESIVE SEDIMENT, WHICH IS NOT TRANSPORTED (ISTRAN(6), CARD C6 ROW 6 OF KOVA.INP)");
+  // Option 0 is the reduced oxygen model: DOC, ammonium and oxygen react and every other
+  // constituent is off. It settles nothing onto a diagenesis bed, and of the bed's fluxes it
+  // could take the ammonium and the oxygen only: the bed would book its nitrate, phosphate and
+  // silica out of its pools into constituents that are not there. Its sediment oxygen demand
+  // comes from the constant fluxes or the benthic-flux file.
+  if (IWQKINOPT == 0 && IWQBEN == 1)
+    f.stop_at(
+        {c02, f.here()},
+        "KINETICS OPTION KINOPT = 0 (CARD C02 VALUE 1) TAKES NO DIAGENESIS BED (IWQBEN = 1, "
+        "CARD C03 VALUE 3): OPTION 0 KEEPS ONLY DOC, NH4 AND DO, SETTLES NOTHING ONTO THE BED "
+        "AND HAS NO NITRATE, PHOSPHATE OR SILICA TO TAKE THE BED'S FLUXES, SO THE BED WOULD "
+        "LOSE ITS NITROGEN, PHOSPHORUS AND SILICA. SET IWQBEN TO 0 (THE CONSTANT FLUXES OF "
+        "CARD C46) OR 2 (THE BENTHIC-FLUX FILE) FOR THE SEDIMENT OXYGEN DEMAND OF OPTION 0, "
+        "OR KINOPT TO 1, 2, 3 OR 4 FOR THE BED");
 }
 
 // ---------------------------------------------------------------- C01 to C06
@@ -103,6 +168,8 @@ void cards_c01_c06(WqReader& f) {
   f.sep();
   f.read(Vals()(IWQKINOPT)(
       NWQCONST)(NWQZ)(NWQPS)(NWQTEMP)(NWQTS)(WQC2V7)(WQC2V8)(NWQBEN)(WQC2V10)(WQC2V11)(DTWQ)(IRPEM));
+  const WqReader::Place c02 = f.here();
+  const f32 dtwq_seconds = DTWQ;
   if (IWQKINOPT < 0 || IWQKINOPT > 4) f.stop("BAD KINETICS OPTION");
   if (NWQCONST != 21 && NWQCONST != 22)
     f.stop("NWQCONST = " + std::to_string(NWQCONST) + " IS NEITHER 21 NOR 22");
@@ -143,6 +210,7 @@ void cards_c01_c06(WqReader& f) {
   check_reaeration(f, IWQKA(1));
   wq::refuse_outside_switches(
       f, {{"IWQSIL", IWQSIL}, {"IWQFCBSW", IWQFCBSW}, {"IWQSALTOX", IWQSALTOX}});
+  card_c03_options(f, c02, dtwq_seconds);
 
   f.set_card("C04");
   f.sep();
@@ -156,6 +224,9 @@ void cards_c01_c06(WqReader& f) {
   // A switch at or below 0 means no macroalgae: stored as 0, since later steps test for 0.
   MACALGIDX = MACALGIDX > 0 ? NWQCONST + 1 : 0;
   f.echo(Vals()(IWQZ)(IWQNC)(IWQORST)(WQC4V4)(WQC4V5)(WQC4V6)(WQC4V7)(MACALGIDX));
+  if (IWQZ > NWQZ)
+    f.stop("ERROR!! IWQZ SHOULD BE <= NWQZ: IWQZ = " + std::to_string(IWQZ) +
+           " ZONES, NWQZ = " + std::to_string(NWQZ) + " (CARD C02 VALUE 3)");
   if (IWQKINOPT == 4 && WQC4V4 * WQC4V5 != static_cast<f32>(LA - 1))
     f.stop("WQC4V4 x WQC4V5 =" + list_text(WQC4V4 * WQC4V5) +
            " MUST EQUAL THE LA - 1 = " + std::to_string(LA - 1) + " WATER CELLS OF OPTION 4");
@@ -174,6 +245,17 @@ void cards_c01_c06(WqReader& f) {
   same_as_scan(f, "IWQPSOPT", WQSCANIWQPSOPT, IWQPSOPT);
   wq::refuse_outside_switches(
       f, {{"IWQAGR", IWQAGR}, {"IWQSTL", IWQSTL}, {"IWQNPL", IWQNPL}, {"IWQKINFILE", IWQKINFILE}});
+  wq::refuse_outside_options(f, "IWQICI", IWQICI,
+                             {"THE CONSTANT VALUES OF CARD C43", "THE INITIAL-CONDITION FILE",
+                              "THE WATER-COLUMN RESTART WQWCRST.INP"});
+  wq::refuse_outside_options(
+      f, "IWQSOLAR", IWQSOLAR,
+      {"THE CONSTANT RADIATION AND DAY LENGTH OF CARD C09", "THE DAILY FILE SUNDAY.INP",
+       "ATMOSPHERIC SERIES 1, ITS DAILY MEAN FOR THE OPTIMUM AND ITS CELL VALUES FOR THE LIGHT",
+       "ATMOSPHERIC SERIES 1, ITS DAILY MEAN AND DAYLIGHT FRACTION"});
+  wq::refuse_outside_options(f, "IWQPSOPT", IWQPSOPT,
+                             {"THE CONSTANT LOADS OF CARD C48", "THE POINT-SOURCE LOAD FILE",
+                              "THE CONCENTRATION SERIES OF THE VOLUME SOURCES"});
   if (DOCOMPSW > 2)
     f.stop("DOCOMPSW = " + std::to_string(DOCOMPSW) + " IS ABOVE 2: NO OUTPUT HAS THAT HEADER");
   wq::refuse_outside_switch(f, "DOCOMPSW", DOCOMPSW, 2);
@@ -196,10 +278,8 @@ void cards_c01_c06(WqReader& f) {
     f.a50("* SPATIALLY/TEMPORALLY CONSTANT BF IS SPECIFIED   ");
   else if (IWQBEN == 1)
     f.a50("* SEDIMENT PROCESS MODEL IS ACTIVATED             ");
-  else if (IWQBEN == 2)
-    f.a50("* SPATIALLY AND/OR TEMPORALLY-VARYING BF SPECIFIED");
   else
-    f.stop("** ERROR!!! INVALID IWQBEN VALUE **");
+    f.a50("* SPATIALLY AND/OR TEMPORALLY-VARYING BF SPECIFIED");
   f.a50(IWQSIL == 1 ? "* SILICA STATE VARIABLES (SU & SA) ARE MODELED    "
                     : "* NO SILICA (SU & SU) LIMITATION                  ");
   f.a50(IWQFCBSW == 1 ? "* FCB (FECAL COLIFORM BACTERIA) IS MODELED        "
@@ -208,7 +288,6 @@ void cards_c01_c06(WqReader& f) {
     f.a50("* TAM IS USED FOR SORPTION OF PO4T/SA: MODEL TAM  ");
   } else if (IWQSRP == 2) {
     f.a50("* TSS IS USED FOR SORPTION OF PO4T/SA: MODEL TSS  ");
-    if (ISTRAN(GRP_SED) != 1) f.stop("ERROR! INCOMPATIBLE ISTRAN(6)/IWQSRP");
   } else {
     f.a50("* NO SORPTION OF PO4T/SA: MAY MODEL TSS & NO TAM  ");
   }
@@ -242,7 +321,6 @@ void cards_c01_c06(WqReader& f) {
   else if (IWQVELLIM == 2)
     f.a50("*MACROALGAE VEL. LIMIT, 5-PARAM LOGISTIC FUNCTION");
   f.ai("* # OF ZONES FOR SPATIALLY VARYING PARAMETERS =", IWQZ);
-  if (IWQZ > NWQZ) f.stop("ERROR!! IWQZ SHOULD BE <= NWQZ");
   f.a50(IWQNC == 1 ? "* WRITE NEGATIVE CONC. INFORMATION TO NEG-CONC.LOG"
                    : "* NO WRTING OF NEGATIVE CONCENTRATION INFORMATION ");
   f.a50(IWQORST == 1 ? "* WRITE SPATIAL DISTRIBUTIONS TO IWQORST          "
@@ -311,18 +389,32 @@ void cards_c01_c06(WqReader& f) {
   std::vector<i32> sw(static_cast<std::size_t>(NWQCONSTDIM) + 2, 0);
   for (i32 m = 1; m <= nrecords; ++m) {
     i32 i = 0, j = 0;
+    // The writer lists a constituent whose switch is 1; a switch is 0 or 1.
+    const auto switches = [&](i32 first, i32 last, i32 value) {
+      for (i32 n = first; n <= last; ++n)
+        wq::refuse_outside_switch(f,
+                                  "LOCATION " + std::to_string(m) + ": THE TIME-SERIES SWITCH OF " +
+                                      (n == MACALGIDX ? std::string("THE MACROALGAE")
+                                                      : "CONSTITUENT " + std::to_string(n)) +
+                                      " (VALUE " + std::to_string(value + n - first) +
+                                      " OF THE LINE)",
+                                  sw[static_cast<std::size_t>(n)]);
+    };
     {
       Vals v;
       v(i)(j);
       for (i32 n = 1; n <= 13; ++n) v(sw[n]);
       f.read(v);
     }
+    switches(1, 13, 3);
     {
       Vals v;
       for (i32 n = 14; n <= WQC2V7; ++n) v(sw[n]);
       v(sw[MACALGIDX]);
       f.read(v);
     }
+    switches(14, WQC2V7, 1);
+    switches(MACALGIDX, MACALGIDX, std::max(WQC2V7 - 13, 0) + 1);
     if (!on_grid(i, j) || !water(i, j)) {
       f.write(Fmt("(' I,J,M = ',3I10)") << i << j << m);
       f.a50("ERROR!! INVALID (I,J): TIME-SERIES LOCATION");
@@ -576,6 +668,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FPLC, FPLD, FPLG)    = ", {FPLC, FPLD, FPLG});
   wq::check_split(f, {FPRP, FPLP, FPDP, FPIP}, "ERROR!! FPRP+FPLP+FPDP+FPIP SHOULD BE 1");
   wq::take_as_one({&FPRP, &FPLP, &FPDP, &FPIP});
+  // The metabolism shares of this card complete their splits on card C19.
+  refuse_outside_shares(f, {{"FPRC", FPRC},
+                            {"FPRD", FPRD},
+                            {"FPRG", FPRG},
+                            {"FPLC", FPLC},
+                            {"FPLD", FPLD},
+                            {"FPLG", FPLG}});
+  const EarlierShares c17{f.here(), 2};
 
   f.set_card("C18");
   f.section(2);
@@ -585,6 +685,9 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   if (mac) wq::take_as_one({&FPRPM, &FPLPM, &FPDPM, &FPIPM});
   wq::refuse_negatives(
       f, {{"FPRPM", FPRPM}, {"FPLPM", FPLPM}, {"FPDPM", FPDPM}, {"FPIPM", FPIPM}, {"APCM", APCM}});
+  if (mac) refuse_outside_shares(f, {{"FPRM", FPRM}, {"FPLM", FPLM}});
+  wq::refuse_negatives(f, {{"FPRM", FPRM}, {"FPLM", FPLM}});
+  const EarlierShares c18{f.here(), 2};
 
   f.set_card("C19");
   f.sep();
@@ -599,13 +702,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FPIC, FPID, FPIG)    = ", {FPIC, FPID, FPIG});
   f.af("* PARITITION COEFF FOR SORBED/DISSOLVED PO4 =", KPO4P);
   metabolism_split(f, "PHOSPHORUS", "CYANOBACTERIA", {&FPRC, &FPLC, &FPDC, &FPIC},
-                   "FPRC+FPLC+FPDC+FPIC");
-  metabolism_split(f, "PHOSPHORUS", "DIATOMS", {&FPRD, &FPLD, &FPDD, &FPID}, "FPRD+FPLD+FPDD+FPID");
+                   "FPRC+FPLC+FPDC+FPIC", &c17);
+  metabolism_split(f, "PHOSPHORUS", "DIATOMS", {&FPRD, &FPLD, &FPDD, &FPID}, "FPRD+FPLD+FPDD+FPID",
+                   &c17);
   metabolism_split(f, "PHOSPHORUS", "GREEN ALGAE", {&FPRG, &FPLG, &FPDG, &FPIG},
-                   "FPRG+FPLG+FPDG+FPIG");
+                   "FPRG+FPLG+FPDG+FPIG", &c17);
   if (mac)
     metabolism_split(f, "PHOSPHORUS", "MACROALGAE", {&FPRM, &FPLM, &FPDM, &FPIM},
-                     "FPRM+FPLM+FPDM+FPIM");
+                     "FPRM+FPLM+FPDM+FPIM", &c18);
   // No pool of a metabolism split takes a negative share.
   wq::refuse_negatives(f, {{"FPRC", FPRC},
                            {"FPRD", FPRD},
@@ -662,6 +766,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a27(" : (FNLC, FNLD, FNLG)    = ", {FNLC, FNLD, FNLG});
   wq::check_split(f, {FNRP, FNLP, FNDP, FNIP}, "ERROR!! FNRP+FNLP+FNDP+FNIP SHOULD BE 1");
   wq::take_as_one({&FNRP, &FNLP, &FNDP, &FNIP});
+  // The metabolism shares of this card complete their splits on card C23.
+  refuse_outside_shares(f, {{"FNRC", FNRC},
+                            {"FNRD", FNRD},
+                            {"FNRG", FNRG},
+                            {"FNLC", FNLC},
+                            {"FNLD", FNLD},
+                            {"FNLG", FNLG}});
+  const EarlierShares c21{f.here(), 2};
   f.blank();
 
   f.set_card("C22");
@@ -671,6 +783,9 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
     wq::check_split(f, {FNRPM, FNLPM, FNDPM, FNIPM}, "ERROR!! FNRPM+FNLPM+FNDPM+FNIPM SHOULD BE 1");
   if (mac) wq::take_as_one({&FNRPM, &FNLPM, &FNDPM, &FNIPM});
   wq::refuse_negatives(f, {{"FNRPM", FNRPM}, {"FNLPM", FNLPM}, {"FNDPM", FNDPM}, {"FNIPM", FNIPM}});
+  if (mac) refuse_outside_shares(f, {{"FNRM", FNRM}, {"FNLM", FNLM}});
+  wq::refuse_negatives(f, {{"FNRM", FNRM}, {"FNLM", FNLM}});
+  const EarlierShares c22{f.here(), 2};
 
   f.set_card("C23");
   f.sep();
@@ -682,13 +797,14 @@ void cards_c13_c25(WqReader& f, TableConstants& t) {
   f.a50("* NITROGEN-TO-CARBON RATIO IN ALGAE               ");
   f.a27(" : (ANCC, ANCD, ANCG)    = ", {ANCC, ANCD, ANCG});
   metabolism_split(f, "NITROGEN", "CYANOBACTERIA", {&FNRC, &FNLC, &FNDC, &FNIC},
-                   "FNRC+FNLC+FNDC+FNIC");
-  metabolism_split(f, "NITROGEN", "DIATOMS", {&FNRD, &FNLD, &FNDD, &FNID}, "FNRD+FNLD+FNDD+FNID");
+                   "FNRC+FNLC+FNDC+FNIC", &c21);
+  metabolism_split(f, "NITROGEN", "DIATOMS", {&FNRD, &FNLD, &FNDD, &FNID}, "FNRD+FNLD+FNDD+FNID",
+                   &c21);
   metabolism_split(f, "NITROGEN", "GREEN ALGAE", {&FNRG, &FNLG, &FNDG, &FNIG},
-                   "FNRG+FNLG+FNDG+FNIG");
+                   "FNRG+FNLG+FNDG+FNIG", &c21);
   if (mac)
     metabolism_split(f, "NITROGEN", "MACROALGAE", {&FNRM, &FNLM, &FNDM, &FNIM},
-                     "FNRM+FNLM+FNDM+FNIM");
+                     "FNRM+FNLM+FNDM+FNIM", &c22);
   wq::refuse_negatives(
       f, {{"FNRC", FNRC}, {"FNRD", FNRD}, {"FNRG", FNRG}, {"FNRM", FNRM}, {"FNLC", FNLC},
           {"FNLD", FNLD}, {"FNLG", FNLG}, {"FNLM", FNLM}, {"FNDC", FNDC}, {"FNDD", FNDD},
@@ -1134,6 +1250,24 @@ void card_c43(TextOut& out, WqReader& f) {
     }
     macroalgae_map(out, f);
     WQCONC(1, 1, MACALGIDX) = 0.0f;
+    // Macroalgae live where their map puts them and the kinetics keep none elsewhere: the stock
+    // of this card starts in the mapped cells only, where it would vanish from the others at
+    // the first kinetic step.
+    i32 mapped = 0;
+    for (i32 l = 2; l <= LA; ++l) {
+      if (WQCELL0(l) > 0.0f) {
+        ++mapped;
+        continue;
+      }
+      WQCONC(l, 1, MACALGIDX) = WQCONCOLD(l, 1, MACALGIDX) = 0.0f;
+    }
+    if (mac > 0.0f && mapped < LA - 1) {
+      const std::string said = " THE INITIAL MACROALGAE OF CARD C43 (" + wq::list_value(mac) +
+                               ") START IN THE " + std::to_string(mapped) + " OF " +
+                               std::to_string(LA - 1) +
+                               " WATER CELLS THAT MACALGMP.INP MAPS, AND AT 0 IN THE OTHERS";
+      log_warning(" WQ3DWC.INP:" + said);
+    }
   }
 }
 

@@ -179,6 +179,19 @@ void kinetics() {
   }
 }
 
+// Whether the time gathered has reached the kinetic step DTWQ. The time is summed in double
+// precision from the steps of the calls; the steps and DTWQ are single-precision numbers that
+// hold the values given (7.2 s, 7200 s / 86400 s/day) to 6e-8 of themselves, so a sum within a
+// millionth of DTWQ has reached it. Compared as they are, 8 steps of 900 s summed in single
+// precision fall short of a DTWQ of 7200 s and the kinetic step waits a ninth step. The margin
+// is far below a step (and never above half of one): a DTWQ that is no multiple of the step
+// still waits for the first call past it.
+bool kinetic_step_due() {
+  const f64 dtwq = static_cast<f64>(DTWQ);
+  const f64 margin = std::min(1.0e-6 * std::fabs(dtwq), 0.5 * static_cast<f64>(DTSTEP) / 86400.0);
+  return WQTIMEACC >= dtwq - margin;
+}
+
 bool in_output_window() {
   return IWQTS > 0 && static_cast<f64>(WQTSBEG) <= TIMEDAY &&
          TIMEDAY <= static_cast<f64>(WQTSEND) && WQTSEND > 0.0f;
@@ -233,7 +246,7 @@ void WQ3D(const i32& istl, const i32& is2tl) {
     DTSTEP = DTTWICE;
   else
     DTSTEP = DYNSTEP_FLAG != 0 ? DTDYN : DT;
-  WQTIMEACC = WQTIMEACC + DTSTEP / 86400.0f;
+  WQTIMEACC = WQTIMEACC + static_cast<f64>(DTSTEP) / 86400.0;
 
   if (ITNWQ == 0) {
     WQDAYNEXT = std::trunc(TIMEDAY) + 1.0;
@@ -269,14 +282,14 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   CALWQC(istl, is2tl);
   if (DOCOMPSW > 0) oxygen_transport(1.0f);
 
-  if (ITNWQ != 0 && WQTIMEACC < DTWQ) {
+  if (ITNWQ != 0 && !kinetic_step_due()) {
     ITNWQ = ITNWQ + 1;
     return;
   }
 
-  DTWQHALF = 0.5f * WQTIMEACC;
-  DTWQACT = WQTIMEACC;
-  WQTIMEACC = 0.0f;
+  DTWQACT = static_cast<f32>(WQTIMEACC);
+  DTWQHALF = 0.5f * DTWQACT;
+  WQTIMEACC = 0.0;
 
   if (TIMEDAY > WQDAYNEXT) {
     RADPREV3 = RADPREV2;

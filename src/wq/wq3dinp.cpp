@@ -32,7 +32,7 @@ void write_series_header() {
 
 void WQ3DINP() {
   remove_if_exists(out_path("WQ3D.OUT"));
-  WQTIMEACC = 0.0f;
+  WQTIMEACC = 0.0;
   DTWQ = DT / 86400.0f;
   ITNWQ = 0;
   const f32 kinv = 1.0f / static_cast<f32>(KC);

@@ -16,6 +16,36 @@ namespace {
 
 constexpr f32 kThinLayer = 1e-4f;
 
+// A record of the formatter without its line end, to be followed by more of a message.
+std::string unended(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The cell's index and the model day of the step, for the stops of the kinetics.
+std::string cell_and_day(i32 l) {
+  return unended(fmt("(A,I6,A,F12.5)", "\n CELL L =", l, ", MODEL DAY", TIMEDAY));
+}
+
+// What to change when a group's net growth over half the kinetic step reaches 1: the kinetic
+// step, which a is proportional to, or the group's maximum growth rate in the cell's zone, and
+// where each is set.
+std::string step_or_growth(f32 a, const char* group, i32 l, i32 k) {
+  const std::string g(group);
+  const int value = g == "CYANOBACTERIA" ? 1 : g == "DIATOMS" ? 2 : g == "GREEN ALGAE" ? 3 : 4;
+  static constexpr const char* kNames[] = {"PMC", "PMD", "PMG", "PMM"};
+  const FArray<f32, 1>* const rates[] = {&PMC, &PMD, &PMG, &PMM};
+  const i32 z = WQZONEMAP(l, k);
+  const f64 step = static_cast<f64>(DTWQACT) * 86400.0;
+  return unended(
+      fmt("(A,F12.1,A,F12.1,A,1PE11.4,A,A,A,I3,A,1PE11.4,A,I1,A)", "\n THIS KINETIC STEP IS", step,
+          " S (DTWQ =", static_cast<f64>(DTWQ) * 86400.0,
+          " S, CARD C02 VALUE 12 OF WQ3DWC.INP): THIS GROWTH NEEDS A STEP BELOW",
+          step / static_cast<f64>(a), " S; OR CHECK ", kNames[value - 1], " OF ZONE", z,
+          ", THE MAXIMUM GROWTH RATE, =", (*rates[value - 1])(z), " /DAY (CARD C44 VALUE ", value,
+          " OF WQ3DWC.INP, OR THE ALGAL-KINETICS FILE WHEN IWQAGR = 1)"));
+}
+
 }  // namespace
 
 f32 wq_light_factor(f32 xt, f32 xb, f32 tau, f32 e) {
@@ -70,15 +100,20 @@ void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char*
   if (a < 1.0f) return;
   const std::string x(symbol);
   if (std::isnan(a))
-    fatal_stop(fmt("(A,A,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
-                   group, " TIMES HALF THE KINETIC STEP, " + x + ", IS NOT A NUMBER AT I, J, K =",
-                   IL(l), JL(l), k, " IN STEP N =", N,
-                   ": A CONCENTRATION, THE LIGHT OR A RATE IT IS FORMED FROM IS NOT A NUMBER"));
-  fatal_stop(
-      fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
-          group, " TIMES HALF THE KINETIC STEP IS " + x + " =", a,
-          " (1 OR MORE) AT I, J, K =", IL(l), JL(l), k, " IN STEP N =", N,
-          "; 1/(1 - " + x + ") IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP DTWQ"));
+    fatal_stop(
+        unended(fmt("(A,A,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
+                    group, " TIMES HALF THE KINETIC STEP, " + x + ", IS NOT A NUMBER AT I, J, K =",
+                    IL(l), JL(l), k, " IN STEP N =", N,
+                    ": A CONCENTRATION, THE LIGHT OR A RATE IT IS FORMED FROM IS NOT A NUMBER")) +
+        cell_and_day(l));
+  fatal_stop(unended(fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)",
+                         " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ", group,
+                         " TIMES HALF THE KINETIC STEP IS " + x + " =", a,
+                         " (1 OR MORE) AT I, J, K =", IL(l), JL(l), k, " IN STEP N =", N,
+                         "; 1/(1 - " + x +
+                             ") IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC STEP "
+                             "DTWQ")) +
+             cell_and_day(l) + step_or_growth(a, group, l, k));
 }
 
 void wq_dissolved_and_deposition(const CellBlock& b) {

@@ -69,6 +69,24 @@ class WqReader {
     out_.flush();
     fatal_stop(what + where());
   }
+  // Where a record was read: its card and its line, for a stop that names a value read on an
+  // earlier card, or the values of two cards that a sum takes.
+  struct Place {
+    std::string card, line;
+  };
+  Place here() const { return {card_, in.detail()}; }
+  // A stop naming the cards and the lines of the places given, the earlier first.
+  [[noreturn]] void stop_at(std::initializer_list<Place> at, const std::string& what) const {
+    std::string cards, lines;
+    std::size_t n = 0;
+    for (const Place& p : at) {
+      cards += (n == 0 ? "" : n + 1 == at.size() ? " AND " : ", ") + p.card;
+      lines += "\n" + p.line;
+      ++n;
+    }
+    out_.flush();
+    fatal_stop(what + (n > 1 ? "\n ON CARDS " : "\n ON CARD ") + cards + " OF " + name_ + lines);
+  }
   void check(ListRead& r) {
     const ReadStatus s = r.status();
     if (s == ReadStatus::END) stop("UNEXPECTED END OF FILE");
@@ -255,6 +273,23 @@ void refuse_outside_switch(const File& f, const std::string& name, i32 v, i32 la
   if (v >= 0 && v <= last) return;
   f.stop(name + " = " + std::to_string(v) +
          (last == 1 ? " IS NOT 0 (OFF) OR 1 (ON)" : " IS NOT 0 TO " + std::to_string(last)));
+}
+
+// An option of the values 0 to n - 1, each with its meaning:
+// "IWQICI = -1 IS NOT 0 (CONSTANT VALUES), 1 (THE FILE) OR 2 (THE RESTART)".
+template <class File>
+void refuse_outside_options(const File& f, const std::string& name, i32 v,
+                            std::initializer_list<const char*> meanings,
+                            const std::string& prefix = "") {
+  const i32 n = static_cast<i32>(meanings.size());
+  if (v >= 0 && v < n) return;
+  std::string m = prefix + name + " = " + std::to_string(v) + " IS NOT ";
+  i32 k = 0;
+  for (const char* what : meanings) {
+    m += (k == 0 ? "" : k + 1 == n ? " OR " : ", ") + std::to_string(k) + " (" + what + ")";
+    ++k;
+  }
+  f.stop(m);
 }
 
 // Several switches of one card, by name.

@@ -33,7 +33,13 @@ struct Entry {
   const char* name;
   Value v;
   restart::Limits lim = restart::kFinite;  // what the reader takes
+  // A second form the reader takes: that of a file written when the value was single precision.
+  const restart::Form* older = nullptr;
 };
+
+// The forms of the reals the writer gives, "(A12,1P,E16.8)" and "(A12,1P,E25.16)".
+constexpr restart::Form kE16_8{8, true, "E16.8"};
+constexpr restart::Form kE25_16{16, true, "E25.16"};
 
 // The point of atmospheric series 1 a window scan may stand at: 1 to one past its last point
 // (0 before the first scan).
@@ -67,7 +73,7 @@ std::vector<Entry> driver_clock() {
   const restart::Limits last_step{0.0, kinetic + longest_call()};
   const restart::Limits half_step{0.0, 0.5 * last_step.hi};
   return {{"ITNWQ", &ITNWQ, kCount},
-          {"WQTIMEACC", &WQTIMEACC, {0.0, kinetic}},
+          {"WQTIMEACC", &WQTIMEACC, {0.0, kinetic}, &kE16_8},
           {"WQTSACC", &WQTSACC, {0.0, std::max(static_cast<f64>(WQTSINTV), 0.0)}},
           {"DTWQACT", &DTWQACT, last_step},
           {"DTWQHALF", &DTWQHALF, half_step},
@@ -108,10 +114,6 @@ const char* const kFluxTitle =
     "    L        BENFLUX1        BENFLUX2        BENFLUX3        BENFLUX4        BENFLUX5       "
     " BENFLUX6";
 
-// The forms of the reals the writer gives, "(A12,1P,E16.8)" and "(A12,1P,E25.16)".
-constexpr restart::Form kE16_8{8, true, "E16.8"};
-constexpr restart::Form kE25_16{16, true, "E25.16"};
-
 // The largest benthic flux a restart may hold [g/m2/day]: a hundred kilograms of oxygen,
 // nutrient or silica a square metre a day, four orders of magnitude beyond the strongest
 // sediment oxygen demand measured (some 20 g/m2/day). Larger is a damaged number.
@@ -136,10 +138,10 @@ void header(ReplaceFile& o, const char* what) {
 // must be given once and no other.
 void read_entries(InputFile& in, const std::string& file, const std::vector<Entry>& entries) {
   std::map<std::string, Value> want;
-  std::map<std::string, restart::Limits> lim;
+  std::map<std::string, const Entry*> entry;
   for (const Entry& e : entries) {
     want.emplace(e.name, e.v);
-    lim.emplace(e.name, e.lim);
+    entry.emplace(e.name, &e);
   }
   const auto stop = [&](const std::string& what) {
     fatal_stop(what + "\n IN FILE " + file + "\n" + in.detail());
@@ -159,11 +161,14 @@ void read_entries(InputFile& in, const std::string& file, const std::vector<Entr
     if (s == ReadStatus::ERROR || r.taken() != 2) stop("READ ERROR IN THE VALUE OF " + name);
     if (!std::holds_alternative<i32*>(it->second)) {
       const restart::Form& form = std::holds_alternative<f64*>(it->second) ? kE25_16 : kE16_8;
-      if (!restart::has_form(text, form))
+      const restart::Form* older = entry.at(name)->older;
+      if (!restart::has_form(text, form) && !(older != nullptr && restart::has_form(text, *older)))
         stop(file + ": " + name + ": " + restart::form_text(text, form));
     }
     std::visit(
-        [&](auto* p) { restart::check_value(file, name, "", static_cast<f64>(*p), lim.at(name)); },
+        [&](auto* p) {
+          restart::check_value(file, name, "", static_cast<f64>(*p), entry.at(name)->lim);
+        },
         it->second);
     want.erase(it);
   }
@@ -229,7 +234,7 @@ void WSMCLKRST() {
 
 namespace {
 
-bool read_water_column_clock(f32 gathered) {
+bool read_water_column_clock(f64 gathered) {
   const std::optional<std::string> path = find_input("wqwcclkrst.inp");
   if (!path) return false;
   InputFile in;
@@ -288,7 +293,7 @@ void read_fluxes(InputFile& in, const std::string& file) {
   SMFLUXDT = DTWQACT;
 }
 
-bool read_diagenesis_clock(bool driver, f32 gathered) {
+bool read_diagenesis_clock(bool driver, f64 gathered) {
   const std::optional<std::string> path = find_input("wqsdclkrst.inp");
   if (!path) return false;
   const std::string file = "WQSDCLKRST.INP";
@@ -363,7 +368,7 @@ void wq_restart_clock() {
   const bool column = IWQICI == 2, sediment = IWQBEN == 1 && ISMICOPT == 2;
   if (!column && !sediment) return;
   // This call has gathered its own step already.
-  const f32 gathered = WQTIMEACC;
+  const f64 gathered = WQTIMEACC;
   bool driver = column && read_water_column_clock(gathered);
   if (sediment && !read_diagenesis_clock(!driver, gathered))
     console(" WQ: NO WQSDCLKRST.INP: THE HYSTERESIS CLOCKS AND THE BINARY-SERIES SUMS START AT 0");

@@ -125,16 +125,29 @@ TEST_F(RunControlCards, DerivedSettingsTable) {
          EXPECT_EQ(WETDRY, 2);
          EXPECT_EQ(WETDRYNEG, 1);
        }},
-      {"C5OPT7 1 forces WETDRY to -1",
-       {{"5", "0 0 0 0 3 0 1 0 0 0 0 0"}},
+      // Value 7 = 1 is wetting and drying -1: the dry-cell test with the cut-off of dry cells.
+      {"C5OPT7 1 with WETDRY 0 gives the variant -1",
+       {{"5", "0 0 0 0 0 0 1 0 0 0 0 0"}},
        [](const std::string&) {
-         EXPECT_EQ(WETDRY, -1);
+         EXPECT_EQ(WETDRY, 1);
+         EXPECT_EQ(WETDRYNEG, 1);
+       }},
+      {"C5OPT7 1 with WETDRY -1 gives the same",
+       {{"5", "0 0 0 0 -1 0 1 0 0 0 0 0"}},
+       [](const std::string&) {
+         EXPECT_EQ(WETDRY, 1);
+         EXPECT_EQ(WETDRYNEG, 1);
+       }},
+      {"WETDRY 98 is the dry-cell test on either loop",
+       {{"1A", "0 0 0 0 0"}, {"5", "0 0 0 0 98 0 0 0 0 0 0 0"}},
+       [](const std::string&) {
+         EXPECT_EQ(WETDRY, 98);
          EXPECT_EQ(WETDRYNEG, 0);
        }},
-      {"C5OPT7 1 wins over a negative WETDRY",
-       {{"5", "0 0 0 0 -2 0 1 0 0 0 0 0"}},
+      {"WETDRY -99 is the iterative face test with the cut-off on the two-level loop",
+       {{"5", "0 0 0 0 -99 0 0 0 0 0 0 0"}},
        [](const std::string&) {
-         EXPECT_EQ(WETDRY, -1);
+         EXPECT_EQ(WETDRY, 99);
          EXPECT_EQ(WETDRYNEG, 1);
        }},
       {"WASP_OPTION 99 sets the ICM link",
@@ -195,6 +208,7 @@ struct Stop {
   const char* what;
   std::string id, rows;
   std::string message;
+  std::string c1a = "";  // card C1A in place of the list's, when given
 };
 
 TEST_F(RunControlCards, StopsNameTheCard) {
@@ -211,6 +225,24 @@ TEST_F(RunControlCards, StopsNameTheCard) {
       {"a weight of the new level above 1", "3", "1.8 1E-8 100 0 1.5 0. 0 0 0 0 0.",
        "VALUE 5 (THE WEIGHT OF THE NEW LEVEL IN THE EXTERNAL STEP) MUST BE 0 OR FROM 0.5 TO 1\n ON "
        "CARD C3"},
+      {"C5 value 7 neither 0 nor 1", "5", "0 0 0 0 0 0 2 0 0 0 0 0",
+       "VALUE 7 (C5OPT7) = 2 MUST BE 0 OR 1: 1 SELECTS THE WETTING AND DRYING OF VALUE 5 = -1\n"
+       " ON CARD C5"},
+      {"C5 value 7 = 1 against another wetting and drying of value 5", "5",
+       "0 0 0 0 99 0 1 0 0 0 0 0",
+       "VALUE 7 (C5OPT7) = 1 SELECTS THE WETTING AND DRYING OF VALUE 5 = -1, BUT VALUE 5 (WETDRY) "
+       "IS 99: SET VALUE 5 TO 0, 1 OR -1, OR VALUE 7 TO 0\n ON CARD C5"},
+      {"C5 value 5 above 99", "5", "0 0 0 0 100 0 0 0 0 0 0 0",
+       "VALUE 5 (WETDRY) = 100 IS NO WETTING-AND-DRYING OPTION: 0 OFF, 1 TO 98 THE DRY-CELL "
+       "TEST, 99 THE ITERATIVE FACE TEST (TWO-LEVEL LOOP), A NEGATIVE VALUE THE SAME WITH THE "
+       "CUT-OFF OF DRY CELLS\n ON CARD C5"},
+      {"C5 value 5 below -99", "5", "0 0 0 0 -150 0 0 0 0 0 0 0",
+       "VALUE 5 (WETDRY) = -150 IS NO WETTING-AND-DRYING OPTION"},
+      {"the iterative face test on the three-level loop", "5", "0 0 0 0 -99 0 0 0 0 0 0 0",
+       "VALUE 5 (WETDRY) = -99 SELECTS THE ITERATIVE FACE TEST, WHICH THE THREE-LEVEL LOOP (CARD "
+       "C1A VALUE 4 = 0) DOES NOT HAVE: USE 1 TO 98 (THE DRY-CELL TEST) OR THE TWO-LEVEL LOOP\n"
+       " ON CARD C5",
+       "0 0 0 0 0"},
       {"an advected group with a scheme above 5", "6",
        "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
        "0 0 0 0 0 0 0 0 0 0\n1 0 6 0 0 0 0 0 0 0\n",
@@ -234,6 +266,7 @@ TEST_F(RunControlCards, StopsNameTheCard) {
     kovalog().create();
     CardList cards = run_control_cards();
     cards.set(c.id, c.rows);
+    if (!c.c1a.empty()) cards.set("1A", c.c1a);
     EXPECT_EXIT(dying([&] { read(cards); }), ::testing::ExitedWithCode(1), literally(c.message));
     EXPECT_EQ(count_in(log_text(), c.message), 1);
   }

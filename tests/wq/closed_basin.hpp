@@ -23,10 +23,10 @@ struct WqTotals {
 };
 
 // Nitrogen, phosphorus, silica and carbon of the water (every constituent that holds them, with
-// its remainder when asked, the algae at their ratios; the algal P:C ratio is the single-precision
-// 1/CPPRM1 the kinetics use, constant with CPPRM2 = 0) and of the diagenesis bed (particulate
-// classes and layer-2 pools over the bed thickness, with their remainders when asked, and the
-// fluxes it gave that the water takes at its next step) [g].
+// its remainder when asked, the algae and the macroalgae at their ratios; the algal P:C ratio is
+// the single-precision 1/CPPRM1 the kinetics use, constant with CPPRM2 = 0) and of the diagenesis
+// bed (particulate classes and layer-2 pools over the bed thickness, with their remainders when
+// asked, and the fluxes it gave that the water takes at its next step) [g].
 inline WqTotals wq_totals_of_state(bool remainders) {
   double n = 0, p = 0, si = 0, c = 0, bn = 0, bp = 0, bsi = 0;
   const double pc = static_cast<double>(1.0f / CPPRM1);
@@ -43,6 +43,13 @@ inline WqTotals wq_totals_of_state(bool remainders) {
       p += v * (pc * alg + q(7) + q(8) + q(9) + q(10));
       si += v * (q(16) + q(17) + SICRATIO * q(2));
       c += v * (alg + q(4) + q(5) + q(6));
+      // The macroalgae of the bottom layer at their ratios (phosphorus APCM times the algal P:C).
+      if (MACALGIDX > 0 && k == 1) {
+        const double mac = q(MACALGIDX);
+        n += v * double(ANCM) * mac;
+        p += v * pc * double(APCM) * mac;
+        c += v * mac;
+      }
     }
     if (IWQBEN != 1) continue;
     const double h = static_cast<double>(CELLAREA(l)) * SMHSD(ISMZMAP(l));

@@ -1,7 +1,7 @@
 // The RPEM rooted plants: the control file and initial cells, the temperature factors, the
 // pools without production, the conservation of carbon, nitrogen and phosphorus over the
-// exchanges, the light limitation and its limits, the open-boundary cells, the floors and
-// guards, the restart file read back, and 1 against 4 threads.
+// exchanges, uptakes limited to what their pools hold, the light limitation and its limits, the
+// open-boundary cells, the guards, the restart file read back, and 1 against 4 threads.
 #include <omp.h>
 
 #include <cmath>
@@ -81,8 +81,11 @@ class Rpem : public testing::SmTest {
     N = 1;
     for (i32 l = 1; l <= LC; ++l) HCELLINIT(l) = 1.0f;
     for (i32 l = 2; l <= LA; ++l) {
-      for (i32 j = 1; j <= NWQCONST; ++j) WQCONC(l, 1, j) = 0.0f;
-      HWQSTEP(l) = 2.0f;
+      for (i32 j = 1; j <= NWQCONST; ++j) WQCONC(l, 1, j) = 0.0f, WQCONCREM(l, 1, j) = 0.0;
+      HWQSTEP(l) = HP(l) = 2.0f;
+      HPREM(l) = 0.0;
+      G2NH4REM(l) = G2NO3REM(l) = G2PO4REM(l) = 0.0;
+      ISMZMAP(l) = 1;
       WQCELL7(l) = 20.0f;
       WQLIGHTB(l, 1) = 0.5f;
       WQLIGHTB(l, 2) = 0.4f;
@@ -94,7 +97,10 @@ class Rpem : public testing::SmTest {
       G2NH4(l) = 2.0f;
       G2NO3(l) = 0.5f;
       G2PO4(l) = 1.0f;
-      for (i32 m = 1; m <= 3; ++m) GPON(l, m) = GPOP(l, m) = GPOC(l, m) = 1.0f;
+      for (i32 m = 1; m <= 3; ++m) {
+        GPON(l, m) = GPOP(l, m) = GPOC(l, m) = 1.0f;
+        GPONREM(l, m) = GPOPREM(l, m) = 0.0;
+      }
     }
   }
   static void read_rpem(const Cards& c) {
@@ -265,6 +271,150 @@ TEST_F(Rpem, AClosedBoxAtAOneMinuteStepKeepsItsCarbon) {
   EXPECT_NEAR(end.p, start.p, 2.0e-5 * start.p);
 }
 
+// Nitrogen and phosphorus of cell l with every remainder: the plants (shoots and detritus at the
+// shoots' ratios), the bottom water and the bed [g/m2].
+Mass exact_mass(i32 l, const Ratios& r) {
+  const auto v = [](f32 x, f64 rem) { return double(x) + rem; };
+  const auto q = [&](i32 m) { return v(WQCONC(l, 1, m), WQCONCREM(l, 1, m)); };
+  const double hw = LAYERFRAC(1) * (double(HP(l)) + HPREM(l)), hs = SMHSD(1);
+  const double shoots = v(RPEMSV1(l), RPEMSV1REM(l)) + v(RPEMSV4(l), RPEMSV4REM(l));
+  const double roots = v(RPEMSV2(l), RPEMSV2REM(l)), epi = v(RPEMSV3(l), RPEMSV3REM(l));
+  Mass m{};
+  m.n = r.ncs * shoots + r.ncr * roots + r.nce * epi + hw * (q(11) + q(12) + q(13) + q(14) + q(15));
+  m.p = r.pcs * shoots + r.pcr * roots + r.pce * epi + hw * (q(7) + q(8) + q(9) + q(10));
+  for (i32 c = 1; c <= 3; ++c) {
+    m.n += hs * v(GPON(l, c), GPONREM(l, c));
+    m.p += hs * v(GPOP(l, c), GPOPREM(l, c));
+  }
+  m.n += hs * (v(G2NH4(l), G2NH4REM(l)) + v(G2NO3(l), G2NO3REM(l)));
+  m.p += hs * v(G2PO4(l), G2PO4REM(l));
+  return m;
+}
+
+// The ratios of card C2 as the model holds them.
+Ratios ratios_read() { return {RPEMANCS, RPEMANCR, RPEMANCE, RPEMAPCS, RPEMAPCR, RPEMAPCE}; }
+
+// Plants that only grow: no respiration, loss, detritus decay or transfer, so the step's only
+// exchange is the uptake.
+Cards growing_only(const char* card3) {
+  Cards c = rpem_cards();
+  c[3] = card3;
+  c[4] = "0.0 0.0 0.0";
+  c[6] = "1 0.4 0.0 0.0 0.01";
+  return c;
+}
+
+// The epiphytes of a step of one day ask for more phosphate, or more nitrogen, than the bottom
+// water holds: the pool gives all it holds and ends at 0, the epiphytes grow by exactly the
+// tissue that pays for, and the other nutrient pays for that growth alone.
+TEST_F(Rpem, AnUptakeBeyondItsPoolTakesWhatThePoolHolds) {
+  const struct {
+    const char* what;
+    f32 po4, nh4, no3;
+    i32 empty;  // the constituent that ends at 0
+  } cases[] = {
+      {"phosphate", 1.0e-5f, 0.3f, 0.4f, 10},
+      {"ammonium, no nitrate", 0.05f, 1.0e-6f, 0.0f, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    basin();
+    read_rpem(growing_only("0.0 0.2 0.0 0.0 0.5 0.01 0.005 0.0"));
+    const Ratios r = ratios_read();
+    DTWQACT = 1.0f;
+    WQCONC(2, 1, 10) = c.po4;
+    WQCONC(2, 1, 14) = c.nh4;
+    WQCONC(2, 1, 15) = c.no3;
+    const double h = LAYERFRAC(1) * HP(2);  // 1 m
+    const double held = h * (c.empty == 10 ? c.po4 : double(c.nh4) + c.no3);
+    const Mass start = exact_mass(2, r);
+    const double e0 = RPEMSV3(2);
+    CAL_RPEM();
+    // The production was cut to what the pool could pay for.
+    EXPECT_LT(RPEMGRE(2), RPEMPMAXE * RPEMFTPE(2) * RPEMFNE(2) * RPEMFIE(2));
+    EXPECT_EQ(WQCONC(2, 1, c.empty), 0.0f);
+    EXPECT_EQ(WQCONCREM(2, 1, c.empty), 0.0);
+    const double grown = double(RPEMSV3(2)) + RPEMSV3REM(2) - e0;
+    EXPECT_GT(grown, 0.0);
+    EXPECT_NEAR((c.empty == 10 ? r.pce : r.nce) * grown, held, 1.0e-12);
+    const Mass end = exact_mass(2, r);
+    EXPECT_NEAR(end.n, start.n, 1.0e-12 * start.n);
+    EXPECT_NEAR(end.p, start.p, 1.0e-12 * start.p);
+    for (i32 m : {10, 14, 15}) EXPECT_GE(WQCONC(2, 1, m), 0.0f) << m;
+  }
+}
+
+// A value below 0 that the kinetics left is theirs: the plants take nothing from it and leave it
+// as it is, and the limitations and the ammonium preferences weigh it as none, within their
+// ranges. Without the nutrient the epiphytes do not grow.
+TEST_F(Rpem, ANegativePoolGivesNothingAndKeepsItsValue) {
+  const struct {
+    const char* what;
+    f32 po4, nh4, no3, g2nh4, g2no3;
+    bool grows;  // the epiphytes grow, on ammonium alone
+  } cases[] = {
+      {"phosphate below 0", -1.0e-4f, 0.3f, 0.4f, 2.0f, 0.5f, false},
+      {"ammonium and nitrate below 0", 0.05f, -1.0e-3f, -2.0e-3f, -1.0e-3f, -2.0e-3f, false},
+      {"nitrate below 0", 0.05f, 0.3f, -1.0e-7f, 2.0f, -1.0e-7f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    basin();
+    read_rpem(growing_only("0.0 0.2 0.0 0.0 0.5 0.01 0.005 0.0"));
+    WQCONC(2, 1, 10) = c.po4;
+    WQCONC(2, 1, 14) = c.nh4;
+    WQCONC(2, 1, 15) = c.no3;
+    G2NH4(2) = c.g2nh4;
+    G2NO3(2) = c.g2no3;
+    CAL_RPEM();
+    for (i32 m : {10, 14, 15}) {
+      const f32 was = m == 10 ? c.po4 : (m == 14 ? c.nh4 : c.no3);
+      if (was < 0.0f) {
+        EXPECT_EQ(WQCONC(2, 1, m), was) << m;
+        EXPECT_EQ(WQCONCREM(2, 1, m), 0.0) << m;
+      }
+    }
+    if (c.g2nh4 < 0.0f) {
+      EXPECT_EQ(G2NH4(2), c.g2nh4);
+      EXPECT_EQ(G2NO3(2), c.g2no3);
+    }
+    for (f32 x : {RPEMPNE(2), RPEMPNS(2), RPEMFNE(2), RPEMFNS(2), RPEMFNW(2), RPEMFPW(2)}) {
+      EXPECT_GE(x, 0.0f);
+      EXPECT_LE(x, 1.0f);
+    }
+    if (c.grows) {
+      // Ammonium alone: the epiphytes grow on it and prefer it wholly.
+      EXPECT_EQ(RPEMPNE(2), 1.0f);
+      EXPECT_GT(RPEMSV3(2), 1.0f);
+    } else {
+      EXPECT_EQ(RPEMSV3(2), 1.0f);
+      EXPECT_EQ(RPEMSV3REM(2), 0.0);
+    }
+  }
+}
+
+// The shoots ask the water's ammonium for a share of their nitrogen while it holds none: that
+// share comes from the pools that hold some, the production is not cut, and the water's
+// ammonium stays at 0.
+TEST_F(Rpem, AnEmptyPoolsShareComesFromThePoolsThatHoldSome) {
+  read_rpem(growing_only("0.3 0.2 0.0 0.0 0.5 0.01 0.005 0.0"));
+  const Ratios r = ratios_read();
+  WQCONC(2, 1, 14) = 0.0f;
+  WQCONC(2, 1, 15) = 0.4f;
+  const Mass start = exact_mass(2, r);
+  CAL_RPEM();
+  ASSERT_GT(RPEMFNW(2), 0.0f);
+  ASSERT_GT(RPEMPNS(2), 0.0f);
+  EXPECT_FLOAT_EQ(RPEMGRS(2), RPEMPMAXS * RPEMFTPS(2) * RPEMFNS(2) * RPEMFIS(2) *
+                                  std::exp(-RPEMKSHADE * 10.0f));
+  EXPECT_EQ(WQCONC(2, 1, 14), 0.0f);
+  EXPECT_EQ(WQCONCREM(2, 1, 14), 0.0);
+  EXPECT_LT(WQCONC(2, 1, 15), 0.4f);
+  const Mass end = exact_mass(2, r);
+  EXPECT_NEAR(end.n, start.n, 1.0e-12 * start.n);
+  EXPECT_NEAR(end.p, start.p, 1.0e-12 * start.p);
+}
+
 TEST_F(Rpem, TransferOptionsAndEpiphytesOff) {
   struct Case {
     const char* card5;
@@ -328,21 +478,28 @@ TEST_F(Rpem, ExchangeSwitchesChooseTheWaterAndTheSedimentSides) {
   }
 }
 
-TEST_F(Rpem, OpenBoundaryWaterStaysAndSedimentPoolsAreFloored) {
+// The bottom water of an open-boundary cell is as it was, with its remainders, while its plants
+// grow; an empty pore water gives nothing and never falls below 0.
+TEST_F(Rpem, OpenBoundaryWaterStaysAndEmptyPoolsGiveNothing) {
   read_rpem(rpem_cards());
   NOPENBC = 1;
   LTRANMASK(1) = 3;
+  for (i32 j = 1; j <= NWQCONST; ++j) WQCONCREM(3, 1, j) = 1.0e-9 * j;
   std::vector<f32> before;
   for (i32 j = 1; j <= NWQCONST; ++j) before.push_back(WQCONC(3, 1, j));
   const f32 s = RPEMSV1(3);
-  G2NO3(2) = G2NH4(2) = G2PO4(2) = 0.0f;  // empty pore water: the uptake cannot go below 0
+  G2NO3(2) = G2NH4(2) = G2PO4(2) = 0.0f;
   RPEMFPW(2) = RPEMFNW(2) = 0.0f;
   CAL_RPEM();
-  for (i32 j = 1; j <= NWQCONST; ++j) EXPECT_EQ(WQCONC(3, 1, j), before[j - 1]) << j;
+  for (i32 j = 1; j <= NWQCONST; ++j) {
+    EXPECT_EQ(WQCONC(3, 1, j), before[j - 1]) << j;
+    EXPECT_EQ(WQCONCREM(3, 1, j), 1.0e-9 * j) << j;
+  }
   EXPECT_NE(RPEMSV1(3), s);
-  EXPECT_GE(G2NO3(2), 0.0f);
+  EXPECT_EQ(G2NO3(2), 0.0f);
+  EXPECT_EQ(G2NO3REM(2), 0.0);
+  EXPECT_GE(G2PO4(2), 0.0f);  // the roots give these some, which the shoots may take
   EXPECT_GE(G2NH4(2), 0.0f);
-  EXPECT_GE(G2PO4(2), 0.0f);
   EXPECT_LE(RPEMFPW(2), 1.0f);
 }
 
@@ -416,6 +573,18 @@ TEST_F(Rpem, RestartFileMustGiveEachPlantCellOnceWithinTheGrid) {
        "LINE 1: AFTER THE TIME, THE COUNT OF PLANT RECORDS '9' IS NOT 0 TO LA - 1 = 3"},
       {"a time that is not a number", "         NaN       1\n" + rec2,
        "WQRPEMRST.INP: LINE 1: THE TIME IS NOT A FINITE NUMBER"},
+      // A cell field that does not read as an integer is named with its text.
+      {"a cell of 1e6", "      8.3333       3\n" + rec2 + rec3 + rec("   1e6"),
+       "WQRPEMRST.INP: RECORD 3 (LINE 4): THE CELL L = '1e6' IS NOT WRITTEN AS A WHOLE NUMBER"},
+      {"a cell A", "      8.3333       3\n" + rec2 + rec("     A"),
+       "WQRPEMRST.INP: RECORD 2 (LINE 3): THE CELL L = 'A' IS NOT A NUMBER"},
+      {"a cell 5.5", "      8.3333       3\n" + rec("   5.5"),
+       "WQRPEMRST.INP: RECORD 1 (LINE 2): THE CELL L = '5.5' IS NOT A WHOLE NUMBER"},
+      {"a cell beyond any integer", "      8.3333       3\n" + rec("99999999999"),
+       "RECORD 1 (LINE 2): THE CELL L = '99999999999' IS OUTSIDE THE WATER CELLS OF THE GRID"},
+      {"a pool that is not a number",
+       "      8.3333       3\n" + rec2 + "     3  1.00000E+00  x  3.00000E+00  4.00000E+00\n",
+       "WQRPEMRST.INP: RECORD 2 (CELL L = 3) (LINE 3): RPEMSV2 = 'x' IS NOT A NUMBER"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -483,6 +652,15 @@ TEST_F(Rpem, BadInputStops) {
        "RPEMKTPS1 = -0.01 IS NEGATIVE\n ON CARD C8"},
       {"a negative product share", with(rpem_cards(), 13, "0.0 0.0 1.0 -1.0 0.5 0.5"),
        "VALUE 4 = -1.0 IS NEGATIVE\n ON CARD C13"},
+      // The start option and the exchange switches take their values only.
+      {"a start option of 3", with(rpem_cards(), 1, "3 0 0 2.0 10.0 8.0 1.0 2.0"),
+       "RPEMPAR4 = 3 IS NOT 0 TO 2\n ON CARD C1 OF WQRPEM.INP\n LINE 6 OF WQRPEM.INP"},
+      {"a start option of -1", with(rpem_cards(), 1, "-1 0 0 2.0 10.0 8.0 1.0 2.0"),
+       "RPEMPAR4 = -1 IS NOT 0 TO 2\n ON CARD C1"},
+      {"a water exchange switch of 2", with(rpem_cards(), 1, "0 2 0 2.0 10.0 8.0 1.0 2.0"),
+       "IRPEMWC = 2 IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)\n ON CARD C1 OF WQRPEM.INP\n LINE 6"},
+      {"a sediment exchange switch of -1", with(rpem_cards(), 1, "0 0 -1 2.0 10.0 8.0 1.0 2.0"),
+       "IRPEMSED = -1 IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)\n ON CARD C1"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("wqrpem.inp");
@@ -502,6 +680,24 @@ TEST_F(Rpem, BadInputStops) {
   INIT_RPEMVARS();
   RPEMINP();
   EXPECT_EQ(IRPEMEPI, 0);
+}
+
+// Beside the refusals of card C1: its values in tabs and commas with a note after them, in a
+// file of CRLF line ends, with both exchanges off and the cells of wqrpemsic.inp.
+TEST_F(Rpem, CardOneWithTabsCommasANoteAndCrlfReads) {
+  write("wqrpemsic.inp", "H1\r\nH2\r\nH3\r\nH4\r\nH5\r\nH6\r\n1\r\n3 2 1 2 3 4\r\n");
+  std::string text = rpem_file(with(rpem_cards(), 1, "1\t1,1\t2.0 10.0 8.0 1.0 2.0   note"));
+  std::string crlf;
+  for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  write("wqrpem.inp", crlf);
+  INIT_RPEMVARS();
+  RPEMINP();
+  EXPECT_EQ(RPEMPAR4, 1);
+  EXPECT_EQ(IRPEMWC, 1);
+  EXPECT_EQ(IRPEMSED, 1);
+  EXPECT_EQ(RPEMPAREC, 1);
+  EXPECT_TRUE(RPEMCELL(3));
+  EXPECT_EQ(RPEMSV4(3), 4.0f);
 }
 
 TEST_F(Rpem, OneAndFourThreadsGiveTheSameBits) {

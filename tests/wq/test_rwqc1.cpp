@@ -123,8 +123,10 @@ std::vector<ValueCase> value_cases() {
                      ASSERT_EQ(WQCELLK2(l, k), 0.02f);
                    }
                  EXPECT_EQ(WQCONC(1, 1, 22), 0.0f);
-                 EXPECT_EQ(WQCONC(2, 1, 22), 2.0f);
-                 EXPECT_EQ(WQCONC(2, 2, 22), 0.0f);  // macroalgae live in the bottom layer
+                 // Macroalgae start where their map puts them, in the bottom layer.
+                 EXPECT_EQ(WQCONC(cell(3, 3), 1, 22), 2.0f);
+                 EXPECT_EQ(WQCONC(2, 1, 22), 0.0f);
+                 EXPECT_EQ(WQCONC(cell(3, 3), 2, 22), 0.0f);
                  EXPECT_EQ(WQZONEPAR, 0.01f);
                  EXPECT_EQ(WQCELL0(cell(3, 3)), 1.0f);
                  EXPECT_EQ(WQCELL0(cell(2, 2)), 0.0f);

@@ -62,9 +62,9 @@ TEST(Wq3d, RecordsAndSnapshotsFollowModelTimeWhateverTheKineticStep) {
     int diurnal;           // diurnal snapshots
   };
   const std::vector<Case> cases = {
-      // Ten steps of DT gather a rounding short of DTWQ: kinetic steps at steps 1, 12, 23 ...
-      // Records at steps 34 and 67 (0.354 and 0.344 day gathered).
-      {false, 10.0f, "0.3", "6.0", 2, 2, 2},
+      // Ten steps of DT gather DTWQ: kinetic steps at steps 1, 11, 21 ... Records at steps 31,
+      // 61 and 91 (0.323, 0.313 and 0.313 day gathered).
+      {false, 10.0f, "0.3", "6.0", 3, 3, 3},
       // Records every 24 steps; snapshots 24 steps after the writer's first call (step 1).
       {false, 1.0f, "0.25", "6.0", 4, 3, 3},
       {true, 6.0f, "0.25", "6.0", 3, 3, 3},

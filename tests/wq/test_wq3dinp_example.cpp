@@ -172,7 +172,8 @@ std::vector<StopCase> stop_cases() {
       {"zones",
        {{kWc, kC04, "  3  1  1  1  1  0  0  5"}},
        nullptr,
-       "ERROR!! IWQZ SHOULD BE <= NWQZ\n ON CARD C05 OF WQ3DWC.INP"},
+       "ERROR!! IWQZ SHOULD BE <= NWQZ: IWQZ = 3 ZONES, NWQZ = 2 (CARD C02 VALUE 3)\n ON CARD C04 "
+       "OF WQ3DWC.INP\n LINE 19 OF WQ3DWC.INP:   3  1"},
       {"diurnal interval",
        {{kWc, kC05, "  0  0  0  0  0  0  1  0.1  1"}},
        nullptr,

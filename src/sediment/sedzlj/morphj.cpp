@@ -50,6 +50,7 @@ void MORPHJ() {
   // The thickness with its remainder HBEDTREM, and the bottom from the exact thickness: a step's
   // change is often far below the spacing of a thick bed's single-precision thickness, and would
   // be lost or rounded up.
+  rescale_to_step_depth(2, LA);
   for (i32 l = 2; l <= LA; ++l) {
     f64 t = 0.0;
     for (i32 k = 1; k <= KB; ++k) t += layer_thickness_m(k, l);

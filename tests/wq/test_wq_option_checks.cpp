@@ -1,0 +1,257 @@
+// The options of the water-quality control file held to their values where they are read, the
+// stops that name the file, the card, the line and the value (and, for the kinetics, the cell,
+// the group, the step and the card of the kinetic step), and beside each refusal a variant that
+// is taken; the macroalgae stocked where their map puts them.
+#include <string>
+#include <vector>
+
+#include "wq/wq_driver_fixture.hpp"
+#include "wq/wq_fixture.hpp"
+
+namespace kova {
+namespace {
+
+using testing::DriverSetup;
+using testing::WqDriver;
+using testing::WqEdit;
+using testing::WqStartup;
+
+const char* const kC02 = "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0";
+const char* const kC03 = "  4  0  2  0  0  0  0  1  0";
+const char* const kC05 = "  0  0  0  0  0  0  0  1.0  1";
+const char* const kC06 = "  2  0.0  1.0  0.0417  0  0  0  0";
+const char* const kC17 = "  0.1 0.2 0.5 0.20005 0.0 0.0 0.0 0.0 0.0 0.0";
+const char* const kC19 = "  1.0 1.0 1.0 1.0 0.0 0.0 0.0002 0.0 2.5";
+const char* const kBenthicFile = " BENTHIC FLUXES                             wqbenflx.inp";
+const char* const kNoBenthicFile = " BENTHIC FLUXES                             NONE";
+const char* const kLocation1 = "  2    2  1 0 0 0 0 1 0 0 0 0 0 0 0\n          1 0 0 0 0 1 0 0 1";
+
+WqEdit wc(const std::string& from, const std::string& to) { return {"wq3dwc.inp", from, to}; }
+
+struct Case {
+  const char* what;
+  std::vector<WqEdit> edits;
+  const char* message;  // nullptr: the start-up takes the file
+};
+
+// Each refusal names what it must; each variant after it runs.
+const std::vector<Case>& cases() {
+  static const std::vector<Case> c = {
+      // Kinetics option 0 has no constituents to take the diagenesis bed's nutrients.
+      {"option 0 over the diagenesis bed",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0"),
+        wc(kC03, "  4  0  1  0  0  0  0  1  0")},
+       "KINETICS OPTION KINOPT = 0 (CARD C02 VALUE 1) TAKES NO DIAGENESIS BED (IWQBEN = 1, CARD "
+       "C03 VALUE 3)"},
+      {"option 0 over the diagenesis bed: both places",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0"),
+        wc(kC03, "  4  0  1  0  0  0  0  1  0")},
+       "OR KINOPT TO 1, 2, 3 OR 4 FOR THE BED\n ON CARDS C02 AND C03 OF WQ3DWC.INP\n LINE 11 OF "
+       "WQ3DWC.INP:   0  21  2  2  60  2  21  0  1  0  0  3600.0  0\n LINE 16 OF WQ3DWC.INP:   4  "
+       "0  1"},
+      {"option 0 with the constant fluxes",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0"),
+        wc(kC03, "  4  0  0  0  0  0  0  1  0"), wc(kBenthicFile, kNoBenthicFile)},
+       nullptr},
+      {"option 0 with the benthic-flux file",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0")},
+       nullptr},
+      // The options of card C03, on card C03.
+      {"IWQBEN of -1",
+       {wc(kC03, "  4  0  -1  0  0  0  0  1  0")},
+       "** ERROR!!! INVALID IWQBEN VALUE **: IWQBEN = -1 IS NOT 0 (THE CONSTANT FLUXES OF CARD "
+       "C46), 1 (THE DIAGENESIS BED OF WQ3DSD.INP) OR 2 (THE BENTHIC-FLUX FILE)\n ON CARD C03 OF "
+       "WQ3DWC.INP\n LINE 16 OF WQ3DWC.INP:   4  0  -1"},
+      {"IWQDT of 0",
+       {wc(kC03, "  0  0  2  0  0  0  0  1  0")},
+       "IWQDT = 0 IS NOT A STEP COUNT: THE KINETIC STEP IN STEPS OF DT IS 1 OR MORE (THE RUN TAKES "
+       "ITS STEP FROM DTWQ, CARD C02 VALUE 12)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF "
+       "WQ3DWC.INP:   0  0  2"},
+      {"IWQDT of -4", {wc(kC03, "  -4  0  2  0  0  0  0  1  0")}, "IWQDT = -4 IS NOT A STEP COUNT"},
+      {"IWQDT of 8 with DTWQ of 7200 s",
+       {wc(kC02, "  1  21  2  2  60  2  21  0  1  0  0  7200.0  0"),
+        wc(kC03, "  8  0  2  0  0  0  0  1  0")},
+       nullptr},
+      {"IWQVELLIM of 3",
+       {wc(kC03, "  4  0  2  0  0  0  0  1  3")},
+       "IWQVELLIM = 3 IS NOT 0 (NO VELOCITY LIMIT OF MACROALGAE GROWTH), 1 (MICHAELIS-MENTEN) OR 2 "
+       "(THE FIVE-PARAMETER LOGISTIC)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16"},
+      {"IWQVELLIM of -1", {wc(kC03, "  4  0  2  0  0  0  0  1  -1")}, "IWQVELLIM = -1 IS NOT 0"},
+      {"IWQVELLIM of 2", {wc(kC03, "  4  0  2  0  0  0  0  1  2")}, nullptr},
+      {"cards C03 and C05 with tabs, a note after their values and a CRLF line end",
+       {wc(kC03 + std::string("\n"), "\t4\t0\t2\t0\t0\t0\t0\t1\t2   IWQVELLIM 2: LOGISTIC\r\n"),
+        wc(kC05 + std::string("\n"), "  0,0,0,3,0  0\t0  1.0  1  IWQSOLAR 3\r\n")},
+       nullptr},
+      // The options of card C05, on card C05.
+      {"IWQICI of -1",
+       {wc(kC05, "  -1  0  0  0  0  0  0  1.0  1")},
+       "IWQICI = -1 IS NOT 0 (THE CONSTANT VALUES OF CARD C43), 1 (THE INITIAL-CONDITION FILE) OR "
+       "2 "
+       "(THE WATER-COLUMN RESTART WQWCRST.INP)\n ON CARD C05 OF WQ3DWC.INP\n LINE 22 OF "
+       "WQ3DWC.INP:   -1"},
+      {"IWQICI of 3", {wc(kC05, "  3  0  0  0  0  0  0  1.0  1")}, "IWQICI = 3 IS NOT 0"},
+      {"IWQSOLAR of -1",
+       {wc(kC05, "  0  0  0  -1  0  0  0  1.0  1")},
+       "IWQSOLAR = -1 IS NOT 0 (THE CONSTANT RADIATION AND DAY LENGTH OF CARD C09), 1 (THE DAILY "
+       "FILE SUNDAY.INP), 2 (ATMOSPHERIC SERIES 1"},
+      {"IWQSOLAR of 4",
+       {wc(kC05, "  0  0  0  4  0  0  0  1.0  1")},
+       "IWQSOLAR = 4 IS NOT 0 (THE CONSTANT RADIATION AND DAY LENGTH OF CARD C09), 1"},
+      {"IWQSOLAR of 3", {wc(kC05, "  0  0  0  3  0  0  0  1.0  1")}, nullptr},
+      {"IWQPSOPT of -1",
+       {wc(kC05, "  0  0  0  0  -1  0  0  1.0  1")},
+       "IWQPSOPT = -1 IS NOT 0 (THE CONSTANT LOADS OF CARD C48), 1 (THE POINT-SOURCE LOAD FILE) OR "
+       "2 (THE CONCENTRATION SERIES OF THE VOLUME SOURCES)\n ON CARD C05 OF WQ3DWC.INP\n LINE 22"},
+      // The time-series switches of card C06, on the line that holds each.
+      {"a time-series switch of 2 on a location's first line",
+       {wc(kLocation1, "  2    2  1 0 0 0 2 1 0 0 0 0 0 0 0\n          1 0 0 0 0 1 0 0 1")},
+       "LOCATION 1: THE TIME-SERIES SWITCH OF CONSTITUENT 5 (VALUE 7 OF THE LINE) = 2 IS NOT 0 "
+       "(OFF) OR 1 (ON)\n ON CARD C06 OF WQ3DWC.INP\n LINE 28 OF WQ3DWC.INP:   2    2  1 0 0 0 2"},
+      {"a time-series switch of -1 for the macroalgae",
+       {wc(kLocation1, "  2    2  1 0 0 0 0 1 0 0 0 0 0 0 0\n          1 0 0 0 0 1 0 0 -1")},
+       "LOCATION 1: THE TIME-SERIES SWITCH OF THE MACROALGAE (VALUE 9 OF THE LINE) = -1 IS NOT 0 "
+       "(OFF) OR 1 (ON)\n ON CARD C06 OF WQ3DWC.INP\n LINE 29 OF WQ3DWC.INP:           1 0"},
+      {"every time-series switch on",
+       {wc(kLocation1, "  2    2  1 1 1 1 1 1 1 1 1 1 1 1 1\n          1 1 1 1 1 1 1 1 1")},
+       nullptr},
+      // A metabolism split read on two cards: a share outside 0..1 on its own card; a sum that
+      // misses 1 on the cards whose shares make it.
+      {"a green-algae phosphorus share of 1.5 on card C17",
+       {wc(kC17, "  0.1 0.2 0.5 0.20005 0.0 0.0 1.5 0.0 0.0 0.0")},
+       "FPRG = 1.5 LIES OUTSIDE 0..1\n ON CARD C17 OF WQ3DWC.INP\n LINE 68 OF WQ3DWC.INP:   0.1 "
+       "0.2 0.5 0.20005 0.0 0.0 1.5"},
+      {"a negative cyanobacteria phosphorus share on card C17",
+       {wc(kC17, "  0.1 0.2 0.5 0.20005 -0.5 0.0 0.0 0.0 0.0 0.0")},
+       "FPRC = -0.5 LIES OUTSIDE 0..1\n ON CARD C17 OF WQ3DWC.INP\n LINE 68"},
+      {"a green-algae phosphorus split of 1.5 from cards C17 and C19",
+       {wc(kC17, "  0.1 0.2 0.5 0.20005 0.0 0.0 0.5 0.0 0.0 0.0")},
+       "THE PHOSPHORUS METABOLISM SPLIT OF GREEN ALGAE FPRG+FPLG+FPDG+FPIG = 1.5002 MISSES 1 BY "
+       "MORE THAN 1E-3\n ON CARDS C17 AND C19 OF WQ3DWC.INP\n LINE 68 OF WQ3DWC.INP:   0.1 0.2 "
+       "0.5 0.20005 0.0 0.0 0.5 0.0 0.0 0.0\n LINE 75 OF WQ3DWC.INP:   1.0 1.0 1.0"},
+      {"a green-algae phosphorus split of 1.2 on card C17 alone",
+       {wc(kC17, "  0.1 0.2 0.5 0.20005 0.0 0.0 0.6 0.0 0.0 0.6"),
+        wc(kC19, "  1.0 1.0 0.0 1.0 0.0 0.0 0.0 0.0 2.5")},
+       "THE PHOSPHORUS METABOLISM SPLIT OF GREEN ALGAE FPRG+FPLG+FPDG+FPIG = 1.2 MISSES 1 BY MORE "
+       "THAN 1E-3\n ON CARD C17 OF WQ3DWC.INP\n LINE 68"},
+      {"a green-algae phosphorus split of 1 from cards C17 and C19",
+       {wc(kC17, "  0.1 0.2 0.5 0.20005 0.0 0.0 0.5 0.0 0.0 0.0"),
+        wc(kC19, "  1.0 1.0 0.5 1.0 0.0 0.0 0.0 0.0 2.5")},
+       nullptr},
+      {"a green-algae nitrogen split of 1.5 from cards C21 and C23",
+       {wc("  0.15 0.325 0.5 0.025 0.0 0.0 0.0 0.0 0.0 0.0",
+           "  0.15 0.325 0.5 0.025 0.0 0.0 0.0 0.0 0.0 0.5")},
+       "THE NITROGEN METABOLISM SPLIT OF GREEN ALGAE FNRG+FNLG+FNDG+FNIG = 1.5 MISSES 1 BY MORE "
+       "THAN 1E-3\n ON CARDS C21 AND C23 OF WQ3DWC.INP\n LINE 82"},
+  };
+  return c;
+}
+
+TEST(WqOptionChecks, EachOptionIsHeldToItsValuesWhereItIsRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    WqStartup s({.edits = c.edits});
+    if (::testing::Test::HasFailure()) return;  // an edit that found nothing to change
+    if (c.message != nullptr) {
+      testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
+      continue;
+    }
+    WQ3DINP();
+    kovalog().flush();
+    EXPECT_EQ(testing::read_file("#output/KOVALOG.OUT").find("IWQDT"), std::string::npos);
+  }
+}
+
+// The kinetic step in use is DTWQ; an IWQDT that gives another is taken and said.
+TEST(WqOptionChecks, AStepCountThatIsNotDtwqIsSaid) {
+  WqStartup s({.edits = {wc(kC02, "  1  21  2  2  60  2  21  0  1  0  0  7200.0  0")}});
+  WQ3DINP();
+  EXPECT_FLOAT_EQ(DTWQ, 7200.0f / 86400.0f);
+  kovalog().flush();
+  EXPECT_NE(testing::read_file("#output/KOVALOG.OUT")
+                .find(" WQ3DWC.INP CARD C03: IWQDT = 4 STEPS OF DT = 900.0 S ARE NOT DTWQ = 7200.0 "
+                      "S OF CARD C02 VALUE 12: THE KINETIC STEP IS DTWQ"),
+            std::string::npos)
+      << testing::read_file("#output/KOVALOG.OUT");
+}
+
+// More time-series locations than card C02 sizes for stop the pre-scan, which names the card,
+// both counts and the line; as many as it sizes for are taken.
+TEST(WqOptionChecks, MoreTimeSeriesLocationsThanSizedForStopNamingBothCounts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WqStartup s({});
+  const std::string text = testing::read_file("wq3dwc.inp");
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  testing::write_file("wq3dwc.inp", with(kC06, "  3  0.0  1.0  0.0417  0  0  0  0"));
+  testing::expect_wq_stop(
+      [] { SCANWQ(); },
+      " IWQTS.GT.NWQTSM: CARD C06 OF WQ3DWC.INP: IWQTS = 3 TIME-SERIES LOCATIONS EXCEED NWQTSM = "
+      "MAX(1, NWQTS OF CARD C02 VALUE 6) = 2: RAISE NWQTS TO 3 OR LIST FEWER LOCATIONS\n LINE 25 "
+      "OF WQ3DWC.INP:   3  0.0");
+  testing::write_file("wq3dwc.inp", with(kC02, "  1  21  2  2  60  3  21  0  1  0  0  3600.0  0"));
+  SCANWQ();
+  EXPECT_EQ(NWQTSM, 3);
+  EXPECT_EQ(IWQTS, 2);
+}
+
+// A growth that the kinetic step cannot take stops the run naming the group, the cell, the
+// step, the kinetic step with its card and the growth rate with its card and zone.
+TEST(WqOptionChecks, AGrowthTooFastForTheKineticStepNamesWhatToChange) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DriverSetup s;
+  s.wq.edits = {wc("  2.0 2.0 2.0 1.0 0.05 0.05 0.05 0.05 0.1 0.1 0.1 0.05 0.45",
+                   "  1e6 2.0 2.0 1.0 0.05 0.05 0.05 0.05 0.1 0.1 0.1 0.05 0.45")};
+  WqDriver d(s);
+  for (i32 l = 2; l <= LA; ++l) {  // wet interior cells, as the start-up of a run sets them
+    WQBCMASK(l) = 1.0f;
+    CELLWET(l) = true;
+  }
+  for (const char* part :
+       {" *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF CYANOBACTERIA TIMES HALF THE "
+        "KINETIC STEP IS A =",
+        "IN STEP N =         1; 1/(1 - A) IS THEN INFINITE OR NEGATIVE: USE A SHORTER KINETIC "
+        "STEP DTWQ\n CELL L =",
+        "THIS KINETIC STEP IS       900.0 S (DTWQ =      3600.0 S, CARD C02 VALUE 12 OF "
+        "WQ3DWC.INP): THIS GROWTH NEEDS A STEP BELOW",
+        "S; OR CHECK PMC OF ZONE  1, THE MAXIMUM GROWTH RATE, = 1.0000E+06 /DAY (CARD C44 VALUE "
+        "1 OF WQ3DWC.INP, OR THE ALGAL-KINETICS FILE WHEN IWQAGR = 1)"})
+    testing::expect_wq_stop([&] { d.call(); }, part);
+}
+
+// Macroalgae start where their map puts them: the stock of card C43 in the mapped cells and 0
+// in the others, said in the log; with every cell mapped, in every cell and nothing said.
+TEST(WqOptionChecks, MacroalgaeStartWhereTheirMapPutsThem) {
+  {
+    WqStartup s({});
+    WQ3DINP();
+    ASSERT_EQ(MACALGIDX, 22);
+    for (i32 l = 2; l <= LA; ++l) {
+      const bool mapped = (IL(l) == 3 && JL(l) == 3) || (IL(l) == 4 && JL(l) == 2);
+      EXPECT_EQ(WQCONC(l, 1, 22), mapped ? 2.0f : 0.0f) << l;
+    }
+    const std::string said =
+        " THE INITIAL MACROALGAE OF CARD C43 (2.0) START IN THE 2 OF 12 WATER CELLS THAT "
+        "MACALGMP.INP MAPS, AND AT 0 IN THE OTHERS";
+    kovalog().flush();
+    EXPECT_EQ(testing::count_of(testing::read_file("#output/KOVALOG.OUT"), " WQ3DWC.INP:" + said),
+              1);
+  }
+  std::string every = "# MACALGMP.INP - EVERY CELL\n# I J PSHADE KMV KMVMIN KBP KMVA KMVB KMVC\n";
+  for (int j = 2; j <= 4; ++j)
+    for (int i = 2; i <= 5; ++i)
+      every += "  " + std::to_string(i) + " " + std::to_string(j) +
+               " 1.0 0.2 0.1 6.0 1.0 10.0 0.3 0.2 2.0\n";
+  WqStartup s({.files = {{"macalgmp.inp", every}}});
+  WQ3DINP();
+  for (i32 l = 2; l <= LA; ++l) EXPECT_EQ(WQCONC(l, 1, 22), 2.0f) << l;
+  kovalog().flush();
+  EXPECT_EQ(testing::read_file("#output/KOVALOG.OUT").find("THE INITIAL MACROALGAE"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kova
