@@ -8,11 +8,13 @@
 namespace kova {
 namespace {
 
-// Adds to out the mass the sources, outward structures and pairs move for constituent c of
+// The mass the sources, outward structures and pairs move out for constituent c of
 // previous-level field c1 (the dye takes the current level for the outflow of constant
-// source flows). The increments go to out and, for the dye, to its table sum as well.
-template <class Field, class Add>
-void source_terms(const Field& c1, const Field& cq, i32 c, f32 dt, Add add) {
+// source flows): each term formed in 4 bytes, their sum in 8.
+template <class Field>
+f64 source_terms(const Field& c1, const Field& cq, i32 c, f32 dt) {
+  f64 out = 0.0;
+  const auto add = [&out](f32 d) { out += d; };
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = c1(l, k);
   for (i32 ns = 1; ns <= NQSIJ; ++ns) {
@@ -41,6 +43,7 @@ void source_terms(const Field& c1, const Field& cq, i32 c, f32 dt, Add add) {
     add(dt * (WRCARD(n) + aq) * cw);
     add(-(dt * (WRCARD(n) * (cw + WRCONCADD(n, c)) + aq * (cw + WRCONC(s, c)))));
   }
+  return out;
 }
 
 // A class field (L, K, class) seen as one constituent's (L, K) field.
@@ -55,39 +58,39 @@ struct ClassField {
 void BAL2T3A() {
   DTSTEP = balance_step();
   const f32 dt = DTSTEP;
-  for (i32 l = 2; l <= LA; ++l) {
-    const f32 v = dt * (QSUMCELL(l) - DRYLOSS(l));
-    VOLOUT -= v;
-    WVOLOUT -= v;
-  }
+  f64 vol = 0.0, ppe = 0.0;
+  for (i32 l = 2; l <= LA; ++l) vol -= dt * (QSUMCELL(l) - DRYLOSS(l));
+  sums::volout().add(vol);
+  sums::wvolout().add(vol);
   // The height of the layer centre in the source cell itself.
   for (i32 k = 1; k <= KC; ++k) {
     const f32 zk = ZINTF(k) + ZINTF(k - 1);
     for (i32 ns = 1; ns <= NQSIJ; ++ns) {
       const i32 l = QSIJL(ns);
-      PPEOUT -= dt * QSIJBAL(k, ns) * GRAV * (BELV(l) + 0.25f * (HP(l) + H2P(l)) * zk);
+      ppe -= dt * QSIJBAL(k, ns) * GRAV * (BELV(l) + 0.25f * (HP(l) + H2P(l)) * zk);
     }
   }
-  if (ISTRAN(1) > 0) source_terms(SAL1, SAL1, 1, dt, [](f32 d) { BALACC2 += d; });
-  if (ISTRAN(3) > 0)
-    source_terms(DYE1, DYE, 3, dt, [](f32 d) {
-      BALACC1 += d;
-      DYEOUT2T += d;
-    });
+  sums::ppeout().add(ppe);
+  if (ISTRAN(1) > 0) sums::balacc2().add(source_terms(SAL1, SAL1, 1, dt));
+  if (ISTRAN(3) > 0) {
+    const f64 d = source_terms(DYE1, DYE, 3, dt);
+    sums::balacc1().add(d);
+    sums::dyeout2t().add(d);
+  }
   if (ISTRAN(5) > 0)
     for (i32 nt = 1; nt <= NTOX; ++nt) {
       const ClassField f{TOX1, nt};
-      source_terms(f, f, TOXCONIDX(nt), dt, [nt](f32 d) { TOXOUT2T(nt) += d; });
+      sums::toxout2t(nt).add(source_terms(f, f, TOXCONIDX(nt), dt));
     }
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns) {
       const ClassField f{SED1, ns};
-      source_terms(f, f, SEDCONIDX(ns), dt, [ns](f32 d) { SEDOUT2T(ns) += d; });
+      sums::sedout2t(ns).add(source_terms(f, f, SEDCONIDX(ns), dt));
     }
   if (ISTRAN(7) > 0)
     for (i32 ns = 1; ns <= NSND; ++ns) {
       const ClassField f{SND1, ns};
-      source_terms(f, f, SNDCONIDX(ns), dt, [ns](f32 d) { SNDOUT2T(ns) += d; });
+      sums::sndout2t(ns).add(source_terms(f, f, SNDCONIDX(ns), dt));
     }
 }
 

@@ -34,20 +34,19 @@ void BAL2T3B(const i32& bedup) {
   DTSTEP = balance_step();
   const f32 h = SEDSTEPACC;
   const bool up = bedup == 1;
-  if (up)
-    for (i32 l = 2; l <= LA; ++l) {
-      const f32 v = h * SEDMORPHA(l);
-      WVOLOUT -= v;
-      BVOLOUT += v;
-      VOLMORPH2T += v;
-    }
+  if (up) {
+    f64 v = 0.0;
+    for (i32 l = 2; l <= LA; ++l) v += h * SEDMORPHA(l);
+    sums::wvolout().add(-v);
+    sums::bvolout().add(v);
+    sums::volmorph2t().add(v);
+  }
+  // Each update's exchange is summed on its own (8 bytes) before it joins the interval's sum.
   if (ISTRAN(5) > 0)
     for (i32 nt = 1; nt <= NTOX; ++nt) {
       copy_class(TOX, nt);
       if (!up) continue;
-      if (BEDLDFLAG > 0) TOXBLB2T(nt) += h * TOXPAR6(nt);
-      // Each step's exchange is summed on its own (8 bytes) before it joins the interval's
-      // sum: added cell by cell, the small terms of a step lost their last places to the sum.
+      if (BEDLDFLAG > 0) sums::toxblb2t(nt).add(h * TOXPAR6(nt));
       f64 w = 0.0, b = 0.0, bed = 0.0;
       for (i32 l = 2; l <= LA; ++l) {
         const f32 m = WQBCMASK(l) * h * CELLAREA(l);
@@ -56,10 +55,10 @@ void BAL2T3B(const i32& bedup) {
         bed += m * TOXBEDFLX(l, nt);
       }
       bank_terms(TOXBANKA, TOXBANKB, nt, h, [&b](f32 d) { b += d; });
-      TOXFLUXW2T(nt) += f32(w);
-      TOXFLUXB2T(nt) += f32(b);
-      TADFLUX2T(nt) += f32(bed);
-      TOXFBL2T(nt) += h * TOXPAR5(nt);
+      sums::toxfluxw2t(nt).add(w);
+      sums::toxfluxb2t(nt).add(b);
+      sums::tadflux2t(nt).add(bed);
+      sums::toxfbl2t(nt).add(h * TOXPAR5(nt));
     }
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns) {
@@ -70,26 +69,27 @@ void BAL2T3B(const i32& bedup) {
       bank_terms(SEDBANKA, SEDBANKB, ns, h, [&flux](f32 d) { flux += d; });
       // The multi-class bed's load carried out of the counted cells leaves from the bed.
       const f64 load_out = SEDZLJON ? zlj::class_bedload_out(ns) : 0.0;
-      SEDFLUX2T(ns) += f32(flux + load_out);
-      SEDOUT2T(ns) += f32(load_out);
+      sums::sedflux2t(ns).add(flux + load_out);
+      sums::sedout2t(ns).add(load_out);
     }
   if (ISTRAN(7) > 0)
     for (i32 ns = 1; ns <= NSND; ++ns) {
       copy_class(SND, ns);
       if (!up) continue;
+      f64 out = 0.0;
       for (i32 j = 1; j <= BEDLDFLAG; ++j)
-        if (BEDLOADSW2(j) == 0) SBLOUT2T(ns) += h * SNDBLFLUX(BEDLOADSW1(j), ns);
-      // The step's exchange is summed on its own before it joins the period's sum: a bank
-      // pair's input and its settling back are each large against their difference.
-      double flux = 0.0, fbl = 0.0;
+        if (BEDLOADSW2(j) == 0) out += h * SNDBLFLUX(BEDLOADSW1(j), ns);
+      sums::sblout2t(ns).add(out);
+      // A bank pair's input and its settling back are each large against their difference.
+      f64 flux = 0.0, fbl = 0.0;
       for (i32 l = 2; l <= LA; ++l) {
-        const double m = double(WQBCMASK(l)) * double(h) * double(CELLAREA(l));
-        flux += m * (double(SNDFLUXZ(l, 0, ns)) - double(SNDEQCONC(l, ns)));
-        fbl += m * double(SNDEQCONC(l, ns));
+        const f64 m = f64(WQBCMASK(l)) * f64(h) * f64(CELLAREA(l));
+        flux += m * (f64(SNDFLUXZ(l, 0, ns)) - f64(SNDEQCONC(l, ns)));
+        fbl += m * f64(SNDEQCONC(l, ns));
       }
       bank_terms(SNDBANKA, SNDBANKB, ns, h, [&flux](f32 d) { flux += d; });
-      SNDFLUX2T(ns) += f32(flux);
-      SNDFBL2T(ns) += f32(fbl);
+      sums::sndflux2t(ns).add(flux);
+      sums::sndfbl2t(ns).add(fbl);
     }
 }
 

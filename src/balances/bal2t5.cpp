@@ -8,13 +8,12 @@
 namespace kova {
 namespace {
 
-f32 ratio(f32 num, f32 div) { return div == 0.0f ? -9999.0f : num / div; }
-
 // One family of classes (cohesive, non-cohesive, toxic) and its arrays.
 struct Family {
   i32 n;
   FArray<f32, 3>&conc, &bed;
   FArray<f32, 1>*beg[3], *out[3], *bmo[3], *end[3], *err[3], *rere[3], *rero[3];
+  FArray<f64, 1>* begrem[3];  // the remainders of the start totals
 };
 
 Family families(int k) {
@@ -28,7 +27,8 @@ Family families(int k) {
             {&SEDEND2T, &SEDEND2TW, &SEDEND2TB},
             {&SEDERR2T, &SEDERR2TW, &SEDERR2TB},
             {&RSEDERE2T, &RSEDERE2TW, &RSEDERE2TB},
-            {&RSEDERO2T, &RSEDERO2TW, &RSEDERO2TB}};
+            {&RSEDERO2T, &RSEDERO2TW, &RSEDERO2TB},
+            {&SEDBEG2TREM, &SEDBEG2TWREM, &SEDBEG2TBREM}};
   if (k == 1)
     return {NSND,
             SND,
@@ -39,7 +39,8 @@ Family families(int k) {
             {&SNDEND2T, &SNDEND2TW, &SNDEND2TB},
             {&SNDERR2T, &SNDERR2TW, &SNDERR2TB},
             {&RSNDERE2T, &RSNDERE2TW, &RSNDERE2TB},
-            {&RSNDERO2T, &RSNDERO2TW, &RSNDERO2TB}};
+            {&RSNDERO2T, &RSNDERO2TW, &RSNDERO2TB},
+            {&SNDBEG2TREM, &SNDBEG2TWREM, &SNDBEG2TBREM}};
   return {NTOX,
           TOX,
           TOXB,
@@ -49,7 +50,8 @@ Family families(int k) {
           {&TOXEND2T, &TOXEND2TW, &TOXEND2TB},
           {&TOXERR2T, &TOXERR2TW, &TOXERR2TB},
           {&RTOXERE2T, &RTOXERE2TW, &RTOXERE2TB},
-          {&RTOXERO2T, &RTOXERO2TW, &RTOXERO2TB}};
+          {&RTOXERO2T, &RTOXERO2TW, &RTOXERO2TB},
+          {&TOXBEG2TREM, &TOXBEG2TWREM, &TOXBEG2TBREM}};
 }
 
 constexpr int kSed = 0, kSnd = 1, kTox = 2;
@@ -57,100 +59,122 @@ constexpr int kSed = 0, kSnd = 1, kTox = 2;
 // The values the report prints, formed at the close of an interval.
 struct Totals {
   f32 time = 0;
+  i32 steps = 0;  // the base steps the interval covers
   Contents e;
   f32 amoend = 0, enebeg = 0, eneout = 0, eneend = 0;
-  f32 bmo[6]{}, err[6]{}, rere[6]{}, rero[6]{};
+  f32 out[6]{}, bmo[6]{}, err[6]{}, rere[6]{}, rero[6]{};
   f32 volend2t = 0, bvolend2t = 0, volbmo2t = 0, volerr2t = 0, wvolbmo2t = 0, wvolerr2t = 0;
   f32 bvolerr2t = 0, dyeerr2t = 0, rverde2t = 0, rverdo2t = 0, rwverde2t = 0, rwverdo2t = 0;
   f32 rbverde2t = 0, rdyeere2t = 0, rdyeero2t = 0, volblout = 0;
 };
 
+// What went out of class n of a family, in the three variants (column and bed, column, bed),
+// from the sums and their remainders. A positive exchange term went from the bed into the water
+// column; the bed load that left the domain is out of the bed and so of both.
+void class_out(int k, i32 n, f64 out[3]) {
+  if (k == kTox) {
+    const f64 w = sums::toxfluxw2t(n).total(), b = sums::toxfluxb2t(n).total(),
+              a = sums::tadflux2t(n).total(), o = sums::toxout2t(n).total();
+    out[0] = o + sums::toxblb2t(n).total();
+    out[1] = ((o - w) - b) - a;
+    out[2] = ((w + b) + a) + sums::toxfbl2t(n).total();
+  } else if (k == kSed) {
+    const f64 o = sums::sedout2t(n).total(), f = sums::sedflux2t(n).total();
+    out[0] = o;
+    out[1] = o - f;
+    out[2] = f;
+  } else {
+    const f64 o = sums::sndout2t(n).total(), f = sums::sndflux2t(n).total();
+    out[0] = o + sums::sblout2t(n).total();
+    out[1] = o - f;
+    out[2] = f + sums::sndfbl2t(n).total();
+  }
+}
+
+// The interval's totals in 8 bytes, kept in 4 where the state and the report hold them.
 void interval_totals(Totals& t) {
   DYEEND2T = 0.0f;
   for (int k = 0; k < 3; ++k) {
     Family f = families(k);
     for (i32 n = 1; n <= f.n; ++n) (*f.end[0])(n) = (*f.end[1])(n) = (*f.end[2])(n) = 0.0f;
   }
-  t.e = domain_contents(false);
-  t.amoend = std::sqrt(t.e.umo * t.e.umo + t.e.vmo * t.e.vmo);
+  // What the domain holds, summed in 8 bytes as the next interval will start from it; the errors
+  // take it and the totals and sums with their remainders.
+  const Contents8 e = domain_sums(false);
+  t.e = single(e);
+  t.amoend = f32(std::sqrt(e.umo * e.umo + e.vmo * e.vmo));
   DYEEND2T = t.e.dye;
-  f32 wvolend2t = t.e.vol;
-  // The same sums as the interval's start (8 bytes, kept in 4).
-  for (int k = 0; k < 3; ++k) {
+  const f64 bvol = bed_volume();
+  const f64 volend2t = e.vol + bvol;
+  t.bvolend2t = f32(bvol);
+  t.volend2t = f32(volend2t);
+  const f64 enebeg = ((sums::uuebeg().total() + sums::vvebeg().total()) + sums::ppebeg().total()) +
+                     sums::bbebeg().total();
+  const f64 eneout = ((sums::uueout().total() + sums::vveout().total()) + sums::ppeout().total()) +
+                     sums::bbeout().total();
+  const f64 eneend = ((e.uue + e.vve) + e.ppe) + e.bbe;
+  t.enebeg = f32(enebeg);
+  t.eneout = f32(eneout);
+  t.eneend = f32(eneend);
+  // The water column's volume gone out takes what the bed's motion gave it, so that the
+  // water's row closes as its column does.
+  const f64 wvolout = sums::wvolout().total(), volout = sums::volout().total();
+  const f64 beg[6] = {sums::volbeg().total(), sums::salbeg().total(),
+                      sums::dyebeg().total(), enebeg,
+                      sums::umobeg().total(), sums::vmobeg().total()};
+  const f64 out[6] = {wvolout, sums::balacc2().total(), sums::balacc1().total(), eneout, UMOOUT,
+                      VMOOUT};
+  const f64 end[6] = {e.vol, e.sal, e.dye, eneend, e.umo, e.vmo};
+  for (int q = 0; q < 6; ++q) {
+    const f64 bmo = beg[q] - out[q], err = end[q] - bmo;
+    t.out[q] = f32(out[q]);
+    t.bmo[q] = f32(bmo);
+    t.err[q] = f32(err);
+    // Relative errors; -9999 where the divisor is exactly zero.
+    t.rere[q] = f32(ratio8(err, end[q], -9999.0));
+    t.rero[q] = f32(ratio8(err, out[q], -9999.0));
+  }
+  const f64 volbmo2t = sums::volbeg2t().total() - volout;
+  const f64 wvolbmo2t = sums::wvolbeg2t().total() - wvolout;
+  const f64 volerr2t = volend2t - volbmo2t, wvolerr2t = e.vol - wvolbmo2t;
+  const f64 bvolerr2t = bvol - (sums::bvolbeg2t().total() - sums::bvolout().total());
+  const f64 dyeout2t = sums::dyeout2t().total();
+  const f64 dyebmo2t = sums::dyebeg2t().total() - dyeout2t, dyeerr2t = e.dye - dyebmo2t;
+  t.volbmo2t = f32(volbmo2t);
+  t.wvolbmo2t = f32(wvolbmo2t);
+  t.volerr2t = f32(volerr2t);
+  t.wvolerr2t = f32(wvolerr2t);
+  t.bvolerr2t = f32(bvolerr2t);
+  DYEBMO2T = f32(dyebmo2t);
+  t.dyeerr2t = f32(dyeerr2t);
+  t.rverde2t = f32(ratio8(volerr2t, volend2t, -9999.0));
+  t.rbverde2t = f32(ratio8(bvolerr2t, bvol, -9999.0));
+  t.rwverde2t = f32(ratio8(wvolerr2t, e.vol, -9999.0));
+  t.rdyeere2t = f32(ratio8(dyeerr2t, e.dye, -9999.0));
+  t.rverdo2t = f32(ratio8(volerr2t, volout, -9999.0));
+  t.rwverdo2t = f32(ratio8(wvolerr2t, wvolout, -9999.0));
+  t.rdyeero2t = f32(ratio8(dyeerr2t, dyeout2t, -9999.0));
+  // Every class in its three variants: the same sums as the interval's start.
+  for (int k : {kSed, kSnd, kTox}) {
     Family f = families(k);
     for (i32 n = 1; n <= f.n; ++n) {
       const f64 w = class_column_mass(f.conc, n), b = class_bed_mass(f.bed, n);
-      (*f.end[1])(n) = f32(w);
-      (*f.end[2])(n) = f32(b);
-      (*f.end[0])(n) = f32(w + b);
-    }
-  }
-  const f64 bvol = bed_volume();
-  t.bvolend2t = f32(bvol);
-  t.volend2t = f32(f64(t.e.vol) + bvol);
-  t.enebeg = ((UUEBEG + VVEBEG) + PPEBEG) + BBEBEG;
-  t.eneout = ((UUEOUT + VVEOUT) + PPEOUT) + BBEOUT;
-  t.eneend = ((t.e.uue + t.e.vve) + t.e.ppe) + t.e.bbe;
-  const f32 beg[6] = {VOLBEG, SALBEG, DYEBEG, t.enebeg, UMOBEG, VMOBEG};
-  const f32 out[6] = {VOLOUT, BALACC2, BALACC1, t.eneout, UMOOUT, VMOOUT};
-  const f32 end[6] = {t.e.vol, t.e.sal, t.e.dye, t.eneend, t.e.umo, t.e.vmo};
-  for (int q = 0; q < 6; ++q) {
-    t.bmo[q] = beg[q] - out[q];
-    t.err[q] = end[q] - t.bmo[q];
-  }
-  t.volbmo2t = VOLBEG2T - VOLOUT;
-  t.wvolbmo2t = WVOLBEG2T - WVOLOUT;
-  DYEBMO2T = DYEBEG2T - DYEOUT2T;
-  // Per-class out split: a positive exchange term went from the bed into the water column.
-  for (i32 n = 1; n <= NTOX; ++n) {
-    TOXOUT2TW(n) = ((TOXOUT2T(n) - TOXFLUXW2T(n)) - TOXFLUXB2T(n)) - TADFLUX2T(n);
-    TOXOUT2TB(n) = ((TOXFLUXW2T(n) + TOXFLUXB2T(n)) + TADFLUX2T(n)) + TOXFBL2T(n);
-    TOXOUT2T(n) = TOXOUT2T(n) + TOXBLB2T(n);
-  }
-  for (i32 n = 1; n <= NSED; ++n) {
-    SEDOUT2TW(n) = SEDOUT2T(n) - SEDFLUX2T(n);
-    SEDOUT2TB(n) = SEDFLUX2T(n);
-  }
-  for (i32 n = 1; n <= NSND; ++n) {
-    SNDOUT2TW(n) = SNDOUT2T(n) - SNDFLUX2T(n);
-    SNDOUT2TB(n) = SNDFLUX2T(n) + SNDFBL2T(n);
-    SNDOUT2T(n) = SNDOUT2T(n) + SBLOUT2T(n);
-  }
-  for (int k : {kTox, kSed, kSnd}) {
-    Family f = families(k);
-    for (i32 n = 1; n <= f.n; ++n)
-      for (int v = 0; v < 3; ++v) (*f.bmo[v])(n) = (*f.beg[v])(n) - (*f.out[v])(n);
-  }
-  t.volerr2t = t.volend2t - t.volbmo2t;
-  t.wvolerr2t = wvolend2t - t.wvolbmo2t;
-  t.bvolerr2t = t.bvolend2t - (BVOLBEG2T - BVOLOUT);
-  t.dyeerr2t = DYEEND2T - DYEBMO2T;
-  for (int k : {kSed, kSnd, kTox}) {
-    Family f = families(k);
-    for (i32 n = 1; n <= f.n; ++n)
-      for (int v = 0; v < 3; ++v) (*f.err[v])(n) = (*f.end[v])(n) - (*f.bmo[v])(n);
-  }
-  // Relative errors; -9999 where the divisor is exactly zero.
-  for (int q = 0; q < 6; ++q) {
-    t.rere[q] = ratio(t.err[q], end[q]);
-    t.rero[q] = ratio(t.err[q], out[q]);
-  }
-  t.rverde2t = ratio(t.volerr2t, t.volend2t);
-  t.rbverde2t = ratio(t.bvolerr2t, t.bvolend2t);
-  t.rwverde2t = ratio(t.wvolerr2t, wvolend2t);
-  t.rdyeere2t = ratio(t.dyeerr2t, DYEEND2T);
-  t.rverdo2t = ratio(t.volerr2t, VOLOUT);
-  t.rwverdo2t = ratio(t.wvolerr2t, WVOLOUT);
-  t.rdyeero2t = ratio(t.dyeerr2t, DYEOUT2T);
-  for (int k = 0; k < 3; ++k) {
-    Family f = families(k);
-    for (i32 n = 1; n <= f.n; ++n)
+      const f64 cend[3] = {w + b, w, b};
+      f64 cout[3];
+      class_out(k, n, cout);
       for (int v = 0; v < 3; ++v) {
-        (*f.rere[v])(n) = (*f.rero[v])(n) = -9999.0f;
-        const f32 h = ((*f.end[v])(n) + (*f.beg[v])(n)) * 0.5f;
-        if (h != 0.0f) (*f.rere[v])(n) = (*f.err[v])(n) / h;
-        if ((*f.out[v])(n) != 0.0f) (*f.rero[v])(n) = (*f.err[v])(n) / (*f.out[v])(n);
+        const f64 cbeg = exact(*f.beg[v], *f.begrem[v], n).total();
+        const f64 bmo = cbeg - cout[v], err = cend[v] - bmo;
+        const f64 mean = (cend[v] + cbeg) * 0.5;
+        (*f.end[v])(n) = f32(cend[v]);
+        (*f.bmo[v])(n) = f32(bmo);
+        (*f.err[v])(n) = f32(err);
+        (*f.rere[v])(n) = f32(ratio8(err, mean, -9999.0));
+        (*f.rero[v])(n) = f32(ratio8(err, cout[v], -9999.0));
+        // The parts of what went out; the total's own sum keeps what the stages booked.
+        if (v > 0) (*f.out[v])(n) = f32(cout[v]);
       }
+    }
   }
   // The bed load gone out as a volume, by the density value of its class.
   for (i32 n = 1; n <= NSND; ++n)
@@ -183,11 +207,11 @@ void summary_blocks(BalanceReport& r, const Totals& t) {
   r.empty(5);
   r.write(Fmt("(' VOLUME, MASS, AND ENERGY BALANCE OVER',I12,' TIME STEPS',' ENDING AT TIME ',"
               "E12.4)")
-          << NAVGINT << t.time);
+          << t.steps << t.time);
   if (dye_decays()) r.line(kDyeDecayNote);
   r.empty(2);
   const f32 rows[7][7] = {{VOLBEG, SALBEG, DYEBEG, t.enebeg, UMOBEG, VMOBEG, AMOBEG},
-                          {VOLOUT, BALACC2, BALACC1, t.eneout, UMOOUT, VMOOUT},
+                          {t.out[0], t.out[1], t.out[2], t.out[3], t.out[4], t.out[5]},
                           {t.bmo[0], t.bmo[1], t.bmo[2], t.bmo[3], t.bmo[4], t.bmo[5]},
                           {t.e.vol, t.e.sal, t.e.dye, t.eneend, t.e.umo, t.e.vmo, t.amoend},
                           {t.err[0], t.err[1], t.err[2], t.err[3], t.err[4], t.err[5]},
@@ -256,9 +280,14 @@ void class_block(BalanceReport& r, int v, const Totals& t) {
     for (i32 n = 1; n <= fam.n; ++n) {
       Fmt f("(I5,12F17.9)");
       f << n;
-      FArray<f32, 1>* const cols[7] = {fam.beg[v], fam.out[v],  fam.bmo[v], fam.end[v],
-                                       fam.err[v], fam.rere[v], fam.rero[v]};
-      for (auto* c : cols) r.value(f, (*c)(n), "CLASS TABLE", "(F17.9)");
+      // Column and bed together: what the stages booked and the bed load that left.
+      f64 out[3];
+      class_out(k, n, out);
+      const f32 cols[7] = {(*fam.beg[v])(n), v == 0 ? f32(out[0]) : (*fam.out[v])(n),
+                           (*fam.bmo[v])(n), (*fam.end[v])(n),
+                           (*fam.err[v])(n), (*fam.rere[v])(n),
+                           (*fam.rero[v])(n)};
+      for (f32 c : cols) r.value(f, c, "CLASS TABLE", "(F17.9)");
       if (k == kSed) r.value(f, SEDFLUX2T(n), "SEDFLUX2T", "(F17.9)");
       if (k == kSnd) {
         r.value(f, SNDFLUX2T(n), "SNDFLUX2T", "(F17.9)");
@@ -320,8 +349,8 @@ void volume_blocks(BalanceReport& r, const Totals& t) {
         wv, "WATER VOLUME");
 }
 
-// Block 8: the raw accumulators per class; the bed-load terms added at the close are taken
-// back out of the class out sums first.
+// Block 8: the raw accumulators per class, the out sums as the stages booked them (without the
+// bed load that left, which the tables above add).
 void notes_block(BalanceReport& r) {
   r.line(" SEE NOTES IN BAL2T5 FOR INTERPRETATION OF FOLLOWING");
   r.empty(3);
@@ -343,7 +372,6 @@ void notes_block(BalanceReport& r) {
     note("SEDFLUX2T(NS)   = ", SEDFLUX2T(n));
   }
   for (i32 n = 1; n <= NSND; ++n) {
-    SNDOUT2T(n) = SNDOUT2T(n) - SBLOUT2T(n);
     r.empty(3);
     note("SNDBEG2T(NS)    = ", SNDBEG2T(n));
     note("SNDBEG2TB(NS)   = ", SNDBEG2TB(n));
@@ -357,7 +385,6 @@ void notes_block(BalanceReport& r) {
     note("SBLOUT2T(NS)    = ", SBLOUT2T(n));
   }
   for (i32 n = 1; n <= NTOX; ++n) {
-    TOXOUT2T(n) = TOXOUT2T(n) - TOXBLB2T(n);
     r.empty(3);
     note("TOXBEG2T(NT)    = ", TOXBEG2T(n));
     note("TOXBEG2TB(NT)   = ", TOXBEG2TB(n));
@@ -386,18 +413,18 @@ void error_line(BalanceReport& r, f32 time, int v) {
   r.write(f);
 }
 
-}  // namespace
+// The report time: the step's time in the time unit.
+f32 report_time() {
+  if (DYNSTEP_FLAG == 0) return (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
+  return static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
+}
 
-void BAL2T5() {
+// Closes the interval of `steps` base steps: its totals, the five files, and the next step
+// starts the next interval from the state this one ended with.
+void close_interval(i32 steps) {
   Totals t;
-  if (DYNSTEP_FLAG == 0) {
-    t.time = (static_cast<f32>(N) * DT + TIMEUNITSEC * STARTTIME) / TIMEUNITSEC;
-    BAL5COUNT += 1;
-  } else {
-    t.time = static_cast<f32>(TIME_SECONDS / static_cast<f64>(TIMEUNITSEC));
-    BAL5COUNT += NSTEP_INCR;
-  }
-  if (BAL5COUNT < NAVGINT) return;
+  t.time = report_time();
+  t.steps = steps;
   interval_totals(t);
 
   // The five files are opened in their order; the first report of the run makes them afresh.
@@ -431,9 +458,22 @@ void BAL2T5() {
   stw.close();
   stb.close();
   vwt.close();
-  // The next step starts the next interval from the state this one ended with.
   BAL5COUNT = 0;
   BAL5OPEN = 0;
+}
+
+}  // namespace
+
+void BAL2T5() {
+  BAL5COUNT += DYNSTEP_FLAG == 0 ? 1 : NSTEP_INCR;
+  if (BAL5COUNT < NAVGINT) return;
+  close_interval(NAVGINT);
+}
+
+void bal2t_close_at_run_end() {
+  // The steps the loop ran after the last whole interval make a last, shorter one.
+  if (BAL5OPEN == 0 || BAL5COUNT < 1) return;
+  close_interval(BAL5COUNT);
 }
 
 }  // namespace kova

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/exact_store.hpp"
 #include "common/format.hpp"
 #include "common/textio.hpp"
 #include "sediment/sedzlj/sedzlj.hpp"
@@ -62,11 +63,77 @@ inline bool odd_run_step() { return run_step() % 2 != 0; }
 // Step length of the two-time-level balance stages.
 inline f32 balance_step() { return DYNSTEP_FLAG != 0 ? DTDYN : DT; }
 
+// A sum over the steps of an interval: its single-precision value and the double remainder
+// beside it that the value cannot hold, through the one remainder store. A step's terms are
+// summed in double and added once, so that a sum of thousands of steps keeps them all: a day's
+// salt out of 1.7e7 psu m3 (a spacing of 2) lost 66 psu m3 in its last places.
+struct ExactSum {
+  f32* v;
+  f64* r;
+  void add(f64 d) const { store_add_signed(*v, *r, d); }
+  void set(f64 total) const { store_set_signed(*v, *r, total); }
+  void clear() const {
+    *v = 0.0f;
+    *r = 0.0;
+  }
+  f64 total() const { return store_total(*v, *r); }
+};
+inline ExactSum exact(f32& v, f64& r) { return {&v, &r}; }
+inline ExactSum exact(FArray<f32, 1>& v, FArray<f64, 1>& r, i32 n) { return {&v(n), &r(n)}; }
+
+// The sums of the two-time-level balance, each with its remainder (the scalars shared with the
+// main set of the three-level balance).
+namespace sums {
+inline ExactSum volbeg() { return exact(VOLBEG, VOLBEGREM); }
+inline ExactSum salbeg() { return exact(SALBEG, SALBEGREM); }
+inline ExactSum dyebeg() { return exact(DYEBEG, DYEBEGREM); }
+inline ExactSum umobeg() { return exact(UMOBEG, UMOBEGREM); }
+inline ExactSum vmobeg() { return exact(VMOBEG, VMOBEGREM); }
+inline ExactSum uuebeg() { return exact(UUEBEG, UUEBEGREM); }
+inline ExactSum vvebeg() { return exact(VVEBEG, VVEBEGREM); }
+inline ExactSum ppebeg() { return exact(PPEBEG, PPEBEGREM); }
+inline ExactSum bbebeg() { return exact(BBEBEG, BBEBEGREM); }
+inline ExactSum volbeg2t() { return exact(VOLBEG2T, VOLBEG2TREM); }
+inline ExactSum wvolbeg2t() { return exact(WVOLBEG2T, WVOLBEG2TREM); }
+inline ExactSum bvolbeg2t() { return exact(BVOLBEG2T, BVOLBEG2TREM); }
+inline ExactSum dyebeg2t() { return exact(DYEBEG2T, DYEBEG2TREM); }
+inline ExactSum volout() { return exact(VOLOUT, VOLOUTREM); }
+inline ExactSum wvolout() { return exact(WVOLOUT, WVOLOUTREM); }
+inline ExactSum bvolout() { return exact(BVOLOUT, BVOLOUTREM); }
+inline ExactSum volmorph2t() { return exact(VOLMORPH2T, VOLMORPH2TREM); }
+inline ExactSum balacc2() { return exact(BALACC2, BALACC2REM); }
+inline ExactSum balacc1() { return exact(BALACC1, BALACC1REM); }
+inline ExactSum dyeout2t() { return exact(DYEOUT2T, DYEOUT2TREM); }
+inline ExactSum uueout() { return exact(UUEOUT, UUEOUTREM); }
+inline ExactSum vveout() { return exact(VVEOUT, VVEOUTREM); }
+inline ExactSum ppeout() { return exact(PPEOUT, PPEOUTREM); }
+inline ExactSum bbeout() { return exact(BBEOUT, BBEOUTREM); }
+inline ExactSum sedout2t(i32 n) { return exact(SEDOUT2T, SEDOUT2TREM, n); }
+inline ExactSum sndout2t(i32 n) { return exact(SNDOUT2T, SNDOUT2TREM, n); }
+inline ExactSum toxout2t(i32 n) { return exact(TOXOUT2T, TOXOUT2TREM, n); }
+inline ExactSum sedflux2t(i32 n) { return exact(SEDFLUX2T, SEDFLUX2TREM, n); }
+inline ExactSum sndflux2t(i32 n) { return exact(SNDFLUX2T, SNDFLUX2TREM, n); }
+inline ExactSum sndfbl2t(i32 n) { return exact(SNDFBL2T, SNDFBL2TREM, n); }
+inline ExactSum sblout2t(i32 n) { return exact(SBLOUT2T, SBLOUT2TREM, n); }
+inline ExactSum toxfluxw2t(i32 n) { return exact(TOXFLUXW2T, TOXFLUXW2TREM, n); }
+inline ExactSum toxfluxb2t(i32 n) { return exact(TOXFLUXB2T, TOXFLUXB2TREM, n); }
+inline ExactSum tadflux2t(i32 n) { return exact(TADFLUX2T, TADFLUX2TREM, n); }
+inline ExactSum toxfbl2t(i32 n) { return exact(TOXFBL2T, TOXFBL2TREM, n); }
+inline ExactSum toxblb2t(i32 n) { return exact(TOXBLB2T, TOXBLB2TREM, n); }
+}  // namespace sums
+
+// A quotient in double whose divisor is exactly zero takes the guard value.
+inline f64 ratio8(f64 num, f64 div, f64 guard) { return div == 0.0 ? guard : num / div; }
+
 // One set of the three-time-level balance: its accumulators, interval counter, first-report
 // flag, interval state, file, step length, interval length and start level.
 struct BalanceSet {
-  f32 *volbeg, *salbeg, *dyebeg, *umobeg, *vmobeg, *amobeg, *uuebeg, *vvebeg, *ppebeg, *bbebeg;
-  f32 *volout, *balacc2, *balacc1, *umoout, *vmoout, *uueout, *vveout, *ppeout, *bbeout;
+  ExactSum volbeg, salbeg, dyebeg, umobeg, vmobeg;
+  f32* amobeg;
+  ExactSum uuebeg, vvebeg, ppebeg, bbebeg;
+  ExactSum volout, balacc2, balacc1;
+  f32 *umoout, *vmoout;  // no stage adds to the momenta: they stay 0
+  ExactSum uueout, vveout, ppeout, bbeout;
   i32* count;
   i32* first;
   i32* open;
@@ -78,7 +145,7 @@ struct BalanceSet {
   int wide_bit;         // this file's bit of BALWIDEWARN
   // The level terms of the interval (water, salt, dye and the four energies, in the order of
   // Contents): what changed in the domain that no flow carried.
-  f32* const* corr;
+  ExactSum corr[7];
 };
 BalanceSet main_balance_set();
 BalanceSet even_balance_set();
@@ -91,13 +158,27 @@ struct Contents {
   f32 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
 };
 Contents domain_contents(bool previous_level);
-// The same sums in 8 bytes, for the differences of two of them.
+// The same sums in 8 bytes, for the differences of two of them and for the errors.
 struct Contents8 {
   f64 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
 };
 Contents8 domain_sums(bool previous_level);
+// The sums kept in 4 bytes.
+Contents single(const Contents8& c);
 // a - b, each difference formed in 8 bytes.
-Contents difference(const Contents8& a, const Contents8& b);
+Contents8 difference(const Contents8& a, const Contents8& b);
+
+// What the flux stages of a three-level set take out of the domain in one pass, as rates:
+// water, salt, dye and the potential and buoyancy energies.
+struct PassFluxes {
+  f64 vol = 0, sal = 0, dye = 0, ppe = 0, bbe = 0;
+};
+PassFluxes boundary_fluxes();  // through the concentration open boundaries (stage 2)
+PassFluxes source_fluxes();    // by sources, structures and pairs (stage 3)
+// Adds fluxes at weight w to a set's out sums.
+void book_fluxes(const BalanceSet& b, const PassFluxes& f, f64 w);
+// Sets a set's start totals to what the domain holds (c).
+void set_start(const BalanceSet& b, const Contents8& c);
 
 // What the domain holds of one class, summed in 8 bytes: in the water column (concentration
 // times water volume of every layer) and in the bed (mass per unit area of every bed layer
@@ -124,33 +205,47 @@ inline f64 bed_volume() {
   return sum;
 }
 
-// The open-boundary and source stages of a three-level set at half weight, for the first step
-// of a cold start: one two-level pass over DT. The even and odd sets scale their rates by 2 DT;
-// the main set's rates over DT move the mean of the two newest levels, of which this pass
-// moves only the newer one.
-void half_fluxes(const BalanceSet& b);
-
 // What the domain holds at the current level less what it holds at the previous one. The main
-// set and the budget follow the mean of the two levels, and book half of this at the start and
-// at the end of an interval to reach the current level itself.
-Contents level_offset();
+// set and the budget follow the mean of the two newest levels, and book half of this at the start
+// and at the end of an interval to reach the current level itself.
+Contents8 level_offset();
 
 // Books into a set the share of what a correction pass changed (d, after minus before).
-void book_correction(const BalanceSet& b, const Contents& d, f32 share);
+void book_correction(const BalanceSet& b, const Contents8& d, f64 share);
 
 // The budget's per-layer bed sums: the bed mass per unit area of all cohesive and of all
 // non-cohesive classes, weighted by WQBCMASK when masked (kept apart from the bed model's own
 // layer totals, which later writers of the step read).
 void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, bool masked);
 
-// What the domain holds for the budgets: water, salt, bed and suspended sediment.
+// What the domain holds for the budgets, in 8 bytes: water, salt, bed and suspended sediment.
 struct BudgetTotals {
-  f32 vol, sal, bed, column;
+  f64 vol, sal, bed, column;
 };
 BudgetTotals budget_totals(bool masked_bed);
 // The budget's open-boundary and source stages at half weight (the first step of a cold
 // start, as the balance's main set).
 void budget_half_fluxes();
+
+// The sums of the budget, each with its remainder.
+inline ExactSum budget_volmbeg() { return exact(VOLMBEG, VOLMBEGREM); }
+inline ExactSum budget_smassbeg() { return exact(SMASSBEG, SMASSBEGREM); }
+inline ExactSum budget_bsedbeg() { return exact(BSEDBEG, BSEDBEGREM); }
+inline ExactSum budget_ssedbeg() { return exact(SSEDBEG, SSEDBEGREM); }
+inline ExactSum budget_sedbeg() { return exact(SEDBEG, SEDBEGREM); }
+inline ExactSum budget_volmin() { return exact(VOLMIN, VOLMINREM); }
+inline ExactSum budget_volmout() { return exact(VOLMOUT, VOLMOUTREM); }
+inline ExactSum budget_smassin() { return exact(SMASSIN, SMASSINREM); }
+inline ExactSum budget_smassout() { return exact(SMASSOUT, SMASSOUTREM); }
+inline ExactSum budget_sedin() { return exact(SEDIN, SEDINREM); }
+inline ExactSum budget_sedout() { return exact(SEDOUT, SEDOUTREM); }
+inline ExactSum budget_volmcorr() { return exact(VOLMCORR, VOLMCORRREM); }
+inline ExactSum budget_smasscorr() { return exact(SMASSCORR, SMASSCORRREM); }
+
+// At the end of a run: closes the interval of a three-level set, or the budget period, that
+// holds steps not yet reported, as a shorter last one ending at step last_step.
+void close_balance_set_at_run_end(const BalanceSet& b, i32 last_step);
+void close_budget_at_run_end(i32 last_step);
 
 // Bits of BALWIDEWARN, one per report file.
 enum WideBit : int {

@@ -4,38 +4,107 @@
 #include "common/common.hpp"
 
 namespace kova {
-namespace {
-
-// The level terms of each set, in the order of Contents.
-f32* const kMainCorr[7] = {&VOLCORR, &SALCORR, &DYECORR, &UUECORR, &VVECORR, &PPECORR, &BBECORR};
-f32* const kEvenCorr[7] = {&VOLCORRE, &SALCORRE, &DYECORRE, &UUECORRE,
-                           &VVECORRE, &PPECORRE, &BBECORRE};
-f32* const kOddCorr[7] = {&VOLCORRO, &SALCORRO, &DYECORRO, &UUECORRO,
-                          &VVECORRO, &PPECORRO, &BBECORRO};
-
-}  // namespace
 
 BalanceSet main_balance_set() {
-  return {&VOLBEG, &SALBEG, &DYEBEG, &UMOBEG,    &VMOBEG,    &AMOBEG,   &UUEBEG,   &VVEBEG,
-          &PPEBEG, &BBEBEG, &VOLOUT, &BALACC2,   &BALACC1,   &UMOOUT,   &VMOOUT,   &UUEOUT,
-          &VVEOUT, &PPEOUT, &BBEOUT, &BAL5COUNT, &BAL5FIRST, &BAL5OPEN, "BAL.OUT", "",
-          DT,      NAVGINT, false,   kWideBal,   kMainCorr};
+  return {exact(VOLBEG, VOLBEGREM),
+          exact(SALBEG, SALBEGREM),
+          exact(DYEBEG, DYEBEGREM),
+          exact(UMOBEG, UMOBEGREM),
+          exact(VMOBEG, VMOBEGREM),
+          &AMOBEG,
+          exact(UUEBEG, UUEBEGREM),
+          exact(VVEBEG, VVEBEGREM),
+          exact(PPEBEG, PPEBEGREM),
+          exact(BBEBEG, BBEBEGREM),
+          exact(VOLOUT, VOLOUTREM),
+          exact(BALACC2, BALACC2REM),
+          exact(BALACC1, BALACC1REM),
+          &UMOOUT,
+          &VMOOUT,
+          exact(UUEOUT, UUEOUTREM),
+          exact(VVEOUT, VVEOUTREM),
+          exact(PPEOUT, PPEOUTREM),
+          exact(BBEOUT, BBEOUTREM),
+          &BAL5COUNT,
+          &BAL5FIRST,
+          &BAL5OPEN,
+          "BAL.OUT",
+          "",
+          DT,
+          NAVGINT,
+          false,
+          kWideBal,
+          {exact(VOLCORR, VOLCORRREM), exact(SALCORR, SALCORRREM), exact(DYECORR, DYECORRREM),
+           exact(UUECORR, UUECORRREM), exact(VVECORR, VVECORRREM), exact(PPECORR, PPECORRREM),
+           exact(BBECORR, BBECORRREM)}};
 }
 
 BalanceSet even_balance_set() {
-  return {&VOLBEGE,  &SALBEGE,     &DYEBEGE,      &UMOBEGE,    &VMOBEGE,   &AMOBEGE,
-          &UUEBEGE,  &VVEBEGE,     &PPEBEGE,      &BBEBEGE,    &VOLOUTE,   &BALACC2E,
-          &BALACC1E, &UMOOUTE,     &VMOOUTE,      &UUEOUTE,    &VVEOUTE,   &PPEOUTE,
-          &BBEOUTE,  &CBALEVCOUNT, &CBALEV5FIRST, &CBALEVOPEN, "BALE.OUT", "E",
-          DTTWICE,   NAVGINT / 2,  true,          kWideBale,   kEvenCorr};
+  return {exact(VOLBEGE, VOLBEGEREM),
+          exact(SALBEGE, SALBEGEREM),
+          exact(DYEBEGE, DYEBEGEREM),
+          exact(UMOBEGE, UMOBEGEREM),
+          exact(VMOBEGE, VMOBEGEREM),
+          &AMOBEGE,
+          exact(UUEBEGE, UUEBEGEREM),
+          exact(VVEBEGE, VVEBEGEREM),
+          exact(PPEBEGE, PPEBEGEREM),
+          exact(BBEBEGE, BBEBEGEREM),
+          exact(VOLOUTE, VOLOUTEREM),
+          exact(BALACC2E, BALACC2EREM),
+          exact(BALACC1E, BALACC1EREM),
+          &UMOOUTE,
+          &VMOOUTE,
+          exact(UUEOUTE, UUEOUTEREM),
+          exact(VVEOUTE, VVEOUTEREM),
+          exact(PPEOUTE, PPEOUTEREM),
+          exact(BBEOUTE, BBEOUTEREM),
+          &CBALEVCOUNT,
+          &CBALEV5FIRST,
+          &CBALEVOPEN,
+          "BALE.OUT",
+          "E",
+          DTTWICE,
+          NAVGINT / 2,
+          true,
+          kWideBale,
+          {exact(VOLCORRE, VOLCORREREM), exact(SALCORRE, SALCORREREM), exact(DYECORRE, DYECORREREM),
+           exact(UUECORRE, UUECORREREM), exact(VVECORRE, VVECORREREM), exact(PPECORRE, PPECORREREM),
+           exact(BBECORRE, BBECORREREM)}};
 }
 
 BalanceSet odd_balance_set() {
-  return {&VOLBEGO,  &SALBEGO,     &DYEBEGO,      &UMOBEGO,    &VMOBEGO,   &AMOBEGO,
-          &UUEBEGO,  &VVEBEGO,     &PPEBEGO,      &BBEBEGO,    &VOLOUTO,   &BALACC2O,
-          &BALACC1O, &UMOOUTO,     &VMOOUTO,      &UUEOUTO,    &VVEOUTO,   &PPEOUTO,
-          &BBEOUTO,  &CBALODCOUNT, &CBALOD5FIRST, &CBALODOPEN, "BALO.OUT", "O",
-          DTTWICE,   NAVGINT / 2,  true,          kWideBalo,   kOddCorr};
+  return {exact(VOLBEGO, VOLBEGOREM),
+          exact(SALBEGO, SALBEGOREM),
+          exact(DYEBEGO, DYEBEGOREM),
+          exact(UMOBEGO, UMOBEGOREM),
+          exact(VMOBEGO, VMOBEGOREM),
+          &AMOBEGO,
+          exact(UUEBEGO, UUEBEGOREM),
+          exact(VVEBEGO, VVEBEGOREM),
+          exact(PPEBEGO, PPEBEGOREM),
+          exact(BBEBEGO, BBEBEGOREM),
+          exact(VOLOUTO, VOLOUTOREM),
+          exact(BALACC2O, BALACC2OREM),
+          exact(BALACC1O, BALACC1OREM),
+          &UMOOUTO,
+          &VMOOUTO,
+          exact(UUEOUTO, UUEOUTOREM),
+          exact(VVEOUTO, VVEOUTOREM),
+          exact(PPEOUTO, PPEOUTOREM),
+          exact(BBEOUTO, BBEOUTOREM),
+          &CBALODCOUNT,
+          &CBALOD5FIRST,
+          &CBALODOPEN,
+          "BALO.OUT",
+          "O",
+          DTTWICE,
+          NAVGINT / 2,
+          true,
+          kWideBalo,
+          {exact(VOLCORRO, VOLCORROREM), exact(SALCORRO, SALCORROREM), exact(DYECORRO, DYECORROREM),
+           exact(UUECORRO, UUECORROREM), exact(VVECORRO, VVECORROREM), exact(PPECORRO, PPECORROREM),
+           exact(BBECORRO, BBECORROREM)}};
 }
 
 BalanceReport::BalanceReport(std::string_view name, i32& first, int wide_bit)

@@ -16,6 +16,7 @@ void BAL2T3A();                  // sources, dry losses, structures, withdrawal/
 void BAL2T3B(const i32& bedup);  // bed exchange and bed change, when the bed was updated
 void BAL2T4();                   // stress, buoyancy-flux and shear work
 void BAL2T5();                   // step count; interval totals and the report at its end
+void bal2t_close_at_run_end();   // the run's last steps after the last whole interval
 
 // ---- Three-time-level balance: main set (BAL.OUT), even steps (BALE.OUT), odd (BALO.OUT).
 void CALBAL1();

@@ -31,6 +31,7 @@ struct LevelChanges {
   Contents8 before_sediment;           // what the pass held before its sediment step
   Contents8 before_sediment_previous;  // the previous level before the sediment step
   bool ended[2] = {false, false};
+  i32 last[2] = {0, 0};   // the last step of each parity
   Contents8 end[2];       // what the last step of each parity (the run's step mod 2) left
   Contents8 main_end[2];  // the level the main set and the budget start that parity's step from
 };
@@ -38,11 +39,11 @@ state::RunWork<LevelChanges> kept_levels{"balances level changes"};
 
 // Books a change of the levels of the step's parity into the main set and the budget: half of
 // it, as their sums of flows over DT move with the mean of the two newest levels.
-void book_level_change_main(const Contents& d) {
-  if (BALANCESWITCH >= 1) book_correction(main_balance_set(), d, 0.5f);
+void book_level_change_main(const Contents8& d) {
+  if (BALANCESWITCH >= 1) book_correction(main_balance_set(), d, 0.5);
   if (BUDGETSWITCH > 0) {
-    VOLMCORR += 0.5f * d.vol;
-    SMASSCORR += 0.5f * d.sal;
+    budget_volmcorr().add(0.5 * d.vol);
+    budget_smasscorr().add(0.5 * d.sal);
   }
 }
 
@@ -51,9 +52,9 @@ BalanceSet parity_set() { return odd_run_step() ? odd_balance_set() : even_balan
 
 // Books what a pass's own level changed that no flow carried: into the main set and the budget
 // half of it, into the set of the step's parity all.
-void book_pass_change(const Contents& d) {
+void book_pass_change(const Contents8& d) {
   book_level_change_main(d);
-  if (BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
+  if (BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0);
 }
 
 // Stage 1 of the three-level sets and the budget at the top of a step, with the level this
@@ -61,20 +62,18 @@ void book_pass_change(const Contents& d) {
 // with. The main set and the budget start from the current level and book the change only
 // while their interval runs (one that starts now takes the levels as they are); the set of the
 // step's parity books all of it, and one that starts now starts from what its last interval
-// ended with, so that its intervals join.
+// ended with, so that its intervals join. It runs on every step, a step with a correction pass
+// too: a period that starts there books the step's leapfrog flows and what its correction pass
+// changed, so that every step falls into the row of its period whatever the period's length.
 void start_three_level() {
   LevelChanges& w = *kept_levels;
   const int p = odd_run_step() ? 1 : 0;
   const bool jump = w.ended[p] && !hdmt_cold_first_step();
   const Contents8 start = jump ? domain_sums(true) : Contents8{};
-  const Contents d = jump ? difference(start, w.end[p]) : Contents{};
+  const Contents8 d = jump ? difference(start, w.end[p]) : Contents8{};
   // The main set and the budget booked a change the sediment step made to this level when it
   // made it: what is left of the jump for them is counted from that level.
   if (jump) book_level_change_main(difference(start, w.main_end[p]));
-  if (NBALCOUNT == NBALSTEPS) {
-    if (jump && BALANCESWITCH >= 1) book_correction(parity_set(), d, 1.0f);
-    return;
-  }
   if (BALANCESWITCH >= 1) {
     CALBAL1();
     const BalanceSet s = parity_set();
@@ -83,20 +82,8 @@ void start_three_level() {
       CBALOD1();
     else
       CBALEV1();
-    if (jump && was_open == 0 && *s.open == 1) {
-      const Contents e = difference(w.end[p], Contents8{});
-      *s.volbeg = e.vol;
-      *s.salbeg = e.sal;
-      *s.dyebeg = e.dye;
-      *s.umobeg = e.umo;
-      *s.vmobeg = e.vmo;
-      *s.amobeg = std::sqrt(e.umo * e.umo + e.vmo * e.vmo);
-      *s.uuebeg = e.uue;
-      *s.vvebeg = e.vve;
-      *s.ppebeg = e.ppe;
-      *s.bbebeg = e.bbe;
-    }
-    if (jump) book_correction(s, d, 1.0f);
+    if (jump && was_open == 0 && *s.open == 1) set_start(s, w.end[p]);
+    if (jump) book_correction(s, d, 1.0);
   }
   if (BUDGETSWITCH > 0) BUDGET1();
 }
@@ -111,6 +98,7 @@ void level_end() {
   w.end[p] = now;
   w.main_end[p] = now;
   w.ended[p] = true;
+  w.last[p] = run_step();
 }
 
 // A pass whose flows the sets book: a leapfrog pass, or the two-level pass of a cold start's
@@ -155,8 +143,11 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
     const bool cold = hdmt_cold_first_step();
     if (!booked_pass(istl)) return;
     if (bal && cold) {
-      half_fluxes(main_balance_set());
-      half_fluxes(odd_balance_set());
+      const PassFluxes b = boundary_fluxes(), s = source_fluxes();
+      for (const BalanceSet& set : {main_balance_set(), odd_balance_set()}) {
+        book_fluxes(set, b, 0.5);
+        book_fluxes(set, s, 0.5);
+      }
     } else if (bal) {
       CALBAL2();
       CALBAL3();
@@ -176,7 +167,7 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
     }
     // The multi-class bed's load carried out of the counted cells, as a rate over DT.
     for (i32 ns = 1; BUDGETSWITCH >= 1 && bed_updated && SEDZLJON && ns <= NSED; ++ns)
-      SEDOUT += f32(zlj::class_bedload_out(ns) / DT);
+      budget_sedout().add(zlj::class_bedload_out(ns) / DT);
   } else if (bal) {
     BAL2T2();
     const i32 flag = bed_updated ? 1 : 0;
@@ -206,11 +197,6 @@ void balances_check_input(const StepCall& c) {
     log_warning(
         " WARNING: NAVGINT = 1 (CARD C7 VALUE 9): THE EVEN- AND ODD-STEP BALANCES "
         "BALE.OUT AND BALO.OUT NEVER REPORT",
-        true);
-  if (!two_level(c) && (bal || bud) && NBALSTEPS == 1)
-    log_warning(
-        " WARNING: NBALSTEPS = 1 (CARD C7 VALUE 6): EVERY STEP HAS A CORRECTION PASS, "
-        "SO NO BALANCE OR BUDGET INTERVAL EVER STARTS",
         true);
   if (two_level(c) && BUDGETSWITCH >= 1)
     log_warning(" WARNING: BUDGETSWITCH = " + std::to_string(BUDGETSWITCH) +
@@ -286,7 +272,19 @@ void balances_work(Stage s, StepCall& c) {
 }
 
 void balances_end(const StepCall& c) {
-  if (two_level(c) && BALANCESWITCH >= 1) BAL2T5();
+  if (two_level(c)) {
+    if (BALANCESWITCH >= 1) bal2t_close_at_run_end();
+    return;
+  }
+  // The steps after the last whole interval of each set and budget make a last, shorter one.
+  const LevelChanges& w = *kept_levels;
+  const i32 last = std::max(w.last[0], w.last[1]);
+  if (BALANCESWITCH >= 1) {
+    close_balance_set_at_run_end(main_balance_set(), last);
+    close_balance_set_at_run_end(even_balance_set(), w.last[0]);
+    close_balance_set_at_run_end(odd_balance_set(), w.last[1]);
+  }
+  if (BUDGETSWITCH > 0) close_budget_at_run_end(last);
 }
 
 }  // namespace kova

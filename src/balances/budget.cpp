@@ -25,8 +25,8 @@ void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, b
 
 BudgetTotals budget_totals(bool masked_bed) {
   // Water and salt as the balance sums them, so that a budget period and the balance's main
-  // set report the same water; the sediment in 8 bytes, kept in 4.
-  const Contents c = domain_contents(false);
+  // set report the same water.
+  const Contents8 c = domain_sums(false);
   budget_bed_layers(SEDB, SNDB, masked_bed);
   f64 bed = 0.0, column = 0.0;
   const f32 coh = SEDZLJON ? 0.0f : 1.0f;  // the multi-class bed's classes from its own layers
@@ -36,45 +36,42 @@ BudgetTotals budget_totals(bool masked_bed) {
   for (i32 ns = 1; SEDZLJON && ns <= NSED; ++ns) bed += class_bed_mass(SEDB, ns);
   for (i32 ns = 1; ns <= NSED; ++ns) column += class_column_mass(SED, ns);
   for (i32 nx = 1; nx <= NSND; ++nx) column += class_column_mass(SND, nx);
-  return {c.vol, c.sal, f32(bed), f32(column)};
-}
-
-void budget_half_fluxes() {
-  f32* const sums[6] = {&VOLMOUT, &SMASSOUT, &SEDOUT, &VOLMIN, &SMASSIN, &SEDIN};
-  f32 kept[6];
-  for (int q = 0; q < 6; ++q) {
-    kept[q] = *sums[q];
-    *sums[q] = 0.0f;
-  }
-  BUDGET2();
-  BUDGET3();
-  for (int q = 0; q < 6; ++q) *sums[q] = kept[q] + 0.5f * *sums[q];
+  return {c.vol, c.sal, bed, column};
 }
 
 void BUDGET1() {
   if (BUD5COUNT > 1) return;
-  SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN = 0.0f;
+  for (const ExactSum& s : {budget_sedin(), budget_sedout(), budget_volmout(), budget_smassout(),
+                            budget_volmin(), budget_smassin()})
+    s.clear();
   // The period starts from the level the balance's main set starts from, and books as it
   // does the offset of that level from the mean of the two newest.
-  const Contents d = level_offset();
-  VOLMCORR = -0.5f * d.vol;
-  SMASSCORR = -0.5f * d.sal;
+  const Contents8 d = level_offset();
+  budget_volmcorr().set(-0.5 * d.vol);
+  budget_smasscorr().set(-0.5 * d.sal);
   const BudgetTotals t = budget_totals(false);
-  VOLMBEG = t.vol;
-  SMASSBEG = t.sal;
-  BSEDBEG = t.bed;
-  SSEDBEG = t.column;
-  SEDBEG = BSEDBEG + SSEDBEG;
+  budget_volmbeg().set(t.vol);
+  budget_smassbeg().set(t.sal);
+  budget_bsedbeg().set(t.bed);
+  budget_ssedbeg().set(t.column);
+  budget_sedbeg().set(t.bed + t.column);
   BUD5OPEN = 1;
 }
 
 namespace {
 
+// What the boundaries and the sources of one pass move, as rates: each term formed in 4 bytes,
+// the pass's sums in 8.
+struct BudgetFluxes {
+  f64 volout = 0, salout = 0, sedout = 0, volin = 0, salin = 0, sedin = 0;
+};
+
 // One side of the concentration open boundaries, for the salt and the sediment: sign +1 where a
 // positive flow leaves the domain; a positive flow comes from cell `pos`, a negative one from
 // `neg`, one of them the interior cell.
 template <class Cells, class Flow>
-void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, f32 sign) {
+void budget_side(BudgetFluxes& s, i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow,
+                 f32 sign) {
   const FaceCarry sal{SAL, SAL1, GRP_SAL};
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k);
@@ -89,11 +86,11 @@ void budget_side(i32 count, const FArray<i32, 1>& list, Cells cells, Flow flow, 
       const auto carried = [&](const FaceCarry& c) {
         return sign * (qo * c.out(in, k) * dk) + sign * (qi * c.in(in, bc, k) * dk);
       };
-      SMASSOUT += carried(sal);
+      s.salout += carried(sal);
       for (i32 ns = 1; ns <= NSED; ++ns)
-        SEDOUT += carried(FaceCarry{LayerField(SED, ns), LayerField(SED1, ns), GRP_SED});
+        s.sedout += carried(FaceCarry{LayerField(SED, ns), LayerField(SED1, ns), GRP_SED});
       for (i32 nx = 1; nx <= NSND; ++nx)
-        SEDOUT += carried(FaceCarry{LayerField(SND, nx), LayerField(SND1, nx), GRP_SND});
+        s.sedout += carried(FaceCarry{LayerField(SND, nx), LayerField(SND1, nx), GRP_SND});
     }
   }
 }
@@ -111,7 +108,7 @@ bool counted(i32 l) { return l >= 2 && l <= LA && CELLSWITCH(l) != 0.0f; }
 // list, south, west, east and north) that it shares with a counted cell, whatever the
 // concentration boundaries. The depths of the boundary cells follow the boundary, so their
 // water is not counted, and nothing else crosses into or out of the counted cells.
-void budget_boundary_water() {
+void budget_boundary_water(BudgetFluxes& s) {
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k);
     for (i32 m = 1; m <= NOPENBC; ++m) {
@@ -122,10 +119,10 @@ void budget_boundary_water() {
       const i32 ln = LJPLUS(l);
       // West and south faces: a positive flow enters the boundary cell; east and north: it
       // leaves it.
-      if (counted(l - 1)) VOLMOUT += QXTRAN(l, k) * dk;
-      if (counted(l + 1)) VOLMOUT -= QXTRAN(l + 1, k) * dk;
-      if (counted(LJMINUS(l))) VOLMOUT += QYTRAN(l, k) * dk;
-      if (counted(ln)) VOLMOUT -= QYTRAN(ln, k) * dk;
+      if (counted(l - 1)) s.volout += QXTRAN(l, k) * dk;
+      if (counted(l + 1)) s.volout -= QXTRAN(l + 1, k) * dk;
+      if (counted(LJMINUS(l))) s.volout += QYTRAN(l, k) * dk;
+      if (counted(ln)) s.volout -= QYTRAN(ln, k) * dk;
     }
   }
 }
@@ -133,7 +130,7 @@ void budget_boundary_water() {
 // What sources, structures and pairs bring of one constituent: cs the concentration an
 // inflow takes along when it has none of its own, co the one an outflow carries away.
 template <class Field>
-void budget_sources(f32& acc, const Field& cs, const Field& co, i32 m) {
+void budget_sources(f64& acc, const Field& cs, const Field& co, i32 m) {
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = cs(l, k);
   for (i32 n = 1; n <= NQSIJ; ++n) {
@@ -171,48 +168,70 @@ struct ClassField {
   f32 operator()(i32 l, i32 k) const { return a(l, k, n); }
 };
 
-}  // namespace
-
-void BUDGET2() {
-  budget_boundary_water();
+BudgetFluxes boundary_budget() {
+  BudgetFluxes s;
+  budget_boundary_water(s);
   budget_side(
-      NCBS, OBCCL1,
+      s, NCBS, OBCCL1,
       [](i32 l) {
         return Pair{l, LJPLUS(l)};
       },
       [](i32 l, i32 k) { return QYTRAN(LJPLUS(l), k); }, -1.0f);
   budget_side(
-      NCBW, OBCCL2,
+      s, NCBW, OBCCL2,
       [](i32 l) {
         return Pair{l, l + 1};
       },
       [](i32 l, i32 k) { return QXTRAN(l + 1, k); }, -1.0f);
   budget_side(
-      NCBE, OBCCL3,
+      s, NCBE, OBCCL3,
       [](i32 l) {
         return Pair{l - 1, l};
       },
       [](i32 l, i32 k) { return QXTRAN(l, k); }, 1.0f);
   budget_side(
-      NCBN, OBCCL4,
+      s, NCBN, OBCCL4,
       [](i32 l) {
         return Pair{LJMINUS(l), l};
       },
       [](i32 l, i32 k) { return QYTRAN(l, k); }, 1.0f);
+  return s;
 }
 
-void BUDGET3() {
+BudgetFluxes source_budget() {
+  BudgetFluxes s;
   // The sources of the counted cells: one in an elevation open-boundary cell does not reach
   // them (the boundary sets that cell's depth).
-  for (i32 l = 2; l <= LA; ++l) VOLMIN += CELLSWITCH(l) * QSUMCELL(l);
+  for (i32 l = 2; l <= LA; ++l) s.volin += CELLSWITCH(l) * QSUMCELL(l);
   // Outflows leave at the current level, as the transport step's sources take them.
-  if (ISTRAN(1) > 0) budget_sources(SMASSIN, SAL, SAL, 1);
+  if (ISTRAN(1) > 0) budget_sources(s.salin, SAL, SAL, 1);
   if (ISTRAN(6) > 0)
     for (i32 ns = 1; ns <= NSED; ++ns)
-      budget_sources(SEDIN, ClassField{SED, ns}, ClassField{SED, ns}, SEDCONIDX(ns));
+      budget_sources(s.sedin, ClassField{SED, ns}, ClassField{SED, ns}, SEDCONIDX(ns));
   if (ISTRAN(7) > 0)
     for (i32 nx = 1; nx <= NSND; ++nx)
-      budget_sources(SEDIN, ClassField{SND, nx}, ClassField{SND, nx}, SNDCONIDX(nx));
+      budget_sources(s.sedin, ClassField{SND, nx}, ClassField{SND, nx}, SNDCONIDX(nx));
+  return s;
+}
+
+void book(const BudgetFluxes& f, f64 w) {
+  budget_volmout().add(w * f.volout);
+  budget_smassout().add(w * f.salout);
+  budget_sedout().add(w * f.sedout);
+  budget_volmin().add(w * f.volin);
+  budget_smassin().add(w * f.salin);
+  budget_sedin().add(w * f.sedin);
+}
+
+}  // namespace
+
+void BUDGET2() { book(boundary_budget(), 1.0); }
+
+void BUDGET3() { book(source_budget(), 1.0); }
+
+void budget_half_fluxes() {
+  book(boundary_budget(), 0.5);
+  book(source_budget(), 0.5);
 }
 
 }  // namespace kova

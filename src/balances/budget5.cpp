@@ -88,41 +88,39 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
   sal.empty(1);
 }
 
-}  // namespace
-
-void BUDGET5() {
-  if (BUD5OPEN == 0) return;  // no period started yet: the next stage 1 starts one
-  if (BUD5COUNT != NAVGINT) {
-    BUD5COUNT += 1;
-    return;
-  }
-  const Contents d = level_offset();
-  VOLMCORR += 0.5f * d.vol;
-  SMASSCORR += 0.5f * d.sal;
+// Closes the budget period at the step `at`: the end totals, the in and out sums turned into
+// volumes and masses by DT, the balances and errors formed in 8 bytes from the sums and their
+// remainders, and one line appended to each file.
+void close_period(i32 at) {
+  const Contents8 d = level_offset();
+  budget_volmcorr().add(0.5 * d.vol);
+  budget_smasscorr().add(0.5 * d.sal);
   // Every period ends, as the balance's main set does, at the level the step made.
   const BudgetTotals t = budget_totals(true);
-  VOLMEND = t.vol;
-  SMASSEND = t.sal;
-  BSEDEND = t.bed;
-  SSEDEND = t.column;
-  SEDIN = SEDIN * DT;
-  SEDOUT = SEDOUT * DT;
-  VOLMIN = VOLMIN * DT;
-  SMASSIN = SMASSIN * DT;
-  VOLMOUT = VOLMOUT * DT;
-  SMASSOUT = SMASSOUT * DT;
+  VOLMEND = f32(t.vol);
+  SMASSEND = f32(t.sal);
+  BSEDEND = f32(t.bed);
+  SSEDEND = f32(t.column);
+  const f64 dt = DT;
+  for (const ExactSum& s : {budget_sedin(), budget_sedout(), budget_volmin(), budget_smassin()})
+    s.set(dt * s.total());
   // What the level terms added counts as gone in, as in the balance.
-  VOLMOUT -= VOLMCORR;
-  SMASSOUT -= SMASSCORR;
-  SEDBMO = SEDBEG + SEDIN - SEDOUT;
-  const f32 volmbmo = VOLMBEG + VOLMIN - VOLMOUT;
-  const f32 smassbmo = SMASSBEG + SMASSIN - SMASSOUT;
-  SEDEND = SSEDEND + BSEDEND;
-  const f32 volmerr = VOLMEND - volmbmo;
-  const f32 smasserr = SMASSEND - smassbmo;
-  SEDERR = SEDEND - SEDBMO;
-  RSDERDE = SEDEND == 0.0f ? -9999.0f : SEDERR / SEDEND;
-  RSDERDO = (SEDOUT == 0.0f || SEDIN + SEDOUT == 0.0f) ? -9999.0f : SEDERR / (SEDIN + SEDOUT);
+  budget_volmout().set(dt * budget_volmout().total() - budget_volmcorr().total());
+  budget_smassout().set(dt * budget_smassout().total() - budget_smasscorr().total());
+  const f64 sedin = budget_sedin().total(), sedout = budget_sedout().total();
+  const f64 sedbmo = budget_sedbeg().total() + sedin - sedout;
+  const f64 volmbmo = budget_volmbeg().total() + budget_volmin().total() - budget_volmout().total();
+  const f64 smassbmo =
+      budget_smassbeg().total() + budget_smassin().total() - budget_smassout().total();
+  const f64 sedend = t.column + t.bed;
+  const f64 volmerr = t.vol - volmbmo;
+  const f64 smasserr = t.sal - smassbmo;
+  const f64 sederr = sedend - sedbmo;
+  SEDBMO = f32(sedbmo);
+  SEDEND = f32(sedend);
+  SEDERR = f32(sederr);
+  RSDERDE = f32(ratio8(sederr, sedend, -9999.0));
+  RSDERDO = f32((sedout == 0.0 || sedin + sedout == 0.0) ? -9999.0 : sederr / (sedin + sedout));
 
   const i32 first = BUDGET5FIRST;
   i32 flags[3] = {first, first, first};
@@ -133,7 +131,7 @@ void BUDGET5() {
   if (first == 1) headers(sed_file, vol_file, sal_file);
   {
     Fmt f("(1X,I9,10(2X,F14.6))");
-    f << run_step();
+    f << at;
     const std::pair<const char*, f32> v[10] = {
         {"BSEDBEG", BSEDBEG}, {"SSEDBEG", SSEDBEG}, {"SEDIN", SEDIN},     {"SEDOUT", SEDOUT},
         {"SEDBMO", SEDBMO},   {"BSEDEND", BSEDEND}, {"SSEDEND", SSEDEND}, {"SEDERR", SEDERR},
@@ -141,29 +139,46 @@ void BUDGET5() {
     for (const auto& [name, x] : v) sed_file.value(f, x, name, "(F14.6)");
     sed_file.write(f);
   }
-  const auto line6 = [](BalanceReport& r, const std::pair<const char*, f32>(&v)[6]) {
+  const auto line6 = [at](BalanceReport& r, const std::pair<const char*, f32>(&v)[6]) {
     Fmt f("(1X,I9,6(2X,F14.6))");
-    f << run_step();
+    f << at;
     for (const auto& [name, x] : v) r.value(f, x, name, "(F14.6)");
     r.write(f);
   };
   line6(vol_file, {{"VOLMBEG", VOLMBEG},
                    {"VOLMIN", VOLMIN},
                    {"VOLMOUT", VOLMOUT},
-                   {"VOLMBMO", volmbmo},
+                   {"VOLMBMO", f32(volmbmo)},
                    {"VOLMEND", VOLMEND},
-                   {"VOLMERR", volmerr}});
+                   {"VOLMERR", f32(volmerr)}});
   line6(sal_file, {{"SMASSBEG", SMASSBEG},
                    {"SMASSIN", SMASSIN},
                    {"SMASSOUT", SMASSOUT},
-                   {"SMASSBMO", smassbmo},
+                   {"SMASSBMO", f32(smassbmo)},
                    {"SMASSEND", SMASSEND},
-                   {"SMASSERR", smasserr}});
+                   {"SMASSERR", f32(smasserr)}});
   sed_file.close();
   vol_file.close();
   sal_file.close();
   BUD5COUNT = 1;
   BUD5OPEN = 0;
+}
+
+}  // namespace
+
+void BUDGET5() {
+  if (BUD5OPEN == 0) return;  // no period started yet: the next stage 1 starts one
+  if (BUD5COUNT != NAVGINT) {
+    BUD5COUNT += 1;
+    return;
+  }
+  close_period(run_step());
+}
+
+void close_budget_at_run_end(i32 last_step) {
+  // An open period has counted one more than the steps it holds.
+  if (BUD5OPEN == 0 || NAVGINT < 1 || BUD5COUNT < 2) return;
+  close_period(last_step);
 }
 
 }  // namespace kova

@@ -57,52 +57,65 @@ Contents8 domain_sums(bool prev) {
   return Contents8{vol, sl, dy, umo, vmo, uue, vve, ppe, bbe};
 }
 
-Contents domain_contents(bool prev) {
-  const Contents8 c = domain_sums(prev);
+Contents single(const Contents8& c) {
   return {f32(c.vol), f32(c.sal), f32(c.dye), f32(c.umo), f32(c.vmo),
           f32(c.uue), f32(c.vve), f32(c.ppe), f32(c.bbe)};
 }
 
-Contents difference(const Contents8& a, const Contents8& b) {
-  return {f32(a.vol - b.vol), f32(a.sal - b.sal), f32(a.dye - b.dye),
-          f32(a.umo - b.umo), f32(a.vmo - b.vmo), f32(a.uue - b.uue),
-          f32(a.vve - b.vve), f32(a.ppe - b.ppe), f32(a.bbe - b.bbe)};
+Contents domain_contents(bool prev) { return single(domain_sums(prev)); }
+
+Contents8 difference(const Contents8& a, const Contents8& b) {
+  return {a.vol - b.vol, a.sal - b.sal, a.dye - b.dye, a.umo - b.umo, a.vmo - b.vmo,
+          a.uue - b.uue, a.vve - b.vve, a.ppe - b.ppe, a.bbe - b.bbe};
 }
 
-Contents level_offset() { return difference(domain_sums(false), domain_sums(true)); }
+Contents8 level_offset() { return difference(domain_sums(false), domain_sums(true)); }
 
-void book_correction(const BalanceSet& b, const Contents& d, f32 share) {
-  const f32 v[7] = {d.vol, d.sal, d.dye, d.uue, d.vve, d.ppe, d.bbe};
-  for (int q = 0; q < 7; ++q) *b.corr[q] += share * v[q];
+void book_correction(const BalanceSet& b, const Contents8& d, f64 share) {
+  const f64 v[7] = {d.vol, d.sal, d.dye, d.uue, d.vve, d.ppe, d.bbe};
+  for (int q = 0; q < 7; ++q) b.corr[q].add(share * v[q]);
+}
+
+void set_start(const BalanceSet& b, const Contents8& c) {
+  b.volbeg.set(c.vol);
+  b.salbeg.set(c.sal);
+  b.dyebeg.set(c.dye);
+  b.umobeg.set(c.umo);
+  b.vmobeg.set(c.vmo);
+  b.uuebeg.set(c.uue);
+  b.vvebeg.set(c.vve);
+  b.ppebeg.set(c.ppe);
+  b.bbebeg.set(c.bbe);
+  *b.amobeg = f32(std::sqrt(c.umo * c.umo + c.vmo * c.vmo));
+}
+
+void book_fluxes(const BalanceSet& b, const PassFluxes& f, f64 w) {
+  b.volout.add(w * f.vol);
+  b.balacc2.add(w * f.sal);
+  b.balacc1.add(w * f.dye);
+  b.ppeout.add(w * f.ppe);
+  b.bbeout.add(w * f.bbe);
 }
 
 namespace {
 
 void stage1(const BalanceSet& b) {
   if (*b.count > 1) return;
-  const Contents c = domain_contents(b.previous_level);
-  *b.volbeg = c.vol;
-  *b.salbeg = c.sal;
-  *b.dyebeg = c.dye;
-  *b.umobeg = c.umo;
-  *b.vmobeg = c.vmo;
-  *b.uuebeg = c.uue;
-  *b.vvebeg = c.vve;
-  *b.ppebeg = c.ppe;
-  *b.bbebeg = c.bbe;
-  *b.amobeg = std::sqrt(c.umo * c.umo + c.vmo * c.vmo);
-  *b.volout = *b.balacc2 = *b.balacc1 = *b.umoout = *b.vmoout = 0.0f;
-  *b.uueout = *b.vveout = *b.ppeout = *b.bbeout = 0.0f;
-  for (int q = 0; q < 7; ++q) *b.corr[q] = 0.0f;
+  set_start(b, domain_sums(b.previous_level));
+  for (const ExactSum& s : {b.volout, b.balacc2, b.balacc1, b.uueout, b.vveout, b.ppeout, b.bbeout})
+    s.clear();
+  *b.umoout = *b.vmoout = 0.0f;
+  for (const ExactSum& s : b.corr) s.clear();
   // The main set's flows over DT move the mean of the two newest levels: it starts from the
   // current level, half their difference away from that mean.
-  if (!b.previous_level) book_correction(b, level_offset(), -0.5f);
+  if (!b.previous_level) book_correction(b, level_offset(), -0.5);
   *b.open = 1;
 }
 
-// One side of the open boundaries: sense +1 where a positive flow leaves the domain.
+// One side of the open boundaries: sense +1 where a positive flow leaves the domain. Each
+// term is formed in 4 bytes, the pass's sums in 8.
 template <class Interior, class Flow>
-void boundary_side(const BalanceSet& b, i32 count, const FArray<i32, 1>& cells, Interior interior,
+void boundary_side(PassFluxes& s, i32 count, const FArray<i32, 1>& cells, Interior interior,
                    Flow flow, f32 sgn) {
   const FaceCarry sal{SAL, SAL1, GRP_SAL}, dye{DYE, DYE1, GRP_DYE};
   for (i32 k = 1; k <= KC; ++k) {
@@ -112,35 +125,41 @@ void boundary_side(const BalanceSet& b, i32 count, const FArray<i32, 1>& cells, 
       const f32 q = flow(l, i, k);
       const f32 qi = sgn < 0.0f ? std::min(q, 0.0f) : std::max(q, 0.0f);
       const f32 ql = sgn < 0.0f ? std::max(q, 0.0f) : std::min(q, 0.0f);
-      *b.volout += sgn * q * dk;
-      *b.balacc1 += sgn * (qi * dye.out(i, k) + ql * dye.in(i, l, k)) * dk;
-      *b.balacc2 += sgn * (qi * sal.out(i, k) + ql * sal.in(i, l, k)) * dk;
-      *b.ppeout += sgn * q * GRAV * dk *
-                   (0.5f * (BELV(l) + BELV(i)) + 0.125f * (HP(l) + H2P(l) + HP(i) + H2P(i)) * zk);
-      *b.bbeout += sgn * dk * GBUOY *
-                   (qi * (0.5f * HP(i) * zk + BELV(i)) * DENSAUX(i, k) +
-                    ql * (0.5f * HP(l) * zk + BELV(l)) * DENSAUX(l, k));
+      s.vol += sgn * q * dk;
+      s.dye += sgn * (qi * dye.out(i, k) + ql * dye.in(i, l, k)) * dk;
+      s.sal += sgn * (qi * sal.out(i, k) + ql * sal.in(i, l, k)) * dk;
+      s.ppe += sgn * q * GRAV * dk *
+               (0.5f * (BELV(l) + BELV(i)) + 0.125f * (HP(l) + H2P(l) + HP(i) + H2P(i)) * zk);
+      s.bbe += sgn * dk * GBUOY *
+               (qi * (0.5f * HP(i) * zk + BELV(i)) * DENSAUX(i, k) +
+                ql * (0.5f * HP(l) * zk + BELV(l)) * DENSAUX(l, k));
     }
   }
 }
 
-void stage2(const BalanceSet& b) {
+}  // namespace
+
+PassFluxes boundary_fluxes() {
+  PassFluxes s;
   boundary_side(
-      b, NCBS, OBCCL1, [](i32 l) { return LJPLUS(l); },
+      s, NCBS, OBCCL1, [](i32 l) { return LJPLUS(l); },
       [](i32, i32 i, i32 k) { return QYTRAN(i, k); }, -1.0f);
   boundary_side(
-      b, NCBW, OBCCL2, [](i32 l) { return l + 1; }, [](i32, i32 i, i32 k) { return QXTRAN(i, k); },
+      s, NCBW, OBCCL2, [](i32 l) { return l + 1; }, [](i32, i32 i, i32 k) { return QXTRAN(i, k); },
       -1.0f);
   boundary_side(
-      b, NCBE, OBCCL3, [](i32 l) { return l - 1; }, [](i32 l, i32, i32 k) { return QXTRAN(l, k); },
+      s, NCBE, OBCCL3, [](i32 l) { return l - 1; }, [](i32 l, i32, i32 k) { return QXTRAN(l, k); },
       1.0f);
   boundary_side(
-      b, NCBN, OBCCL4, [](i32 l) { return LJMINUS(l); },
+      s, NCBN, OBCCL4, [](i32 l) { return LJMINUS(l); },
       [](i32 l, i32, i32 k) { return QYTRAN(l, k); }, 1.0f);
+  return s;
 }
 
+namespace {
+
 // Salt or dye carried by sources, structures discharging out of the domain and pairs.
-void source_terms(f32& acc, const FArray<f32, 2>& c, i32 ci) {
+void source_terms(f64& acc, const FArray<f32, 2>& c, i32 ci) {
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LC; ++l) CONCSRC(l, k) = c(l, k);
   for (i32 ll = 1; ll <= NQSIJ; ++ll) {
@@ -172,73 +191,64 @@ void source_terms(f32& acc, const FArray<f32, 2>& c, i32 ci) {
   }
 }
 
-void stage3(const BalanceSet& b) {
-  for (i32 l = 2; l <= LA; ++l) *b.volout -= QSUMCELL(l);
-  // The height of the layer centre in the source cell itself.
-  for (i32 k = 1; k <= KC; ++k) {
-    const f32 zk = ZINTF(k) + ZINTF(k - 1);
-    for (i32 ll = 1; ll <= NQSIJ; ++ll) {
-      const i32 l = QSIJL(ll);
-      *b.ppeout -= QSIJBAL(k, ll) * GRAV * (BELV(l) + 0.25f * (HP(l) + H2P(l)) * zk);
-    }
-  }
-  if (ISTRAN(1) > 0) source_terms(*b.balacc2, SAL, 1);
-  if (ISTRAN(3) > 0) source_terms(*b.balacc1, DYE, 3);
-}
-
 void stage4(const BalanceSet& b) {
+  f64 uue = 0.0, vve = 0.0, bbe = 0.0;
   for (i32 l = 2; l <= LA; ++l) {
     const i32 ln = LJPLUS(l);
     const f32 g = 0.5f * CELLSWITCH(l) * CELLAREA(l);
-    *b.uueout += g * (UVEL(l, 1) * HDMTACC3(l) + UVEL(l + 1, 1) * HDMTACC3(l + 1) -
-                      UVEL(l, KC) * WINDSTRY(l) - UVEL(l + 1, KC) * WINDSTRY(l + 1));
-    *b.vveout += g * (VVEL(l, 1) * HDMTACC1(l) + VVEL(ln, 1) * HDMTACC1(ln) -
-                      VVEL(l, KC) * WINDSTRX(l) - VVEL(ln, KC) * WINDSTRX(ln));
+    uue += g * (UVEL(l, 1) * HDMTACC3(l) + UVEL(l + 1, 1) * HDMTACC3(l + 1) -
+                UVEL(l, KC) * WINDSTRY(l) - UVEL(l + 1, KC) * WINDSTRY(l + 1));
+    vve += g * (VVEL(l, 1) * HDMTACC1(l) + VVEL(ln, 1) * HDMTACC1(ln) - VVEL(l, KC) * WINDSTRX(l) -
+                VVEL(ln, KC) * WINDSTRX(ln));
   }
   // Interior interfaces only: a single layer has none.
   for (i32 k = 1; k <= KC - 1; ++k) {
     for (i32 l = 2; l <= LA; ++l)
-      *b.bbeout +=
-          WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) * (BUOY(l, k + 1) - BUOY(l, k));
+      bbe += WQBCMASK(l) * CELLAREA(l) * HP(l) * GBUOY * AB(l, k) * (BUOY(l, k + 1) - BUOY(l, k));
     const f32 d = LAYERFRAC(k + 1) + LAYERFRAC(k);
     for (i32 l = 2; l <= LA; ++l) {
       const i32 ln = LJPLUS(l);
       const f32 v = 2.0f * CELLSWITCH(l) * CELLAREA(l) * AV(l, k);
       const f32 du = 0.5f * (UVEL(l, k + 1) + UVEL(l + 1, k + 1) - UVEL(l, k) - UVEL(l + 1, k));
       const f32 dv = 0.5f * (VVEL(l, k + 1) + VVEL(ln, k + 1) - VVEL(l, k) - VVEL(ln, k));
-      *b.uueout += v * (du * du) / d;
-      *b.vveout += v * (dv * dv) / d;
+      uue += v * (du * du) / d;
+      vve += v * (dv * dv) / d;
     }
   }
+  b.uueout.add(uue);
+  b.vveout.add(vve);
+  b.bbeout.add(bbe);
 }
 
 }  // namespace
 
-void half_fluxes(const BalanceSet& o) {
-  f32 t[5] = {};
-  BalanceSet h = o;
-  h.volout = &t[0];
-  h.balacc2 = &t[1];
-  h.balacc1 = &t[2];
-  h.ppeout = &t[3];
-  h.bbeout = &t[4];
-  stage2(h);
-  stage3(h);
-  f32* const to[5] = {o.volout, o.balacc2, o.balacc1, o.ppeout, o.bbeout};
-  for (int q = 0; q < 5; ++q) *to[q] += 0.5f * t[q];
+PassFluxes source_fluxes() {
+  PassFluxes s;
+  for (i32 l = 2; l <= LA; ++l) s.vol -= QSUMCELL(l);
+  // The height of the layer centre in the source cell itself.
+  for (i32 k = 1; k <= KC; ++k) {
+    const f32 zk = ZINTF(k) + ZINTF(k - 1);
+    for (i32 ll = 1; ll <= NQSIJ; ++ll) {
+      const i32 l = QSIJL(ll);
+      s.ppe -= QSIJBAL(k, ll) * GRAV * (BELV(l) + 0.25f * (HP(l) + H2P(l)) * zk);
+    }
+  }
+  if (ISTRAN(1) > 0) source_terms(s.sal, SAL, 1);
+  if (ISTRAN(3) > 0) source_terms(s.dye, DYE, 3);
+  return s;
 }
 
 void CALBAL1() { stage1(main_balance_set()); }
-void CALBAL2() { stage2(main_balance_set()); }
-void CALBAL3() { stage3(main_balance_set()); }
+void CALBAL2() { book_fluxes(main_balance_set(), boundary_fluxes(), 1.0); }
+void CALBAL3() { book_fluxes(main_balance_set(), source_fluxes(), 1.0); }
 void CALBAL4() { stage4(main_balance_set()); }
 void CBALEV1() { stage1(even_balance_set()); }
-void CBALEV2() { stage2(even_balance_set()); }
-void CBALEV3() { stage3(even_balance_set()); }
+void CBALEV2() { book_fluxes(even_balance_set(), boundary_fluxes(), 1.0); }
+void CBALEV3() { book_fluxes(even_balance_set(), source_fluxes(), 1.0); }
 void CBALEV4() { stage4(even_balance_set()); }
 void CBALOD1() { stage1(odd_balance_set()); }
-void CBALOD2() { stage2(odd_balance_set()); }
-void CBALOD3() { stage3(odd_balance_set()); }
+void CBALOD2() { book_fluxes(odd_balance_set(), boundary_fluxes(), 1.0); }
+void CBALOD3() { book_fluxes(odd_balance_set(), source_fluxes(), 1.0); }
 void CBALOD4() { stage4(odd_balance_set()); }
 
 }  // namespace kova

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "common/run.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -159,11 +160,15 @@ void concentration_assimilation() {
   if (ASMDIAOPEN == 1) a.dia.close();
 
   if (TIMELOOPOPT >= 1 && BALANCESWITCH >= 1) {
-    BALACC2 = BALACC2 - ASMSALSUM;
-    BALACC1 = BALACC1 - ASMDYESUM;
-    for (i32 n = 1; n <= NTOX; ++n) TOXBALTOT(n) -= ASMMASSTOX(n);
-    for (i32 n = 1; n <= NSED; ++n) SEDMASSBAL(n) -= ASMMASSSED(n);
-    for (i32 n = 1; n <= NSND; ++n) SNDBALTOT(n) -= ASMMASSSND(n);
+    // The balance's out sums with their remainders.
+    store_add_signed(BALACC2, BALACC2REM, -f64(ASMSALSUM));
+    store_add_signed(BALACC1, BALACC1REM, -f64(ASMDYESUM));
+    for (i32 n = 1; n <= NTOX; ++n)
+      store_add_signed(TOXBALTOT(n), TOXOUT2TREM(n), -f64(ASMMASSTOX(n)));
+    for (i32 n = 1; n <= NSED; ++n)
+      store_add_signed(SEDMASSBAL(n), SEDOUT2TREM(n), -f64(ASMMASSSED(n)));
+    for (i32 n = 1; n <= NSND; ++n)
+      store_add_signed(SNDBALTOT(n), SNDOUT2TREM(n), -f64(ASMMASSSND(n)));
   }
 }
 

@@ -198,7 +198,9 @@ void expect_report_joins(const std::string& name, const std::string& text, doubl
           << "interval " << k + 2 << " starts from " << p.beg[k + 1] << ", interval " << k + 1
           << " ended with " << p.end[k];
     }
-    EXPECT_LE(std::fabs(p.err[k]), allowed) << "interval " << k + 1;
+    // The printed error is the error of the totals themselves, in 8 bytes: the water of the
+    // large basin follows the last places of its 4-byte depths, a few parts in 1e9 of it.
+    EXPECT_LE(std::fabs(p.err[k]), allowed + 1e-8 * std::fabs(p.end[k])) << "interval " << k + 1;
     // The printed error is the printed end less the printed start minus out, to the last
     // places of the 4-byte sums.
     EXPECT_NEAR(p.err[k], p.end[k] - (p.beg[k] - p.out[k]), 4e-6 + 2.4e-7 * std::fabs(p.end[k]))

@@ -144,8 +144,9 @@ TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheTwoLevelLoop) {
   const RunResult r = b.run();
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const Table t = tables(b.out("BAL2T.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-  // The call after the loop closes the last interval, at the loop's last step.
-  EXPECT_EQ(steps_2t(t.first), (std::vector<long>{9, 19, 29, 39, 49, 59, 69, 79, 89, 98}));
+  // Intervals of 10 steps from the first, and the 8 steps after the last of them, to the
+  // loop's last step, in a last one.
+  EXPECT_EQ(steps_2t(t.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90, 98}));
   ASSERT_EQ(t.err.size(), 10u);
   for (std::size_t k = 0; k < t.err.size(); ++k) {
     EXPECT_NEAR(t.end[k][0], 6.0e5, 1e-6 * 6e5);
@@ -196,7 +197,8 @@ TEST(BalanceRuns, SaltAndDyeLeavingThroughTheEastSideCloseEveryInterval) {
   ASSERT_NO_FATAL_FAILURE(testing::expect_ran(one));
   const std::string report = testing::read_file(p.dir() / "#output/BAL2T.OUT");
   const Table t = tables(report, " VOLUME, MASS, AND ENERGY BALANCE OVER");
-  ASSERT_EQ(t.err.size(), 4u);
+  // Four intervals of 300 steps and the two steps the loop runs past them.
+  ASSERT_EQ(t.err.size(), 5u);
   double salt = 0.0;
   for (const testing::ExampleStep& s : one.steps) salt = std::max(salt, s.salt);
   ASSERT_GT(salt, 1e7);
@@ -217,8 +219,9 @@ TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheThreeLevelLoop) {
   const RunResult r = b.run();
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-  EXPECT_EQ(steps_of(t.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
-  ASSERT_EQ(t.err.size(), 9u);
+  // The 6 steps after the last whole interval in a last one.
+  EXPECT_EQ(steps_of(t.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90, 96}));
+  ASSERT_EQ(t.err.size(), 10u);
   for (std::size_t k = 0; k < t.err.size(); ++k) {
     for (int q = 0; q < 3; ++q)
       EXPECT_LE(std::fabs(t.err[k][q]), 1e-6 * std::max(1.0, t.end[k][q])) << k << " " << q;
@@ -228,15 +231,17 @@ TEST(BalanceRuns, ClosedLakeAtRestConservesEverythingInTheThreeLevelLoop) {
     EXPECT_EQ(ro[4], 0.0);  // the momenta take 0 as their guard
     EXPECT_EQ(ro[5], 0.0);
   }
-  // The even and odd sets close after 5 of their own steps, every 10 steps.
+  // The even and odd sets close after 5 of their own steps, every 10 steps, and the last of
+  // each after the 3 of its steps that are left.
   const Table e = tables(b.out("BALE.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
   const Table o = tables(b.out("BALO.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-  EXPECT_EQ(steps_of(e.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
-  EXPECT_EQ(steps_of(o.first), (std::vector<long>{9, 19, 29, 39, 49, 59, 69, 79, 89}));
-  ASSERT_FALSE(e.first.empty());
+  EXPECT_EQ(steps_of(e.first), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90, 96}));
+  EXPECT_EQ(steps_of(o.first), (std::vector<long>{9, 19, 29, 39, 49, 59, 69, 79, 89, 95}));
+  ASSERT_EQ(e.first.size(), 10u);
   EXPECT_EQ(e.first[0].substr(0, 43), " VOLUME, MASS, AND ENERGY BALANCE OVER    5");
+  EXPECT_EQ(e.first[9].substr(0, 43), " VOLUME, MASS, AND ENERGY BALANCE OVER    3");
   // A table of 80 lines per report.
-  EXPECT_EQ(split_lines(b.out("BAL.OUT")).size(), 9u * 80u);
+  EXPECT_EQ(split_lines(b.out("BAL.OUT")).size(), 10u * 80u);
   EXPECT_NE(b.out("BALE.OUT").find(" UUEBEGE =  "), std::string::npos);
   EXPECT_NE(b.out("BALO.OUT").find(" BBEENDO =  "), std::string::npos);
 }
@@ -248,12 +253,11 @@ TEST(BalanceRuns, SourceBringsExactlyItsVolumeAndSaltInBothLoops) {
     const RunResult r = b.run();
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const Table t = tables(b.out("BAL2T.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-    // The first interval of 9 steps (the count starts at 1), eight of 10, each starting at the
-    // step after the report before it, and the last one of 9 closed after the loop.
+    // Nine intervals of 10 steps, each starting at the step after the report before it, and
+    // the last 8 steps of the loop in a last one.
     ASSERT_EQ(t.out.size(), 10u);
-    EXPECT_NEAR(t.out[9][0], -9.0 * q * kDt, 1e-5 * 9.0 * q * kDt);
-    for (std::size_t k = 0; k < 9; ++k) {
-      const double steps = k == 0 ? 9.0 : 10.0;
+    for (std::size_t k = 0; k < 10; ++k) {
+      const double steps = k == 9 ? 8.0 : 10.0;
       EXPECT_NEAR(t.out[k][0], -steps * q * kDt, 1e-5 * steps * q * kDt) << k;
       EXPECT_NEAR(t.out[k][1], -steps * s * q * kDt, 1e-5 * steps * s * q * kDt) << k;
       EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * std::fabs(t.out[k][0])) << k;
@@ -265,10 +269,11 @@ TEST(BalanceRuns, SourceBringsExactlyItsVolumeAndSaltInBothLoops) {
     const RunResult r = b.run();
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-    ASSERT_EQ(t.out.size(), 9u);
+    ASSERT_EQ(t.out.size(), 10u);
     for (std::size_t k = 0; k < t.out.size(); ++k) {
-      EXPECT_NEAR(t.out[k][0], -10.0 * q * kDt, 1e-5 * 10.0 * q * kDt) << k;
-      EXPECT_NEAR(t.out[k][1], -10.0 * s * q * kDt, 1e-5 * 100.0 * q * kDt) << k;
+      const double steps = k == 9 ? 6.0 : 10.0;
+      EXPECT_NEAR(t.out[k][0], -steps * q * kDt, 1e-5 * steps * q * kDt) << k;
+      EXPECT_NEAR(t.out[k][1], -steps * s * q * kDt, 1e-5 * 10.0 * steps * q * kDt) << k;
       EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * std::fabs(t.out[k][0])) << k;
       EXPECT_LE(std::fabs(t.err[k][1]), 1e-3 * std::fabs(t.out[k][1])) << k;
     }
@@ -288,32 +293,32 @@ TEST(BalanceRuns, FlowOnlyRunBooksTheSourceVolume) {
                            " VOLUME, MASS, AND ENERGY BALANCE OVER");
     ASSERT_GE(t.out.size(), 9u) << loop;
     for (std::size_t k = 0; k < 9; ++k) {
-      const double steps = loop == 1 && k == 0 ? 9.0 : 10.0;
+      const double steps = 10.0;
       EXPECT_NEAR(t.out[k][0], -steps * kDt, 1e-5 * steps * kDt) << loop << " " << k;
       EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * steps * kDt) << loop << " " << k;
     }
   }
 }
 
-// A correction pass every fifth step skips stage 1 there: the interval that would start on it
-// starts on the next step instead, so that every reported interval closes.
-TEST(BalanceRuns, IntervalStartingOnACorrectionStepStartsOnTheNextStep) {
+// A correction pass every fifth step: the interval that starts on a correction step starts
+// there, books the step's flows and closes.
+TEST(BalanceRuns, IntervalStartingOnACorrectionStepStartsThere) {
   BalanceBasin b(0, true, 4);
   b.change("      1     96      0    0  0    0  0  0    4       1       0",
            "      1     96      0    0  0    5  0  0    4       1       0");
   const RunResult r = b.run();
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
-  ASSERT_GE(t.out.size(), 10u);
+  ASSERT_EQ(t.out.size(), 24u);
   EXPECT_EQ(steps_of(t.first)[0], 4);
-  EXPECT_EQ(steps_of(t.first)[1], 9);
+  EXPECT_EQ(steps_of(t.first)[1], 8);
   for (std::size_t k = 0; k < t.out.size(); ++k) {
     EXPECT_NEAR(t.out[k][0], -4.0 * kDt, 1e-5 * 4.0 * kDt) << k;
     EXPECT_LE(std::fabs(t.err[k][0]), 1e-3 * 4.0 * kDt) << k;
   }
 }
 
-TEST(BalanceRuns, FirstReportRecreatesTheFilesAndARunThatClosesNoneLeavesThem) {
+TEST(BalanceRuns, FirstReportRecreatesTheFilesAndARunShorterThanAnIntervalReportsItsSteps) {
   {
     const BalanceBasin b(1, false);
     b.put("BAL2T.OUT", "OLD\n");
@@ -322,13 +327,17 @@ TEST(BalanceRuns, FirstReportRecreatesTheFilesAndARunThatClosesNoneLeavesThem) {
     EXPECT_EQ(b.out("BAL2T.OUT").find("OLD"), std::string::npos);
     EXPECT_EQ(b.out("BAL2TERVWT.OUT").find("OLD"), std::string::npos);
   }
+  // The loop's steps, 98 of the two-level loop and 96 of the three-level loop, in one report.
   for (int loop : {1, 0}) {
     const BalanceBasin b(loop, false, 200);
     const std::string name = loop == 1 ? "BAL2T.OUT" : "BAL.OUT";
     b.put(name, "OLD\n");
     ASSERT_EQ(b.run().code, 0);
-    EXPECT_EQ(b.out(name), "OLD\n");
-    EXPECT_FALSE(b.has("BALE.OUT"));
+    const Table t = tables(b.out(name), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+    ASSERT_EQ(t.first.size(), 1u) << name;
+    const std::string over = loop == 1 ? "          98 TIME STEPS" : "   96 TIME STEPS";
+    EXPECT_EQ(t.first[0].substr(38, over.size()), over) << name;
+    EXPECT_EQ(b.out(name).find("OLD"), std::string::npos);
   }
 }
 
@@ -356,17 +365,21 @@ TEST(BalanceRuns, IntervalBelowOneStepStopsNamingTheCard) {
   }
 }
 
+// Intervals of one step, each of them with a correction pass: the even and odd sets, whose
+// intervals would be half a step, never report, and the run says so; the main set reports
+// every step.
 TEST(BalanceRuns, SettingsUnderWhichNoIntervalClosesAreWarnedOf) {
-  {
-    BalanceBasin b(0, false, 1);
-    b.change("      1     96      0    0  0    0  0  0    1       1       0",
-             "      1     96      0    0  0    1  0  0    1       1       0");
-    const RunResult r = b.run();
-    ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("NAVGINT = 1 (CARD C7 VALUE 9)"), std::string::npos);
-    EXPECT_NE(r.out.find("NBALSTEPS = 1 (CARD C7 VALUE 6)"), std::string::npos);
-    EXPECT_FALSE(b.has("BAL.OUT"));
-  }
+  BalanceBasin b(0, false, 1);
+  b.change("      1     96      0    0  0    0  0  0    1       1       0",
+           "      1     96      0    0  0    1  0  0    1       1       0");
+  const RunResult r = b.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("NAVGINT = 1 (CARD C7 VALUE 9)"), std::string::npos);
+  EXPECT_EQ(r.out.find("NBALSTEPS"), std::string::npos);
+  EXPECT_FALSE(b.has("BALE.OUT"));
+  EXPECT_FALSE(b.has("BALO.OUT"));
+  const Table t = tables(b.out("BAL.OUT"), " VOLUME, MASS, AND ENERGY BALANCE OVER");
+  EXPECT_EQ(t.first.size(), 96u);
 }
 
 }  // namespace

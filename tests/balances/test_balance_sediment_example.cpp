@@ -58,12 +58,13 @@ std::string sediment_balance_faults() {
 
 const testing::ExampleCheckName kSedimentBalance{"sediment-balance", sediment_balance_faults};
 
-// The sediment channel for 959 steps: its balance closes its second interval at the last step.
+// The sediment channel for 958 steps, which the loop runs on to 960: its balance closes its
+// second interval at the last step.
 void balance_on(testing::ExampleProject& p) {
   EXPECT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
                        "       0      0     0 0   0   0      0   -1   1 0    0"));
   EXPECT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
-                       "      1    959      0    0  0    0  0  0  480       1       0"));
+                       "      1    958      0    0  0    0  0  0  480       1       0"));
 }
 
 TEST(BalanceSedimentExample, EveryClassClosesInTheWaterColumnAndTheBed) {

@@ -366,8 +366,8 @@ TEST_F(BalanceStages, BudgetPeriodBooksTheSourceVolume) {
 }
 
 // The two-time-level count: an interval starts at the first step after the report of the one
-// before (the first at the first step) and closes when the count, raised by the base steps of
-// each step, reaches NAVGINT. No step falls between two intervals.
+// before (the first at the first step) and closes when the count of its own base steps, the
+// first one's among them, reaches NAVGINT. No step falls between two intervals.
 TEST_F(BalanceStages, TwoLevelCounterClosesOnTheBaseStepsOfItsSteps) {
   struct Case {
     i32 navgint, incr;
@@ -375,8 +375,8 @@ TEST_F(BalanceStages, TwoLevelCounterClosesOnTheBaseStepsOfItsSteps) {
     std::vector<int> starts;   // calls that start one
   };
   for (const Case& c :
-       {Case{1, 1, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}, Case{2, 1, {1, 3, 5}, {1, 2, 4, 6}},
-        Case{5, 1, {4}, {1, 5}}, Case{5, 3, {2, 4, 6}, {1, 3, 5}},
+       {Case{1, 1, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}, Case{2, 1, {2, 4, 6}, {1, 3, 5}},
+        Case{5, 1, {5}, {1, 6}}, Case{5, 3, {2, 4, 6}, {1, 3, 5}},
         Case{2, 3, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}}) {
     SCOPED_TRACE(std::to_string(c.navgint) + " " + std::to_string(c.incr));
     make(2);

@@ -189,9 +189,9 @@ TEST(BalanceThreeLevelExample, TheSaltBudgetOfAnOpenChannelClosesEveryRowAndAgre
     testing::expect_ran(r);
     for (const char* f : {"BUDGET3.OUT", "BUDGET2.OUT"}) {
       SCOPED_TRACE(f);
-      // N BEG IN OUT BMO END ERR: a row a step but the correction steps, which start none.
+      // N BEG IN OUT BMO END ERR: a row a step.
       const auto rows = testing::budget_rows(output(p, f));
-      ASSERT_EQ(rows.size(), 2520u);
+      ASSERT_EQ(rows.size(), 2880u);
       int bad = 0;
       for (const auto& row : rows)
         if (!(std::fabs(row.at(6)) <= 1e-5 * std::fabs(row.at(5))) && ++bad <= 5)
@@ -218,7 +218,7 @@ TEST(BalanceThreeLevelExample, TheSaltBudgetOfAnOpenChannelClosesEveryRowAndAgre
       EXPECT_NEAR(end[k][1], row[5], slack) << "step " << row[0];
       ++compared;
     }
-    EXPECT_EQ(compared, 2520);
+    EXPECT_EQ(compared, 2880);
   }
 }
 
@@ -258,9 +258,9 @@ TEST(BalanceThreeLevelExample, TheWaterBudgetOfABasinWithElevationBoundariesClos
                              "      1   0   0    0   0  0  0  0      0      0\n"));
     const testing::ExampleRun r = p.run(1);
     testing::expect_ran(r);
-    // N BEG IN OUT BMO END ERR: a row a step but the correction steps, which start none.
+    // N BEG IN OUT BMO END ERR: a row a step.
     const auto rows = testing::budget_rows(output(p, "BUDGET2.OUT"));
-    ASSERT_EQ(rows.size(), 2520u);
+    ASSERT_EQ(rows.size(), 2880u);
     int bad = 0;
     double tide = 0.0;
     for (const auto& row : rows) {

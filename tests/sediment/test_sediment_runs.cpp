@@ -673,7 +673,10 @@ std::string books_faults() {
     for (std::size_t i = 0; i < intervals; ++i) {
       double end = 0.0, exchange = 0.0;
       for (const auto& c : rows) {
-        if (c.size() != 3 * intervals || c[3 * i + 2].size() < 9) return out + "NO BED ROWS\n";
+        // The intervals the watch saw close, and a last, shorter one of the two steps the
+        // two-level loop runs past its last period.
+        if (c.size() != 3 * (intervals + 1) || c[3 * i + 2].size() < 9)
+          return out + "NO BED ROWS\n";
         const std::vector<double>& r = c[3 * i + 2];  // NS BEG OUT BMO END ERR RE RO FLUX
         end += r[4];
         exchange += std::fabs(r[8]);
