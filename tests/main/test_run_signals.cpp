@@ -153,6 +153,7 @@ TEST(RunSignals, ASecondOneEndsTheRunAtOnce) {
   TempDir dir;
   long_seiche(dir);
   replace_once(dir / "KOVA.INP", kC2, "       0      0     0 0   0   0      0    0   0 0    1");
+  fs::remove(dir / "SHOW.INP");  // the example's, in place of which the pipe stands
   ASSERT_EQ(::mkfifo((dir / "SHOW.INP").c_str(), 0644), 0);
   Child run;
   ASSERT_TRUE(run.start(options(dir, {"-NOP"})));
