@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -174,6 +175,38 @@ TEST(RunSignals, ASecondOneEndsTheRunAtOnce) {
   EXPECT_EQ(count_of(r.out, line), 1) << r.out;
   EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), line), 1);
   EXPECT_FALSE(fs::exists(dir / "0run"));
+}
+
+bool key_mode_on(int fd) {
+  termios t{};
+  return ::tcgetattr(fd, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// A Ctrl-C typed while the pause dialogue waits for its second key ends the run as a signal in
+// a step does; the terminal gets its own mode back.
+TEST(RunSignals, CtrlCInThePauseEndsTheRun) {
+  TempDir dir;
+  long_seiche(dir);
+  RunOptions o = options(dir, {"-NOP"});
+  o.pty = true;
+  Child run;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.wait_for([&] { return key_mode_on(run.slave()); }, 60.0)) << run.out();
+  ASSERT_EQ(::write(run.master(), "p", 1), 1);
+  ASSERT_TRUE(run.wait_for(
+      [&] { return run.out().find("TO CONTINUE RUN PRESS ANY OTHER KEY") != std::string::npos; },
+      60.0))
+      << run.out();
+  EXPECT_FALSE(run.wait_for([] { return false; }, 0.2));  // the dialogue waits
+  ASSERT_EQ(::write(run.master(), "\x03", 1), 1);
+  const RunResult r = run.finish();
+  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.code, 128 + SIGINT) << r.out;
+  EXPECT_EQ(count_of(r.out, " RUN ENDED BY SIGNAL SIGINT AT STEP"), 1) << r.out;
+  EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 1) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "0run"));
+  EXPECT_FALSE(key_mode_on(run.slave()));
 }
 
 // Every path below the folder, relative to it.
