@@ -161,7 +161,12 @@ int run_end() {
   remove_run_marker();
   // A signal that came after the loop's last step: the run's files are whole all the same.
   const int sig = end_signal();
-  if (sig != 0 && !by_signal) say_end_signal();
+  if (sig != 0 && !by_signal) {
+    const std::string line = std::string(" SIGNAL ") + signal_name(sig) +
+                             " CAME AFTER THE LAST STEP: THE RUN'S FILES ARE WHOLE";
+    console(line);
+    kovalog().line(line);
+  }
   run_over();
   if (sig != 0) return kExitSignalBase + sig;
   return USERSTOP != 0 ? kExitKeyboardStop : 0;
