@@ -197,20 +197,43 @@ def read_drifter(path):
     return {"titles": titles, "drifters": drifters, "kc": kc}, records
 
 
+class MapError(Exception):
+    """A SURFCON.OUT the map cannot be drawn from, with what to do about it."""
+
+
 def surface_map(path, which=-1):
     """The surface elevations [m] of one snapshot of SURFCON.OUT written with I and J (card C72
-    value 4 = 1 or 2), as rows of the grid from the north down: (step, time, rows)."""
-    with open(path) as f:
-        lines = f.read().splitlines()
-    cells = int(lines[1].split()[0])
+    value 4 = 1 or 2), as rows of the grid from the north down: (step, time, rows). Raises
+    MapError for a file written without I and J (value 4 = 0), or none of that kind."""
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise MapError("cannot read %s: %s" % (path, e.strerror))
+    try:
+        cells = int(lines[1].split()[0])
+    except (IndexError, ValueError):
+        raise MapError("%s is no SURFCON.OUT as KOVA writes it: its second line does not hold "
+                       "the number of water cells" % path)
     snaps, at = [], 3
     while at + cells < len(lines) + 1 and at < len(lines):
-        step, time = lines[at].split()
+        head = lines[at].split()
         rows = [l.split() for l in lines[at + 1 : at + 1 + cells]]
-        if rows and len(rows[0]) < 3:
-            raise ValueError("%s has no I and J columns: set card C72 value 4 to 1" % path)
-        snaps.append((int(step), float(time), {(int(r[0]), int(r[1])): float(r[-5]) for r in rows}))
+        if rows and all(len(r) == 2 for r in rows):
+            break  # card C72 value 4 below 0: snapshot lines without their cells
+        if len(head) != 2 or any(len(r) not in (5, 7, 9) for r in rows):
+            raise MapError("%s: line %d is not where a snapshot of %d cells puts it: the file "
+                           "is no SURFCON.OUT as KOVA writes it" % (path, at + 1, cells))
+        if rows and len(rows[0]) == 5:
+            raise MapError("%s holds no I and J of its cells (card C72 value 4 = 0 writes only "
+                           "the five values): set card C72 value 4 to 1 in KOVA.INP and run "
+                           "again" % path)
+        step, time = int(head[0]), float(head[1])
+        snaps.append((step, time, {(int(r[0]), int(r[1])): float(r[-5]) for r in rows}))
         at += 1 + cells
+    if not snaps or not snaps[which][2]:
+        raise MapError("%s holds no snapshot of the cells (card C72 value 4 below 0 writes "
+                       "none): set card C72 value 4 to 1 in KOVA.INP and run again" % path)
     step, time, cell = snaps[which]
     imax = max(i for i, _ in cell)
     jmax = max(j for _, j in cell)
@@ -224,7 +247,11 @@ def surface_map(path, which=-1):
 
 def main(argv):
     if len(argv) == 3 and argv[1] == "map":
-        step, time, rows = surface_map(argv[2])
+        try:
+            step, time, rows = surface_map(argv[2])
+        except MapError as e:
+            print("read_snapshots.py map: %s" % e, file=sys.stderr)
+            return 1
         print("surface elevation [m] after step %d (time %g), north at the top" % (step, time))
         for r in rows:
             print(" ".join("%8.4f" % v if v is not None else "    land" for v in r))

@@ -1,9 +1,13 @@
 // Console run control: the test for a waiting key, the pause dialogue, the exit handler
 // that keeps the console open until a key is struck, its registration, and the start
 // banner. Keys are read from a terminal in non-canonical, no-echo mode; the terminal gets
-// its own mode back at every end of the process, a Ctrl-C included.
+// its own mode back at every end of the process, a Ctrl-C included. The signals that ask a run
+// to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT) end it as the keyboard does while the time loop
+// runs, and at once, with the run marker removed, while it cannot read them.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,29 +44,98 @@ void restore_terminal() {
 
 void restore_at_exit() { restore_terminal(); }
 
-// Ctrl-C, a kill or a hang-up: restore the terminal, then end as the signal would.
-void on_signal(int sig) {
+// Where a run is, for a signal that asks it to end.
+enum SignalPhase : int {
+  kStartUp = 0,   // no loop reads the signal: the run ends at once
+  kStepLoop = 1,  // the time loop reads it at the end of its step
+  kOver = 2,      // the run is over; only the exit key wait may remain
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free words");
+std::atomic<int> g_phase{kStartUp};
+// The signal that asked the run to end, 0 while none has.
+std::atomic<int> g_end_signal{0};
+std::atomic<bool> g_signals_caught{false};
+// The run marker this run made: its file, held open, and its device and inode, valid once
+// g_marker_made is set.
+int g_marker_fd = -1;
+dev_t g_marker_dev = 0;
+ino_t g_marker_ino = 0;
+std::atomic<bool> g_marker_made{false};
+// The run log, for the line of a signal that ends the run at once; empty before it exists.
+char g_signal_log[4096] = "";
+constexpr const char* kMarker = "0run";
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Appends text to the buffer at used, cut at the buffer's end. Safe in a signal handler.
+void append(char* buf, std::size_t size, std::size_t& used, const char* text) {
+  for (; *text != '\0' && used + 1 < size; ++text) buf[used++] = *text;
+  buf[used] = '\0';
+}
+
+// Writes the whole text to fd. Safe in a signal handler.
+void write_all(int fd, const char* text, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, text, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// A signal that the step loop cannot wait for: the line on the console and in the run log,
+// the marker removed, the terminal's mode back, and the end with status 128 + the signal. The
+// files the run was writing stay as far as they got. Only calls that are safe in a signal
+// handler.
+[[noreturn]] void end_at_once(int sig, bool second) {
   const int saved_errno = errno;
   restore_terminal();
-  ::raise(sig);  // the handler was reset on entry, so this ends the process once it returns
+  remove_run_marker();
+  char line[200];
+  std::size_t used = 0;
+  append(line, sizeof line, used,
+         second ? "\n RUN ENDED AT ONCE BY A SECOND SIGNAL, " : "\n RUN ENDED BY SIGNAL ");
+  append(line, sizeof line, used, signal_name(sig));
+  append(line, sizeof line, used,
+         second ? ": ITS FILES ARE AS FAR AS IT GOT\n" : " DURING THE START-UP\n");
+  write_all(STDOUT_FILENO, line, used);
+  if (g_signal_log[0] != '\0') {
+    const int fd = ::open(g_signal_log, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      write_all(fd, line + 1, used - 1);
+      ::close(fd);
+    }
+  }
   errno = saved_errno;
+  ::_exit(128 + sig);
+}
+
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT. While the time loop runs, the first is kept for it, and the
+// run ends at the end of the step as from the keyboard; a second one, or one in the start-up,
+// ends the run at once. Once the run is over (at the exit key wait), the signal does what it
+// would do without the handler, the terminal's mode given back first.
+void on_end_signal(int sig) {
+  const int phase = g_phase.load();
+  if (phase == kOver) {
+    const int saved_errno = errno;
+    restore_terminal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered once the handler returns
+    errno = saved_errno;
+    return;
+  }
+  int none = 0;
+  const bool first = g_end_signal.compare_exchange_strong(none, sig);
+  if (phase == kStepLoop && first) return;
+  end_at_once(sig, !first);
 }
 
 void set_hooks() {
   if (g_hooks_set.exchange(true)) return;
   set_terminal_restore(restore_terminal);
   std::atexit(restore_at_exit);
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sa.sa_flags = SA_RESETHAND;
-  sigemptyset(&sa.sa_mask);
-  // Only signals left at their default: an ignored hang-up (nohup) stays ignored.
-  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-        (old.sa_flags & SA_SIGINFO) == 0)
-      ::sigaction(sig, &sa, nullptr);
-  }
+  catch_end_signals();
 }
 
 // True when stdin is a terminal this process may read keys from: a terminal of which
@@ -107,7 +181,9 @@ bool byte_waiting() {
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
-// One byte of input, waiting for it; -1 at the end of input.
+// One byte of input, waiting for it; -1 at the end of input, -2 when a signal asked the run
+// to end while it waited (the wait is a poll, which a signal breaks whatever the handler's
+// flags).
 int read_byte() {
   if (g_pushback >= 0) {
     const int b = g_pushback;
@@ -116,6 +192,13 @@ int read_byte() {
   }
   unsigned char c = 0;
   for (;;) {
+    if (g_end_signal.load() != 0) return -2;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      g_gone = true;
+      return -1;
+    }
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) continue;
@@ -226,19 +309,22 @@ static_assert(banner_is_boxed(), "the banner is 28 lines of 71 characters in a b
 }  // namespace
 
 bool KEY_PRESSED() {
+  if (g_end_signal.load() != 0) return true;  // the dialogue ends the loop at once
   if (!key_mode(false)) return false;
   return byte_waiting();
 }
 
 bool ISEXIT() {
+  if (g_end_signal.load() != 0) return true;
   if (!key_mode(false)) return false;
   std::string first;
-  if (!read_key(first)) return false;
+  if (!read_key(first)) return g_end_signal.load() != 0;
   console("PROGRAM PAUSED BY USER");
   console("  KOVA_MOX: TO EXIT PRESS THE SAME KEY: " + shown(first));
   console("  KOVA_MOX: TO CONTINUE RUN PRESS ANY OTHER KEY");
   std::string second;
-  if (!read_key(second)) return false;  // the terminal has gone: the run goes on
+  // The terminal has gone: the run goes on; a signal that asks it to end: it ends.
+  if (!read_key(second)) return g_end_signal.load() != 0;
   return second == first;
 }
 
@@ -250,6 +336,9 @@ int SET_EXCEPTION_TRAPS() {
 }
 
 void QUIT() {
+  // A run that a signal ended does not wait: whoever sent it is not at the keyboard, or wants
+  // the run gone.
+  if (g_end_signal.load() != 0) return;
   console("");
   console_text("TAP ANY KEY TO EXIT KOVA_MOX");
   // Without a terminal (input from a file or a pipe, a run in the background) no key
@@ -260,6 +349,122 @@ void QUIT() {
     restore_terminal();
   }
   console_text("\n");
+}
+
+void catch_end_signals() {
+  if (g_signals_caught.exchange(true)) return;
+  set_terminal_restore(restore_terminal);
+  struct sigaction sa {};
+  sa.sa_handler = on_end_signal;
+  // Calls the handler breaks off are taken up again (a write, a read of an input file); the
+  // waits for a key are polls, which the signal ends all the same.
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
+  // Only signals left at their default: an ignored hang-up (nohup) or interrupt (a job started
+  // in the background by a script) stays ignored.
+  for (int sig : kEndSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        (old.sa_flags & SA_SIGINFO) == 0)
+      ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+void signals_to_step_loop(bool on) { g_phase.store(on ? kStepLoop : kStartUp); }
+
+void run_over() { g_phase.store(kOver); }
+
+int end_signal() { return g_end_signal.load(); }
+
+void forget_end_signal() {
+  g_end_signal.store(0);
+  g_phase.store(kStartUp);
+}
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "OF ANOTHER KIND";
+  }
+}
+
+void signal_log_at(const std::string& path) {
+  if (path.size() >= sizeof g_signal_log) return;
+  std::memcpy(g_signal_log, path.c_str(), path.size() + 1);
+}
+
+std::string run_marker_in_the_way() {
+  struct stat st {};
+  if (::lstat(kMarker, &st) != 0) return "";
+  if (S_ISLNK(st.st_mode)) {
+    char to[4096];
+    const ssize_t n = ::readlink(kMarker, to, sizeof to - 1);
+    const std::string target = n > 0 ? std::string(to, static_cast<std::size_t>(n)) : "?";
+    return "A SYMBOLIC LINK NAMED 0run (TO " + target + ")";
+  }
+  if (S_ISDIR(st.st_mode)) return "A FOLDER NAMED 0run";
+  if (!S_ISREG(st.st_mode)) return "A SPECIAL FILE NAMED 0run (NO REGULAR FILE)";
+  if (st.st_size > 0)
+    return "A FILE NAMED 0run THAT HOLDS " + std::to_string(st.st_size) +
+           " BYTES (THE MARKER IS EMPTY)";
+  return "";
+}
+
+bool marker_of_an_earlier_run() {
+  struct stat st {};
+  return ::lstat(kMarker, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+void make_run_marker() {
+  if (const std::string other = run_marker_in_the_way(); !other.empty())
+    fatal_stop(run_marker_refusal(other));
+  // An empty file of the name is the marker of an earlier run that did not end normally.
+  ::unlink(kMarker);
+  const int fd = ::open(kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST) fatal_stop(run_marker_refusal(run_marker_in_the_way()));
+    fatal_stop("CANNOT CREATE THE RUN MARKER 0run IN THE PROJECT FOLDER (" +
+               std::string(std::strerror(err)) + ")");
+  }
+  // The file stays open to the end of the run: its inode cannot go to another file meanwhile,
+  // so a file of the name with the same device and inode is the run's own.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  g_marker_fd = fd;
+  g_marker_dev = st.st_dev;
+  g_marker_ino = st.st_ino;
+  g_marker_made.store(true);
+  set_stop_cleanup(remove_run_marker);
+}
+
+void remove_run_marker() {
+  if (!g_marker_made.exchange(false)) return;
+  struct stat st {};
+  if (::lstat(kMarker, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == g_marker_dev &&
+      st.st_ino == g_marker_ino)
+    ::unlink(kMarker);
+  ::close(g_marker_fd);
+  g_marker_fd = -1;
+}
+
+std::string run_marker_refusal(const std::string& what) {
+  return "THE PROJECT FOLDER HOLDS " + (what.empty() ? std::string("ANOTHER 0run") : what) +
+         "\n THE RUN MAKES ITS MARKER 0run THERE (AN EMPTY FILE THAT STANDS WHILE IT RUNS) AND"
+         "\n REMOVES NOTHING IT DID NOT MAKE: MOVE OR RENAME WHAT IS THERE, THEN START THE RUN "
+         "AGAIN";
 }
 
 void WELCOME() {

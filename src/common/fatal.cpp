@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/run.hpp"
 #include "common/stop_context.hpp"
 #include "common/textio.hpp"
 
@@ -75,6 +76,8 @@ void fatal_stop(std::string_view message, bool also_echo) {
   std::fflush(nullptr);
 
   if (void (*cleanup)() = g_stop_cleanup.exchange(nullptr)) cleanup();
+  // From here on only the exit key wait remains: a signal ends it as it would uncaught.
+  run_over();
   if (void (*handler)() = g_exit_handler.load()) handler();
   end_process();
 }

@@ -2,6 +2,7 @@
 // exit handler, start banner), and the card finder and comment skipper of the control files.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/reader.hpp"
@@ -17,6 +18,44 @@ bool ISEXIT();              // the pause dialogue; true ends the run
 int SET_EXCEPTION_TRAPS();  // registers QUIT as exit handler; 0 on success
 void QUIT();                // exit handler: "TAP ANY KEY TO EXIT KOVA_MOX" and a key wait
 void WELCOME();             // the start banner, 28 lines of 71 characters
+
+// Signals that ask a run to end: SIGINT (Ctrl-C), SIGTERM, SIGHUP and SIGQUIT (Ctrl-\), each
+// caught unless it was ignored when the program started (nohup, a job a script started in the
+// background). While the time loop reads them (signals_to_step_loop), the first one ends the
+// run at the end of its step as the keyboard does: KEY_PRESSED and ISEXIT return true (a wait
+// for a key ends), and the run end says which signal and exits with 128 + its number. A
+// second one, or one while no loop reads them (the start-up), ends the process at once: a line
+// on the console and in the run log, the run marker removed, exit status 128 + its number. Once
+// the run is over (run_over: at the exit key wait) a signal does what it would do uncaught. The
+// exit handler does not wait for a key after a run a signal ended.
+void catch_end_signals();
+void signals_to_step_loop(bool on);
+void run_over();
+// The signal that asked the run to end, 0 while none has.
+int end_signal();
+// Forgets the signal and puts the phase back to the start-up (tests).
+void forget_end_signal();
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT".
+const char* signal_name(int sig);
+// The run log to which a signal that ends the run at once adds its line.
+void signal_log_at(const std::string& path);
+
+// The run marker: the empty file "0run" that stands in the project folder while a run goes on.
+// What stands there under that name that the run does not take for the marker of an earlier
+// run, in words ("A FOLDER NAMED 0run"), or nothing: a folder, a link, a special file, a file
+// that holds data.
+std::string run_marker_in_the_way();
+// The message that refuses it.
+std::string run_marker_refusal(const std::string& what);
+// An empty file 0run stands there: the marker of an earlier run that did not end normally (or
+// of a run still going on in the same folder).
+bool marker_of_an_earlier_run();
+// Makes the marker afresh (the empty file of an earlier run replaced), refusing what stands in
+// the way, and has every stop remove it.
+void make_run_marker();
+// Removes the marker this run made, if it is still the file it made; nothing else. Safe in a
+// signal handler.
+void remove_run_marker();
 
 // Card finder: positions the file after the second line whose first word, after
 // leading blanks and in upper case, is the card id; echoes every line it passes to

@@ -1,14 +1,22 @@
 // The team's record file: lines formatted into a buffer of the team's and written with plain
-// system calls, so that the step loop allocates nothing with the record on.
+// system calls, so that the step loop allocates nothing with the record on. The file is one the
+// run makes: a name that stands already (the control file, a link to anything) is refused, so
+// that a debug switch never overwrites a file of the user's.
 #include "common/team_log.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/fatal.hpp"
 
 namespace kova {
 
@@ -16,9 +24,42 @@ void TeamLog::open(std::int64_t now) {
   close();
   const char* name = std::getenv(kVariable);
   if (name == nullptr || *name == '\0') return;
-  fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   opened_ = now;
   used_ = 0;
+  // Made here, never opened through a link, never emptied.
+  fd_ = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd_ >= 0) {
+    if (::fstat(fd_, &st) == 0) {
+      made_ = true;
+      made_dev_ = st.st_dev;
+      made_ino_ = st.st_ino;
+    }
+    return;
+  }
+  const int err = errno;
+  // A later team of the same process goes on writing the file an earlier one made.
+  if (err == EEXIST && made_) {
+    fd_ = ::open(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == made_dev_ &&
+        st.st_ino == made_ino_)
+      return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  if (said_) return;
+  said_ = true;
+  std::string why;
+  if (err == EEXIST) {
+    const bool link = ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+    why = link ? "IS A SYMBOLIC LINK" : "STANDS THERE ALREADY";
+    why += ": THE TEAM WRITES ITS RECORD ONLY INTO A FILE IT MAKES AND LEAVES THIS ONE AS IT IS";
+  } else {
+    why = std::string("CANNOT BE MADE (") + std::strerror(err) + ")";
+  }
+  refusal_ = std::string(" ") + kVariable + "=" + name + ": THE FILE " + why +
+             "; NO RECORD OF THE TEAM IS WRITTEN";
+  log_warning(refusal_, true);
 }
 
 void TeamLog::line(const char* format, ...) {

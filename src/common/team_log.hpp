@@ -5,8 +5,11 @@
 // form it ran on, why, its time and the times it keeps). Off, it costs a test of one word.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kova {
 
@@ -15,8 +18,11 @@ class TeamLog {
   // The environment variable that names the file.
   static constexpr const char* kVariable = "KOVA_TEAM_LOG";
 
-  // Opens the file that KOVA_TEAM_LOG names, made afresh, when the variable is set; at time
-  // now [ns], from which the lines count their times.
+  // Opens the file that KOVA_TEAM_LOG names, when the variable is set: a new file, made here
+  // (a later team of the same process appends to the one an earlier team made). A name that
+  // stands already, a link included, is refused and left as it is, and that, or a file that
+  // cannot be made, is said once on the console and in the run log; the team then keeps no
+  // record. At time now [ns], from which the lines count their times.
   void open(std::int64_t now);
   bool on() const { return fd_ >= 0; }
   // The time of a line at now [ns]: milliseconds since the log was opened.
@@ -26,10 +32,17 @@ class TeamLog {
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void close();
   ~TeamLog() { close(); }
+  // The line that refused the file, or nothing: for a run log made after the team.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   void flush();
   int fd_ = -1;
+  bool said_ = false;  // the refusal of the file has been said
+  std::string refusal_;
+  bool made_ = false;  // a team of this process made the file: its device and inode
+  dev_t made_dev_ = 0;
+  ino_t made_ino_ = 0;
   std::int64_t opened_ = 0;
   std::size_t used_ = 0;
   char buffer_[1 << 16] = {};

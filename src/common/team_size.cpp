@@ -57,7 +57,18 @@ std::int64_t process_cpu_ns() {
 
 }  // namespace
 
+int given_cores(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  long n = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    n = std::min(n * 10 + (*c - '0'), 1'000'000L);
+  }
+  return static_cast<int>(n);
+}
+
 int usable_cores() {
+  if (const int given = given_cores(std::getenv(kGivenCores)); given > 0) return given;
   cpu_set_t set;
   usable_core_set(set);
   const int cores = std::max(1, CPU_COUNT(&set));

@@ -24,6 +24,13 @@ namespace kova {
 // threads wait for each other, or for the quota's next period.
 int usable_cores();
 
+// For tests on machines of any size: the environment variable that, set to a count, stands in
+// for the cores usable_cores() finds, so that what a test expects of the thread count does not
+// depend on the machine. The run's threads then share the cores it has.
+inline constexpr const char* kGivenCores = "KOVA_TEST_CORES";
+// The count the text gives: digits only, at least 1; 0 for none (no text, or not a count).
+int given_cores(const char* text);
+
 // The whole cores of processor time [count] that the CPU quota of the process's control group
 // allows (cgroup v2 cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us; the least of its own
 // group's and those of the groups above it), at least 1; 0 when no quota is set or none can be

@@ -258,6 +258,9 @@ class ThreadTeam {
     }
   }
 
+  // The line that refused the file of KOVA_TEAM_LOG, or nothing.
+  const std::string& log_refusal() const { return log_.refusal(); }
+
   // The threads the held team takes by its last reading of the cores (holder only): those the
   // reading gives, or all of them for a probe.
   int threads_taken() const { return cores_give_; }

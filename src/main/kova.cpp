@@ -181,14 +181,24 @@ void reset_run_logs() {
 }
 
 // The marker of a run under way: "0run" in the project folder, created empty (afresh when
-// an earlier run left one) and deleted at every end of the run, a stop on an error included:
-// a stop leaves the user's folder as it found it but for #output.
+// an earlier run left one, which is said) and deleted at every end of the run, a stop on an
+// error or a signal included: a stop leaves the user's folder as it found it but for #output.
+// Only that file is deleted: a folder, a link or a file with data of that name stops the run.
 void create_run_marker() {
-  remove_if_exists("0run");
-  TextOut marker;
-  marker.open_or_stop("0run", FileMode::Create);
-  marker.close();
-  set_stop_cleanup([] { ::unlink("0run"); });
+  if (marker_of_an_earlier_run())
+    log_warning(
+        " THE PROJECT FOLDER HOLDS THE RUN MARKER 0run OF AN EARLIER RUN, WHICH DID NOT END "
+        "NORMALLY (OR STILL RUNS IN THIS FOLDER): IT IS MADE AFRESH",
+        true);
+  make_run_marker();
+}
+
+// Before anything is written: a 0run that the run would not take for its marker stops it.
+void check_run_marker() {
+  const std::string other = run_marker_in_the_way();
+  if (!other.empty())
+    fatal_stop(run_marker_refusal(other) + "\nIN THE PROJECT FOLDER: " + working_folder() +
+               "\n NOTHING WAS WRITTEN.");
 }
 
 // The restart reader chosen by the restart switch of card C2; other values read none.
@@ -299,17 +309,22 @@ int KOVA(int argc, char** argv) {
     console_text(kUsage);
     return 0;
   }
+  catch_end_signals();
   if (cl.traps) SET_EXCEPTION_TRAPS();
   WELCOME();
   const std::string thread_note = fix_thread_team();
   // The control file is looked for before anything is written: a start in the wrong folder
   // leaves it as it was.
   check_control_file();
+  check_run_marker();
   // The team's threads start once, here, and wait between the parallel regions of the run.
   int status = 0;
   with_thread_team(THREADCOUNT, [&] {
     make_output_folder();
     reset_run_logs();
+    signal_log_at(out_path("KOVALOG.OUT"));
+    // Said on the console as the team formed, before the run log was made.
+    if (!g_thread_team.log_refusal().empty()) log_warning(g_thread_team.log_refusal());
     if (!thread_note.empty()) log_warning(thread_note);
     start_up(!thread_note.empty());
     status = run_end();

@@ -63,10 +63,13 @@ void initial_fields();
 // The exit status of a run ended from the keyboard (the pause key struck twice); a normal end
 // is 0 and a stop on an error 1.
 inline constexpr int kExitKeyboardStop = 2;
+// A run that a signal ended exits with this plus the signal's number (130 for SIGINT), as a
+// shell reports a program the signal killed.
+inline constexpr int kExitSignalBase = 128;
 // Time-scheme dispatch and the run end: last snapshot, device energies, thread box, timing
 // tables, time log, "0run" deleted. Returns the exit status: 0 at a normal end,
-// kExitKeyboardStop when the run was ended from the keyboard, with a line that says at which
-// step and time.
+// kExitKeyboardStop when the run was ended from the keyboard, kExitSignalBase + the signal's
+// number when a signal ended it, each with a line that says at which step and time.
 int run_end();
 
 // Console value monitor: one line of values at the cell of show.inp every SHOWEVERY-th

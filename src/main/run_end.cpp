@@ -1,8 +1,8 @@
 // Time-scheme dispatch and the run end: the time loop chosen by card C1A, a last snapshot
 // still due, the energy totals of hydrokinetic devices [MW h], the thread box and the timing
 // table [h] on the console, in KOVALOG.OUT and in TIME.LOG, and the removal of the run
-// marker "0run" (a stop removes it too). A run ended from the keyboard says so and ends with its
-// own exit status.
+// marker "0run" (a stop removes it too). A run ended from the keyboard or by a signal says so
+// and ends with its own exit status.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -34,17 +34,33 @@ struct Pair {
   f64 value;
 };
 
+// The line of a run that a signal ended, to the console and the run log.
+void say_end_signal() {
+  const std::string line =
+      fmt("(' RUN ENDED BY SIGNAL ',A,' AT STEP',I10,' OF',I10,', TIME',F14.6,' DAYS')",
+          signal_name(end_signal()), N, NSTEPTOTAL, TIMEDAY);
+  console(line);
+  kovalog().line(line);
+}
+
 }  // namespace
 
 int run_end() {
   SHOWSTEPS = 0;
+  // A signal that asks the run to end is kept for the loop, which ends at the end of its step,
+  // and for the run end, which then writes its files whole.
+  signals_to_step_loop(true);
   if (TIMELOOPOPT == 0) HDMT();
   if (TIMELOOPOPT > 0) HDMT2T();
   // A negative switch runs no loop. The drifter file of ISDRIFT >= 2 is opened by the
   // drifter writer inside a loop, so none is open here.
 
-  // A run ended from the keyboard says where it stopped; its files are those of that step.
-  if (USERSTOP != 0) {
+  // A run ended from the keyboard or by a signal says where it stopped; its files are those of
+  // that step.
+  const bool by_signal = end_signal() != 0;
+  if (by_signal) {
+    say_end_signal();
+  } else if (USERSTOP != 0) {
     const std::string line =
         fmt("(' RUN ENDED FROM THE KEYBOARD AT STEP',I10,' OF',I10,', TIME',F14.6,' DAYS')", N,
             NSTEPTOTAL, TIMEDAY);
@@ -142,7 +158,17 @@ int run_end() {
   timelog.close();
 
   set_stop_cleanup(nullptr);
-  remove_if_exists("0run");
+  remove_run_marker();
+  // A signal that came after the loop's last step: the run's files are whole all the same.
+  const int sig = end_signal();
+  if (sig != 0 && !by_signal) {
+    const std::string line = std::string(" SIGNAL ") + signal_name(sig) +
+                             " CAME AFTER THE LAST STEP: THE RUN'S FILES ARE WHOLE";
+    console(line);
+    kovalog().line(line);
+  }
+  run_over();
+  if (sig != 0) return kExitSignalBase + sig;
   return USERSTOP != 0 ? kExitKeyboardStop : 0;
 }
 

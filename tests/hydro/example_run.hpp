@@ -109,6 +109,7 @@ struct ExampleRun {
   std::vector<DeviceStep> devices;            // device cells after every step
   std::vector<LinkStep> links;                // channel momentum exchange of every step
   std::string faults;                         // what the named check found, one a line
+  int region_threads = 0;  // the threads a region asking for all of them ran on, at the end
 };
 
 // A copy of examples/<name> in a fresh folder, its control file changed where asked.
@@ -131,8 +132,10 @@ class ExampleProject {
   void file(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
   const TempDir& dir() const { return dir_; }
 
-  // Runs the project on the given threads; probes are grid positions (I, J); env holds further
-  // requests to the child (state dumps, kept restart snapshots,
+  // Runs the project on the given threads, each parallel region on all of them whatever the
+  // cores of the machine (KOVA_EXAMPLE_SIZING in env: "measured" sizes the team as the kova
+  // program does, "cycled" draws a size for each region); probes are grid positions (I, J); env
+  // holds further requests to the child (state dumps, kept restart snapshots,
   // KOVA_EXAMPLE_CHECK naming the check of the final state); a child still running after
   // timeout seconds is stopped.
   ExampleRun run(int threads, const std::vector<std::pair<int, int>>& probes = {},
@@ -184,6 +187,8 @@ class ExampleProject {
         std::string fault;
         std::getline(ls >> std::ws, fault);
         r.faults += fault + "\n";
+      } else if (tag == "T") {
+        ls >> r.region_threads;
       } else if (tag == "D") {
         ls >> r.dryloss_booked >> r.ever_dry >> r.rewetted;
       }

@@ -361,6 +361,10 @@ void step_the_project() {
                hash_of(WVSXY) + "\nH WVSISO " + hash_of(WVSISO) + "\nH WAVERADA " +
                hash_of(WAVERADA) + "\nH WAVERADB " + hash_of(WAVERADB) + "\n";
   run_check();
+  // The threads a region of the run's thread count runs on, as the team gives them.
+  int region_threads = 0;
+  parallel_region(THREADCOUNT, [&] { single_section([&] { region_threads = team_size(); }); });
+  records += "T " + std::to_string(region_threads) + "\n";
   std::cout.flush();
   std::fflush(stdout);
   ::dup2(out, 1);
@@ -368,16 +372,21 @@ void step_the_project() {
   std::fflush(stdout);
 }
 
-// The project runs as kova runs it, on a team held for all its parallel regions; with
-// KOVA_EXAMPLE_SIZING=cycled each region takes a size of its own from 1 to the team.
+// The project runs on a team held for all its parallel regions, each region on the threads
+// it asks for, so that a run on 4 or 8 threads splits its work among 4 or 8 threads on a
+// machine of any size (its threads then share the cores). KOVA_EXAMPLE_SIZING=measured sizes
+// the team as the kova program does, by its cores and the regions' times; cycled gives each
+// region a size of its own from 1 to the team.
 TEST(ExampleChild, StepsTheProject) {
   if (std::getenv("KOVA_EXAMPLE_CHILD") == nullptr)
     GTEST_SKIP() << "runs only as the child of the example tests";
-  const char* sizing = std::getenv("KOVA_EXAMPLE_SIZING");
-  const bool cycled = sizing != nullptr && std::string(sizing) == "cycled";
+  const char* asked = std::getenv("KOVA_EXAMPLE_SIZING");
+  const std::string sizing = asked != nullptr ? asked : "";
+  const TeamSizing team = sizing == "cycled"     ? TeamSizing::Cycled
+                          : sizing == "measured" ? TeamSizing::Measured
+                                                 : TeamSizing::Fixed;
   with_thread_team(
-      std::atoi(std::getenv("KOVA_EXAMPLE_THREADS")), [] { step_the_project(); },
-      cycled ? TeamSizing::Cycled : TeamSizing::Measured);
+      std::atoi(std::getenv("KOVA_EXAMPLE_THREADS")), [] { step_the_project(); }, team);
 }
 
 }  // namespace

@@ -257,11 +257,11 @@ TEST(TidalFlatExample, DryingLossTakesOutExactlyTheBookedVolume) {
       << "volume lost " << lost << " m3, booked " << r.dryloss_booked << " m3";
 }
 
-// Every physics example runs with the kova program to its end on four threads, or on the
-// cores this test may use where they are fewer (the program cuts the count to them).
+// Every physics example runs with the kova program to its end on four threads; the run is
+// given four cores in place of the machine's, so that it takes four threads on a machine of
+// any size (its threads then share the cores there are).
 TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
-  char used[64];
-  std::snprintf(used, sizeof used, "Run used:%4d thread(s)", std::min(4, usable_cores()));
+  const char* used = "Run used:   4 thread(s)";
   for (const char* name : {"seiche", "lake-at-rest", "wind-setup", "tidal-channel", "tidal-flat",
                            "inertial-oscillation", "contraction", "channel-link"}) {
     SCOPED_TRACE(name);
@@ -270,7 +270,7 @@ TEST(DepthAveragedExamples, RunWithTheProgramOnFourThreads) {
     o.exe = KOVA_EXE;
     o.args = {"-NOP", "-NT4"};
     o.cwd = p.dir().path();
-    o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}};
+    o.env = {{"OMP_WAIT_POLICY", "PASSIVE"}, {kGivenCores, "4"}, {"OMP_NUM_THREADS", "4"}};
     o.timeout = 600.0;
     const testing::RunResult r = testing::run_program(o);
     ASSERT_FALSE(r.timed_out);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/team_size.hpp"
 #include "main/child_process.hpp"
 
 namespace kova {
@@ -44,6 +45,9 @@ class Basin {
     o.exe = KOVA_EXE;
     o.args = {"-NOP", threads};
     o.cwd = dir_.path();
+    // Four cores given and a default team of four, so that -NT4 runs on four threads on a
+    // machine of any size.
+    o.env = {{kGivenCores, "4"}, {"OMP_NUM_THREADS", "4"}};
     o.timeout = 60.0;
     return testing::run_program(o);
   }
@@ -136,6 +140,7 @@ TEST(ClosedBasin, OneAndFourThreadsWriteTheSameFiles) {
   ASSERT_EQ(one.run("-NT1").code, 0);
   const RunResult r4 = four.run("-NT4");
   ASSERT_EQ(r4.code, 0) << r4.out;
+  EXPECT_NE(r4.out.find("Run used:   4 thread(s)"), std::string::npos) << r4.out;
   for (const char* name : {"KOVA.OUT", "AVSEL.OUT"}) {
     EXPECT_FALSE(one.out(name).empty()) << name;
     EXPECT_EQ(one.out(name), four.out(name)) << name;

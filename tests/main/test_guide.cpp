@@ -184,5 +184,27 @@ TEST(SnapshotReader, ReadsEverySnapshotFileTheExamplesWrite) {
   }
 }
 
+// The map of a SURFCON.OUT written without I and J (open-basin as it ships, card C72 value 4 =
+// 0) says which value to set, with no trace of the reader's own code.
+TEST(SnapshotReader, MapOfASurfaceFileWithoutIAndJSaysWhatToSet) {
+  if (!have("python3")) GTEST_SKIP() << "no python3 on this machine";
+  TempDir dir;
+  testing::copy_example(dir, "open-basin");
+  const RunResult run = run_in(dir, KOVA_EXE, {"-NOP"});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const RunResult r = run_in(
+      dir, "/usr/bin/env",
+      {"python3", (kSource / "doc/read_snapshots.py").string(), "map", "#output/SURFCON.OUT"},
+      60.0);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("#output/SURFCON.OUT holds no I and J of its cells (card C72 value 4 = 0"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("set card C72 value 4 to 1 in KOVA.INP and run again\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace kova

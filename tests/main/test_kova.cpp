@@ -197,15 +197,15 @@ const CommandLineCase kCommandLines[] = {
     {"a word that is no option", {"hello", "-NOP"}, "4", 0, false, "hello"},
 };
 
-// The box shows the count the program chooses: the table's, cut to the cores this test may
-// use (a run on fewer cores than the table's counts, under taskset or in a small container,
-// runs on its cores and says so in a line before the box).
+// The box shows the count the program chooses from the table's: the runs are given four cores
+// (a fake of the count, so that the table holds on a machine of any size; the threads then share
+// the cores there are), as many as the default team.
 TEST(KovaStart, CommandLineTable) {
-  const int cores = usable_cores();
   for (const CommandLineCase& c : kCommandLines) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const RunResult r = run_kova(dir.path(), c.args, {{"OMP_NUM_THREADS", c.team}});
+    const RunResult r =
+        run_kova(dir.path(), c.args, {{"OMP_NUM_THREADS", c.team}, {kGivenCores, "4"}});
     ASSERT_FALSE(r.timed_out) << "no wait on a stdin that is no terminal";
     EXPECT_TRUE(r.exited);
     EXPECT_NE(r.code, 0);
@@ -222,8 +222,7 @@ TEST(KovaStart, CommandLineTable) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0] == kTrapsLine, c.traps) << lines[0];
     EXPECT_EQ(count_of(r.out, kTrapsLine), c.traps ? 1 : 0);
-    const int threads = std::min(c.threads, cores);
-    EXPECT_EQ(count_of(r.out, box_line(threads) + "\n"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "INPUT FILE NOT FOUND: KOVA.INP"), 1);
     EXPECT_TRUE(tree(dir.path()).empty()) << "nothing is created";
     // The exit handler writes its line and, stdin not being a terminal, does not wait.
@@ -295,26 +294,32 @@ bool pin_to_two_cores(const char*) {
 // A thread count above the cores the run may use is cut to them, with one line on the
 // console before the thread box and the same line in the run log, and (the grid known) a
 // line that a small grid runs fastest on few threads; a count the cores hold runs as asked,
-// without the lines.
+// without the lines. The cores are the first two of the test's, the run pinned to them (such a
+// case is skipped on a machine of one core), or a count given in place of the machine's.
 TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
   struct Case {
     std::vector<std::string> args;
-    const char* team;  // OMP_NUM_THREADS, or none
+    const char* team;   // OMP_NUM_THREADS, or none
+    const char* given;  // the cores given in place of the machine's; none: pinned to two
     int threads;
     bool cut;
   };
   const Case cases[] = {
-      {{"-NOP", "-NT999"}, nullptr, 2, true},
-      {{"-NOP", "-NT8"}, "8", 2, true},
-      {{"-NOP", "-NT2"}, "8", 2, false},
-      {{"-NOP", "-NT1"}, nullptr, 1, false},
+      {{"-NOP", "-NT999"}, nullptr, nullptr, 2, true},
+      {{"-NOP", "-NT8"}, "8", nullptr, 2, true},
+      {{"-NOP", "-NT2"}, "8", nullptr, 2, false},
+      {{"-NOP", "-NT1"}, nullptr, nullptr, 1, false},
+      {{"-NOP", "-NT4"}, "8", "3", 3, true},
+      {{"-NOP", "-NT2"}, "8", "1", 1, true},
+      {{"-NOP", "-NT3"}, "8", "3", 3, false},
   };
   const std::string line = " THE RUN ASKS FOR ";
   const std::string hint =
       " THE GRID HAS 12 WATER CELLS: SMALL GRIDS RUN FASTEST ON FEW THREADS (ONE BELOW SOME "
       "THOUSANDS OF CELLS)\n";
+  bool pinned_skipped = false;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[1]);
+    SCOPED_TRACE(c.args[1] + " on " + (c.given != nullptr ? c.given : "two pinned") + " cores");
     TempDir dir;
     testing::copy_example(dir, "closed-basin");
     RunOptions o;
@@ -325,11 +330,17 @@ TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
       o.env = {{"OMP_NUM_THREADS", c.team}};
     else
       o.unset = {"OMP_NUM_THREADS"};
-    o.in_child = pin_to_two_cores;
+    if (c.given != nullptr)
+      o.env.emplace_back(kGivenCores, c.given);
+    else
+      o.in_child = pin_to_two_cores;
     const RunResult r = testing::run_program(o);
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited);
-    if (r.code == 125) GTEST_SKIP() << "fewer than two cores to pin the run to";
+    if (r.code == 125) {
+      pinned_skipped = true;
+      continue;
+    }
     // The box at the start and in the run summary.
     EXPECT_EQ(count_of(r.out, box_line(c.threads) + "\n"), 2) << r.out;
     const std::string log = read_file(dir / "#output/KOVALOG.OUT");
@@ -343,12 +354,14 @@ TEST(KovaStart, ThreadCountAboveTheUsableCoresIsCutWithALine) {
     }
     EXPECT_EQ(count_of(r.out, hint), 1) << r.out;
     EXPECT_EQ(count_of(log, hint), 1) << log;
-    const std::string text =
-        line + c.args[1].substr(3) + " THREADS, MORE THAN THE 2 CORES IT MAY USE: IT RUNS ON 2\n";
+    const std::string text = line + c.args[1].substr(3) + " THREADS, MORE THAN THE " +
+                             std::to_string(c.threads) + " CORES IT MAY USE: IT RUNS ON " +
+                             std::to_string(c.threads) + "\n";
     EXPECT_EQ(count_of(r.out, text + std::string(71, '*') + "\n"), 1) << r.out;
     EXPECT_EQ(count_of(log, text), 1) << log;
     EXPECT_EQ(count_of(log, line), 1) << log;
   }
+  if (pinned_skipped) GTEST_SKIP() << "the cases pinned to two cores: this machine has fewer";
 }
 
 const char* const kStaleLogs[] = {"DRYWET.LOG", "VSFP.OUT",      "SEDIAG.OUT",

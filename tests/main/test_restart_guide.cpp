@@ -1,11 +1,11 @@
 // The README's restart recipe on open-basin: a first day that writes its restart file at the end
-// of the period (card C2 value 2 = 1), a second run from it at day 1 (C8 value 2 = 1), against an
-// unbroken two-day run. The restart file holds the single-precision state, not the remainders
-// the unbroken run keeps below its spacing (up to 2.4e-7 m of a 5 m depth), so the restarted
-// run goes on from the state as written: without salinity every surface of the second day is
-// the unbroken run's to one unit of its last printed digit (1e-5 m); with salinity and the
-// buoyancy levels of BUOYRST.INP the two part only by the round-off of the restart file's
-// digits besides.
+// of the period (card C2 value 2 = 1), a second run from it at day 1 (C8 value 2 = 1), its tide
+// made to reach the new end by the README's command, against an unbroken two-day run. The restart
+// file holds the single-precision state, not the remainders the unbroken run keeps below its
+// spacing (up to 2.4e-7 m of a 5 m depth), so the restarted run goes on from the state as written:
+// without salinity every surface of the second day is the unbroken run's to one unit of its last
+// printed digit (1e-5 m); with salinity and the buoyancy levels of BUOYRST.INP the two part only by
+// the round-off of the restart file's digits besides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,20 +23,33 @@ namespace {
 
 using testing::TempDir;
 
+// The command the README gives for the tide of a longer run (the first "sh" block of "Change the
+// run length"), which its restart recipe has the user run in the restarted project.
+std::string tide_command() {
+  const std::string text =
+      testing::read_file((std::filesystem::path(KOVA_SOURCE_DIR) / "README.md").string());
+  const std::size_t section = text.find("### Change the run length");
+  const std::size_t open = text.find("```sh\n", section);
+  const std::size_t close = text.find("\n```", open + 6);
+  if (section == std::string::npos || open == std::string::npos || close == std::string::npos)
+    return "";
+  return text.substr(open + 6, close - open - 6);
+}
+
 struct Project {
   TempDir dir;
   explicit Project(bool salinity, int periods) {
     testing::copy_example(dir, "open-basin");
-    std::string pser;
-    for (int k = 1; k <= 10; ++k) pser += "C HEADER LINE " + std::to_string(k) + "\n";
-    pser += "  0  51  3600.  0.  1.    0.    0.\n";
-    for (int t = 0; t <= 50; ++t) {
-      char line[40];
-      std::snprintf(line, sizeof line, "%7.1f %9.4f\n", double(t),
-                    0.3 * std::sin(2 * 3.14159265 * t / 12.42));
-      pser += line;
-    }
-    testing::write_file(dir / "PSER.INP", pser);
+    // The tide to 51 hours, written by the README's command.
+    const std::string command = tide_command();
+    EXPECT_NE(command.find("PSER.INP"), std::string::npos) << "the README gives no tide command";
+    testing::RunOptions o;
+    o.exe = "/bin/sh";
+    o.args = {"-c", command};
+    o.cwd = dir.path();
+    const testing::RunResult tide = testing::run_program(o);
+    EXPECT_EQ(tide.code, 0) << command << "\n" << tide.out << tide.err;
+    EXPECT_EQ(testing::count_of(testing::read_file(dir / "PSER.INP"), "\n"), 10 + 1 + 51);
     edit("      1   2880      0", "      " + std::to_string(periods) + "   2880      0");
     if (!salinity) return;
     std::filesystem::copy_file(
@@ -126,6 +139,19 @@ Difference restarted_against_unbroken(bool salinity, const char* file, std::size
   EXPECT_EQ(first.out("RESTART.OUT").substr(0, 36), "                2880          1.0000");
   EXPECT_EQ(second.out("KOVALOG.OUT").find("HOLDS THE STATE OF TIME"), std::string::npos);
   return second_day(unbroken.out(file), second.out(file), column);
+}
+
+// Without the longer tide a run that starts at day 1 for a day (as the restarted one does) stops
+// at its start naming the tide's file, as the recipe says.
+TEST(RestartGuide, RestartedRunNeedsItsTideToReachTheNewEnd) {
+  TempDir dir;
+  testing::copy_example(dir, "open-basin");
+  testing::replace_once(dir / "KOVA.INP", "   86400.   0.  86400.", "   86400.   1.  86400.");
+  const testing::RunResult r = testing::run_kova(dir, 60.0);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("PSER.INP: SERIES 1 ITS LAST TIME 26.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("BEFORE THE END OF THE RUN AT 48.0"), std::string::npos) << r.out;
 }
 
 TEST(RestartGuide, OpenBasinGoesOnAsTheUnbrokenRun) {

@@ -31,7 +31,7 @@ class RunEnd : public testing::MainStepTest {
     TTBSHEAR = 0.0f;
     kova_out().release();  // the initial-field phase has released both logs
     kovalog().release();
-    write("0run", "");
+    make_run_marker();  // the run end removes the marker the run made
   }
   static std::string end() {
     capture();
@@ -67,6 +67,14 @@ TEST_F(RunEnd, LastSnapshotOnlyWhenTheLastTwoTimesAreDue) {
   NSNAPSHOTS = 0;  // no table: index 1 is not NSNAPSHOTS - 1
   end();
   EXPECT_FALSE(exists("SURFCON.OUT"));
+}
+
+// A 0run that is not the file the run made (removed and made again by someone else) stays.
+TEST_F(RunEnd, RemovesOnlyTheMarkerTheRunMade) {
+  std::filesystem::remove("0run");
+  write("0run", "");
+  end();
+  EXPECT_TRUE(std::filesystem::exists("0run"));
 }
 
 TEST_F(RunEnd, TimingTableInHoursWithWaterQualityLinesOnTheConsoleOnlyWithWaterQuality) {

@@ -162,9 +162,10 @@ TEST(WaitPolicy, TheRunStartsNoMoreThreadsThanItRunsOn) {
     SCOPED_TRACE(threads);
     const testing::TempDir dir;
     testing::Child run;
-    ASSERT_TRUE(start_to_key_wait(run, dir, {"-NT" + std::to_string(threads)},
-                                  {{"OMP_NUM_THREADS", "4"}, {"OMP_WAIT_POLICY", "ACTIVE"}},
-                                  {"GOMP_SPINCOUNT"}))
+    ASSERT_TRUE(start_to_key_wait(
+        run, dir, {"-NT" + std::to_string(threads)},
+        {{"OMP_NUM_THREADS", "4"}, {"OMP_WAIT_POLICY", "ACTIVE"}, {kGivenCores, "2"}},
+        {"GOMP_SPINCOUNT"}))
         << run.out();
     int tasks = 0;
     for (const auto& t :
@@ -172,7 +173,7 @@ TEST(WaitPolicy, TheRunStartsNoMoreThreadsThanItRunsOn) {
       (void)t;
       ++tasks;
     }
-    EXPECT_EQ(tasks, std::min(threads, usable_cores()));
+    EXPECT_EQ(tasks, threads);
   }
 }
 
