@@ -433,16 +433,26 @@ void bed_release(i32 l, const CellStep& c, f64 hs, const Pool& g2po4, const Pool
   nutrient(RPEMFN22, RPEMANCR, GPON, GPONREM, g2nh4);
 }
 
+// The pools one cell trades with over a step, and the sources of the shoots' phosphorus and
+// nitrogen among them at the shares of the step (none where both exchanges are off).
+struct Trade {
+  Pool w[20];
+  Pool g2po4, g2nh4, g2no3;
+  Sources p, n;
+  Trade() = default;
+  Trade(const Trade&) = delete;  // the sources point into the pools
+};
+
 // One cell's exchanges after the implicit pools: the releases to the bottom water and the bed,
 // then the uptake of the epiphytes (from the water) and of the shoots (from the water and the
 // pore water at the shares of the step), each limited to what its pools hold, and last the
 // plants' pools, which gain the production their uptake paid for. Returns the shares of the
 // potential production of shoots and epiphytes that the nutrients paid for.
-void exchanges(i32 l, CellStep& c, f64& paid_s, f64& paid_e) {
+void exchanges(i32 l, CellStep& c, Trade& t, f64& paid_s, f64& paid_e) {
   const bool epi = IRPEMEPI >= 1;
   const bool water = IRPEMWC == 0;
   const bool bed = IRPEMSED == 0 && IWQBEN == 1;
-  Pool w[20];
+  Pool* const w = t.w;
   if (water) {
     const f64 h = layer_thickness(l, 1);
     for (i32 m = 4; m <= 19; ++m) w[m] = {&WQCONC(l, 1, m), &WQCONCREM(l, 1, m), h};
@@ -455,7 +465,7 @@ void exchanges(i32 l, CellStep& c, f64& paid_s, f64& paid_e) {
     RPEMPNS(l) = preference(nh4 + held(G2NH4(l)), no3 + held(G2NO3(l)), RPEMKNPS);
     if (epi) RPEMPNE(l) = preference(nh4, no3, RPEMKNPE);
   }
-  Pool g2po4, g2nh4, g2no3;
+  Pool &g2po4 = t.g2po4, &g2nh4 = t.g2nh4, &g2no3 = t.g2no3;
   if (bed) {
     const f64 hs = SMHSD(ISMZMAP(l));
     g2po4 = {&G2PO4(l), &G2PO4REM(l), hs};
@@ -486,7 +496,7 @@ void exchanges(i32 l, CellStep& c, f64& paid_s, f64& paid_e) {
     const f64 dp = pcs * c.grow_s + (f64(RPEMAPCS) - f64(RPEMAPCR)) * c.transfer;
     const f64 dn = ncs * c.grow_s + (f64(RPEMANCS) - f64(RPEMANCR)) * c.transfer;
     const f64 fpw = RPEMFPW(l), fnw = RPEMFNW(l), pns = RPEMPNS(l);
-    Sources p, n;
+    Sources &p = t.p, &n = t.n;
     if (water) {
       p.add(&w[10], fpw);
       n.add(&w[14], fnw * pns);
@@ -506,6 +516,37 @@ void exchanges(i32 l, CellStep& c, f64& paid_s, f64& paid_e) {
     }
   }
   if (water) w[19].add(f64(RPEMAOCS) * paid_s * c.grow_s + f64(RPEMAOCE) * paid_e * c.grow_e);
+}
+
+// The floor of the shoots [g C/m2].
+constexpr f32 kShootFloor = 0.2f;
+
+// Lifts shoots that the step leaves below their floor: the shortfall comes first from the roots
+// (what they hold after the step), as a further root-to-shoot transfer whose nitrogen and
+// phosphorus at the difference of the two tissues' ratios the shoot sources settle, as they do
+// for the transfer, then from the shoot sources as uptake of new tissue at the shoots' ratios;
+// each as far as the sources can pay. A share of an exchange that is off is asked of no pool,
+// as for the production. Returns the carbon taken from the roots and from the pools; what
+// neither pays leaves the shoots below their floor.
+void hold_floor(const Trade& t, f64 shoots, f64 roots, f64& from_roots, f64& from_pools) {
+  from_roots = from_pools = 0.0;
+  const f64 need = f64(kShootFloor) - shoots;
+  if (!(need > 0.0)) return;
+  const f64 ncs = RPEMANCS, ncr = RPEMANCR, pcs = RPEMAPCS, pcr = RPEMAPCR;
+  const f64 moved = std::min(need, std::max(roots, 0.0));
+  if (moved > 0.0) {
+    const f64 dp = t.p.part() * (pcs - pcr) * moved, dn = t.n.part() * (ncs - ncr) * moved;
+    const f64 paid = std::min(payable(t.p, dp), payable(t.n, dn));
+    take(t.p, paid * dp);
+    take(t.n, paid * dn);
+    from_roots = paid * moved;
+  }
+  const f64 grown = need - from_roots;
+  const f64 dp = t.p.part() * pcs * grown, dn = t.n.part() * ncs * grown;
+  const f64 paid = std::min(payable(t.p, dp), payable(t.n, dn));
+  take(t.p, paid * dp);
+  take(t.n, paid * dn);
+  from_pools = paid * grown;
 }
 
 void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
@@ -558,8 +599,11 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
 
   const f32 gs = (1.0f - RPEMFROOT) * RPEMGRS(l) - RPEMRSS(l) - RPEMLOSSS;
   f32 s1 = (s + dt * RPEMTRF(l)) / divisor(1.0f - dt * gs, clamped);
-  const bool floored = !(s1 >= 0.2f);
-  s1 = std::max(s1, 0.2f);
+  // Shoots below their floor take their fluxes of the step at what they hold (not less than
+  // nothing) and are lifted to the floor after the exchanges, from what can pay for it: a floor
+  // that no pool paid would make their carbon and the nitrogen and phosphorus it carries.
+  const bool floored = !(s1 >= kShootFloor);
+  if (floored) s1 = std::max(s1, 0.0f);
   const f32 lr = RPEMRSR(l) + RPEMLOSSR;
   const f32 r1 = (r + dt * RPEMFROOT * RPEMGRS(l) * s1 - dt * RPEMTRF(l)) / (1.0f + dt * lr);
   f32 e1 = e;
@@ -578,7 +622,8 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   c.grow_e = epi ? c.dt * f64(RPEMGRE(l)) * c.e1 : 0.0;
   c.transfer = c.dt * f64(RPEMTRF(l));
   f64 paid_s = 1.0, paid_e = 1.0;
-  if (IRPEMWC == 0 || (IRPEMSED == 0 && IWQBEN == 1)) exchanges(l, c, paid_s, paid_e);
+  Trade t;
+  if (IRPEMWC == 0 || (IRPEMSED == 0 && IWQBEN == 1)) exchanges(l, c, t, paid_s, paid_e);
   // The rates of the step are those the nutrients paid for.
   if (paid_s < 1.0) {
     RPEMGRS(l) = f32(paid_s * f64(RPEMGRS(l)));
@@ -595,17 +640,19 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
   auto total = [l](const FArray<f32, 1>& pool, const FArray<f64, 1>& rem) {
     return store_total(pool(l), rem(l));
   };
+  f64 shoots = total(RPEMSV1, RPEMSV1REM) + transfer + (1.0 - froot) * grow_s -
+               c.dt * (f64(RPEMRSS(l)) + f64(RPEMLOSSS)) * c.s1;
+  f64 roots = total(RPEMSV2, RPEMSV2REM) + froot * grow_s - transfer -
+              c.dt * (f64(RPEMRSR(l)) + f64(RPEMLOSSR)) * c.r1;
   if (floored) {
-    RPEMSV1(l) = s1;  // the floor itself makes shoots
-    RPEMSV1REM(l) = 0.0;
-  } else {
-    store_set_signed(RPEMSV1(l), RPEMSV1REM(l),
-                     total(RPEMSV1, RPEMSV1REM) + transfer + (1.0 - froot) * grow_s -
-                         c.dt * (f64(RPEMRSS(l)) + f64(RPEMLOSSS)) * c.s1);
+    f64 from_roots = 0.0, from_pools = 0.0;
+    hold_floor(t, shoots, roots, from_roots, from_pools);
+    shoots += from_roots + from_pools;
+    roots -= from_roots;
+    RPEMTRF(l) = f32(f64(RPEMTRF(l)) + from_roots / c.dt);
   }
-  store_set_signed(RPEMSV2(l), RPEMSV2REM(l),
-                   total(RPEMSV2, RPEMSV2REM) + froot * grow_s - transfer -
-                       c.dt * (f64(RPEMRSR(l)) + f64(RPEMLOSSR)) * c.r1);
+  store_set_signed(RPEMSV1(l), RPEMSV1REM(l), shoots);
+  store_set_signed(RPEMSV2(l), RPEMSV2REM(l), roots);
   if (epi)
     store_set_signed(RPEMSV3(l), RPEMSV3REM(l),
                      total(RPEMSV3, RPEMSV3REM) + paid_e * c.grow_e -

@@ -242,6 +242,54 @@ TEST_F(Rpem, AClosedBoxKeepsCarbonNitrogenAndPhosphorus) {
   }
 }
 
+// Shoots at their floor that lose more than they grow are lifted back to it by the roots (a
+// further transfer, whose nitrogen and phosphorus at the difference of the tissues' ratios the
+// pools settle), by the pools where the roots hold nothing, and where neither can pay they stay
+// below it: in each case the cells keep their nitrogen and phosphorus.
+TEST_F(Rpem, ShootsAtTheirFloorAreHeldByTheRootsThenThePoolsAsFarAsTheyPay) {
+  const Ratios r{0.2, 0.1, 0.167, 0.03, 0.015, 0.02};
+  struct Case {
+    const char* what;
+    bool roots, pools;
+  } cases[] = {
+      {"by the roots", true, true}, {"by the pools", false, true}, {"by neither", false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    basin();
+    read_rpem(with(with(with(rpem_cards(), 2, "2.67 2.67 0.2 0.1 0.167 0.03 0.015 0.02"), 3,
+                        "0.0 0.2 0.02 0.5 0.5 0.01 0.005 0.0"),
+                   6, "0 0.0 0.05 0.02 0.01"));
+    DTWQACT = 0.1f;
+    for (i32 l = 2; l <= LA; ++l) {
+      RPEMSV1(l) = 0.2f;
+      if (!k.roots) RPEMSV2(l) = 0.0f;
+      if (!k.pools) {
+        for (i32 j : {10, 14, 15}) WQCONC(l, 1, j) = 0.0f;
+        WQCELLK2(l, 1) = 0.0f;
+        G2NH4(l) = G2NO3(l) = G2PO4(l) = 0.0f;
+      }
+    }
+    const double n0 = cell_mass(2, r).n, p0 = cell_mass(2, r).p;
+    for (int step = 0; step < 5; ++step) {
+      const f32 roots = RPEMSV2(2);
+      CAL_RPEM();
+      if (k.roots) {
+        EXPECT_LT(RPEMSV2(2), roots);
+      }
+    }
+    if (k.pools) {
+      EXPECT_EQ(RPEMSV1(2), 0.2f);
+    } else {
+      // The shoots' own release is all the pools hold: it pays for part of the floor.
+      EXPECT_LT(RPEMSV1(2), 0.2f);
+      EXPECT_GT(RPEMSV1(2), 0.16f);  // what the shoots would hold unlifted: 0.155
+    }
+    EXPECT_GE(RPEMSV2(2), 0.0f);
+    EXPECT_NEAR(cell_mass(2, r).n, n0, 1.0e-6 * n0);
+    EXPECT_NEAR(cell_mass(2, r).p, p0, 1.0e-6 * p0);
+  }
+}
+
 // At a kinetic step of one minute a step changes the plant pools by less than a thousandth of
 // their mass: the pools' 32-bit values round each change, and the part they cannot hold is
 // carried to the next step, so that over two days (2880 steps) the box keeps its carbon. (Its

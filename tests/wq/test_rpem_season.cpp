@@ -8,8 +8,13 @@
 // without the remainders the model carries beside them: what the state and its files show.
 // The cases: the plants as shipped; the plants not growing (card C3 value 1 and card C6 value 2
 // = 0), which only give back; the plants in richer water (initial PO4T 0.5, NH4 2, NO3 2 mg/L),
-// which take from it faster than the kinetics give. A day of each on 1, 4 and 8 threads gives
-// the same state, bit for bit.
+// which take from it faster than the kinetics give; shoots that die back to their floor of
+// 0.2 g C/m2 (a shoot loss of 0.5/day), which the roots hold up, and the same with roots that
+// die back too (a root loss of 0.5/day), which leaves the floor to the nutrients of the water
+// and the bed: these keep their nitrogen and phosphorus within 1e-7 on the two-level loop and
+// 2e-7 on the three-level loop, whose figure (1.3e-7) is reached in the first days, while the
+// dying shoots pour their nutrients into the water and before any reaches its floor, and does
+// not grow after. A day of each on 1, 4 and 8 threads gives the same state, bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,13 +91,21 @@ void watch_books() {
   if (N > 0 && N % b.per_day == 0) sample();
 }
 
-// At the end: "BOOKS samples nitrogen-start nitrogen-figure phosphorus-start phosphorus-figure".
+// At the end: "BOOKS samples nitrogen-start nitrogen-figure phosphorus-start phosphorus-figure
+// least-shoots most-shoots least-roots", the pools over the plant cells [g C/m2].
 std::string book_figures() {
   sample();
   const Books& b = books();
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "BOOKS %ld %.17g %.6e %.17g %.6e", b.samples, b.start[0],
-                b.worst[0], b.start[1], b.worst[1]);
+  double s0 = 1e30, s1 = -1e30, r0 = 1e30;
+  for (i32 l = 2; l <= LA; ++l) {
+    if (IRPEM != 1 || !RPEMCELL(l)) continue;
+    s0 = std::min(s0, double(RPEMSV1(l)));
+    s1 = std::max(s1, double(RPEMSV1(l)));
+    r0 = std::min(r0, double(RPEMSV2(l)));
+  }
+  char buf[300];
+  std::snprintf(buf, sizeof buf, "BOOKS %ld %.17g %.6e %.17g %.6e %.9g %.9g %.9g", b.samples,
+                b.start[0], b.worst[0], b.start[1], b.worst[1], s0, s1, r0);
   return buf;
 }
 const testing::ExampleCheckName kBooks("rpem-books", book_figures, watch_books);
@@ -136,13 +149,14 @@ const testing::ExampleCheckName kPlantState("rpem-state", plant_state);
 
 // ---- The cases.
 
-enum class Plants { Shipped, NotGrowing, Richer };
+enum class Plants { Shipped, NotGrowing, Richer, Floor, FloorWithoutRoots };
 
 struct Case {
   const char* id;
   const char* what;
   Plants plants;
-  const char* loop;  // card C1A value 4: "1" the two-level loop, "0" the three-level loop
+  const char* loop;      // card C1A value 4: "1" the two-level loop, "0" the three-level loop
+  double within = 1e-6;  // the largest drift of either total, relative to its start
 };
 
 const Case kCases[] = {
@@ -152,6 +166,12 @@ const Case kCases[] = {
     {"not_growing_three_level", "plants not growing, three-level", Plants::NotGrowing, "0"},
     {"richer_two_level", "richer water, two-level", Plants::Richer, "1"},
     {"richer_three_level", "richer water, three-level", Plants::Richer, "0"},
+    {"floor_two_level", "shoots at their floor, two-level", Plants::Floor, "1", 1e-7},
+    {"floor_three_level", "shoots at their floor, three-level", Plants::Floor, "0", 2e-7},
+    {"floor_without_roots_two_level", "shoots and roots die back, two-level",
+     Plants::FloorWithoutRoots, "1", 1e-7},
+    {"floor_without_roots_three_level", "shoots and roots die back, three-level",
+     Plants::FloorWithoutRoots, "0", 2e-7},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -176,6 +196,9 @@ void make_project(ExampleProject& p, const Case& c, int days) {
                  "0.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0");
     replace_once(rp, "1 0.4 0.05 0.02 0.01", "1 0.0 0.05 0.02 0.01");
   }
+  if (c.plants == Plants::Floor || c.plants == Plants::FloorWithoutRoots)
+    replace_once(rp, "0.3 0.2 0.02 0.01 0.5 0.01 0.005 0.0", "0.3 0.2 0.02 0.5 0.5 0.01 0.005 0.0");
+  if (c.plants == Plants::FloorWithoutRoots) replace_once(rp, "0.01 0.005 0.05", "0.01 0.5 0.05");
   if (c.plants == Plants::Richer)
     replace_once(wc,
                  "  0.01 0.01 0.01 0.02 0.05 0.05 0.05\n"
@@ -196,15 +219,21 @@ TEST_P(RpemSeason, WaterBedAndPlantsKeepTheirNitrogenAndPhosphorus) {
   std::istringstream s(r.faults.substr(std::min(r.faults.find("BOOKS "), r.faults.size())));
   std::string tag;
   long samples = 0;
-  double n0 = 0, n = 1, p0 = 0, ph = 1;
-  s >> tag >> samples >> n0 >> n >> p0 >> ph;
+  double n0 = 0, n = 1, p0 = 0, ph = 1, least = 0, most = 0, roots = 0;
+  s >> tag >> samples >> n0 >> n >> p0 >> ph >> least >> most >> roots;
   ASSERT_EQ(tag, "BOOKS") << r.faults;
-  std::printf("| %s, %d days | N %.1e | P %.1e | %.0f s |\n", c.what, days, n, ph, r.run.seconds);
+  std::printf("| %s, %d days | N %.1e | P %.1e | shoots %.7g..%.7g, roots from %.3g | %.0f s |\n",
+              c.what, days, n, ph, least, most, roots, r.run.seconds);
   EXPECT_EQ(samples, days + 2);  // the start, every day, the end
   EXPECT_GT(n0, 0.0);
   EXPECT_GT(p0, 0.0);
-  EXPECT_LE(n, 1e-6) << "nitrogen of water + bed + plants";
-  EXPECT_LE(ph, 1e-6) << "phosphorus of water + bed + plants";
+  EXPECT_LE(n, c.within) << "nitrogen of water + bed + plants";
+  EXPECT_LE(ph, c.within) << "phosphorus of water + bed + plants";
+  // Shoots that die back end at their floor in every cell, which something paid for.
+  if (c.plants == Plants::Floor || c.plants == Plants::FloorWithoutRoots) {
+    EXPECT_FLOAT_EQ(least, 0.2);
+    EXPECT_FLOAT_EQ(most, 0.2);
+  }
 }
 
 // A day of each case on 1, 4 and 8 threads: the same state, bit for bit.
