@@ -363,6 +363,22 @@ struct CellStep {
   f64 transfer = 0;            // root-to-shoot transfer over the step [g C/m2]
 };
 
+// The shares of one flux among its pools, from value first of a product card on, n of them, each
+// over their double-precision sum: the pools take exactly the flux, which the 32-bit shares of a
+// split that the reader took as 1 would miss by their rounding. A group of zeros (the epiphytes'
+// cards without epiphytes) splits nothing.
+struct Split {
+  f64 v[4] = {};
+  template <int N>
+  Split(const Table<f32, 1, N>& t, int first, int n) {
+    const int m = std::min({n, N - first + 1, 4});
+    f64 sum = 0.0;
+    for (int k = 0; k < m; ++k) sum += f64(t(first + k));
+    for (int k = 0; k < m; ++k) v[k] = sum > 0.0 ? f64(t(first + k)) / sum : 0.0;
+  }
+  f64 operator()(int k) const { return v[k - 1]; }  // k = 1 .. n
+};
+
 // Release of the shoots, epiphytes and detritus to the bottom water (Pools w by constituent).
 void water_release(i32 l, const CellStep& c, Pool* w) {
   const bool epi = IRPEMEPI >= 1;
@@ -389,16 +405,19 @@ void water_release(i32 l, const CellStep& c, Pool* w) {
   const f64 cme = epi ? c.dt * f64(RPEMLOSSE) * c.e1 : 0.0;
   const f64 cdd = c.dt * f64(RPEMKDET) * c.d1;
   const f64 ncs = RPEMANCS, nce = RPEMANCE, pcs = RPEMAPCS, pce = RPEMAPCE;
+  const Split c_rs(RPEMFC13, 1, 3), c_ms(RPEMFC13, 4, 3), c_re(RPEMFC15, 1, 3),
+      c_me(RPEMFC15, 4, 3), c_dd(RPEMFC16, 1, 3);
+  const Split p_rs(RPEMFP17, 1, 4), p_ms(RPEMFP17, 5, 4), p_re(RPEMFP19, 1, 4),
+      p_me(RPEMFP19, 5, 4), p_dd(RPEMFP20, 1, 4);
+  const Split n_rs(RPEMFN21, 1, 4), n_ms(RPEMFN21, 5, 4), n_re(RPEMFN23, 1, 4),
+      n_me(RPEMFN23, 5, 4), n_dd(RPEMFN24, 1, 4);
   for (i32 k = 1; k <= 3; ++k)
-    w[3 + k].add(f64(RPEMFC13(k)) * crs + f64(RPEMFC13(k + 3)) * cms + f64(RPEMFC15(k)) * cre +
-                 f64(RPEMFC15(k + 3)) * cme + f64(RPEMFC16(k)) * cdd);
+    w[3 + k].add(c_rs(k) * crs + c_ms(k) * cms + c_re(k) * cre + c_me(k) * cme + c_dd(k) * cdd);
   for (i32 k = 1; k <= 4; ++k) {
-    w[6 + k].add(f64(RPEMFP17(k)) * pcs * crs + f64(RPEMFP17(k + 4)) * pcs * cms +
-                 f64(RPEMFP19(k)) * pce * cre + f64(RPEMFP19(k + 4)) * pce * cme +
-                 f64(RPEMFP20(k)) * pcs * cdd);
-    w[10 + k].add(f64(RPEMFN21(k)) * ncs * crs + f64(RPEMFN21(k + 4)) * ncs * cms +
-                  f64(RPEMFN23(k)) * nce * cre + f64(RPEMFN23(k + 4)) * nce * cme +
-                  f64(RPEMFN24(k)) * ncs * cdd);
+    w[6 + k].add(p_rs(k) * pcs * crs + p_ms(k) * pcs * cms + p_re(k) * pce * cre +
+                 p_me(k) * pce * cme + p_dd(k) * pcs * cdd);
+    w[10 + k].add(n_rs(k) * ncs * crs + n_ms(k) * ncs * cms + n_re(k) * nce * cre +
+                  n_me(k) * nce * cme + n_dd(k) * ncs * cdd);
   }
 }
 
@@ -411,20 +430,24 @@ void bed_release(i32 l, const CellStep& c, f64 hs, const Pool& g2po4, const Pool
   RPEMPRR(l) = RPEMAPCR * RPEMCRR(l);
   RPEMPMR(l) = RPEMAPCR * RPEMCMR(l);
   const f64 crr = c.dt * f64(RPEMRSR(l)) * c.r1, cmr = c.dt * f64(RPEMLOSSR) * c.r1;
-  const f64 fg[3] = {RPEMFG1, RPEMFG2, RPEMFG3};
+  const f64 g = f64(RPEMFG1) + f64(RPEMFG2) + f64(RPEMFG3);
+  const f64 fg[3] = {g > 0.0 ? f64(RPEMFG1) / g : 0.0, g > 0.0 ? f64(RPEMFG2) / g : 0.0,
+                     g > 0.0 ? f64(RPEMFG3) / g : 0.0};
   {
     // The carbon classes keep no remainder: carbon is not held to a book.
-    const f64 x = f64(RPEMFC14(1)) * crr + f64(RPEMFC14(4)) * cmr;
-    const f64 y = f64(RPEMFC14(2)) * crr + f64(RPEMFC14(5)) * cmr;
-    const f64 z = f64(RPEMFC14(3)) * crr + f64(RPEMFC14(6)) * cmr;
+    const Split r(RPEMFC14, 1, 3), m(RPEMFC14, 4, 3);
+    const f64 x = r(1) * crr + m(1) * cmr;
+    const f64 y = r(2) * crr + m(2) * cmr;
+    const f64 z = r(3) * crr + m(3) * cmr;
     for (i32 k = 1; k <= 3; ++k) GPOC(l, k) = f32(f64(GPOC(l, k)) + fg[k - 1] * x / hs);
     GPOC(l, 1) = f32(f64(GPOC(l, 1)) + (y + z) / hs);
   }
   auto nutrient = [&](const Table<f32, 1, 8>& fr, f64 ratio, FArray<f32, 2>& cls,
                       FArray<f64, 2>& rem, const Pool& inorganic) {
     const f64 resp = ratio * crr, loss = ratio * cmr;
-    const f64 x = f64(fr(1)) * resp + f64(fr(5)) * loss, y = f64(fr(2)) * resp + f64(fr(6)) * loss;
-    const f64 z = f64(fr(3)) * resp + f64(fr(7)) * loss, w = f64(fr(4)) * resp + f64(fr(8)) * loss;
+    const Split r(fr, 1, 4), m(fr, 5, 4);
+    const f64 x = r(1) * resp + m(1) * loss, y = r(2) * resp + m(2) * loss;
+    const f64 z = r(3) * resp + m(3) * loss, w = r(4) * resp + m(4) * loss;
     for (i32 k = 1; k <= 3; ++k) store_add_signed(cls(l, k), rem(l, k), fg[k - 1] * x / hs);
     store_add_signed(cls(l, 1), rem(l, 1), (y + z) / hs);
     inorganic.add(w);
@@ -664,16 +687,44 @@ void rpem_cell(i32 l, f32 dt, f32 i0, i32& clamped) {
 
 }  // namespace
 
+namespace {
+
+// One group of a product card: the n shares from value first that split one flux among its
+// pools. They sum to 1 within the tolerance of every split of the water-quality model (the
+// 32-bit sum in the order given) and are then made 1; a larger miss would make or lose that part
+// of every flux through them, and stops the run naming the group and its sum.
+template <int N>
+void split_of_one(const SmFile& f, Table<f32, 1, N>& t, int first, int n, const char* what) {
+  f32 sum = 0.0f;
+  for (int k = first; k < first + n; ++k) sum += t(k);
+  const std::string message = "VALUES " + std::to_string(first) + " TO " +
+                              std::to_string(first + n - 1) + " (" + what + ") SUM TO " +
+                              wq::list_value(sum) + ": THE SHARES OF ONE FLUX SHOULD SUM TO 1";
+  const int a = first;
+  if (n == 3) {
+    wq::check_split(f, {t(a), t(a + 1), t(a + 2)}, message);
+    wq::take_as_one({&t(a), &t(a + 1), &t(a + 2)});
+  } else {
+    wq::check_split(f, {t(a), t(a + 1), t(a + 2), t(a + 3)}, message);
+    wq::take_as_one({&t(a), &t(a + 1), &t(a + 2), &t(a + 3)});
+  }
+}
+
+}  // namespace
+
 // The values of card c of wqrpem.inp that cannot be negative, checked right after the card is
 // read: starting masses, stoichiometric ratios, rates, half-saturations, light coefficients, the
 // curvatures of the temperature curves (a negative one would make the curve grow away from its
-// optimum) and the shares of the product cards. Fractions of one mass lie in 0..1.
+// optimum) and the shares of the product cards. Fractions of one mass lie in 0..1; the shares
+// of each flux of the product cards and the class shares of card C25 sum to 1. The epiphytes'
+// cards split nothing without epiphytes and are then taken as they are.
 void check_card(const SmFile& f, int c) {
   using wq::refuse_negatives;
   const auto shares = [&](const auto& t, int n) {
     for (int k = 1; k <= n; ++k)
       wq::refuse_negative(f, std::string("VALUE ") + std::to_string(k), t(k));
   };
+  const bool epi = IRPEMEPI >= 1;
   switch (c) {
     case 1:
       // The start option takes one of its three ways; the exchange switches are 0 (on) or 1
@@ -752,32 +803,63 @@ void check_card(const SmFile& f, int c) {
       refuse_negatives(f, {{"RPEMKTRE1", RPEMTCRE(3)}, {"RPEMKTRE2", RPEMTCRE(4)}});
       break;
     case 13:
-      return shares(RPEMFC13, 6);
+      shares(RPEMFC13, 6);
+      split_of_one(f, RPEMFC13, 1, 3, "SHOOT RESPIRATION");
+      return split_of_one(f, RPEMFC13, 4, 3, "SHOOT LOSS");
     case 14:
-      return shares(RPEMFC14, 6);
+      shares(RPEMFC14, 6);
+      split_of_one(f, RPEMFC14, 1, 3, "ROOT RESPIRATION");
+      return split_of_one(f, RPEMFC14, 4, 3, "ROOT LOSS");
     case 15:
-      return shares(RPEMFC15, 6);
+      shares(RPEMFC15, 6);
+      if (!epi) return;
+      split_of_one(f, RPEMFC15, 1, 3, "EPIPHYTE RESPIRATION");
+      return split_of_one(f, RPEMFC15, 4, 3, "EPIPHYTE LOSS");
     case 16:
-      return shares(RPEMFC16, 3);
+      shares(RPEMFC16, 3);
+      return split_of_one(f, RPEMFC16, 1, 3, "DETRITUS DECAY");
     case 17:
-      return shares(RPEMFP17, 8);
+      shares(RPEMFP17, 8);
+      split_of_one(f, RPEMFP17, 1, 4, "SHOOT RESPIRATION");
+      return split_of_one(f, RPEMFP17, 5, 4, "SHOOT LOSS");
     case 18:
-      return shares(RPEMFP18, 8);
+      shares(RPEMFP18, 8);
+      split_of_one(f, RPEMFP18, 1, 4, "ROOT RESPIRATION");
+      return split_of_one(f, RPEMFP18, 5, 4, "ROOT LOSS");
     case 19:
-      return shares(RPEMFP19, 8);
+      shares(RPEMFP19, 8);
+      if (!epi) return;
+      split_of_one(f, RPEMFP19, 1, 4, "EPIPHYTE RESPIRATION");
+      return split_of_one(f, RPEMFP19, 5, 4, "EPIPHYTE LOSS");
     case 20:
-      return shares(RPEMFP20, 4);
+      shares(RPEMFP20, 4);
+      return split_of_one(f, RPEMFP20, 1, 4, "DETRITUS DECAY");
     case 21:
-      return shares(RPEMFN21, 8);
+      shares(RPEMFN21, 8);
+      split_of_one(f, RPEMFN21, 1, 4, "SHOOT RESPIRATION");
+      return split_of_one(f, RPEMFN21, 5, 4, "SHOOT LOSS");
     case 22:
-      return shares(RPEMFN22, 8);
+      shares(RPEMFN22, 8);
+      split_of_one(f, RPEMFN22, 1, 4, "ROOT RESPIRATION");
+      return split_of_one(f, RPEMFN22, 5, 4, "ROOT LOSS");
     case 23:
-      return shares(RPEMFN23, 8);
+      shares(RPEMFN23, 8);
+      if (!epi) return;
+      split_of_one(f, RPEMFN23, 1, 4, "EPIPHYTE RESPIRATION");
+      return split_of_one(f, RPEMFN23, 5, 4, "EPIPHYTE LOSS");
     case 24:
-      return shares(RPEMFN24, 4);
-    case 25:
+      shares(RPEMFN24, 4);
+      return split_of_one(f, RPEMFN24, 1, 4, "DETRITUS DECAY");
+    case 25: {
       refuse_negatives(f, {{"RPEMFG1", RPEMFG1}, {"RPEMFG2", RPEMFG2}, {"RPEMFG3", RPEMFG3}});
+      const f32 sum = RPEMFG1 + RPEMFG2 + RPEMFG3;
+      wq::check_split(
+          f, {RPEMFG1, RPEMFG2, RPEMFG3},
+          "RPEMFG1+RPEMFG2+RPEMFG3 (THE CLASSES OF THE REFRACTORY ROOT PRODUCTS) SUM TO " +
+              wq::list_value(sum) + ": THEY SHOULD SUM TO 1");
+      wq::take_as_one({&RPEMFG1, &RPEMFG2, &RPEMFG3});
       break;
+    }
     default:
       break;
   }

@@ -700,6 +700,23 @@ TEST_F(Rpem, BadInputStops) {
        "RPEMKTPS1 = -0.01 IS NEGATIVE\n ON CARD C8"},
       {"a negative product share", with(rpem_cards(), 13, "0.0 0.0 1.0 -1.0 0.5 0.5"),
        "VALUE 4 = -1.0 IS NEGATIVE\n ON CARD C13"},
+      // The shares of one flux sum to 1 within 1e-4, group by group.
+      {"shoot respiration carbon short of 1", with(rpem_cards(), 13, "0.2 0.3 0.4 0.1 0.4 0.5"),
+       "VALUES 1 TO 3 (SHOOT RESPIRATION) SUM TO 0.9: THE SHARES OF ONE FLUX SHOULD SUM TO 1\n"
+       " ON CARD C13 OF WQRPEM.INP\n LINE "},
+      {"a card that sums to 2 but not group by group",
+       with(rpem_cards(), 17, "0.2 0.2 0.3 0.4 0.15 0.25 0.25 0.25"),
+       "VALUES 1 TO 4 (SHOOT RESPIRATION) SUM TO 1.1"},
+      {"root loss nitrogen above 1", with(rpem_cards(), 22, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.5"),
+       "VALUES 5 TO 8 (ROOT LOSS) SUM TO 1.25: THE SHARES OF ONE FLUX SHOULD SUM TO 1\n"
+       " ON CARD C22"},
+      {"detritus phosphorus off by 2e-4", with(rpem_cards(), 20, "0.1 0.2 0.3 0.4002"),
+       "VALUES 1 TO 4 (DETRITUS DECAY) SUM TO 1.0002"},
+      {"epiphyte loss nitrogen of zeros with epiphytes",
+       with(rpem_cards(), 23, "0.1 0.2 0.3 0.4 0.0 0.0 0.0 0.0"),
+       "VALUES 5 TO 8 (EPIPHYTE LOSS) SUM TO 0.0"},
+      {"root carbon classes short of 1", with(rpem_cards(), 25, "0.2 0.3 0.4"),
+       "RPEMFG1+RPEMFG2+RPEMFG3 (THE CLASSES OF THE REFRACTORY ROOT PRODUCTS) SUM TO 0.9"},
       // The start option and the exchange switches take their values only.
       {"a start option of 3", with(rpem_cards(), 1, "3 0 0 2.0 10.0 8.0 1.0 2.0"),
        "RPEMPAR4 = 3 IS NOT 0 TO 2\n ON CARD C1 OF WQRPEM.INP\n LINE 6 OF WQRPEM.INP"},
@@ -728,6 +745,50 @@ TEST_F(Rpem, BadInputStops) {
   INIT_RPEMVARS();
   RPEMINP();
   EXPECT_EQ(IRPEMEPI, 0);
+}
+
+// Product cards whose groups sum to 1 within 1e-4 are taken and each group made 1, so that the
+// pools take exactly each flux; the epiphytes' cards split nothing without epiphytes and are
+// taken as they are.
+TEST_F(Rpem, ProductSharesWithinTheToleranceAreTakenAndMadeOne) {
+  const auto sum = [](const auto& t, int first, int n) {
+    double s = 0.0;
+    for (int k = first; k < first + n; ++k) s += t(k);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    Cards cards;
+  } cases[] = {
+      {"as the tests have them", rpem_cards()},
+      {"detritus phosphorus above 1 by 5e-5", with(rpem_cards(), 20, "0.1 0.2 0.3 0.40005")},
+      {"shoot loss nitrogen short of 1 by 9e-5",
+       with(rpem_cards(), 21, "0.1 0.2 0.3 0.4 0.25 0.25 0.25 0.24991")},
+      {"root classes above 1 by 5e-5", with(rpem_cards(), 25, "0.2 0.3 0.50005")},
+      {"epiphyte cards of zeros without epiphytes",
+       with(with(with(with(rpem_cards(), 6, "0 0.4 0.05 0.02 0.01"), 15, "0 0 0 0 0 0"), 19,
+                 "0 0 0 0 0 0 0 0"),
+            23, "0.5 0 0 0 0 0 0 0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_rpem(c.cards);
+    for (const auto& [first, n] : {std::pair{1, 3}, std::pair{4, 3}}) {
+      EXPECT_NEAR(sum(RPEMFC13, first, n), 1.0, 1e-7);
+      EXPECT_NEAR(sum(RPEMFC14, first, n), 1.0, 1e-7);
+    }
+    for (const auto& [first, n] : {std::pair{1, 4}, std::pair{5, 4}}) {
+      EXPECT_NEAR(sum(RPEMFP17, first, n), 1.0, 1e-7);
+      EXPECT_NEAR(sum(RPEMFP18, first, n), 1.0, 1e-7);
+      EXPECT_NEAR(sum(RPEMFN21, first, n), 1.0, 1e-7);
+      EXPECT_NEAR(sum(RPEMFN22, first, n), 1.0, 1e-7);
+    }
+    EXPECT_NEAR(sum(RPEMFC16, 1, 3), 1.0, 1e-7);
+    EXPECT_NEAR(sum(RPEMFP20, 1, 4), 1.0, 1e-7);
+    EXPECT_NEAR(sum(RPEMFN24, 1, 4), 1.0, 1e-7);
+    EXPECT_NEAR(double(RPEMFG1) + RPEMFG2 + RPEMFG3, 1.0, 1e-7);
+  }
+  EXPECT_EQ(RPEMFN23(1), 0.5f);  // the epiphytes' card as read
 }
 
 // Beside the refusals of card C1: its values in tabs and commas with a note after them, in a
