@@ -12,9 +12,10 @@
 // 0.2 g C/m2 (a shoot loss of 0.5/day), which the roots hold up, and the same with roots that
 // die back too (a root loss of 0.5/day), which leaves the floor to the nutrients of the water
 // and the bed: these keep their nitrogen and phosphorus within 1e-7 on the two-level loop and
-// 2e-7 on the three-level loop, whose figure (1.3e-7) is reached in the first days, while the
-// dying shoots pour their nutrients into the water and before any reaches its floor, and does
-// not grow after. A day of each on 1, 4 and 8 threads gives the same state, bit for bit.
+// 2e-7 on the three-level loop, whose figure (1.4e-7; 1.3e-7 with the remainders counted) is
+// reached within the first five days, while the dying shoots pour their nutrients into the water
+// and before any reaches its floor, and does not grow after. A day of each on 1, 4 and 8 threads
+// gives the same state, bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
