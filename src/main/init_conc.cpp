@@ -1,5 +1,5 @@
 // Starting concentrations of the transported groups (salinity [psu], temperature [deg C],
-// dye, toxics, cohesive and non-cohesive sediment [g/m3]) from their initial-condition
+// dye, larvae, toxics, cohesive and non-cohesive sediment [g/m3]) from their initial-condition
 // fields, by transport switch, group option and restart, and the memory of every
 // concentration open-boundary cell: the concentration last seen leaving it and the step of
 // that outflow. Runs once in start-up, after the restart reader and before the sediment bed.
@@ -180,6 +180,15 @@ void INIT_CONCENTRATIONS() {
        (RESTARTINMODE > 0 && RSTOVERRIDE(GRP_DYE) == 0)) &&
       IGRPOPT(GRP_DYE) == 0)
     constant_memory(3, 0.0f);
+
+  // Shellfish larvae of a cold start from SFL.INP, which the reader takes with any option
+  // above 0; option 11 starts them as a copy of the salinity instead (INIT_LARVAE_AND_DYE).
+  if (RESTARTINMODE == 0 && ISTRAN(GRP_SFL) > 0 && IGRPOPT(GRP_SFL) >= 1 &&
+      IGRPOPT(GRP_SFL) <= 10) {
+    const Field f = field2(SFL, SFL1, SFLINIT);
+    copy_initial(f);
+    prime_boundary(4, f);
+  }
 
   // Toxics and sediment only when free and switched on with exactly 1.
   if (group_free(5) && ISTRAN(GRP_TOX) == 1) toxics();

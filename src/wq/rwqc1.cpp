@@ -13,6 +13,7 @@
 
 #include "common/common.hpp"
 #include "input/card.hpp"
+#include "input/sidefile.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
 #include "wq/wq_reader.hpp"
@@ -1125,6 +1126,7 @@ void macroalgae_map(TextOut& out, WqReader& f) {
   for (;;) {
     i32 i = 0, j = 0;
     f32 v[9] = {};
+    if (!skip_to_data(m.in)) break;  // comment lines may follow the last record
     ListRead r = m.in.read();
     r >> i >> j;
     r.items(v, 9);
@@ -1684,6 +1686,7 @@ void zone_map(TextOut& out, WqReader& f) {
   i32 count = 0;
   for (std::int64_t r = 0; r < most; ++r) {
     i32 i = 0, j = 0, k = 0, iz = 0;
+    if (!skip_to_data(m.in)) break;  // comment lines may follow the last record
     ListRead rd = m.in.read();
     rd >> i >> j >> k >> iz;
     const ReadStatus st = rd.status();
@@ -1733,6 +1736,7 @@ void benthic_map(TextOut& out, WqReader& f) {
   for (std::int64_t r = 0; r < most; ++r) {
     i32 i = 0, j = 0, izm = 0, izs = 0;
     f32 mud = 0;
+    if (!skip_to_data(m.in)) break;  // comment lines may follow the last record
     ListRead rd = m.in.read();
     rd >> i >> j >> mud >> izm >> izs;
     const ReadStatus st = rd.status();

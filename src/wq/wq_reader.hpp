@@ -93,7 +93,10 @@ class WqReader {
     if (s == ReadStatus::ERROR) stop("READ ERROR");
   }
 
-  // One list-directed record into the values, echoed as read.
+  // One list-directed record into the values, echoed as read. A record that holds more values
+  // than the card takes stops the run: the read would drop them, and a value split in two by a
+  // comma or a value too many shifts the rest without a word. A note after the values may stay
+  // where it begins with a letter or stands after a slash.
   void read(const Vals& v) {
     ListRead r = in.read();
     for (const Vals::Item& it : v.items()) {
@@ -103,7 +106,22 @@ class WqReader {
         r >> *it.r;
     }
     check(r);
+    refuse_values_left(r, v.items().size());
     echo(v);
+  }
+  void refuse_values_left(const ListRead& r, std::size_t taken) const {
+    const int left = r.values_left();
+    if (left == 0) return;
+    const std::string comma =
+        decimal_comma(in.line()) != std::string::npos
+            ? " (A COMMA BETWEEN DIGITS SPLITS ONE NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A "
+              "POINT)"
+            : "";
+    stop("THE RECORD HOLDS " + std::to_string(taken + static_cast<std::size_t>(left)) +
+         " VALUES, " + std::to_string(left) + " MORE THAN THE " + std::to_string(taken) +
+         " IT TAKES: '" + r.left_over() +
+         "' LEFT OVER (A NOTE AFTER THE VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER)" +
+         comma);
   }
   // As read, but the end of the file before the first value ends a list: false there.
   bool read_or_end(const Vals& v) {
@@ -117,6 +135,7 @@ class WqReader {
     const ReadStatus s = r.status();
     if (s == ReadStatus::END && r.taken() == 0) return false;
     if (s != ReadStatus::OK) check(r);
+    refuse_values_left(r, v.items().size());
     echo(v);
     return true;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.hpp"
+#include "input/sidefile.hpp"
 #include "state/state.hpp"
 #include "wq/wq.hpp"
 #include "wq/wq_reader.hpp"
@@ -171,6 +172,11 @@ void RWQBEN2(f32 t) {
   for (;;) {
     f32 bday = 0.0f;
     {
+      // Comment lines may stand between the blocks and after the last one.
+      if (!skip_to_data(f.in)) {
+        at_end = true;
+        break;
+      }
       ListRead r = f.in.read();
       r >> bday;
       const ReadStatus s = r.status();

@@ -74,7 +74,7 @@ enum class Variant { TrailingComments, Tabs, Crlf, OtherOrder };
 struct Example {
   const char* name;
   std::vector<const char*> files;    // side files that take every variant
-  std::vector<const char*> columns;  // side files of fixed columns: no tabs
+  std::vector<const char*> columns;  // side files of fixed columns or echoed as written: no tabs
   std::vector<const char*> ordered;  // side files whose records name their cells
 };
 
@@ -93,6 +93,8 @@ const Example kExamples[] = {
     {"drifter-channel", {"drifter.inp", "corners.inp", "QSER.INP"}, {}, {"corners.inp"}},
     {"still-column", {"SALT.INP", "TEMP.INP", "DYE.INP", "LXLY.INP"}, {}, {}},
     {"sedzlj-channel", {"bed.sdf", "erate.sdf", "core_field.sdf"}, {}, {}},
+    // The water-quality echo copies the first lines of these files as written, tabs and all.
+    {"wq-basin", {}, {"macalgmp.inp", "wqwcmap.inp", "wqbenmap.inp", "wqbenflx.inp"}, {}},
 };
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }

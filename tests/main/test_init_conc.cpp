@@ -1,7 +1,7 @@
 // Starting concentrations and open-boundary memory: the restart gate against the group
 // options, boundary cells with and without a series, the single-layer blend, the temperature
-// option's reduction, toxic and sediment passes, larvae started as salinity and the
-// diagnostic dye.
+// option's reduction, toxic and sediment passes, larvae from their field or started as salinity
+// and the diagnostic dye.
 #include "grid/startup_fixture.hpp"
 
 namespace kova {
@@ -191,6 +191,33 @@ TEST_F(InitConc, LarvaeStartAsSalinityWithTheSalinityConstantsAtTheBoundary) {
   SAL.fill(3.0f);
   INIT_LARVAE_AND_DYE();
   EXPECT_EQ(SFL(4, 1), 0.0f);
+}
+
+// Larvae of options 1 to 10 start from their initial field (SFL.INP) on a cold start, as dye
+// does; option 11 is left to the salinity copy, and a restart keeps what it read.
+TEST_F(InitConc, LarvaeStartFromTheirInitialField) {
+  struct Case {
+    i32 restart, option;
+    bool set;
+  };
+  const Case cases[] = {{0, 0, false}, {0, 1, true}, {0, 10, true}, {0, 11, false}, {1, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.restart << " " << c.option);
+    prepare(2);
+    ISTRAN(4) = 1;
+    IGRPOPT(4) = c.option;
+    RESTARTINMODE = c.restart;
+    SFL.fill(-1.0f);
+    for (i32 k = 1; k <= 2; ++k)
+      for (i32 l = 2; l <= LA; ++l) SFLINIT(l, k) = 7.0f + static_cast<f32>(l + 10 * k);
+    INIT_CONCENTRATIONS();
+    EXPECT_EQ(SFL(4, 2), c.set ? 31.0f : -1.0f);
+    EXPECT_EQ(SFL1(4, 1), c.set ? 21.0f : 0.0f);
+    if (!c.set) continue;
+    EXPECT_EQ(SFL(2, 1), SFLINIT(2, 1));  // a series at cell 2
+    EXPECT_EQ(SFL(3, 2), 20.0f);          // the blend of cell 3's larvae constants
+    EXPECT_EQ(OBCCLOS1(2, 1, 4), SFLINIT(3, 1));
+  }
 }
 
 TEST_F(InitConc, DiagnosticDyeOfOnes) {

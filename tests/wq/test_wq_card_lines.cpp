@@ -1,7 +1,8 @@
 // Values of the water-quality control file that cannot be negative, refused naming the line
 // that holds them: a card whose values stand on three lines (C43, C48, C49, C50) quotes the line
 // of the value, not the card's last; organic matter and particulate metal settle only down
-// (C45), the non-point sources' flow is no withdrawal (C49). Rising algae stay allowed.
+// (C45), the non-point sources' flow is no withdrawal (C49). Rising algae stay allowed. A record
+// that holds more values than its card takes stops.
 #include <string>
 
 #include "wq/wq_driver_fixture.hpp"
@@ -63,6 +64,34 @@ TEST(WqCardLines, ANegativeValueIsQuotedOnItsOwnLine) {
     if (::testing::Test::HasFailure()) return;
     testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
   }
+}
+
+// A record of the control file that holds more values than its card takes stops naming the card
+// and what is left over, a comma between digits named as such; a note after the values is read.
+TEST(WqCardLines, ARecordWithValuesTooManyStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* row = "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0";
+  const struct {
+    const char* what;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"a value too many", "  0.1 0.1 0.1 0.5 0.5 1.0 0.0 1.0 2.0",
+       "THE RECORD HOLDS 9 VALUES, 1 MORE THAN THE 8 IT TAKES: '2.0' LEFT OVER"},
+      {"a decimal comma", "  0.1 0.1 0.1 0,5 0.5 1.0 0.0 1.0",
+       "A COMMA BETWEEN DIGITS SPLITS ONE NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A POINT)\n ON "
+       "CARD C45 OF WQ3DWC.INP\n LINE 213 OF WQ3DWC.INP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WqStartup s({.edits = {{"wq3dwc.inp", row, c.typed}}});
+    if (::testing::Test::HasFailure()) return;
+    testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
+  }
+  WqStartup s({.edits = {{"wq3dwc.inp", row, "  0.1 0.1 0.1 0.5 0.6 1.0 0.0 1.0  ZONE 1, AS MEASURED"}}});
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  WQ3DINP();
+  EXPECT_EQ(WSLP(1), 0.6f);
 }
 
 // Beside the refusals: algae that rise (a negative settling velocity of each group) and a flow
