@@ -4,7 +4,10 @@
 // so that every water column keeps its mass to the last place whatever the size of the change.
 // The water quality and the larvae move after the sediment step; on the two-level loop their
 // transport of the same step follows the morphology and takes its depth before the bed change
-// as the old depth, and their scaling is made to suit (rescale_to_step_depth).
+// as the old depth, and their scaling is made to suit (rescale_to_step_depth). The macroalgae,
+// which no transport moves, are scaled at every water-quality transport step from the depth
+// they were last scaled to, whatever changed it since, flows or bed (rescale_macroalgae).
+#include "common/blocks.hpp"
 #include "common/exact_store.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -17,8 +20,7 @@ namespace {
 bool moved_after_the_bed() { return TIMELOOPOPT > 0; }
 
 // Applies scale(value, remainder) to every constituent the step moves after the sediment step:
-// the larvae, the water-quality constituents the driver moves, and the macroalgae of the bottom
-// layer, whose mass is their concentration times the layer's thickness as well. The larvae's
+// the larvae and the water-quality constituents the driver moves. The larvae's
 // step ends with its previous level a copy of the current one, from which the three-level
 // loop's next leapfrog starts: there both levels are scaled.
 template <typename F>
@@ -30,7 +32,6 @@ void each_moved_after_sediment(F scale) {
   if (ISTRAN(GRP_WQ) < 1) return;
   for (i32 nw = 1; nw <= NWQCONST; ++nw)
     if (IWQACT(nw) == 1) scale(LayerField(WQCONC, nw), RemField(WQCONCREM, nw));
-  if (MACALGIDX > 0) scale(LayerField(WQCONC, MACALGIDX), RemField(WQCONCREM, MACALGIDX));
 }
 
 }  // namespace
@@ -65,6 +66,35 @@ void rescale_to_step_depth(i32 first, i32 last) {
         const f64 start = depth_total_before(l), now = depth_total(l);
         if (start != now && now > 0.0) store_scale(c(l, k), r(l, k), start, now);
       }
+  });
+}
+
+void rescale_macroalgae(const i32& istl) {
+  if (MACALGIDX <= 0) return;
+  // Before the first step (and the first after a restart) the concentration holds for the old
+  // depth of the transport of the call: the previous level on the two-level loop, the level
+  // before it on the leapfrog of the three-level loop. Later it holds for the depth it was last
+  // scaled to, which the levels need not keep: a correction pass of the three-level loop
+  // changes the depth after the step's transport, a bed change moves it outside the flows.
+  const FArray<f32, 1>& hold = istl == 2 ? H1P : H2P;
+  const FArray<f64, 1>& holdrem = istl == 2 ? H1PREM : H2PREM;
+  const LayerField c(WQCONC, MACALGIDX);
+  const RemField r(WQCONCREM, MACALGIDX);
+  // They live in the bottom layer alone. A depth of 0 or less (a cell the check of the
+  // continuity reports) is not divided by: the value keeps the depth it holds for until the
+  // cell has water again. A small depth of a drying cell is divided by as it is, so its mass
+  // per area stays exact and comes back whole when the cell wets again.
+  blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
+    for (i32 l = b.first; l <= b.last; ++l) {
+      const f64 was = MALGDEPTH(l) > 0.0 ? MALGDEPTH(l) : f64(hold(l)) + holdrem(l);
+      const f64 now = depth_total(l);
+      if (now <= 0.0) {
+        MALGDEPTH(l) = was;
+        continue;
+      }
+      if (was > 0.0 && was != now) store_scale(c(l, 1), r(l, 1), was, now);
+      MALGDEPTH(l) = now;
+    }
   });
 }
 

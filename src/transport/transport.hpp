@@ -90,17 +90,24 @@ void CALCONC(const i32& istl, const i32& is2tl);
 void courant_check(i32 istl);
 
 // Scales every transported constituent of cells first..last (salinity, temperature, dye,
-// larvae, toxics, cohesive and non-cohesive classes, the water-quality constituents and the
-// macroalgae), each value with its remainder, by the old over the new depth, both with their
-// remainders (H1P + H1PREM over HP + HPREM): a water column whose depth the bed changed keeps
-// its mass. Cells whose depth did not change are left as they are. On the two-level loop the
-// larvae and the water quality are left to their transport, which follows in the same step.
+// larvae, toxics, cohesive and non-cohesive classes and the water-quality constituents), each
+// value with its remainder, by the old over the new depth, both with their remainders (H1P +
+// H1PREM over HP + HPREM): a water column whose depth the bed changed keeps its mass. Cells
+// whose depth did not change are left as they are. On the two-level loop the larvae and the
+// water quality are left to their transport, which follows in the same step. The macroalgae
+// take the bed's change at the next water-quality step (rescale_macroalgae).
 void rescale_by_depth(i32 first, i32 last);
 // Called by the morphology before it sets H1P to the depth before the bed change, on the
 // two-level loop: the larvae and the water-quality constituents, which still hold the step's
 // start depth H1P + H1PREM, are scaled to the depth the step's flows left (HP + HPREM), the old
 // depth their transport will take, so that it moves their mass onto the new depth.
 void rescale_to_step_depth(i32 first, i32 last);
+// Called by the water-quality driver after the transport of each of its calls (time level
+// istl): the macroalgae of the bottom layer, which no transport moves, are scaled with their
+// remainders by the depth they were last scaled to (MALGDEPTH; at first the old depth of the
+// call's transport, H1P + H1PREM or on the leapfrog H2P + H2PREM) over the new one, HP + HPREM,
+// so that their mass per area stays whatever changed the depth under them.
+void rescale_macroalgae(const i32& istl);
 
 // ---- Kernels shared by the transport schemes.
 

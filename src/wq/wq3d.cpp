@@ -1,8 +1,9 @@
 // WQ3D: one hydrodynamic step of the water-quality model. Every call brings the time-varying
-// inputs up to date and moves the constituents with the flow; on a kinetic step (the first
-// call, then whenever the time gathered reaches DTWQ) it updates the surface light, keeps the
-// concentrations of the start of the step, refreshes the bacteria die-off tables, runs the
-// kinetics and the outputs, the sediment diagenesis and the RPEM sub-model.
+// inputs up to date, moves the constituents with the flow and keeps the macroalgae's mass per
+// area over the step's depth change; on a kinetic step (the first call, then whenever the time
+// gathered reaches DTWQ) it updates the surface light, keeps the concentrations of the start of
+// the step, refreshes the bacteria die-off tables, runs the kinetics and the outputs, the
+// sediment diagenesis and the RPEM sub-model.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -281,6 +282,10 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   if (DOCOMPSW > 0) oxygen_transport(-1.0f);
   CALWQC(istl, is2tl);
   if (DOCOMPSW > 0) oxygen_transport(1.0f);
+  // The macroalgae stay on the bed while the depth the transport just moved the others over
+  // changes above them: every call, kinetic step or not, so that each depth change is taken
+  // once and the kinetics see them on the thickness they hold now.
+  rescale_macroalgae(istl);
 
   if (ITNWQ != 0 && !kinetic_step_due()) {
     ITNWQ = ITNWQ + 1;

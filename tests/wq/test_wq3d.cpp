@@ -1,9 +1,13 @@
 // The water-quality driver: the kinetic schedule in both loops, the time it integrates, the
-// surface light of each solar option, the start-of-step copies and the oxygen transport terms.
+// surface light of each solar option, the start-of-step copies and the oxygen transport terms,
+// and the macroalgae's mass per area over the depth change of a transport step.
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/exact_store.hpp"
+#include "transport/transport.hpp"
 #include "wq/wq_driver_fixture.hpp"
 
 namespace kova {
@@ -201,6 +205,71 @@ TEST(Wq3d, WithoutTemperatureTheKineticsStillSeeTheirExtinction) {
   EXPECT_GT(WQITOP(2, 2), 0.0f);
   EXPECT_NEAR(WQITOP(2, 1), WQITOP(2, 2) * std::exp(-WQLIGHTB(2, 2) * 2.5f), 1e-3f);
   EXPECT_LT(WQITOP(2, 1), 0.4f * WQITOP(2, 2));
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// The macroalgae over two transport steps of either loop. At the first the old depth is that of
+// the step's transport (H1P on the two-level loop, H2P on the leapfrog; the other level holds a
+// decoy); at the second it is the depth the first left, though the levels then hold decoys (as
+// after a correction pass or a bed change). The value with its remainder times the depth keeps
+// its mass per area to round-off, a cell drying to a film and wetting again included; a depth of
+// 0 is not divided by, and the cell's mass comes back whole when it has water again.
+TEST(Wq3d, MacroalgaeKeepTheirMassPerAreaAsTheDepthChangesUnderThem) {
+  struct Case {
+    const char* what;
+    f64 start, first, second;  // depth at the start, after the first and the second step [m]
+  };
+  const Case cases[] = {
+      {"surface rising then falling", 5.0, 5.3, 4.9},
+      {"surface falling then still", 5.0, 4.2, 4.2},
+      {"drying to a film and wetting", 5.0, 1e-4, 0.5},
+      {"wetting from a film", 1e-4, 0.5, 0.7},
+      {"emptied and filled again", 3.0, 0.0, 2.0},
+  };
+  const i32 ncases = static_cast<i32>(std::size(cases));
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "three-level loop" : "two-level loop");
+    DriverSetup s;
+    s.three_level = three;
+    WqDriver d(s);
+    const i32 m = MACALGIDX, istl = three ? 3 : 2;
+    ASSERT_GT(m, 0);
+    ASSERT_GE(LA - 1, ncases);
+    NDOMAIN = 3;  // blocks of 4 of the 12 cells
+    DOMAINSIZE = 4;
+    FArray<f32, 1>& old = three ? H2P : H1P;
+    FArray<f64, 1>& oldrem = three ? H2PREM : H1PREM;
+    FArray<f32, 1>& other = three ? H1P : H2P;
+    FArray<f64, 1>& otherrem = three ? H1PREM : H2PREM;
+    auto step = [&](auto depth_of, f64 decoy) {
+      for (i32 i = 0; i < ncases; ++i) {
+        const i32 l = 2 + i;
+        store_set_signed(old(l), oldrem(l), decoy > 0.0 ? decoy : cases[i].start);
+        store_set_signed(other(l), otherrem(l), 2.5);
+        store_set_signed(HP(l), HPREM(l), depth_of(cases[i]));
+      }
+      rescale_macroalgae(istl);
+    };
+    for (i32 l = 2; l < 2 + ncases; ++l) {
+      WQCONC(l, 1, m) = 2.0f;
+      WQCONCREM(l, 1, m) = 1e-9;
+    }
+    step([](const Case& c) { return c.first; }, 0.0);
+    step([](const Case& c) { return c.second; }, 7.0);
+    for (i32 i = 0; i < ncases; ++i) {
+      SCOPED_TRACE(cases[i].what);
+      const i32 l = 2 + i;
+      const f64 mass = store_total(WQCONC(l, 1, m), WQCONCREM(l, 1, m)) * cases[i].second;
+      // The change is formed as a difference: a depth grown 5000-fold rounds it to 5e-13.
+      EXPECT_NEAR(mass, (2.0 + 1e-9) * cases[i].start, 1e-12 * mass);
+      EXPECT_TRUE(std::isfinite(WQCONC(l, 1, m)));
+    }
+  }
 }
 
 }  // namespace

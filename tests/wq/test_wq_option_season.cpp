@@ -2,9 +2,11 @@
 // what it gets and the macroalgae stocked by card C43 in every cell, where macalgmp.inp maps 2
 // of the 12: 30 days on both loops, nitrogen and phosphorus of the water (the macroalgae at their
 // ratios) and the bed held within 1e-6 of their start at every daily snapshot. The stock starts
-// in the mapped cells only, so no matter vanishes at the first kinetic step. Kinetics option 0
-// over the diagenesis bed is refused at the start of a run, naming both cards, with nothing
-// written outside #output/; option 0 with the constant fluxes runs.
+// in the mapped cells only, so no matter vanishes at the first kinetic step. Under an 8 m/s wind
+// that moves the surface over the macroalgae the same books, counted with the remainders, hold
+// within 1e-7. Kinetics option 0 over the diagenesis bed is refused at the start of a run,
+// naming both cards, with nothing written outside #output/; option 0 with the constant fluxes
+// runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ using testing::ExampleRun;
 
 struct Days {
   bool started = false;
+  bool exact = false;  // the totals with the remainders of the depths and the concentrations
   i32 per_day = 1;
   testing::WqBedSinks sinks;
   double n0 = 0.0, p0 = 0.0, mac0 = 0.0;
@@ -54,7 +57,7 @@ double macroalgae() {
 
 void sample() {
   Days& d = days();
-  const testing::WqTotals t = testing::wq_totals_of_state(false);
+  const testing::WqTotals t = testing::wq_totals_of_state(d.exact);
   const double n = t.n + t.bn + d.sinks.n, p = t.p + t.bp + d.sinks.p;
   ++d.samples;
   if (d.samples == 1) {
@@ -91,15 +94,20 @@ std::string days_figures() {
 }
 const testing::ExampleCheckName kDays("wq-option-days", days_figures, watch_days);
 
+void watch_days_exact() {
+  days().exact = true;
+  watch_days();
+}
+const testing::ExampleCheckName kDaysExact("wq-option-days-exact", days_figures, watch_days_exact);
+
 // The closed basin with its bed keeping what it gets and the macroalgae stocked at 2 g C/m3 by
 // card C43 (no floor), days long, on the loop given (card C1A: "1" two-level, "0" three-level).
-// No wind: the macroalgae are not transported and keep their concentration while the set-up of
-// a wind changes the thickness of the bottom layer under them, and with it their mass as the
-// totals count it (1e-6 of the nitrogen under 8 m/s with two cells mapped); this case holds
-// what the stock gives.
-void make_macroalgae_basin(ExampleProject& p, const char* loop, int length) {
+// A steady wind toward the north-east [m/s], 0 none: without it the depth under the macroalgae
+// stays all but still and the case holds what the stock gives.
+void make_macroalgae_basin(ExampleProject& p, const char* loop, int length, double wind = 0.0) {
   Basin b;
   b.loop = loop;
+  b.wind = wind;
   b.days = length;
   b.settling = true;
   b.bed = true;
@@ -130,6 +138,35 @@ TEST(WqOptionSeason, MacroalgaeStockedOutsideTheirMapKeepNitrogenAndPhosphorus) 
     EXPECT_GT(mac, 0.0);
     EXPECT_LE(n, 1e-6);
     EXPECT_LE(pf, 1e-6);
+  }
+}
+
+// The macroalgae of the two mapped cells under an 8 m/s wind toward the north-east, which tilts
+// the surface and moves it under them (the three-level loop's correction pass every 8 steps
+// moves it once more after the water quality's step): the macroalgae keep their mass per area
+// through every change, so the books of water + bed, counted with the remainders the model
+// carries, hold what the kinetics and the transport keep. With their concentration held through
+// the depth change 1.1e-6 of the nitrogen drifted in 30 days on either loop.
+TEST(WqOptionSeason, MacroalgaeUnderAMovingSurfaceKeepNitrogenAndPhosphorus) {
+  for (const char* loop : {"1", "0"}) {
+    SCOPED_TRACE(*loop == '1' ? "two-level loop" : "three-level loop");
+    ExampleProject p("wq-basin");
+    make_macroalgae_basin(p, loop, 30, 8.0);
+    if (::testing::Test::HasFatalFailure()) return;
+    const ExampleRun r =
+        p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "wq-option-days-exact"}}, 600.0 + 600.0 * 30);
+    testing::expect_ran(r);
+    double n = -1.0, pf = -1.0, mac = -1.0;
+    long samples = 0;
+    const std::size_t at = r.faults.find("WQDAYS ");
+    ASSERT_NE(at, std::string::npos) << r.faults;
+    std::istringstream(r.faults.substr(at + 7)) >> n >> pf >> samples >> mac;
+    std::printf("| macroalgae under an 8 m/s wind, %s loop, 30 days | N %.1e | P %.1e | %.0f s |\n",
+                *loop == '1' ? "two-level" : "three-level", n, pf, r.run.seconds);
+    EXPECT_EQ(samples, 32);
+    EXPECT_GT(mac, 0.0);
+    EXPECT_LE(n, 1e-7);
+    EXPECT_LE(pf, 1e-7);
   }
 }
 
