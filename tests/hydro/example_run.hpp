@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,20 @@
 #include "state/state.hpp"
 
 namespace kova::testing {
+
+// FNV-1a over the bytes of a field: equal hashes for bit-identical fields.
+template <typename A>
+inline std::string hash_of(const A& a) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+  for (std::size_t k = 0; k < a.size() * sizeof(*a.data()); ++k) {
+    h ^= p[k];
+    h *= 1099511628211ull;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+  return buf;
+}
 
 // A check of the final state of an example run, made in the child: the faults it finds, one a
 // line, or nothing. Checks are known by name, so that the child, a new process, finds the one

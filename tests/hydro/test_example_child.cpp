@@ -33,19 +33,7 @@
 namespace kova {
 namespace {
 
-// FNV-1a over the bytes of a field: equal hashes for bit-identical fields.
-template <typename A>
-std::string hash_of(const A& a) {
-  std::uint64_t h = 1469598103934665603ull;
-  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
-  for (std::size_t k = 0; k < a.size() * sizeof(*a.data()); ++k) {
-    h ^= p[k];
-    h *= 1099511628211ull;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
-  return buf;
-}
+using testing::hash_of;
 
 // The steps listed in the environment variable (blank-separated step numbers).
 std::vector<i32> steps_of(const char* var) {

@@ -26,7 +26,7 @@
 #include "hydro/example_run.hpp"
 #include "hydro/hydro.hpp"
 #include "state/state.hpp"
-#include "wq/closed_basin.hpp"
+#include "transport/season_harness.hpp"
 
 namespace kova {
 namespace {
@@ -43,20 +43,6 @@ const char* const kViscosityRow = "    1.  0.2 1E-3 1E-4 1E-6 1E-8 0. 0.  1.";
 const char* const kSizesRow =
     "   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.";
 
-// An initial field of the channel (16 x 2 cells, I = 2..17, three layers), its value by I.
-template <typename F>
-std::string channel_field(const char* name, F value) {
-  std::string t = std::string("C ") + name + ": INITIAL FIELD BY CELL\nC\nC\nC\n0\n";
-  char buf[80];
-  for (int j = 2; j <= 3; ++j)
-    for (int i = 2; i <= 17; ++i) {
-      const double v = value(i);
-      std::snprintf(buf, sizeof buf, "  %.4f %.4f %.4f\n", v, v, v);
-      t += buf;
-    }
-  return t;
-}
-
 struct Channel {
   int loop = 1;           // card C1A value 4: 1 the two-level loop, 0 the three-level loop
   int days = 1;           // reference periods of one day, 2880 steps of 30 s
@@ -65,47 +51,15 @@ struct Channel {
   std::string viscosity;  // card C12 in place of the shipped row, when given
 };
 
+// The closed channel of the season runs (salinity and dye from their fields, a 10 m/s wind
+// along it), then the rows of the case.
 void make_channel(ExampleProject& p, const Channel& c) {
   const auto change = [&](const std::string& from, const std::string& to) {
     ASSERT_TRUE(p.change(from, to)) << from;
   };
-  if (c.loop == 0) change(kLoopRow, "        0     0     0           0          0");
-  char row[120];
-  std::snprintf(row, sizeof row, "%7d   2880      0    0  0    %d  0", c.days, c.loop == 0 ? 8 : 0);
-  change("      1   2880      0    0  0    0  0", row);
-  // Salinity and dye from their initial fields.
-  change(
-      "      0   0   0    0   0  0  0  0      0      0\n"
-      "      1   0   0    1   1  0  0  0      0      0\n"
-      "      1   0   0    0   0  0  0  0      0      0\n"
-      "      1   0   0    0   0  0  0  0      0      0\n",
-      "      0   0   0    0   0  0  0  0      0      0\n"
-      "      1   1   0    1   1  0  0  0      0      0\n"
-      "      1   0   0    0   0  0  0  0      0      0\n"
-      "      1   1   0    0   0  0  0  0      0      0\n");
-  p.file("SALT.INP", channel_field("SALT.INP", [](int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }));
-  p.file("DYE.INP", channel_field("DYE.INP", [](int i) { return i >= 9 ? 100.0 : 0.0; }));
-  change("        0     0     0  0    0    0 0       0    0      0",
-         "        0     1     0  0    0    0 0       0    0      0");
-  p.file("WSER.INP", testing::wind_series(10.0, 90.0));
-  // Closed: no open side, no river, no concentration boundary, no bank erosion; no dye decay.
-  change("       0    2    0    0     0    0     1      0.",
-         "       0    0    0    0     0    0     0      0.");
-  change("    2 2  0  0  1\n    2 3  0  0  1\n", "");
-  change("        1      0     0     0      0    0      0        0",
-         "        0      0     0     0      0    0      0        0");
-  change("      1.2E-6    0     2     0     0", "      0.0       0     0     0     0");
-  change(
-      "     2   2   10    0    0    0    0    0    0    0\n"
-      "     2   3   10    0    0    0    0    0    0    0\n",
-      "");
-  for (int n = 0; n < 2; ++n) {
-    change("    30.0  18.0   0.0   0.0   0.0\n    30.0  18.0   0.0   0.0   0.0\n", "");
-    change("     0.0  0.0\n     0.0  0.0\n", "");
-  }
-  change("       0       0      0     0.0    0.0    1",
-         "       0       0      0     0.0    0.0    0");
-  change("      1      0      1     0.1   0.4", "      1      0      0     0.1   0.4");
+  testing::seasons::make_channel(
+      p, testing::seasons::Case{"", "", testing::seasons::Set::Channel, c.loop, c.days, false},
+      c.days);
   // Depths and bed x0.1 with the surface 0.35 m lower (level at the start), least depth 1 cm.
   if (c.drying)
     change(kSizesRow, "   100. 50. 1.  0      0.      1.     0.01 -0.35 0.1   0.05 0.1  0.   0.1");

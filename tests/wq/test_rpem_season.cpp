@@ -35,6 +35,7 @@ namespace {
 
 using testing::ExampleProject;
 using testing::ExampleRun;
+using testing::hash_of;
 using testing::replace_once;
 
 // ---- In the child: the books, sampled every model day.
@@ -110,20 +111,6 @@ std::string book_figures() {
   return buf;
 }
 const testing::ExampleCheckName kBooks("rpem-books", book_figures, watch_books);
-
-// FNV-1a over the bytes of a field.
-template <typename A>
-std::string hash_of(const A& a) {
-  std::uint64_t h = 1469598103934665603ull;
-  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
-  for (std::size_t k = 0; k < a.size() * sizeof(*a.data()); ++k) {
-    h ^= p[k];
-    h *= 1099511628211ull;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
-  return buf;
-}
 
 // The plants' pools with their remainders and the bed pools they trade with, one hash a line.
 std::string plant_state() {
