@@ -445,6 +445,20 @@ int ListRead::values_left() const {
   }
 }
 
+std::string ListRead::values_left_note(std::size_t taken) const {
+  const int left = values_left();
+  if (left == 0) return {};
+  const std::string comma =
+      decimal_comma(f_->line_) != std::string_view::npos
+          ? " (A COMMA BETWEEN DIGITS SPLITS ONE NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A POINT)"
+          : "";
+  return "THE RECORD HOLDS " + std::to_string(taken + static_cast<std::size_t>(left)) +
+         " VALUES, " + std::to_string(left) + " MORE THAN THE " + std::to_string(taken) +
+         " IT TAKES: '" + left_over() +
+         "' LEFT OVER (A NOTE AFTER THE VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER)" +
+         comma;
+}
+
 std::size_t decimal_comma(std::string_view line, std::size_t from) {
   for (std::size_t c = line.find(',', from); c != std::string_view::npos;
        c = line.find(',', c + 1)) {

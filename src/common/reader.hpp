@@ -139,6 +139,10 @@ class ListRead {
   // handed out count too. A record that holds more values than its reader takes has them here:
   // the read itself drops them.
   int values_left() const;
+  // After status(): for a record whose reader took `taken` values, the stop text of the values
+  // its last line still holds ("THE RECORD HOLDS n VALUES, ..."), naming a comma between digits
+  // as a decimal comma; empty when the line holds no more.
+  std::string values_left_note(std::size_t taken) const;
 
  private:
   enum class Item { Value, Null, Done };

@@ -134,7 +134,8 @@ void single_valued_structure(i32 nctl, i32 timelevel) {
                  table_cause(nctl, nctlt, what, h, QCTLSERA,
                              "THE TABLE MUST SPAN EVERY HEAD THE RUN REACHES: ITS HEADS AND "
                              "THE OFFSETS AND WEIGHTS OF ITS HEADER (QCTL.INP), OR THE DEPTH "
-                             "AND BED OF THE CELL (DXDY.INP, CARD C11), DO NOT FIT"));
+                             "AND BED OF THE CELL (DXDY.INP, WITH THE LEAST DEPTH, OFFSETS AND "
+                             "SCALES OF CARD C11), DO NOT FIT"));
     }
     const i32 m2 = m1 + 1;
     const f32 span = QCTLSERA(m2, nctlt) - QCTLSERA(m1, nctlt);
@@ -183,7 +184,8 @@ void double_valued_structure(i32 nctl) {
     const i32 mu1 = axis_interval(su, n, [&](i32 m) { return QCTLSERA(m, nctlt); });
     const char* fit =
         "THE TABLE MUST SPAN EVERY ELEVATION THE RUN REACHES: ITS ELEVATIONS AND THE OFFSETS OF "
-        "ITS HEADER (QCTL.INP), OR THE DEPTHS AND BEDS OF THE CELLS (DXDY.INP, CARD C11), DO NOT "
+        "ITS HEADER (QCTL.INP), OR THE DEPTHS AND BEDS OF THE CELLS (DXDY.INP, WITH THE LEAST "
+        "DEPTH, OFFSETS AND SCALES OF CARD C11), DO NOT "
         "FIT";
     if (mu1 == 0)
       table_stop(" DOUBLE VAL CONTROL STRUCTURE TABLE OUT OF BOUNDS, UP ", nctl, nctlt, su, HP(lu),

@@ -729,7 +729,9 @@ void check_card(const SmFile& f, int c) {
     case 1:
       // The start option takes one of its three ways; the exchange switches are 0 (on) or 1
       // (off): another value would start no plant or switch an exchange off without a word.
-      wq::refuse_outside_switch(f, "RPEMPAR4", RPEMPAR4, 2);
+      wq::refuse_outside_options(f, "THE START OPTION RPEMPAR4", RPEMPAR4,
+                                 {"EVERY CELL FROM THE VALUES OF THIS CARD",
+                                  "THE CELLS OF WQRPEMSIC.INP", "THE RESTART WQRPEMRST.INP"});
       for (const auto& [name, v] : {std::pair<const char*, i32>{"IRPEMWC", IRPEMWC},
                                     std::pair<const char*, i32>{"IRPEMSED", IRPEMSED}})
         if (v != 0 && v != 1)
@@ -877,6 +879,7 @@ void INIT_RPEMVARS() {
 void RPEMINP() {
   console(" WQ: WQRPEM.INP - RPEM CONTROL FILE");
   SmFile f("wqrpem.inp");
+  f.whole_records = true;
   f.open();
   card(f, "C0");
   f.skip();

@@ -34,11 +34,13 @@ class SmFile {
     if (s == ReadStatus::END) stop("UNEXPECTED END OF FILE");
     if (s == ReadStatus::ERROR) stop("READ ERROR");
   }
-  // One free-format record into the variables, in order.
+  // One free-format record into the variables, in order. In a control file (whole_records) a
+  // record with more values than it takes stops the run, as in the water-quality control file.
   void read(std::initializer_list<Ref> refs) {
     ListRead r = in.read();
     take(r, refs);
     check(r);
+    refuse_values_left(r, refs.size());
   }
   // As read, but false when the file ends before the first value.
   bool read_or_end(std::initializer_list<Ref> refs) {
@@ -47,13 +49,19 @@ class SmFile {
     const ReadStatus s = r.status();
     if (s == ReadStatus::END && r.taken() == 0) return false;
     if (s != ReadStatus::OK) check(r);
+    refuse_values_left(r, refs.size());
     return true;
+  }
+  void refuse_values_left(const ListRead& r, std::size_t taken) const {
+    if (!whole_records) return;
+    if (const std::string note = r.values_left_note(taken); !note.empty()) stop(note);
   }
   // n floats into p[0..n-1] as one record.
   void read_n(f32* p, int n) {
     ListRead r = in.read();
     r.items(p, n);
     check(r);
+    refuse_values_left(r, static_cast<std::size_t>(n));
   }
 
   std::string next_line() {
@@ -72,6 +80,9 @@ class SmFile {
 
   InputFile in;
   bool comment_mode = false;
+  // The file's records are read whole: a control file of cards, not a table whose records
+  // hold columns the reader leaves.
+  bool whole_records = false;
 
   // Sets the mode from the first character of the file ("#": comment lines) and, in comment
   // mode, skips the comment lines at the start.

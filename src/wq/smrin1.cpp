@@ -642,6 +642,7 @@ void SMRIN1() {
   out.open_or_stop(out_path("WQ3D.OUT"), FileMode::Append);
   Echo e(out);
   SmFile f("wq3dsd.inp");
+  f.whole_records = true;
   f.open();
   console(" WQ: SD READING WQ3DSD.INP - MAIN DIAGENESIS CONTROL FILE");
   if (WQC2V8 < 3)

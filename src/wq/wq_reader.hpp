@@ -110,18 +110,7 @@ class WqReader {
     echo(v);
   }
   void refuse_values_left(const ListRead& r, std::size_t taken) const {
-    const int left = r.values_left();
-    if (left == 0) return;
-    const std::string comma =
-        decimal_comma(in.line()) != std::string::npos
-            ? " (A COMMA BETWEEN DIGITS SPLITS ONE NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A "
-              "POINT)"
-            : "";
-    stop("THE RECORD HOLDS " + std::to_string(taken + static_cast<std::size_t>(left)) +
-         " VALUES, " + std::to_string(left) + " MORE THAN THE " + std::to_string(taken) +
-         " IT TAKES: '" + r.left_over() +
-         "' LEFT OVER (A NOTE AFTER THE VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER)" +
-         comma);
+    if (const std::string note = r.values_left_note(taken); !note.empty()) stop(note);
   }
   // As read, but the end of the file before the first value ends a list: false there.
   bool read_or_end(const Vals& v) {

@@ -673,6 +673,10 @@ TEST_F(Rpem, BadInputStops) {
     const char* message;
   } cases[] = {
       {"no control file", {}, "INPUT FILE NOT FOUND: WQRPEM.INP"},
+      {"a value too many", with(rpem_cards(), 7, "0.05 0.5 0.02 0.005 0.05 0.002 0.1"),
+       "THE RECORD HOLDS 7 VALUES, 1 MORE THAN THE 6 IT TAKES: '0.1' LEFT OVER"},
+      {"a decimal comma", with(rpem_cards(), 7, "0.05 0.5 0.02 0.005 0,05 0.002"),
+       "A DECIMAL IS WRITTEN WITH A POINT)\n ON CARD C7 OF WQRPEM.INP"},
       {"no initial cells file", with(rpem_cards(), 1, "1 0 0 2.0 10.0 8.0 1.0 2.0"),
        "INPUT FILE NOT FOUND: WQRPEMSIC.INP"},
       {"no restart file", with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0"),
@@ -719,9 +723,12 @@ TEST_F(Rpem, BadInputStops) {
        "RPEMFG1+RPEMFG2+RPEMFG3 (THE CLASSES OF THE REFRACTORY ROOT PRODUCTS) SUM TO 0.9"},
       // The start option and the exchange switches take their values only.
       {"a start option of 3", with(rpem_cards(), 1, "3 0 0 2.0 10.0 8.0 1.0 2.0"),
-       "RPEMPAR4 = 3 IS NOT 0 TO 2\n ON CARD C1 OF WQRPEM.INP\n LINE 6 OF WQRPEM.INP"},
+       "THE START OPTION RPEMPAR4 = 3 IS NOT 0 (EVERY CELL FROM THE VALUES OF THIS CARD), 1 (THE "
+       "CELLS OF WQRPEMSIC.INP) OR 2 (THE RESTART WQRPEMRST.INP)\n ON CARD C1 OF WQRPEM.INP\n LINE "
+       "6 OF "
+       "WQRPEM.INP"},
       {"a start option of -1", with(rpem_cards(), 1, "-1 0 0 2.0 10.0 8.0 1.0 2.0"),
-       "RPEMPAR4 = -1 IS NOT 0 TO 2\n ON CARD C1"},
+       "RPEMPAR4 = -1 IS NOT 0 (EVERY CELL"},
       {"a water exchange switch of 2", with(rpem_cards(), 1, "0 2 0 2.0 10.0 8.0 1.0 2.0"),
        "IRPEMWC = 2 IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)\n ON CARD C1 OF WQRPEM.INP\n LINE 6"},
       {"a sediment exchange switch of -1", with(rpem_cards(), 1, "0 0 -1 2.0 10.0 8.0 1.0 2.0"),
