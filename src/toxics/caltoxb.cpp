@@ -125,10 +125,16 @@ void balance_cell(i32 l, i32 nt) {
     return f64(up(j)) * below + f64(down(j)) * above + f64(conductance(j)) * (below - above);
   };
   const f64 dt = 1.0 / f64(r);
-  auto solved = [&](i32 k) { return held(k) + (flux(k - 1) - flux(k)) * dt; };
-  f64 b = 0.0;
-  for (i32 k = 1; k <= n; ++k) b += solved(k);
-  f64 wgain = flux(n) * dt;  // the water's gain through the bed surface [mg/m2]
+  // The layers in order from the base, each face's flux formed once per pass: layer k takes
+  // what enters through face k - 1 and gives what leaves through face k.
+  const f64 base = flux(0);
+  f64 b = 0.0, below = base;
+  for (i32 k = 1; k <= n; ++k) {
+    const f64 above = flux(k);
+    b += held(k) + (below - above) * dt;
+    below = above;
+  }
+  f64 wgain = below * dt;  // the water's gain through the bed surface [mg/m2]
   const f64 w = wmass0 + wgain;
   TOXBMASS1(l) = f32(b);
   TOXWMASS1(l) = f32(w);
@@ -138,10 +144,13 @@ void balance_cell(i32 l, i32 nt) {
   // into the water is what the bottom layer gained. Without toxic in the bed the solved masses
   // stay.
   const bool corrected = b + w > 0.0 && b > 0.0;
-  const f64 dmass = corrected ? flux(0) * dt : 0.0;
+  const f64 dmass = corrected ? base * dt : 0.0;
   const f64 total = dry ? b : b + w;
+  below = base;
   for (i32 k = 1; k <= n; ++k) {
-    f64 m = solved(k);
+    const f64 above = flux(k);
+    f64 m = held(k) + (below - above) * dt;
+    below = above;
     if (corrected) {
       TOXBLAYFR(k) = f32(m / b);
       m -= dmass * (m / total);
