@@ -11,12 +11,14 @@ snapshots"); each function below follows one of them.
     python3 read_snapshots.py '#output/QV_WC.OUT'        the water-column snapshots
     python3 read_snapshots.py '#output/QV_BED.OUT'       the bed snapshots
     python3 read_snapshots.py '#output/QV_DRIFTER.OUT'   the drifter positions
+    python3 read_snapshots.py '#output/QV_SEDZLJ.OUT'    the multi-class bed
     python3 read_snapshots.py map '#output/SURFCON.OUT'  a map of the last surface snapshot
 
 Import it to use the values: read_ws(path) returns the header and a list of snapshots, each a
 dict; read_wc(path, ...) takes the few switches its cell records depend on.
 """
 
+import os
 import struct
 import sys
 
@@ -174,6 +176,75 @@ def read_bed(path):
     return h, snaps
 
 
+def read_sedzlj(path, wc_path=None):
+    """QV_SEDZLJ.OUT (the multi-class bed of card C36 value 3 = 98 or 99, written beside
+    QV_WC.OUT): 100 and the two table sizes of bed.sdf; per snapshot the time [day], the cells,
+    then per cell its bed stress [dyn/cm2], the mean grain size of its surface layer [um] and the
+    mass eroded in the step [g/cm2]; per class its bed-load concentration [g/cm3], the bed load
+    through the west and the south face in the step [g/cm2] and its mass fraction in each bed
+    layer; per bed layer a switch (1 while it holds sediment), its mass [g/cm2] and its bulk
+    density [g/cm3]. The class and layer counts are those of the QV_WC.OUT header (the file
+    beside it unless wc_path names another)."""
+    if wc_path is None:
+        wc_path = os.path.join(os.path.dirname(path), "QV_WC.OUT")
+    w = Stream(wc_path)
+    (fmt,) = w.ints()
+    check_format(fmt, 108, wc_path)
+    counts = read_counts(w)
+    ns, kb = max(1, counts["nsed"]), counts["kb"]
+    s = Stream(path)
+    (fmt,) = s.ints()
+    check_format(fmt, 100, path)
+    tables = s.ints(2)
+    snaps = []
+    while s.left() > 0:
+        (time,) = s.reals()
+        (cells,) = s.ints()
+        rows = []
+        for _ in range(cells):
+            stress, grain, eroded = s.reals(3)
+            classes = []
+            for _ in range(ns):
+                load, west, south = s.reals(3)
+                classes.append({"load": load, "west": west, "south": south, "fraction": s.reals(kb)})
+            layers = []
+            for _ in range(kb):
+                (full,) = s.ints()
+                mass, density = s.reals(2)
+                layers.append({"full": full, "mass": mass, "density": density})
+            rows.append({"stress": stress, "grain": grain, "eroded": eroded, "classes": classes,
+                         "layers": layers})
+        snaps.append({"time": time, "cells": rows})
+    return {"tables": tables, "classes": ns, "kb": kb}, snaps
+
+
+def sedzlj_summary(snaps):
+    """Per snapshot: the largest bed stress, the cells eroding and moving bed load in its step,
+    the largest mass a bed layer has lost since the first snapshot and how much coarser (in the
+    share of the last class) an active layer is than the first layer below it that holds
+    sediment."""
+    first = snaps[0]["cells"]
+    out = []
+    for sn in snaps:
+        loss, coarser = 0.0, 0.0
+        for c, cell in enumerate(sn["cells"]):
+            for k, layer in enumerate(cell["layers"]):
+                loss = max(loss, first[c]["layers"][k]["mass"] - layer["mass"])
+            top = cell["layers"][0]
+            below = [k for k in range(1, len(cell["layers"]))
+                     if cell["layers"][k]["full"] == 1 and cell["layers"][k]["mass"] > 0.0]
+            if top["full"] == 1 and top["mass"] > 0.0 and below:
+                share = cell["classes"][-1]["fraction"]
+                coarser = max(coarser, share[0] - share[below[0]])
+        out.append({"time": sn["time"],
+                    "stress": max(cell["stress"] for cell in sn["cells"]),
+                    "eroding": sum(1 for cell in sn["cells"] if cell["eroded"] > 0.0),
+                    "moving": sum(1 for cell in sn["cells"]
+                                  if any(x["west"] != 0.0 or x["south"] != 0.0 for x in cell["classes"])),
+                    "loss": loss, "coarser": coarser})
+    return out
+
+
 def read_drifter(path):
     """QV_DRIFTER.OUT: 102, two titles of 80 characters, the drifter count, KC; per record the
     day, the count n in the water, then for each its number, cell, X and Y [m] (8-byte reals)
@@ -290,6 +361,13 @@ def main(argv):
             xs = [d["x"] for d in r["drifters"]]
             where = " x %.1f to %.1f m" % (min(xs), max(xs)) if xs else ""
             print("  day %10.5f  %d in the water%s" % (r["day"], len(r["drifters"]), where))
+    elif name == "QV_SEDZLJ.OUT":
+        h, snaps = read_sedzlj(path)
+        print("QV_SEDZLJ.OUT: %d classes, %d bed layers, %d snapshots" % (h["classes"], h["kb"], len(snaps)))
+        for r in sedzlj_summary(snaps):
+            print("  day %10.5f  bed stress up to %.3f dyn/cm2, %d cells eroding, %d moving bed load,"
+                  " layer loss up to %.4f g/cm2, active layer coarser by up to %.2f"
+                  % (r["time"], r["stress"], r["eroding"], r["moving"], r["loss"], r["coarser"]))
     else:
         print("%s: not a snapshot file this reader knows" % path)
         return 2
@@ -297,4 +375,12 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        status = main(sys.argv)
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # The reader of the output (head, a pager) has closed it: stop quietly, as other
+        # filters do. Python's own flush at exit would fail again, so stdout goes nowhere.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = 0
+    sys.exit(status)

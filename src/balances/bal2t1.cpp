@@ -47,20 +47,24 @@ void BAL2T1() {
   sums::vvebeg().set(c.vve);
   sums::ppebeg().set(c.ppe);
   sums::bbebeg().set(c.bbe);
-  const auto classes = [](const FArray<f32, 3>& conc, const FArray<f32, 3>& mass,
+  const auto classes = [](const FArray<f32, 3>& conc, const FArray<f64, 3>& conc_rem,
+                          const FArray<f32, 3>& mass, const FArray<f64, 3>& mass_rem,
                           FArray<f32, 1>& total, FArray<f64, 1>& total_rem, FArray<f32, 1>& water,
                           FArray<f64, 1>& water_rem, FArray<f32, 1>& bed, FArray<f64, 1>& bed_rem,
                           i32 count) {
     for (i32 n = 1; n <= count; ++n) {
-      const f64 w = class_column_mass(conc, n), b = class_bed_mass(mass, n);
+      const f64 w = class_column_mass(conc, conc_rem, n), b = class_bed_mass(mass, mass_rem, n);
       exact(water, water_rem, n).set(w);
       exact(bed, bed_rem, n).set(b);
       exact(total, total_rem, n).set(w + b);
     }
   };
-  classes(SED, SEDB, SEDBEG2T, SEDBEG2TREM, SEDBEG2TW, SEDBEG2TWREM, SEDBEG2TB, SEDBEG2TBREM, NSED);
-  classes(SND, SNDB, SNDBEG2T, SNDBEG2TREM, SNDBEG2TW, SNDBEG2TWREM, SNDBEG2TB, SNDBEG2TBREM, NSND);
-  classes(TOX, TOXB, TOXBEG2T, TOXBEG2TREM, TOXBEG2TW, TOXBEG2TWREM, TOXBEG2TB, TOXBEG2TBREM, NTOX);
+  classes(SED, SEDREM, SEDB, SEDBREM, SEDBEG2T, SEDBEG2TREM, SEDBEG2TW, SEDBEG2TWREM, SEDBEG2TB,
+          SEDBEG2TBREM, NSED);
+  classes(SND, SNDREM, SNDB, SNDBREM, SNDBEG2T, SNDBEG2TREM, SNDBEG2TW, SNDBEG2TWREM, SNDBEG2TB,
+          SNDBEG2TBREM, NSND);
+  classes(TOX, TOXREM, TOXB, TOXBREM, TOXBEG2T, TOXBEG2TREM, TOXBEG2TW, TOXBEG2TWREM, TOXBEG2TB,
+          TOXBEG2TBREM, NTOX);
 }
 
 }  // namespace kova

@@ -1,9 +1,9 @@
-// Bed terms of the two-time-level balance, counted in a transport step that updated the bed,
-// each rate times the time since the previous update: the volume moved by bed change, the
-// class masses exchanged across the bed surface, carried by the bed load and brought by
-// bank erosion. The class exchange is weighted by WQBCMASK as the class masses are: the
-// concentration open-boundary cells, whose water and bed the masses leave out, leave their
-// exchange out too, so that the water-column and bed parts close each on its own.
+// Bed terms of the two-time-level balance, counted in a transport step that updated the bed:
+// the volumes the bed change gave the water column and the bed, and, each rate times the time
+// since the previous update, the class masses exchanged across the bed surface, carried by the
+// bed load and brought by bank erosion. The class exchange is weighted by WQBCMASK as the class
+// masses are: the concentration open-boundary cells, whose water and bed the masses leave out,
+// leave their exchange out too, so that the water-column and bed parts close each on its own.
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
 
@@ -30,16 +30,19 @@ void bank_terms(const FArray<f32, 2>& a, const FArray<f32, 2>& b, i32 n, f32 h, 
 
 }  // namespace
 
-void BAL2T3B(const i32& bedup) {
+void BAL2T3B(const i32& bedup, const BedChange& change) {
   DTSTEP = balance_step();
   const f32 h = SEDSTEPACC;
   const bool up = bedup == 1;
+  // The changes as they happened, with the remainders of depth and bed: what the bed gained and
+  // the water column gained counts as come in, into the bed, the column and both together. A
+  // moving bed gives the column what it loses (their sum is 0); a fixed bed keeps what it takes
+  // in, and the water column stays as deep as before.
   if (up) {
-    f64 v = 0.0;
-    for (i32 l = 2; l <= LA; ++l) v += h * SEDMORPHA(l);
-    sums::wvolout().add(-v);
-    sums::bvolout().add(v);
-    sums::volmorph2t().add(v);
+    sums::wvolout().add(-change.water);
+    sums::volmorph2t().add(change.water);
+    sums::bvolout().add(-change.bed);
+    sums::volout().add(-(change.water + change.bed));
   }
   // Each update's exchange is summed on its own (8 bytes) before it joins the interval's sum.
   if (ISTRAN(5) > 0)

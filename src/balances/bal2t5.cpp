@@ -12,6 +12,7 @@ namespace {
 struct Family {
   i32 n;
   FArray<f32, 3>&conc, &bed;
+  FArray<f64, 3>&conc_rem, &bed_rem;  // their remainders
   FArray<f32, 1>*beg[3], *out[3], *bmo[3], *end[3], *err[3], *rere[3], *rero[3];
   FArray<f64, 1>* begrem[3];  // the remainders of the start totals
 };
@@ -21,6 +22,8 @@ Family families(int k) {
     return {NSED,
             SED,
             SEDB,
+            SEDREM,
+            SEDBREM,
             {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB},
             {&SEDOUT2T, &SEDOUT2TW, &SEDOUT2TB},
             {&SEDBMO2T, &SEDBMO2TW, &SEDBMO2TB},
@@ -33,6 +36,8 @@ Family families(int k) {
     return {NSND,
             SND,
             SNDB,
+            SNDREM,
+            SNDBREM,
             {&SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB},
             {&SNDOUT2T, &SNDOUT2TW, &SNDOUT2TB},
             {&SNDBMO2T, &SNDBMO2TW, &SNDBMO2TB},
@@ -44,6 +49,8 @@ Family families(int k) {
   return {NTOX,
           TOX,
           TOXB,
+          TOXREM,
+          TOXBREM,
           {&TOXBEG2T, &TOXBEG2TW, &TOXBEG2TB},
           {&TOXOUT2T, &TOXOUT2TW, &TOXOUT2TB},
           {&TOXBMO2T, &TOXBMO2TW, &TOXBMO2TB},
@@ -158,7 +165,8 @@ void interval_totals(Totals& t) {
   for (int k : {kSed, kSnd, kTox}) {
     Family f = families(k);
     for (i32 n = 1; n <= f.n; ++n) {
-      const f64 w = class_column_mass(f.conc, n), b = class_bed_mass(f.bed, n);
+      const f64 w = class_column_mass(f.conc, f.conc_rem, n),
+                b = class_bed_mass(f.bed, f.bed_rem, n);
       const f64 cend[3] = {w + b, w, b};
       f64 cout[3];
       class_out(k, n, cout);

@@ -158,9 +158,11 @@ struct Contents {
   f32 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
 };
 Contents domain_contents(bool previous_level);
-// The same sums in 8 bytes, for the differences of two of them and for the errors.
+// The same sums in 8 bytes, for the differences of two of them and for the errors; on the
+// three-level loop with the budgets on, also the sediment of the budget (sed: every class in the
+// water column of the level and in the bed).
 struct Contents8 {
-  f64 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
+  f64 vol = 0, sal = 0, dye = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0, sed = 0;
 };
 Contents8 domain_sums(bool previous_level);
 // The sums kept in 4 bytes.
@@ -180,29 +182,75 @@ void book_fluxes(const BalanceSet& b, const PassFluxes& f, f64 w);
 // Sets a set's start totals to what the domain holds (c).
 void set_start(const BalanceSet& b, const Contents8& c);
 
-// What the domain holds of one class, summed in 8 bytes: in the water column (concentration
-// times water volume of every layer) and in the bed (mass per unit area of every bed layer
+// The water the domain holds, weighted by CELLSWITCH: each depth with its remainder, at the
+// current level or with prev at the previous one, summed in 8 bytes [m3].
+inline f64 water_volume(bool prev = false) {
+  const FArray<f32, 1>& h = prev ? H1P : HP;
+  const FArray<f64, 1>& hrem = prev ? H1PREM : HPREM;
+  f64 sum = 0.0;
+  for (i32 l = 2; l <= LA; ++l)
+    sum += f64(CELLSWITCH(l)) * f64(CELLAREA(l)) * (f64(h(l)) + hrem(l));
+  return sum;
+}
+
+// What the domain holds of one class, summed in 8 bytes from each value with its remainder:
+// in the water column (concentration times water volume of every layer, at the current level
+// or with prev at the previous one) and in the bed (mass per unit area of every bed layer
 // times the cell's area), both weighted by WQBCMASK; and the bed's volume, by CELLSWITCH.
-inline f64 class_column_mass(const FArray<f32, 3>& conc, i32 n) {
+inline f64 class_column_mass(const FArray<f32, 3>& conc, const FArray<f64, 3>& rem, i32 n,
+                             bool prev = false) {
+  const FArray<f32, 1>& h = prev ? H1P : HP;
+  const FArray<f64, 1>& hrem = prev ? H1PREM : HPREM;
   f64 sum = 0.0;
   for (i32 k = 1; k <= KC; ++k)
     for (i32 l = 2; l <= LA; ++l)
-      sum += WQBCMASK(l) * CELLAREA(l) * HP(l) * LAYERFRAC(k) * conc(l, k, n);
+      sum += f64(WQBCMASK(l)) * f64(CELLAREA(l)) * (f64(h(l)) + hrem(l)) * f64(LAYERFRAC(k)) *
+             (f64(conc(l, k, n)) + rem(l, k, n));
   return sum;
 }
-inline f64 class_bed_mass(const FArray<f32, 3>& mass, i32 n) {
+inline f64 class_bed_mass(const FArray<f32, 3>& mass, const FArray<f64, 3>& rem, i32 n) {
   // The multi-class bed keeps the cohesive classes in its own layers; SEDB holds their start.
   if (SEDZLJON && &mass == &SEDB) return zlj::class_bed_mass(n);
   f64 sum = 0.0;
   for (i32 l = 2; l <= LA; ++l)
-    for (i32 k = 1; k <= KBT(l); ++k) sum += WQBCMASK(l) * CELLAREA(l) * mass(l, k, n);
+    for (i32 k = 1; k <= KBT(l); ++k)
+      sum += f64(WQBCMASK(l)) * f64(CELLAREA(l)) * (f64(mass(l, k, n)) + rem(l, k, n));
   return sum;
 }
 inline f64 bed_volume() {
   f64 sum = 0.0;
   for (i32 l = 2; l <= LA; ++l)
-    for (i32 k = 1; k <= KBT(l); ++k) sum += CELLSWITCH(l) * CELLAREA(l) * HBED(l, k);
+    for (i32 k = 1; k <= KBT(l); ++k)
+      sum += f64(CELLSWITCH(l)) * f64(CELLAREA(l)) * (f64(HBED(l, k)) + HBEDREM(l, k));
   return sum;
+}
+
+// The sediment of the budget: every cohesive and sand class in the water column, at the current
+// level or with prev at the previous one, and in the bed, which has one level.
+inline f64 budget_column_sediment(bool prev) {
+  f64 sum = 0.0;
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    sum += class_column_mass(prev ? SED1 : SED, prev ? SED1REM : SEDREM, ns, prev);
+  for (i32 nx = 1; nx <= NSND; ++nx)
+    sum += class_column_mass(prev ? SND1 : SND, prev ? SND1REM : SNDREM, nx, prev);
+  return sum;
+}
+inline f64 budget_bed_sediment() {
+  const auto layers = [](const FArray<f32, 3>& mass, const FArray<f64, 3>& rem, i32 n) {
+    f64 sum = 0.0;
+    for (i32 k = 1; k <= KB; ++k)
+      for (i32 l = 2; l <= LA; ++l)
+        sum += f64(WQBCMASK(l)) * f64(CELLAREA(l)) * (f64(mass(l, k, n)) + rem(l, k, n));
+    return sum;
+  };
+  f64 sum = 0.0;
+  for (i32 ns = 1; ns <= NSED; ++ns)
+    sum += SEDZLJON ? zlj::class_bed_mass(ns) : layers(SEDB, SEDBREM, ns);
+  for (i32 nx = 1; nx <= NSND; ++nx) sum += layers(SNDB, SNDBREM, nx);
+  return sum;
+}
+inline f64 budget_sediment(bool prev) {
+  return budget_column_sediment(prev) + budget_bed_sediment();
 }
 
 // What the domain holds at the current level less what it holds at the previous one. The main
@@ -241,6 +289,8 @@ inline ExactSum budget_sedin() { return exact(SEDIN, SEDINREM); }
 inline ExactSum budget_sedout() { return exact(SEDOUT, SEDOUTREM); }
 inline ExactSum budget_volmcorr() { return exact(VOLMCORR, VOLMCORRREM); }
 inline ExactSum budget_smasscorr() { return exact(SMASSCORR, SMASSCORRREM); }
+// The sediment the level terms added, kept by the budget's own work.
+ExactSum budget_sedcorr();
 
 // At the end of a run: closes the interval of a three-level set, or the budget period, that
 // holds steps not yet reported, as a shorter last one ending at step last_step.

@@ -10,13 +10,19 @@
 namespace kova {
 
 // ---- Two-time-level balance (BAL2T.OUT and its four one-line companions).
-void BAL2T1();                   // interval start: beginning totals, out sums cleared
-void BAL2T2();                   // open-boundary fluxes of the transport step
-void BAL2T3A();                  // sources, dry losses, structures, withdrawal/return pairs
-void BAL2T3B(const i32& bedup);  // bed exchange and bed change, when the bed was updated
-void BAL2T4();                   // stress, buoyancy-flux and shear work
-void BAL2T5();                   // step count; interval totals and the report at its end
-void bal2t_close_at_run_end();   // the run's last steps after the last whole interval
+void BAL2T1();   // interval start: beginning totals, out sums cleared
+void BAL2T2();   // open-boundary fluxes of the transport step
+void BAL2T3A();  // sources, dry losses, structures, withdrawal/return pairs
+// What a sediment step changed of the volumes [m3]: the water column's (the moving bed's gain)
+// and the bed's (its deposition and erosion, which move the water only with the bed moving).
+struct BedChange {
+  f64 water = 0.0, bed = 0.0;
+};
+// Bed exchange and bed change, when the bed was updated.
+void BAL2T3B(const i32& bedup, const BedChange& change);
+void BAL2T4();                  // stress, buoyancy-flux and shear work
+void BAL2T5();                  // step count; interval totals and the report at its end
+void bal2t_close_at_run_end();  // the run's last steps after the last whole interval
 
 // ---- Three-time-level balance: main set (BAL.OUT), even steps (BALE.OUT), odd (BALO.OUT).
 void CALBAL1();

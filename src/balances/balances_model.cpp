@@ -34,6 +34,8 @@ struct LevelChanges {
   i32 last[2] = {0, 0};   // the last step of each parity
   Contents8 end[2];       // what the last step of each parity (the run's step mod 2) left
   Contents8 main_end[2];  // the level the main set and the budget start that parity's step from
+  // The two-level loop: the water column's and the bed's volume before the sediment step.
+  f64 water_before_bed = 0.0, bed_before = 0.0;
 };
 state::RunWork<LevelChanges> kept_levels{"balances level changes"};
 
@@ -44,6 +46,7 @@ void book_level_change_main(const Contents8& d) {
   if (BUDGETSWITCH > 0) {
     budget_volmcorr().add(0.5 * d.vol);
     budget_smasscorr().add(0.5 * d.sal);
+    budget_sedcorr().add(0.5 * d.sed);
   }
 }
 
@@ -171,8 +174,23 @@ void flux_stages(const StepCall& c, i32 istl, bool bed_updated) {
   } else if (bal) {
     BAL2T2();
     const i32 flag = bed_updated ? 1 : 0;
-    BAL2T3B(flag);
+    BedChange change;
+    if (bed_updated) {
+      const LevelChanges& w = *kept_levels;
+      change.water = water_volume() - w.water_before_bed;
+      change.bed = bed_volume() - w.bed_before;
+    }
+    BAL2T3B(flag, change);
   }
+}
+
+// The volumes of the two-level loop before a sediment step that may follow, whose change
+// BAL2T3B books.
+void bed_volumes_before() {
+  if (BALANCESWITCH < 1 || !sediment_on()) return;
+  LevelChanges& w = *kept_levels;
+  w.water_before_bed = water_volume();
+  w.bed_before = bed_volume();
 }
 
 }  // namespace
@@ -225,7 +243,10 @@ void balances_work(Stage s, StepCall& c) {
       }
       break;
     case Stage::SedimentStep:
-      if (!two_level(c)) sediment_level_before(c.istl);
+      if (two_level(c))
+        bed_volumes_before();
+      else
+        sediment_level_before(c.istl);
       break;
     case Stage::TransportBalance:
       if (two_level(c))

@@ -6,6 +6,7 @@
 // DT.
 #include "balances/balance_parts.hpp"
 #include "balances/balances.hpp"
+#include "state/run_work.hpp"
 
 namespace kova {
 
@@ -25,19 +26,22 @@ void budget_bed_layers(const FArray<f32, 3>& sedb, const FArray<f32, 3>& sndb, b
 
 BudgetTotals budget_totals(bool masked_bed) {
   // Water and salt as the balance sums them, so that a budget period and the balance's main
-  // set report the same water.
+  // set report the same water; the sediment as the level terms sum it.
   const Contents8 c = domain_sums(false);
   budget_bed_layers(SEDB, SNDB, masked_bed);
-  f64 bed = 0.0, column = 0.0;
-  const f32 coh = SEDZLJON ? 0.0f : 1.0f;  // the multi-class bed's classes from its own layers
-  for (i32 k = 1; k <= KB; ++k)
-    for (i32 l = 2; l <= LA; ++l)
-      bed += WQBCMASK(l) * CELLAREA(l) * (coh * BUDBEDLAYTOT(l, k) + BUDSNDBTOT(l, k));
-  for (i32 ns = 1; SEDZLJON && ns <= NSED; ++ns) bed += class_bed_mass(SEDB, ns);
-  for (i32 ns = 1; ns <= NSED; ++ns) column += class_column_mass(SED, ns);
-  for (i32 nx = 1; nx <= NSND; ++nx) column += class_column_mass(SND, nx);
-  return {c.vol, c.sal, bed, column};
+  return {c.vol, c.sal, budget_bed_sediment(), budget_column_sediment(false)};
 }
+
+namespace {
+// The sediment the level terms added in the period [g], with its remainder.
+struct SedimentCorrection {
+  f32 value = 0.0f;
+  f64 rem = 0.0;
+};
+state::RunWork<SedimentCorrection> kept_sedcorr{"budget sediment level terms"};
+}  // namespace
+
+ExactSum budget_sedcorr() { return exact(kept_sedcorr->value, kept_sedcorr->rem); }
 
 void BUDGET1() {
   if (BUD5COUNT > 1) return;
@@ -49,6 +53,7 @@ void BUDGET1() {
   const Contents8 d = level_offset();
   budget_volmcorr().set(-0.5 * d.vol);
   budget_smasscorr().set(-0.5 * d.sal);
+  budget_sedcorr().set(-0.5 * d.sed);
   const BudgetTotals t = budget_totals(false);
   budget_volmbeg().set(t.vol);
   budget_smassbeg().set(t.sal);

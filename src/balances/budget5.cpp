@@ -51,7 +51,9 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
         // Which cells the water and its flows cover: the same for all, so that a row closes.
         "CELLS   = THE WATER CELLS THAT ARE NO ELEVATION OPEN-BOUNDARY CELL (CARDS C18 TO C21):",
         "          VOLMBEG AND VOLMEND HOLD THEIR WATER, VOLMIN WHAT THEIR SOURCES BRING, VOLMOUT",
-        "          WHAT CROSSES THEIR FACES WITH THE ELEVATION OPEN-BOUNDARY CELLS"})
+        "          WHAT CROSSES THEIR FACES WITH THE ELEVATION OPEN-BOUNDARY CELLS",
+        // The line VOLMBMO = above is the file's fixed text; the column is the balance.
+        "COLUMNS = VOLMBMO HOLDS VOLMBEG+VOLMIN-VOLMOUT"})
     vol.line(std::string(6, ' ') + s);
   vol.empty(1);
   vol.line(
@@ -77,7 +79,9 @@ void headers(BalanceReport& sed, BalanceReport& vol, BalanceReport& sal) {
         "CELLS    = THE WATER CELLS THAT ARE NO CONCENTRATION OPEN-BOUNDARY CELL (CARDS C47 TO "
         "C50):",
         "           SMASSBEG AND SMASSEND HOLD THEIR SALT, SMASSOUT WHAT CROSSES THEIR FACES "
-        "WITH THOSE CELLS"})
+        "WITH THOSE CELLS",
+        "COLUMNS  = SALT [PSU M3]: SMASSBMO HOLDS SMASSBEG+SMASSIN-SMASSOUT, SMASSERR "
+        "SMASSEND-SMASSBMO"})
     sal.line(std::string(6, ' ') + s);
   sal.empty(1);
   sal.line(
@@ -95,6 +99,7 @@ void close_period(i32 at) {
   const Contents8 d = level_offset();
   budget_volmcorr().add(0.5 * d.vol);
   budget_smasscorr().add(0.5 * d.sal);
+  budget_sedcorr().add(0.5 * d.sed);
   // Every period ends, as the balance's main set does, at the level the step made.
   const BudgetTotals t = budget_totals(true);
   VOLMEND = f32(t.vol);
@@ -102,11 +107,12 @@ void close_period(i32 at) {
   BSEDEND = f32(t.bed);
   SSEDEND = f32(t.column);
   const f64 dt = DT;
-  for (const ExactSum& s : {budget_sedin(), budget_sedout(), budget_volmin(), budget_smassin()})
+  for (const ExactSum& s : {budget_sedin(), budget_volmin(), budget_smassin()})
     s.set(dt * s.total());
   // What the level terms added counts as gone in, as in the balance.
   budget_volmout().set(dt * budget_volmout().total() - budget_volmcorr().total());
   budget_smassout().set(dt * budget_smassout().total() - budget_smasscorr().total());
+  budget_sedout().set(dt * budget_sedout().total() - budget_sedcorr().total());
   const f64 sedin = budget_sedin().total(), sedout = budget_sedout().total();
   const f64 sedbmo = budget_sedbeg().total() + sedin - sedout;
   const f64 volmbmo = budget_volmbeg().total() + budget_volmin().total() - budget_volmout().total();

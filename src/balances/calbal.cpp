@@ -10,7 +10,12 @@ namespace kova {
 
 // The sums go in 8 bytes and are kept in 4: a 4-byte total of a large basin rounds every cell
 // it adds to the total's last place (a closed basin of 2.9e11 m3 showed volume errors of
-// 7.5e5 m3 from the sums alone).
+// 7.5e5 m3 from the sums alone). Water, salt and dye are what the model keeps: each depth and
+// concentration with its remainder, each term formed in 8 bytes. The level terms are
+// differences of these sums, thousands of them a day: a term rounded to 4 bytes, or a value
+// read without its remainder, left each a few tenths of a psu m3 the transport had not moved,
+// and a day's salt row of the closed channel booked 5 psu m3 out of it (2.2e-7 of the salt),
+// its dye row with the bed moving 3.8e-6 of the dye.
 Contents8 domain_sums(bool prev) {
   const FArray<f32, 1>& h = prev ? H1P : HP;
   const FArray<f32, 1>& p = prev ? P1 : P;
@@ -19,6 +24,10 @@ Contents8 domain_sums(bool prev) {
   const FArray<f32, 2>& uvel = prev ? UVEL1 : UVEL;
   const FArray<f32, 2>& vvel = prev ? VVEL1 : VVEL;
   const FArray<f32, 2>& buoy = prev ? DENSAUX : BUOY;
+  const FArray<f64, 1>& hrem = prev ? H1PREM : HPREM;
+  const FArray<f64, 2>& salrem = prev ? SAL1REM : SALREM;
+  const FArray<f64, 2>& dyerem = prev ? DYE1REM : DYEREM;
+  const auto depth = [&](i32 l) { return f64(h(l)) + hrem(l); };
   // Depth-mean face velocities; a face without depth at the previous level moves nothing.
   const auto u = [prev](i32 l) {
     if (!prev) return FACEFACU(l) * VFLOWHD(l) * QXEXT(l);
@@ -28,20 +37,20 @@ Contents8 domain_sums(bool prev) {
     if (!prev) return FACEFACV(l) * UFLOWHD(l) * QYEXT(l);
     return H1V(l) > 0.0f ? FACEFACV(l) * QYEXT1(l) / H1V(l) : 0.0f;
   };
-  f64 vol = 0, sl = 0, dy = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
+  const f64 vol = water_volume(prev);
+  f64 sl = 0, dy = 0, umo = 0, vmo = 0, uue = 0, vve = 0, ppe = 0, bbe = 0;
   for (i32 l = 2; l <= LA; ++l) {
     const f32 s = CELLSWITCH(l), a = CELLAREA(l), hl = h(l);
     umo += s * 0.5f * a * hl * (u(l) + u(l + 1));
-    vol += s * a * hl;
     vmo += s * 0.5f * a * hl * (v(l) + v(LJPLUS(l)));
     ppe += s * 0.5f * a * (GRAVINV * p(l) * p(l) - GRAV * BELV(l) * BELV(l));
   }
   for (i32 k = 1; k <= KC; ++k) {
     const f32 dk = LAYERFRAC(k), zk = ZINTF(k) + ZINTF(k - 1);
     for (i32 l = 2; l <= LA; ++l) {
-      const f32 a = CELLAREA(l), hl = h(l);
-      sl += WQBCMASK(l) * a * hl * sal(l, k) * dk;
-      dy += WQBCMASK(l) * a * hl * dye(l, k) * dk;
+      const f64 w = f64(WQBCMASK(l)) * f64(CELLAREA(l)) * depth(l) * f64(dk);
+      sl += w * (f64(sal(l, k)) + salrem(l, k));
+      dy += w * (f64(dye(l, k)) + dyerem(l, k));
     }
     for (i32 l = 2; l <= LA; ++l) {
       const f32 w = 0.125f * CELLSWITCH(l) * CELLAREA(l) * h(l) * dk;
@@ -54,7 +63,9 @@ Contents8 domain_sums(bool prev) {
       bbe += s * GBUOY * a * hl * dk * (0.5f * hl * zk + BELV(l)) * buoy(l, k);
     }
   }
-  return Contents8{vol, sl, dy, umo, vmo, uue, vve, ppe, bbe};
+  // The sediment the budget books: in the water column of the level and in the bed.
+  const f64 sed = TIMELOOPOPT == 0 && BUDGETSWITCH > 0 ? budget_sediment(prev) : 0.0;
+  return Contents8{vol, sl, dy, umo, vmo, uue, vve, ppe, bbe, sed};
 }
 
 Contents single(const Contents8& c) {
@@ -66,7 +77,7 @@ Contents domain_contents(bool prev) { return single(domain_sums(prev)); }
 
 Contents8 difference(const Contents8& a, const Contents8& b) {
   return {a.vol - b.vol, a.sal - b.sal, a.dye - b.dye, a.umo - b.umo, a.vmo - b.vmo,
-          a.uue - b.uue, a.vve - b.vve, a.ppe - b.ppe, a.bbe - b.bbe};
+          a.uue - b.uue, a.vve - b.vve, a.ppe - b.ppe, a.bbe - b.bbe, a.sed - b.sed};
 }
 
 Contents8 level_offset() { return difference(domain_sums(false), domain_sums(true)); }

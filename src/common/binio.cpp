@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "common/fatal.hpp"
+#include "common/run.hpp"
 
 namespace kova {
 
@@ -265,7 +266,7 @@ bool RecordIn::open(const std::string& path) {
   close();
   failed_ = false;
   pos_ = 0;
-  f_ = std::fopen(path.c_str(), "rb");
+  f_ = open_for_reading(path);
   if (f_ == nullptr) return false;
   size_ = file_size(f_);
   if (size_ < 0 || fseeko(f_, 0, SEEK_SET) != 0) {

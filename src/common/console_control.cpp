@@ -3,7 +3,8 @@
 // banner. Keys are read from a terminal in non-canonical, no-echo mode; the terminal gets
 // its own mode back at every end of the process, a Ctrl-C included. The signals that ask a run
 // to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT) end it as the keyboard does while the time loop
-// runs, and at once, with the run marker removed, while it cannot read them.
+// runs, at the start-up's next point where its logs can be flushed, and never before the run's
+// end has written its files whole.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,15 +48,25 @@ void restore_at_exit() { restore_terminal(); }
 
 // Where a run is, for a signal that asks it to end.
 enum SignalPhase : int {
-  kStartUp = 0,   // no loop reads the signal: the run ends at once
+  kStartUp = 0,   // the run ends at the start-up's next point where its logs can be flushed
   kStepLoop = 1,  // the time loop reads it at the end of its step
-  kOver = 2,      // the run is over; only the exit key wait may remain
+  kRunEnd = 2,    // the loop is over: the run's end writes and closes its files first
+  kOver = 3,      // the run is over; only the exit key wait may remain
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free words");
 std::atomic<int> g_phase{kStartUp};
 // The signal that asked the run to end, 0 while none has.
 std::atomic<int> g_end_signal{0};
 std::atomic<bool> g_signals_caught{false};
+// Set while the start-up opens an input file with the run logs flushed: the open may wait as
+// long as a pipe has no writer, and a signal then ends the run at once, losing nothing.
+std::atomic<bool> g_opening_input{false};
+// Files being replaced whole (ReplaceFile), and a signal that would have ended the run at once
+// meanwhile: it ends the run as soon as they are whole, so that no half-written temporary stays.
+std::atomic<int> g_replacing{0};
+std::atomic<int> g_waiting_signal{0};
+// A signal while the run's end closes its files has said so.
+std::atomic<bool> g_closing_said{false};
 // The run marker this run made: its file, held open, and its device and inode, valid once
 // g_marker_made is set.
 int g_marker_fd = -1;
@@ -63,6 +75,10 @@ ino_t g_marker_ino = 0;
 std::atomic<bool> g_marker_made{false};
 // The run log, for the line of a signal that ends the run at once; empty before it exists.
 char g_signal_log[4096] = "";
+// The file name of KOVA_TEST_STOP_AT in upper case, empty when it is not set, and whether the
+// run has stopped itself at it.
+char g_stop_at[256] = "";
+std::atomic<bool> g_stopped_at{false};
 constexpr const char* kMarker = "0run";
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -84,37 +100,81 @@ void write_all(int fd, const char* text, std::size_t n) {
   }
 }
 
-// A signal that the step loop cannot wait for: the line on the console and in the run log,
-// the marker removed, the terminal's mode back, and the end with status 128 + the signal. The
-// files the run was writing stay as far as they got. Only calls that are safe in a signal
-// handler.
-[[noreturn]] void end_at_once(int sig, bool second) {
-  const int saved_errno = errno;
-  restore_terminal();
-  remove_run_marker();
-  char line[200];
-  std::size_t used = 0;
-  append(line, sizeof line, used,
-         second ? "\n RUN ENDED AT ONCE BY A SECOND SIGNAL, " : "\n RUN ENDED BY SIGNAL ");
-  append(line, sizeof line, used, signal_name(sig));
-  append(line, sizeof line, used,
-         second ? ": ITS FILES ARE AS FAR AS IT GOT\n" : " DURING THE START-UP\n");
-  write_all(STDOUT_FILENO, line, used);
+// A line of n bytes to the console and, without its first skip bytes, to the end of the run
+// log. Safe in a signal handler.
+void say(const char* line, std::size_t n, std::size_t skip = 0) {
+  write_all(STDOUT_FILENO, line, n);
   if (g_signal_log[0] != '\0') {
     const int fd = ::open(g_signal_log, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      write_all(fd, line + 1, used - 1);
+      write_all(fd, line + skip, n - skip);
       ::close(fd);
     }
   }
+}
+
+// How a run ends at once: a signal while the start-up waits on an input file (its logs were
+// flushed before the wait), or a second signal in the start-up or in the step loop.
+enum class AtOnce { kWaitingStartUp, kSecondInStartUp, kSecond };
+
+// A signal that the run cannot wait for: the line on the console and in the run log, the marker
+// removed, the terminal's mode back, and the end with status 128 + the signal. The files the run
+// was writing stay as far as they got. Only calls that are safe in a signal handler.
+[[noreturn]] void end_at_once(int sig, AtOnce how) {
+  const int saved_errno = errno;
+  restore_terminal();
+  remove_run_marker();
+  char line[240];
+  std::size_t used = 0;
+  append(line, sizeof line, used,
+         how == AtOnce::kWaitingStartUp ? "\n RUN ENDED BY SIGNAL "
+                                        : "\n RUN ENDED AT ONCE BY A SECOND SIGNAL, ");
+  append(line, sizeof line, used, signal_name(sig));
+  append(line, sizeof line, used,
+         how == AtOnce::kWaitingStartUp    ? " DURING THE START-UP\n"
+         : how == AtOnce::kSecondInStartUp ? ", DURING THE START-UP: ITS ECHO IN KOVA.OUT AND "
+                                             "KOVALOG.OUT IS CUT\n"
+                                           : ": ITS FILES ARE AS FAR AS IT GOT\n");
+  say(line, used, 1);  // the log is at the start of a line
   errno = saved_errno;
   ::_exit(128 + sig);
 }
 
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT. While the time loop runs, the first is kept for it, and the
-// run ends at the end of the step as from the keyboard; a second one, or one in the start-up,
-// ends the run at once. Once the run is over (at the exit key wait), the signal does what it
-// would do without the handler, the terminal's mode given back first.
+// A second signal: at once, or, while a file is being replaced whole, as soon as it is.
+void end_at_once_unless_replacing(int sig, AtOnce how) {
+  g_waiting_signal.store(sig);
+  if (g_replacing.load() > 0) return;
+  if (g_waiting_signal.exchange(0) != 0) end_at_once(sig, how);
+}
+
+// The end of a run in its start-up at a point where its streams can be flushed: the line on
+// the console and in the run log, both logs and every other stream written out whole, the
+// marker removed, the status 128 + the signal. Further signals wait for it.
+[[noreturn]] void end_in_start_up(int sig) {
+  g_phase.store(kRunEnd);
+  g_closing_said.store(true);  // the line below says it all
+  const std::string line =
+      std::string(" RUN ENDED BY SIGNAL ") + signal_name(sig) + " DURING THE START-UP";
+  console(line);
+  kovalog().line(line);
+  kovalog().flush();
+  kova_out().flush();
+  std::fflush(nullptr);
+  set_stop_cleanup(nullptr);
+  remove_run_marker();
+  restore_terminal();
+  ::_exit(128 + sig);
+}
+
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT. In the start-up the first is kept for the next point
+// where the logs can be flushed, unless the start-up waits on an input file with its logs
+// flushed: that ends the run at once. While the time loop runs, the first is kept, and the run
+// ends at the end of the step as from the keyboard. A second one in either ends the run at once
+// (once the file being replaced whole, if one is, is whole). Once the loop is over, every signal
+// waits until the run's end has written and closed its files; the first after the loop's end is
+// said by the run end, a later one says once that the files are being closed. Once the run is
+// over (at the exit key wait), the signal does what it would do without the handler, the
+// terminal's mode given back first.
 void on_end_signal(int sig) {
   const int phase = g_phase.load();
   if (phase == kOver) {
@@ -127,8 +187,22 @@ void on_end_signal(int sig) {
   }
   int none = 0;
   const bool first = g_end_signal.compare_exchange_strong(none, sig);
-  if (phase == kStepLoop && first) return;
-  end_at_once(sig, !first);
+  if (phase == kStartUp && g_opening_input.load()) end_at_once(sig, AtOnce::kWaitingStartUp);
+  if (first) return;
+  if (phase == kRunEnd) {
+    if (g_closing_said.exchange(true)) return;
+    const int saved_errno = errno;
+    char line[200];
+    std::size_t used = 0;
+    append(line, sizeof line, used, " SIGNAL ");
+    append(line, sizeof line, used, signal_name(sig));
+    append(line, sizeof line, used,
+           ": THE RUN'S FILES ARE BEING CLOSED; THE RUN ENDS WHEN THEY ARE WHOLE\n");
+    say(line, used);
+    errno = saved_errno;
+    return;
+  }
+  end_at_once_unless_replacing(sig, phase == kStartUp ? AtOnce::kSecondInStartUp : AtOnce::kSecond);
 }
 
 void set_hooks() {
@@ -353,6 +427,10 @@ void QUIT() {
 
 void catch_end_signals() {
   if (g_signals_caught.exchange(true)) return;
+  if (const char* at = std::getenv("KOVA_TEST_STOP_AT"); at != nullptr) {
+    const std::string name = upper(at);
+    if (name.size() < sizeof g_stop_at) std::memcpy(g_stop_at, name.c_str(), name.size() + 1);
+  }
   set_terminal_restore(restore_terminal);
   struct sigaction sa {};
   sa.sa_handler = on_end_signal;
@@ -373,13 +451,57 @@ void catch_end_signals() {
 
 void signals_to_step_loop(bool on) { g_phase.store(on ? kStepLoop : kStartUp); }
 
+void signals_to_run_end() { g_phase.store(kRunEnd); }
+
 void run_over() { g_phase.store(kOver); }
 
 int end_signal() { return g_end_signal.load(); }
 
 void forget_end_signal() {
   g_end_signal.store(0);
+  g_waiting_signal.store(0);
+  g_closing_said.store(false);
   g_phase.store(kStartUp);
+}
+
+void startup_signal_point() {
+  if (g_phase.load() != kStartUp) return;
+  if (const int sig = g_end_signal.load(); sig != 0) end_in_start_up(sig);
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+  stop_for_a_test(path);
+  const bool start_up = g_signals_caught.load() && g_phase.load() == kStartUp;
+  if (start_up) {
+    kova_out().flush();
+    kovalog().flush();
+    g_opening_input.store(true);
+    // A signal that came before the flag: it ends the run here.
+    if (const int sig = g_end_signal.load(); sig != 0) {
+      g_opening_input.store(false);
+      end_in_start_up(sig);
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (start_up) g_opening_input.store(false);
+  return f;
+}
+
+void file_replacement_begins() { g_replacing.fetch_add(1); }
+
+void file_replacement_ends() {
+  if (g_replacing.fetch_sub(1) != 1) return;
+  const int sig = g_waiting_signal.exchange(0);
+  const int phase = g_phase.load();
+  if (sig != 0 && (phase == kStartUp || phase == kStepLoop))
+    end_at_once(sig, phase == kStartUp ? AtOnce::kSecondInStartUp : AtOnce::kSecond);
+}
+
+void stop_for_a_test(const std::string& path) {
+  if (g_stop_at[0] == '\0' || g_stopped_at.load()) return;
+  const std::size_t slash = path.find_last_of('/');
+  if (upper(slash == std::string::npos ? path : path.substr(slash + 1)) != g_stop_at) return;
+  if (!g_stopped_at.exchange(true)) ::raise(SIGSTOP);
 }
 
 const char* signal_name(int sig) {

@@ -12,6 +12,7 @@
 
 #include "common/fatal.hpp"
 #include "common/files.hpp"
+#include "common/run.hpp"
 
 namespace kova {
 
@@ -132,7 +133,7 @@ bool parse_logical(std::string_view t, bool& out) {
 
 bool InputFile::open(const std::string& path, std::string_view display_name) {
   close();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_for_reading(path);
   if (f == nullptr) return false;
   // A folder opens on this platform but cannot be read as lines.
   struct stat st {};
@@ -163,6 +164,7 @@ void InputFile::close() {
   if (f_ != nullptr) std::fclose(f_);
   f_ = nullptr;
   line_.clear();
+  rows_end_.clear();
   line_no_ = 0;
   have_line_ = false;
   stepped_back_ = false;
@@ -208,6 +210,14 @@ bool InputFile::fetch() {
     return false;
   }
   if (!scratch_.empty() && scratch_.back() == '\r') scratch_.pop_back();
+  // A first line that holds a carriage return inside it comes from a file whose lines end in a
+  // carriage return alone: read as one line, every card and record in it would be missed.
+  if (line_no_ == 0 && scratch_.find('\r') != std::string::npos)
+    fatal_stop("INPUT FILE " + name_ +
+               ": ITS LINES END IN A CARRIAGE RETURN ALONE (CR, THE LINE END OF OLD MAC "
+               "SYSTEMS), SO THE WHOLE FILE READS AS ONE LINE: SAVE IT WITH LF OR CRLF LINE "
+               "ENDS (CR FOUND IN LINE 1 AFTER COLUMN " +
+               std::to_string(scratch_.find('\r')) + ")");
   line_.swap(scratch_);
   ++line_no_;
   have_line_ = true;
@@ -259,6 +269,7 @@ ListRead::ListRead(ListRead&& o) noexcept
       finished_(o.finished_),
       need_sep_(o.need_sep_),
       taken_(o.taken_),
+      asked_(o.asked_),
       pos_(o.pos_),
       repeat_left_(o.repeat_left_),
       repeat_null_(o.repeat_null_),
@@ -333,6 +344,7 @@ bool ListRead::scan_quoted(std::string& out) {
 }
 
 ListRead::Item ListRead::next_item(std::string_view& tok, bool& quoted) {
+  ++asked_;
   if (ended_ || finished_) return Item::Done;
   if (repeat_left_ > 0) {
     --repeat_left_;
@@ -457,6 +469,48 @@ std::string ListRead::values_left_note(std::size_t taken) const {
          " IT TAKES: '" + left_over() +
          "' LEFT OVER (A NOTE AFTER THE VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER)" +
          comma;
+}
+
+std::string ListRead::taken_comma_note() const {
+  if (status_ != ReadStatus::OK || !started_ || pos_ > f_->line_.size()) return {};
+  const std::string& s = f_->line_;
+  const std::size_t right = decimal_comma(s);
+  if (right == std::string::npos || right > pos_ + 1) return {};
+  // A comma is a separator too: "3,2" or "2,2,50.0" are values in a line written with commas.
+  // Only in a line whose values stand apart by blanks, and whose every comma stands between
+  // digits, is such a comma taken for a decimal one.
+  std::size_t commas = 0, between_digits = 0;
+  for (char ch : s) commas += ch == ',' ? 1 : 0;
+  for (std::size_t at = decimal_comma(s); at != std::string::npos; at = decimal_comma(s, at))
+    ++between_digits;
+  const std::size_t first = s.find_first_not_of(" \t");
+  const std::size_t last = s.find_last_not_of(" \t");
+  const bool blanks_between =
+      first != std::string::npos &&
+      s.substr(first, last - first + 1).find_first_of(" \t") != std::string::npos;
+  if (commas != between_digits || !blanks_between) return {};
+  std::size_t left = right - 1;
+  while (left > 0 && is_digit(s[left - 1])) --left;
+  if (left > 0 && (s[left - 1] == '+' || s[left - 1] == '-')) --left;
+  std::size_t end = right;
+  while (end < s.size() && !ends_value(s[end])) ++end;
+  const std::string written = s.substr(left, end - left);
+  std::string point = written;
+  point[right - 1 - left] = '.';
+  return "'" + written + "' READS AS TWO VALUES, " + s.substr(left, right - 1 - left) + " AND " +
+         s.substr(right, end - right) +
+         ": A COMMA SEPARATES VALUES, AND A DECIMAL FRACTION IS WRITTEN WITH A POINT (" + point +
+         ")";
+}
+
+bool holds_data(std::string_view line) {
+  const std::size_t a = line.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return false;
+  const auto digit = [&](std::size_t k) { return k < line.size() && is_digit(line[k]); };
+  std::size_t k = a;
+  if (line[k] == '+' || line[k] == '-') ++k;
+  if (k < line.size() && line[k] == '.') return digit(k + 1);
+  return digit(k);
 }
 
 std::size_t decimal_comma(std::string_view line, std::size_t from) {

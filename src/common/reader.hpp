@@ -62,6 +62,13 @@ class InputFile {
   // Begins one free-format read (one record).
   ListRead read();
 
+  // What the rows read last belong to, when they are the rows of a table of a counted length
+  // ("THE 3 ROWS OF CARD C19"), for the card finder: a line of data that stands between them
+  // and the next card's label is a row beyond the count. Empty when the last read was no such
+  // row; the finder clears it.
+  void set_rows_end(std::string what) { rows_end_ = std::move(what); }
+  const std::string& rows_end() const { return rows_end_; }
+
  private:
   friend class ListRead;
   // Makes the next line the current one (line_); false at the end of the file.
@@ -71,8 +78,9 @@ class InputFile {
 
   std::FILE* f_ = nullptr;
   std::string name_;
-  std::string line_;     // the last line read
-  std::string scratch_;  // the line being assembled
+  std::string line_;      // the last line read
+  std::string rows_end_;  // the counted rows read last (see rows_end)
+  std::string scratch_;   // the line being assembled
   int line_no_ = 0;
   bool have_line_ = false;     // the last fetch delivered a line
   bool stepped_back_ = false;  // the next fetch delivers line_ again
@@ -123,6 +131,9 @@ class ListRead {
   // Values given to variables so far (empty values and values skipped are not counted),
   // so that a strict reader can tell a slash or an empty value from a full record.
   int taken() const { return taken_; }
+  // Values asked of the read so far, taken, empty or skipped alike: the count of values the
+  // record's layout gives it, for the stop of a record that holds more.
+  int asked() const { return asked_; }
   // After status(): what the read left of its last line, from the first character after
   // the last value taken (separators at its start removed), with repeat copies not handed
   // out written before it as "r*v"; empty when nothing but blanks and commas is left.
@@ -143,6 +154,10 @@ class ListRead {
   // its last line still holds ("THE RECORD HOLDS n VALUES, ..."), naming a comma between digits
   // as a decimal comma; empty when the line holds no more.
   std::string values_left_note(std::size_t taken) const;
+  // After status(): for a read of the leading values of a record (the rest of its line left to
+  // other readers), the stop text of a comma between digits among the values taken on its last
+  // line ("1,5" taken as 1 and 5); empty when there is none.
+  std::string taken_comma_note() const;
 
  private:
   enum class Item { Value, Null, Done };
@@ -163,6 +178,7 @@ class ListRead {
   bool finished_ = false;
   bool need_sep_ = false;  // a value was taken and its comma, if any, not yet passed
   int taken_ = 0;          // values given to variables
+  int asked_ = 0;          // values asked of the read
   std::size_t pos_ = 0;    // scan position in the current line
   int repeat_left_ = 0;    // copies of a r*v value still to hand out
   bool repeat_null_ = false;
@@ -178,5 +194,10 @@ class ListRead {
 // decimal comma ("1,5": digits, a comma, a digit, with no blank between), searched from column
 // from on; npos when there is none. The comma separates values, so "1,5" reads as 1 and 5.
 std::size_t decimal_comma(std::string_view line, std::size_t from = 0);
+
+// True when a line of an input file holds data: past its blanks and tabs it begins a number (a
+// digit, or a sign or point before one). Blank lines, comment lines ("C ...", "* ...",
+// "# ...") and captions hold none.
+bool holds_data(std::string_view line);
 
 }  // namespace kova

@@ -70,10 +70,26 @@ void SEEK(InputFile& in, std::string_view id_text) {
   int matches = 0;
   std::string rec;
   std::string last_label;  // of the last card whose label line was passed
+  // The counted rows of a table read just before: a line of data between them and the next
+  // label is one row more than the count, which no read takes.
+  const std::string rows_end = in.rows_end();
+  in.set_rows_end({});
+  bool after_rows = !rows_end.empty();
   while (in.next_line(rec)) {
     // Lines are taken as 80-column records: cut after column 80, blank beyond the text.
     if (rec.size() > kSeekColumns) rec.resize(kSeekColumns);
-    if (std::string label = card_label(rec); !label.empty()) last_label = std::move(label);
+    std::string label = card_label(rec);
+    if (after_rows && label.empty() && holds_data(rec))
+      fatal_stop(in.name() + ": LINE " + std::to_string(in.line_number()) + " HOLDS DATA AFTER " +
+                     rows_end +
+                     " AND BEFORE THE NEXT CARD'S LABEL: A ROW BEYOND THE CARD'S COUNT, WHICH "
+                     "NO READ TAKES (RAISE THE COUNT, OR MAKE THE LINE A COMMENT)\n" +
+                     in.detail(),
+                 true);
+    if (!label.empty()) {
+      after_rows = false;
+      last_label = std::move(label);
+    }
     std::size_t n = rec.find_last_not_of(' ');
     n = (n == std::string::npos) ? 1 : n + 1;
     // The echo of a blank line is one blank.

@@ -1,7 +1,8 @@
 // The team's record file: lines formatted into a buffer of the team's and written with plain
 // system calls, so that the step loop allocates nothing with the record on. The file is one the
 // run makes: a name that stands already (the control file, a link to anything) is refused, so
-// that a debug switch never overwrites a file of the user's.
+// that a debug switch never overwrites a file of the user's, and so is a file the run writes
+// itself, which the run would empty or replace under the team's writes.
 #include "common/team_log.hpp"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +21,13 @@
 #include "common/fatal.hpp"
 
 namespace kova {
+namespace {
+
+std::atomic<std::string (*)(const char*)> g_run_files{nullptr};
+
+}  // namespace
+
+void set_run_files(std::string (*why)(const char* name)) { g_run_files.store(why); }
 
 void TeamLog::open(std::int64_t now) {
   close();
@@ -26,6 +35,13 @@ void TeamLog::open(std::int64_t now) {
   if (name == nullptr || *name == '\0') return;
   opened_ = now;
   used_ = 0;
+  // A file of the run's own, made by the team before the run makes it, would be emptied or
+  // replaced under the team's writes, or take the run's lines.
+  std::string (*run_files)(const char*) = g_run_files.load();
+  if (const std::string why = run_files != nullptr ? run_files(name) : ""; !why.empty()) {
+    refuse(name, why);
+    return;
+  }
   // Made here, never opened through a link, never emptied.
   fd_ = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   struct stat st {};
@@ -47,8 +63,6 @@ void TeamLog::open(std::int64_t now) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  if (said_) return;
-  said_ = true;
   std::string why;
   if (err == EEXIST) {
     const bool link = ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
@@ -57,6 +71,12 @@ void TeamLog::open(std::int64_t now) {
   } else {
     why = std::string("CANNOT BE MADE (") + std::strerror(err) + ")";
   }
+  refuse(name, why);
+}
+
+void TeamLog::refuse(const char* name, const std::string& why) {
+  if (said_) return;
+  said_ = true;
   refusal_ = std::string(" ") + kVariable + "=" + name + ": THE FILE " + why +
              "; NO RECORD OF THE TEAM IS WRITTEN";
   log_warning(refusal_, true);

@@ -13,6 +13,11 @@
 
 namespace kova {
 
+// What tells whether a name is that of a file the run writes itself, and then why, in words that
+// follow "THE FILE " ("IS IN THE OUTPUT FOLDER ..."); nothing when it is not. Given by the
+// program before its team starts; none (nothing is refused so) by default.
+void set_run_files(std::string (*why)(const char* name));
+
 class TeamLog {
  public:
   // The environment variable that names the file.
@@ -20,9 +25,10 @@ class TeamLog {
 
   // Opens the file that KOVA_TEAM_LOG names, when the variable is set: a new file, made here
   // (a later team of the same process appends to the one an earlier team made). A name that
-  // stands already, a link included, is refused and left as it is, and that, or a file that
-  // cannot be made, is said once on the console and in the run log; the team then keeps no
-  // record. At time now [ns], from which the lines count their times.
+  // stands already, a link included, or one that the run writes itself (set_run_files) is
+  // refused and left as it is, and that, or a file that cannot be made, is said once on the
+  // console and in the run log; the team then keeps no record. At time now [ns], from which
+  // the lines count their times.
   void open(std::int64_t now);
   bool on() const { return fd_ >= 0; }
   // The time of a line at now [ns]: milliseconds since the log was opened.
@@ -37,6 +43,8 @@ class TeamLog {
 
  private:
   void flush();
+  // Says once why the file is not written.
+  void refuse(const char* name, const std::string& why);
   int fd_ = -1;
   bool said_ = false;  // the refusal of the file has been said
   std::string refusal_;

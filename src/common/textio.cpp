@@ -11,6 +11,7 @@
 #include "common/fatal.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
+#include "common/run.hpp"
 
 namespace kova {
 
@@ -141,10 +142,15 @@ void ReplaceFile::open(const std::string& path) {
   abandon();
   path_ = path;
   tmp_ = path + ".tmp";
+  // From before the temporary is made until it is renamed or removed, a signal does not end
+  // the run at once: no half-written temporary stays.
+  file_replacement_begins();
+  held_ = true;
   f_ = std::fopen(tmp_.c_str(), "wb");
   if (f_ == nullptr) fail("CANNOT CREATE", errno);
   // Large blocks: a snapshot is many short records.
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+  stop_for_a_test(path);
 }
 
 void ReplaceFile::text(std::string_view s) {
@@ -176,6 +182,7 @@ void ReplaceFile::commit() {
     ::close(d);
   }
   tmp_.clear();
+  release();
 }
 
 void ReplaceFile::abandon() {
@@ -183,10 +190,19 @@ void ReplaceFile::abandon() {
   f_ = nullptr;
   if (!tmp_.empty()) std::remove(tmp_.c_str());
   tmp_.clear();
+  release();
+}
+
+void ReplaceFile::release() {
+  if (!held_) return;
+  held_ = false;
+  file_replacement_ends();
 }
 
 void ReplaceFile::fail(const char* what, int err) {
   const std::string why = err != 0 ? std::strerror(err) : "WRITE ERROR";
+  // The stop ends the run: a signal meanwhile waits for its message.
+  held_ = false;
   abandon();
   fatal_stop(std::string(what) + " OUTPUT FILE: " + path_ + " (" + why +
              "); ANY EARLIER FILE OF THAT NAME IS KEPT");

@@ -67,7 +67,8 @@ class TextOut {
 // one is complete. A failed write, flush, sync, close or rename removes the temporary,
 // keeps the old file and stops the run naming the file and the reason. A file that is
 // not committed (a stop elsewhere) leaves the old file as it was and at most the
-// temporary beside it, which the next write of the file replaces.
+// temporary beside it, which the next write of the file replaces. A signal that would end the
+// run at once while the file is open ends it once the file is committed or abandoned.
 class ReplaceFile {
  public:
   ReplaceFile() = default;
@@ -95,9 +96,12 @@ class ReplaceFile {
 
  private:
   [[noreturn]] void fail(const char* what, int err);
+  // Ends what file_replacement_begins began.
+  void release();
   std::FILE* f_ = nullptr;
   std::string path_;
   std::string tmp_;
+  bool held_ = false;  // file_replacement_begins was called for it
 };
 
 // A run log: held open during start-up, appended and closed per write afterwards.

@@ -61,6 +61,39 @@ FormFault take_reals(ListRead& r, T* p, i64 n, const Form& form) {
   return f;
 }
 
+// The forms of a file whose writer once gave its reals with fewer digits: the form it gives now
+// and the older one, both read back. A file holds one of them throughout, as one writer wrote it:
+// its first real says which, and a real of the other form in it was cut short or edited.
+class FileForms {
+ public:
+  constexpr FileForms(const Form& now, const Form& older) : now_(&now), older_(&older) {}
+  // As take_reals, each real held to the file's form.
+  template <class T>
+  FormFault take_reals(ListRead& r, T* p, i64 n) {
+    FormFault f;
+    for (i64 k = 0; k < n; ++k) {
+      const int before = r.taken();
+      r >> p[k];
+      if (f.at >= 0 || r.taken() <= before) continue;
+      const std::string_view t = r.last_text();
+      if (file_ == nullptr)
+        file_ = has_form(t, *now_) ? now_ : has_form(t, *older_) ? older_ : nullptr;
+      if (file_ == nullptr || !has_form(t, *file_)) {
+        f.at = k;
+        f.text = std::string(t);
+      }
+    }
+    return f;
+  }
+  // The form of the file's reals: the one its first real has, the writer's own before that.
+  const Form& form() const { return file_ != nullptr ? *file_ : *now_; }
+
+ private:
+  const Form* now_;
+  const Form* older_;
+  const Form* file_ = nullptr;
+};
+
 // The values a restart value may hold: lo to hi, integers and reals alike; a real must also be
 // a finite number. A whole range of an i32 is no limit.
 struct Limits {

@@ -683,9 +683,18 @@ bool RestartInput::record(const Where& w, i32* ip, int ni, f32* rp, int nr, bool
 
 void RestartInput::expect_end(const Where& last) {
   std::string line;
-  while (in_.next_line(line))
-    if (!blank(line))
-      stop(last, "THE FILE GOES ON AFTER THE LAST RECORD THIS RUN READS", true, true);
+  while (in_.next_line(line)) {
+    if (blank(line)) continue;
+    // A line of text (a note) is no record of another layout: the file's sizes are not the
+    // cause, and it is named as what it is.
+    if (!holds_data(line))
+      stop(last,
+           "LINE " + std::to_string(in_.line_number()) +
+               " AFTER THE LAST RECORD IS A LINE OF TEXT, NOT A RECORD: THE WRITER ENDS THE FILE "
+               "WITH ITS LAST RECORD, AND THE READER TAKES NOTHING AFTER IT (REMOVE THE LINE)",
+           true);
+    stop(last, "THE FILE GOES ON AFTER THE LAST RECORD THIS RUN READS", true, true);
+  }
 }
 
 }  // namespace kova::restart

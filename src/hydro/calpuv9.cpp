@@ -59,6 +59,22 @@ std::string stop_number(f32 v) {
   return s;
 }
 
+std::string drying_note(i32 l) {
+  if (l < 2 || l > LA) return "";
+  const f32 h = HP(l);
+  if (!(h < HDRYMIN || (WETDRY == 0 && h <= 0.0f))) return "";
+  std::string text = ". THE CELL IS SHALLOWER THAN THE DRY DEPTH" + stop_number(HDRYMIN) +
+                     " M OF CARD C11 VALUE 10";
+  if (WETDRY == 0)
+    return text +
+           " AND WETTING AND DRYING IS OFF (CARD C5 VALUE 5 = 0): A CELL THAT RUNS DRY NEEDS IT ON "
+           "(1, OR 99 ON THE TWO-TIME-LEVEL LOOP)";
+  const std::string on =
+      C5OPT7 == 1 ? "CARD C5 VALUE 7 = 1"
+                  : "CARD C5 VALUE 5 = " + std::to_string(WETDRYNEG == 1 ? -WETDRY : WETDRY);
+  return text + ", WITH WETTING AND DRYING ON (" + on + ")";
+}
+
 void elevation_diagonal_stop(const char* routine, i32 at, f32 value) {
   const bool cell = at >= 2 && at <= LA;
   const i32 i = cell ? IL(at) : 0, j = cell ? JL(at) : 0;
@@ -73,6 +89,7 @@ void elevation_diagonal_stop(const char* routine, i32 at, f32 value) {
           "LONG FOR THE FLOW (MORE STEPS PER REFERENCE PERIOD, CARD C7 VALUE 2) OR THE INPUT NEAR "
           "THAT CELL (ITS DEPTH AND BED ELEVATION IN DXDY.INP AGAINST ITS NEIGHBOURS', AN "
           "OPEN-BOUNDARY LEVEL OR A SOURCE THERE)";
+  text += drying_note(at);
   // The stop's own line is the log's last: the Courant line that a stop repeats after its
   // message is in the log already, written when it came.
   set_stop_note(nullptr);

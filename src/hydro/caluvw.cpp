@@ -331,6 +331,25 @@ void transport_fields(const CellBlock& b, i32 ntl) {
     // their depth mean, and the depth mean of the elevation step, the mean of the n-1 and n+1
     // external flows, that sets the new depth; the vertical flow balances each layer against
     // them, so a uniform field stays uniform.
+    //
+    // A cell at or below the dry depth at level n-1 or n+1 holds a film that the shear of level
+    // n, the flows of a deeper level between the two, would overdraw: the dry test lets a closed
+    // cell give its depth-mean share, and a layer that gave the level-n shear on top of it lost
+    // many times what it held (Courant numbers of 10 to 60 in a layer of a few mm), which the
+    // sediment, toxic and water-quality steps then met as values far below 0 or far above any in
+    // the water. So every layer of a face of such a cell carries the face's depth-mean flow, and
+    // the vertical flows of both its cells balance the layers against that.
+    const bool drying = WETDRY > 0 && KC > 1;
+    const auto film = [&](i32 c) {
+      return drying && c >= 2 && c <= LA && (HP(c) <= HDRYMIN || H2P(c) <= HDRYMIN);
+    };
+    // The level-n layer flow of the west face of cell l in layer k, and of its south face.
+    const auto qxn = [&](i32 l, i32 k) {
+      return film(l) || film(l - 1) ? QXEXT1(l) : QXLAY1(l, k);
+    };
+    const auto qyn = [&](i32 l, i32 k) {
+      return film(l) || film(LJMINUS(l)) ? QYEXT1(l) : QYLAY1(l, k);
+    };
     for (i32 k = 1; k <= KC; ++k) {
       const f32 dz = LAYERFRAC(k);
       for (i32 l = l0; l <= l1; ++l) {
@@ -341,8 +360,8 @@ void transport_fields(const CellBlock& b, i32 ntl) {
           QXTRAN(l, k) = leapfrog_transport_flow(QXEXT(l), QXEXTAUX(l));
           QYTRAN(l, k) = leapfrog_transport_flow(QYEXT(l), QYEXTAUX(l));
         } else {
-          QXTRAN(l, k) = QXLAY1(l, k) + (0.5f * (QXEXT(l) + QXEXTAUX(l)) - QXEXT1(l));
-          QYTRAN(l, k) = QYLAY1(l, k) + (0.5f * (QYEXT(l) + QYEXTAUX(l)) - QYEXT1(l));
+          QXTRAN(l, k) = qxn(l, k) + (0.5f * (QXEXT(l) + QXEXTAUX(l)) - QXEXT1(l));
+          QYTRAN(l, k) = qyn(l, k) + (0.5f * (QYEXT(l) + QYEXTAUX(l)) - QYEXT1(l));
         }
         QXLAYFACE(l, k) = 0.5f * (UVEL(l, k) + QXLAYFACE(l, k));
         QYLAYFACE(l, k) = 0.5f * (VVEL(l, k) + QYLAYFACE(l, k));
@@ -350,7 +369,7 @@ void transport_fields(const CellBlock& b, i32 ntl) {
           QZTRAN(l, k) = WVEL(l, k);
           continue;
         }
-        const f32 d = QXLAY1(l + 1, k) - QXLAY1(l, k) + QYLAY1(ln, k) - QYLAY1(l, k) -
+        const f32 d = qxn(l + 1, k) - qxn(l, k) + qyn(ln, k) - qyn(l, k) -
                       (QXEXT1(l + 1) - QXEXT1(l) + QYEXT1(ln) - QYEXT1(l));
         const f32 below = k == 1 ? 0.0f : QZTRAN(l, k - 1);
         QZTRAN(l, k) =

@@ -153,6 +153,7 @@ void elevation_solver_stop(const std::string& message, bool limit_reached) {
             (limit_reached ? std::string(", OR A TOLERANCE THE SOLVER CANNOT REACH IN ITS "
                                          "ITERATIONS (CARD C3 VALUES 2 AND 3)")
                            : std::string());
+  if (at >= 2) text += drying_note(at);
   // The stop's own line is the log's last: the Courant line that a stop repeats after its
   // message is in the log already, written when it came.
   set_stop_note(nullptr);

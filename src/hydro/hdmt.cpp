@@ -222,6 +222,7 @@ void outputs() {
   if (RESTARTOUTMODE > 0) {
     const i64 every = static_cast<i64>(NSTEPSPERIOD) * RESTARTOUTMODE;
     if (every > 0 && N % every == 0) {
+      const ReplacementHold one_set;
       RESTOUT(0);
       restart_sub_models();
     }

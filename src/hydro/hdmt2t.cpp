@@ -200,6 +200,7 @@ void outputs() {
   run_stage(Stage::Outputs, call);
   if (RESTARTOUTMODE >= 1 &&
       static_cast<i64>(N) - kept_loop->last_restart >= kept_loop->restart_every) {
+    const ReplacementHold one_set;
     RESTOUT(0);
     restart_sub_models();
     kept_loop->last_restart = N;

@@ -197,6 +197,17 @@ void CALIMP2T();
 // it is told once.
 void CALHDMF();
 void CALHDMF(bool from_step_start);
+// The check of the explicit limit that ends CALHDMF, alone (for benchmarks).
+void momentum_diffusion_check(bool from_step_start);
+// The share of the explicit limit that the terms of the last CALHDMF take over their step: tau / 2
+// times the largest rate of the diffusion with the present faces, depths and viscosity, from
+// rows formed anew and brought to the rate; and the face where it is reached (for tests).
+struct DiffusionLimit {
+  f64 share = 0.0;  // [-]: above 1 the step is unstable
+  i32 l = 0, k = 0;
+  bool v_face = false;  // the V (south) face of L, else its U (west) face
+};
+DiffusionLimit momentum_diffusion_limit(bool from_step_start);
 // Device drag coefficients, depth totals MHKDRAGU1..MHKDRAGV2, powers and energy of the run;
 // adds the per-layer device corrections to MOMFX, MOMFY. Not to be run on two threads at once.
 void MHKPWRDIS();
@@ -360,6 +371,10 @@ void puv9c_link_exchange();
 // not a number) at cell L = at: the cell, its depth and bed, and the likely causes (the step of
 // card C7 value 2, the input near the cell); routine names the step.
 [[noreturn]] void elevation_diagonal_stop(const char* routine, i32 at, f32 value);
+// What the two stops of the elevation system add for a cell that has run dry: its depth below
+// the dry depth of card C11 value 10 (or not above 0 with the drying off), and the drying switch
+// of card C5 value 5, which a channel that dries needs on; "" for any other cell.
+std::string drying_note(i32 l);
 // The stages of the three-time-level external step, in the order CALPUV9 runs them.
 void puv9_step_length(const i32& ntimelevel, f32& half);  // DTSTEP, DTSTEPINV, half step
 void puv9_delete_dumps();       // per-step dumps emptied (debug, PUV9OPT = 1)

@@ -100,17 +100,41 @@ std::string without_newline(std::string s) {
   return s;
 }
 
+std::string listed_value(f32 v) { return without_newline((ListOut() << v).str()).substr(1); }
+
+// Where the device and the water column of its cell come from, for the stops below.
+std::string device_place(i32 m, i32 l) {
+  return "\n THE DEVICE OF TYPE " + std::to_string(m) +
+         " OF MHK.INP STANDS IN CELL L = " + std::to_string(l) +
+         " (I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) + ", VEGETATION CLASS " +
+         std::to_string(VEGCLASS(l)) +
+         " OF DXDY.INP), WHOSE RECORD IN "
+         "DXDY.INP GIVES THE BED ELEVATION " +
+         listed_value(BELVINIT(l)) + " M AND THE INITIAL DEPTH " + listed_value(HCELLINIT(l)) +
+         " M (AFTER THE SCALES, " + "OFFSETS AND LEAST DEPTH OF CARD C11)";
+}
+
 // A device must stand in the water column: top below the surface, rotor bottom above the bed.
 void check_device(i32 m, i32 l) {
   const f32 surface = BELV(l) + HP(l);
-  if (MHKCELLB(m, l) > surface || MHKCELLD(m, l) > surface)
+  if (MHKCELLB(m, l) > surface || MHKCELLD(m, l) > surface) {
+    const f32 top = std::max(MHKCELLB(m, l), MHKCELLD(m, l));
     fatal_stop(without_newline((ListOut() << "MHK DEVICE PROTRUDING FROM WATER" << HP(l)
                                           << MHKCELLB(m, l) << l << IL(l) << JL(l))
-                                   .str()));
+                                   .str()) +
+               "\n AT STEP " + std::to_string(N) + " THE DEVICE REACHES UP TO " +
+               listed_value(top) + " M (ROTOR AND SUPPORT TOPS OF MHK.INP ABOVE THE BED), ABOVE " +
+               "THE WATER SURFACE AT " + listed_value(surface) + " M (THE CELL'S DEPTH IS " +
+               listed_value(HP(l)) + " M): THE WATER OF THE CELL IS TOO SHALLOW FOR THE DEVICE" +
+               device_place(m, l));
+  }
   if (BELV(l) > MHKCELLA(m, l))
-    fatal_stop(without_newline(
-        (ListOut() << "MKH DEVICE IN SEDIMENT" << BELV(l) << MHKCELLA(m, l) << l << IL(l) << JL(l))
-            .str()));
+    fatal_stop(without_newline((ListOut() << "MKH DEVICE IN SEDIMENT" << BELV(l) << MHKCELLA(m, l)
+                                          << l << IL(l) << JL(l))
+                                   .str()) +
+               "\n AT STEP " + std::to_string(N) + " THE BED AT " + listed_value(BELV(l)) +
+               " M LIES ABOVE THE ROTOR BOTTOM AT " + listed_value(MHKCELLA(m, l)) +
+               " M: THE BED ROSE INTO THE DEVICE" + device_place(m, l));
 }
 
 // Speeds of the flow entering the cell through each face (0 for a face the flow leaves by).

@@ -555,34 +555,36 @@ void wet_dry_from_file() {
     constexpr restart::Form kF7_3{3, false, "F7.3"};
     SideFile in("rstwd.inp", SideFile::Need::Required, SideFile::Progress::None);
     restart::restart_file_read("RSTWD.INP");
-    in.cell_records(0, "L, I, J, CELLDRYI, DRYFLAG2, CELLISTATE, FACEU, FACEV",
-                    [&](i32 l, ListRead& r) {
-                      i32* id = &ids[static_cast<std::size_t>(3 * l)];
-                      r >> id[0] >> id[1] >> id[2] >> CELLDRYI(l) >> DRYFLAG2(l) >> CELLISTATE(l);
-                      f32 face[2] = {};
-                      const restart::FormFault bad = restart::take_reals(r, face, 2, kF7_3);
-                      if (r.status() != ReadStatus::OK) return;
-                      const auto stop = [&](const std::string& why) {
-                        fatal_stop("RSTWD.INP: THE RECORD OF " + restart::cell_text(l) + " " + why +
-                                   "\n" + in.in().detail());
-                      };
-                      if (id[0] != l || id[1] != IL(l) || id[2] != JL(l))
-                        stop("NAMES L, I, J = " + std::to_string(id[0]) + " " +
-                             std::to_string(id[1]) + " " + std::to_string(id[2]) +
-                             ": THE RECORDS ARE OUT OF PLACE, OR THE FILE WAS WRITTEN FOR "
-                             "ANOTHER GRID");
-                      if (bad.at >= 0)
-                        stop(std::string(bad.at == 0 ? "(FACEU)" : "(FACEV)") + ": " +
-                             restart::form_text(bad.text, kF7_3));
-                      FACEU(l) = face[0];
-                      FACEV(l) = face[1];
-                      const char* file = "RSTWD.INP";
-                      restart::check_cell_value(file, "CELLDRYI", l, CELLDRYI(l), restart::kSwitch);
-                      restart::check_cell_value(file, "DRYFLAG2", l, DRYFLAG2(l), restart::kCount);
-                      restart::check_cell_value(file, "CELLISTATE", l, CELLISTATE(l), {0.0, 2.0});
-                      restart::check_cell_value(file, "FACEU", l, FACEU(l), restart::kFraction);
-                      restart::check_cell_value(file, "FACEV", l, FACEV(l), restart::kFraction);
-                    });
+    in.cell_records(
+        0, "L, I, J, CELLDRYI, DRYFLAG2, CELLISTATE, FACEU, FACEV",
+        [&](i32 l, ListRead& r) {
+          i32* id = &ids[static_cast<std::size_t>(3 * l)];
+          r >> id[0] >> id[1] >> id[2] >> CELLDRYI(l) >> DRYFLAG2(l) >> CELLISTATE(l);
+          f32 face[2] = {};
+          const restart::FormFault bad = restart::take_reals(r, face, 2, kF7_3);
+          if (r.status() != ReadStatus::OK) return;
+          const auto stop = [&](const std::string& why) {
+            fatal_stop("RSTWD.INP: THE RECORD OF " + restart::cell_text(l) + " " + why + "\n" +
+                       in.in().detail());
+          };
+          if (id[0] != l || id[1] != IL(l) || id[2] != JL(l))
+            stop("NAMES L, I, J = " + std::to_string(id[0]) + " " + std::to_string(id[1]) + " " +
+                 std::to_string(id[2]) +
+                 ": THE RECORDS ARE OUT OF PLACE, OR THE FILE WAS WRITTEN FOR "
+                 "ANOTHER GRID");
+          if (bad.at >= 0)
+            stop(std::string(bad.at == 0 ? "(FACEU)" : "(FACEV)") + ": " +
+                 restart::form_text(bad.text, kF7_3));
+          FACEU(l) = face[0];
+          FACEV(l) = face[1];
+          const char* file = "RSTWD.INP";
+          restart::check_cell_value(file, "CELLDRYI", l, CELLDRYI(l), restart::kSwitch);
+          restart::check_cell_value(file, "DRYFLAG2", l, DRYFLAG2(l), restart::kCount);
+          restart::check_cell_value(file, "CELLISTATE", l, CELLISTATE(l), {0.0, 2.0});
+          restart::check_cell_value(file, "FACEU", l, FACEU(l), restart::kFraction);
+          restart::check_cell_value(file, "FACEV", l, FACEV(l), restart::kFraction);
+        },
+        false);  // the writer's fixed copies stand after the values read
   }
   // Written once the whole file has been read, so a bad record leaves no partial echo.
   ReplaceFile rck("rstwd.rck");

@@ -25,6 +25,15 @@ Card::Card(InputFile& in, std::string_view id, CardMode mode)
   if (mode_ == CardMode::Input) tell(in, id_, -1);
 }
 
+void Card::rows_read() {
+  // Only the reader in input mode reads every row of a table; the pre-scan may stop short.
+  if (mode_ != CardMode::Input) return;
+  const bool table = lines_ != RowLines::Free || rows_ > 1;
+  in_->set_rows_end(table ? "THE " + std::to_string(rows_) + (rows_ == 1 ? " ROW" : " ROWS") +
+                                " OF CARD C" + id_
+                          : std::string());
+}
+
 CardRow Card::row() {
   ++rows_;
   return CardRow(*this);
@@ -73,6 +82,7 @@ void Card::check_series_number(std::int64_t row, std::string_view what, std::int
 std::string Card::text_line() {
   std::string s;
   if (!in_->next_line(s)) end_stop();
+  in_->set_rows_end({});
   if (mode_ == CardMode::Input) tell(*in_, id_, 1);
   return s;
 }
@@ -293,6 +303,7 @@ void CardRow::check() {
   if (st == ReadStatus::OK) {
     check_lines();
     check_values_left();
+    card_->rows_read();
     if (card_->mode() == CardMode::Input) tell(card_->file(), card_->id(), values_read_);
     return;
   }

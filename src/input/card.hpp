@@ -95,6 +95,9 @@ class Card {
 
  private:
   friend class CardRow;
+  // Tells the file, after a row that read, whether the rows so far are those of a table, so
+  // that the card finder refuses a row after them that the count leaves out.
+  void rows_read();
   InputFile* in_;
   std::string id_;
   CardMode mode_;

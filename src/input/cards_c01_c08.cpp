@@ -105,6 +105,10 @@ void card_c5(InputFile& in) {
   r >> MOMOPT >> HDIFFOPT >> ISDISP >> WASP_OPTION >> WETDRY >> C5OPT6 >> C5OPT7 >> VEGOPTION >>
       TBXYOPT >> BSTRESSOPT >> C5OPT11 >> MOMOPT12;
   r.done();
+  if (HDIFFOPT < 0 || HDIFFOPT > 2)
+    card.stop("VALUE 2 (HDIFFOPT) = " + std::to_string(HDIFFOPT) +
+              " IS NO HORIZONTAL MOMENTUM DIFFUSION OPTION: 0 OFF, 1 ON, 2 ON WITH THE SIDE-WALL "
+              "DRAG");
   check_wetting_and_drying(card);
   WETDRYNEG = 0;
   if (WETDRY < 0) {

@@ -101,6 +101,11 @@ void card_c12(InputFile& in) {
   r >> HVISC0 >> HVISCCOEF >> VVISC0 >> VDIFF0 >> VVISCMIN >> VDIFFMIN >> TBXYC12V7 >> VVISCWT >>
       WALLRDIV;
   r.done();
+  // A negative viscosity makes the horizontal diffusion anti-diffusive, whatever the step, and
+  // the drifters' random walk takes its root.
+  if (!(HVISC0 >= 0.0f))
+    card.stop_at(1, "VALUE 1 (THE HORIZONTAL EDDY VISCOSITY HVISC0) =" + list_text(HVISC0) +
+                        " MUST NOT BE NEGATIVE");
   // The side-wall drag of the horizontal diffusion divides by the roughness height.
   if (HDIFFOPT == 2 && !(WALLRDIV > 0.0f))
     card.stop_at(9, "VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV =" + list_text(WALLRDIV) +
@@ -113,6 +118,14 @@ void card_c12(InputFile& in) {
   if (KC >= 2 && !(VDIFF0 >= 0.0f))
     card.stop_at(4, "VALUE 4 (THE BACKGROUND VERTICAL EDDY DIFFUSIVITY) =" + list_text(VDIFF0) +
                         " MUST NOT BE NEGATIVE WITH TWO OR MORE LAYERS");
+  // With layers the drag of the bed's roughness is this weight times its log law, and the rest
+  // of the bottom stress that of a smooth wall of the background viscosity: at 0 the roughness
+  // of DXDY.INP holds nothing back, which its column gives no sign of.
+  if (KC >= 2 && VVISCWT == 0.0f)
+    log_warning(" WARNING: CARD C12 VALUE 8 (VVISCWT) = 0 WITH " + std::to_string(KC) +
+                " LAYERS: THE BED HAS NO ROUGHNESS DRAG (THE ONLY BOTTOM STRESS IS THAT OF A"
+                " SMOOTH WALL OF THE BACKGROUND VISCOSITY, C12 VALUE 3) AND THE TURBULENCE"
+                " CLOSURE ADDS NO MIXING; 1 TAKES BOTH WHOLE");
 }
 
 void card_c12a(InputFile& in) {

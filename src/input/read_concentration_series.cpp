@@ -114,6 +114,7 @@ void read_file(const SeriesFile& s) {
       }
     }
   }
+  if (s.nseries > 0) f.note_more(series_end_text(s.nseries));
   f.close();
 }
 

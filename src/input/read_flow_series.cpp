@@ -70,6 +70,7 @@ void read_qser() {
       }
     }
   }
+  f.note_more(series_end_text(NFLOWSER));
   f.close();
 }
 
@@ -104,6 +105,7 @@ void read_qwrs() {
       WRSERT(m, ns) = (WRSERT(m, ns) + add) * mult;
     }
   }
+  f.note_more(series_end_text(NWRSER));
   f.close();
 }
 
@@ -131,6 +133,7 @@ void read_gwser() {
       GWSERTAB(m, ns) = (GWSERTAB(m, ns) + add) * mult;
     }
   }
+  f.refuse_more("THE " + std::to_string(NGWATSER) + " SERIES THAT ITS SERIES COUNT GIVES");
   f.close();
 }
 

@@ -84,7 +84,7 @@ void check_sediment(SideFile& f, i32 nt, i32 l, const FArray<f32, 3>& field, i32
 
 // TOXW.INP, SEDW.INP, SNDW.INP: per class 8 header lines, the layout switch (and in
 // TOXW.INP a kept integer), KC values a cell. A file from which nothing is read (no class,
-// or a toxic form that takes no water file) is not opened; its progress line stays. The
+// or a toxic form that takes no water file) is neither opened nor named on the console. The
 // sediment files (class index n0 + nt in the class tables, n0 >= 0) have their values held to
 // what water can hold.
 void read_column_classes(const char* name, FArray<f32, 3>& field, i32 nclass, bool open,

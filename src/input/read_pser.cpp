@@ -41,6 +41,7 @@ void read_pser() {
       PSERTABA(m, ns) = type == 1 ? ((b + add2) * GRAV) * mult2 : 0.0f;
     }
   }
+  f.note_more(series_end_text(NELEVSER));
   f.close();
 }
 

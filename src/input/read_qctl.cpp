@@ -130,6 +130,9 @@ void read_qctl() {
     }
     if (ck) echo_table(*ck, nt, kind, n, fq, aq);
   }
+  if (NCTLTAB > 0)
+    f.note_more("THE LAST RECORD OF THE " + std::to_string(NCTLTAB) +
+                (NCTLTAB == 1 ? " TABLE" : " TABLES") + " THAT THE CONTROL FILE COUNTS");
   f.close();
 }
 

@@ -17,6 +17,11 @@ std::string series_point_text(i32 ns, i32 m, i32 n, std::string_view values) {
          std::to_string(n) + ": " + std::string(values);
 }
 
+std::string series_end_text(i32 n) {
+  return "THE LAST POINT OF THE " + std::to_string(n) + (n == 1 ? " SERIES" : " SERIES") +
+         " THAT THE CONTROL FILE COUNTS";
+}
+
 std::string reals_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " REAL" : " REALS"); }
 
 void read_side_fields() {

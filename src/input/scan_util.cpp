@@ -44,7 +44,14 @@ void header_stop(const InputFile& f, const Messages& m, const Header& h, int tak
     msg += ": VALUE " + std::to_string(k + 1) + ", " + h.names[k] + ", DOES NOT READ";
   else
     msg += " DOES NOT READ";
-  fatal_stop(msg);
+  fatal_stop(msg + decimal_comma_line_note(f.line()));
+}
+
+void header_values_left(const InputFile& f, const Header& h, const ListRead& r) {
+  const std::string note = r.values_left_note(static_cast<std::size_t>(r.asked()));
+  if (note.empty()) return;
+  fatal_stop(f.name() + ": LINE " + std::to_string(f.line_number()) + ": " + h.record + ": " +
+             note + "\n" + f.detail());
 }
 
 void option(const InputFile& f, const Header& h, int position, i32 v,

@@ -38,17 +38,29 @@ void read(InputFile& f, const Messages& m, V&... v) {
   check(f, r, m);
 }
 
-// A header read that passes over lines that do not read as the header (titles, captions):
-// it is tried again on the next line until it reads; the end of the file stops the run.
-template <class... V>
-void read_retried(InputFile& f, const Messages& m, V&... v) {
+// The one retried read: the values are read from line after line until a line reads (OK) or
+// the file ends (END); a line that does not read is handed to unread(r) first, which may stop
+// the run there, and is otherwise passed over; the line that reads is handed to read(r).
+template <class Unread, class Read, class... V>
+ReadStatus read_until_read(InputFile& f, Unread&& unread, Read&& read, V&... v) {
   for (;;) {
     ListRead r = f.read();
     (r >> ... >> v);
     const ReadStatus s = r.status();
-    if (s == ReadStatus::OK) return;
-    if (s == ReadStatus::END) end_stop(f, m.end);
+    if (s == ReadStatus::OK) read(r);
+    if (s != ReadStatus::ERROR) return s;
+    unread(r);
   }
+}
+
+// A line handed to no one: for the reads that only pass over what does not read.
+inline constexpr auto kPassOver = [](const ListRead&) {};
+
+// A header read that passes over lines that do not read as the header (titles, captions):
+// it is tried again on the next line until it reads; the end of the file stops the run.
+template <class... V>
+void read_retried(InputFile& f, const Messages& m, V&... v) {
+  if (read_until_read(f, kPassOver, kPassOver, v...) == ReadStatus::END) end_stop(f, m.end);
 }
 
 // A series header of a series file, for the header reads and the option checks below: the lines
@@ -66,6 +78,10 @@ struct Header {
 // A value of a header that does not read: the scan's read message, the line, and the header, the
 // value and what it should be.
 [[noreturn]] void header_stop(const InputFile& f, const Messages& m, const Header& h, int taken);
+// A header that read holds no values after those the reader takes (a value too many, or one
+// written with a decimal comma, would shift the options checked after it): else the run stops
+// naming the file, the line, the header and what is left, before an option names a wrong cause.
+void header_values_left(const InputFile& f, const Header& h, const ListRead& r);
 
 // A series header read as the reader reads it, past the lines that cannot be one: the file's
 // heading lines and, when retried, the lines below them that hold no data (captions, comments).
@@ -74,15 +90,12 @@ struct Header {
 // of the file stops it with the end message.
 template <class... V>
 void read_header(InputFile& f, const Messages& m, const Header& h, V&... v) {
-  for (;;) {
-    ListRead r = f.read();
-    (r >> ... >> v);
-    const ReadStatus s = r.status();
-    if (s == ReadStatus::OK) return;
-    if (s == ReadStatus::END) end_stop(f, m.end);
+  const auto unread = [&](const ListRead& r) {
     if (f.line_number() > h.heading && (!h.retried || holds_data(f.line())))
       header_stop(f, m, h, r.taken());
-  }
+  };
+  const auto read = [&](const ListRead& r) { header_values_left(f, h, r); };
+  if (read_until_read(f, unread, read, v...) == ReadStatus::END) end_stop(f, m.end);
 }
 
 // One value an option of a header takes, and what it means.
@@ -98,13 +111,7 @@ void option(const InputFile& f, const Header& h, int position, i32 v,
 // As read_retried, but the end of the file ends the scan quietly: false there.
 template <class... V>
 bool read_retried_quiet(InputFile& f, V&... v) {
-  for (;;) {
-    ListRead r = f.read();
-    (r >> ... >> v);
-    const ReadStatus s = r.status();
-    if (s == ReadStatus::OK) return true;
-    if (s == ReadStatus::END) return false;
-  }
+  return read_until_read(f, kPassOver, kPassOver, v...) == ReadStatus::OK;
 }
 
 // n values of type T read as one record (a point of a series); the values are dropped.

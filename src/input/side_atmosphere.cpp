@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/input.hpp"
+#include "input/side_fields.hpp"
 #include "input/side_forcing.hpp"
 #include "state/state.hpp"
 
@@ -72,6 +73,7 @@ void read_aser() {
       ASERTAB3(m, n) += ASERTADD(n);
     }
   }
+  f.note_more(series_end_text(NATMSER));
 }
 
 // Weights of nseries series per cell, one record per cell in cell order after three
@@ -126,6 +128,7 @@ void read_wser() {
       }
     }
   }
+  f.note_more(series_end_text(NWINDSER));
 }
 
 }  // namespace

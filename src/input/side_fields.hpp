@@ -27,6 +27,8 @@ void read_qctl();
 // "SERIES 2 POINT 3 OF 5: 4 REALS".
 std::string series_header_text(i32 ns, std::string_view values);
 std::string series_point_text(i32 ns, i32 m, i32 n, std::string_view values);
+// What the last record of a file of n series read by the control file's count ends.
+std::string series_end_text(i32 n);
 // "n REALS" ("1 REAL").
 std::string reals_text(std::int64_t n);
 

@@ -35,6 +35,7 @@ void read_cell_size_factors() {
     DXCELL(l) = fx * DXCELL(l);
     DYCELL(l) = fy * DYCELL(l);
   }
+  f.refuse_more(counted_records(nrec, "ITS RECORD COUNT"));
   f.close();
 }
 
@@ -90,6 +91,7 @@ void read_channel_links() {
                            wide ? "7 INTEGERS, WIDTH, START VALUE" : "7 INTEGERS (TYPE, 3 I,J)"));
       CHANFLOWA(n) = CHANFLOWB(n) = CHANPARA(n) = CHANPARB(n) = 0;
     }
+    f.refuse_more(counted_records(NCHANCON, "ITS LINK COUNT"));
   }
   f.close();
   for (i32 n = 1; n <= NCHANCON; ++n) {
@@ -146,6 +148,7 @@ void read_body_forces() {
     }
   }
   for (i32 k = 1; k <= KC; ++k) EXPINPB(1, k) = EXPINPA(1, k) = EXPINPB(LC, k) = EXPINPA(LC, k) = 0;
+  f.refuse_more(counted_records(LA - 1, "THE WATER CELLS, ONE EACH (LA - 1)"));
   f.close();
 }
 
@@ -162,6 +165,7 @@ std::vector<f32> read_seepage_classes() {
     f.read_expecting(record_of(n, nclass, "CLASS NUMBER, SEEPAGE RATE"), number,
                      rate[static_cast<std::size_t>(n)]);
   }
+  f.refuse_more(counted_records(nclass, "ITS CLASS COUNT"));
   f.close();
   return rate;
 }
@@ -194,6 +198,7 @@ void read_groundwater_map(const std::vector<f32>& seeprate) {
       GWCELL(l) = factor;
     }
   }
+  f.refuse_more(counted_records(LA - 1, "THE WATER CELLS, ONE EACH (LA - 1)"));
   f.close();
 }
 
@@ -224,6 +229,7 @@ void read_bedload_boundaries() {
     BEDLOADFAC(n) = static_cast<f32>(code);
     BEDLOADSW2(n) = (i2 >= 1 && j2 >= 1) ? f.water_cell(n, i2, j2) : 0;
   }
+  f.refuse_more(counted_records(BEDLDFLAG, "ITS RECORD COUNT"));
   f.close();
 }
 

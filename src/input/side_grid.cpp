@@ -244,6 +244,23 @@ void set_default_cell_sizes() {
   }
 }
 
+namespace {
+
+// The rest of a DXDY.INP record read without its vegetation class is that class alone: one whole
+// number, and no comma between digits in the record (a decimal comma leaves a whole number over).
+bool class_column_left(const ListRead& r) {
+  if (r.values_left() != 1 || !r.taken_comma_note().empty()) return false;
+  const std::string rest = r.left_over();
+  if (decimal_comma(rest) != std::string::npos) return false;
+  std::size_t k = rest.find_first_of("+-") == 0 ? 1 : 0;
+  const std::size_t digits = k;
+  while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k;
+  return k > digits && (k == rest.size() || rest[k] == ' ' || rest[k] == '\t' || rest[k] == ',' ||
+                        rest[k] == '/');
+}
+
+}  // namespace
+
 void read_cell_geometry() {
   MHKSWITCH = false;
   if (DXDYOPT <= 0) return;
@@ -260,9 +277,14 @@ void read_cell_geometry() {
     ListRead r = f.in().read();
     r >> i >> j >> dx >> dy >> depth >> belv >> rough;
     if (vegetation) r >> vegclass;
-    f.check(r, "RECORD " + std::to_string(n) + " OF " + std::to_string(DXDYOPT) +
-                   ": I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS" +
-                   (vegetation ? ", VEGETATION CLASS" : ""));
+    const std::string expected = "RECORD " + std::to_string(n) + " OF " + std::to_string(DXDYOPT) +
+                                 ": I, J, DX, DY, DEPTH, BOTTOM ELEVATION, ROUGHNESS" +
+                                 (vegetation ? ", VEGETATION CLASS" : "");
+    // With vegetation off the vegetation-class column may stand: the file serves both.
+    if (!vegetation && r.status() == ReadStatus::OK && class_column_left(r))
+      f.check_leading(r, expected);
+    else
+      f.check(r, expected);
     const i32 l = f.water_cell(n, i, j);
     const int line = f.in().line_number();
     const auto [before, before_line] = given[static_cast<std::size_t>(l)];

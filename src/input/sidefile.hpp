@@ -17,7 +17,7 @@ namespace kova {
 class SideFile {
  public:
   // NotRead: a file of which nothing would be read (a class file of a group without
-  // classes ...) keeps its progress line but is neither required nor opened.
+  // classes ...) gets no progress line and is neither required nor opened.
   enum class Need { Required, Optional, NotRead };
   enum class Progress { Line, None };
   // Writes "READING <NAME>" to the console (unless Progress::None: the few files read
@@ -55,8 +55,20 @@ class SideFile {
     check(r, expected);
   }
   // Ends a read begun on the file: a value that does not read and the end of the file
-  // stop the run; expected, when given, says what the record should hold.
+  // stop the run; expected, when given, says what the record should hold. The values asked
+  // of the read are the whole record: values left on its last line stop the run too (a value
+  // too many, or one written with a decimal comma, which reads as two), naming the line, the
+  // count and what is left; a note after the values may stay where it begins with a letter or
+  // stands after a slash.
   void check(ListRead& r, std::string_view expected = {});
+  // As check, for a record whose layout carries columns after those the reader takes (the
+  // file serves other readers too): what follows the values taken is left unread, but a comma
+  // between digits among them (a decimal comma, which splits a number in two) stops the run.
+  void check_leading(ListRead& r, std::string_view expected = {});
+  // The stop of a record whose last line holds values after the `taken` of its layout, when it
+  // does (the check above; readers that let some columns stand call it for the rest).
+  void refuse_values_left(const ListRead& r, std::size_t taken,
+                          std::string_view expected = {}) const;
   // The next line as an 80-column record (header lines given to PARSE_REAL ...).
   std::string line80();
   // After the last record the file may hold blank lines and comment lines, as its heading
@@ -67,6 +79,13 @@ class SideFile {
   // starts on a line that holds data; false at the end of the file (a list that ends with
   // the file may close with comment lines).
   bool skip_to_data();
+  // After the last record a count of the file gives (`counted`: "THE 12 RECORDS THAT ITS
+  // LINE 5 COUNTS"): a line of data after it is a record beyond the count, which no read takes,
+  // and stops the run naming the line. Blank and comment lines may follow.
+  void refuse_more(std::string_view counted);
+  // The same where data after the counted records is the format's own (a file of more series
+  // than the control file uses): said once in the run log, naming the line; the run goes on.
+  void note_more(std::string_view counted);
   void close() { in_.close(); }
 
   // Records in cell order: one record for each cell L = 2 .. LC - 1, in this order. When
@@ -74,9 +93,11 @@ class SideFile {
   // the record's position, never its leading numbers). take(L, r) takes the cell's
   // values from the read r; then the record is checked, so a value that does not read and
   // the end of the file before the last cell stop the run naming the cell. values says
-  // what a record holds after its leading integers, for that message ("3 REALS").
+  // what a record holds after its leading integers, for that message ("3 REALS"). Values
+  // after those taken stop the run too, unless whole is false (records whose layout carries
+  // columns the reader leaves: check_leading).
   template <class F>
-  void cell_records(i32 layout, std::string_view values, F&& take);
+  void cell_records(i32 layout, std::string_view values, F&& take, bool whole = true);
 
   // Cell index of grid position (i, j) named by data record n of the file. A position
   // outside the grid or without a water cell stops the run with
@@ -104,16 +125,20 @@ class SideFile {
   std::string error_text_;
 };
 
+// For a stop on a line that does not read: when a comma stands between digits in it, the line
+// "\n A COMMA BETWEEN DIGITS ('1,5') ..." that names it as the likely cause (a decimal comma reads
+// as two values and shifts the rest); else nothing.
+std::string decimal_comma_line_note(std::string_view line);
+
+// "THE n RECORDS OF <source>" ("ITS RECORD COUNT"), for refuse_more.
+std::string counted_records(i64 n, std::string_view source);
+
 // Cell index of grid position (i, j) named by data record n of the file `file`; a position
 // outside 1..IC, 1..JC or without a water cell stops the run with
 // "<FILE>: RECORD n: I,J = i j IS NOT A WATER CELL". Needs the cell map (CELLMAP).
 i32 water_cell(std::string_view file, i32 n, i32 i, i32 j);
 // True when (i, j) lies inside the grid and holds a water cell.
 bool is_water_cell(i32 i, i32 j);
-// True when a line of a side file holds data: past its blanks and tabs it begins a number (a
-// digit, or a sign or point before one). Blank lines, comment lines ("C ...", "* ...",
-// "# ...") and captions hold none.
-bool holds_data(std::string_view line);
 // The same for any input file of records (the frame's members below): the next line that holds
 // data, or false at the end of the file; and the lines that hold none passed over, so that the
 // next read starts on one that does (false at the end of the file).
@@ -121,12 +146,15 @@ bool next_data_line(InputFile& in, std::string& line);
 bool skip_to_data(InputFile& in);
 
 template <class F>
-void SideFile::cell_records(i32 layout, std::string_view values, F&& take) {
+void SideFile::cell_records(i32 layout, std::string_view values, F&& take, bool whole) {
   for (i32 l = 2; l <= LC - 1; ++l) {
     ListRead r = in_.read();
     cell_record_head(r, layout);
     take(l, r);
-    if (r.status() != ReadStatus::OK) check(r, cell_record_text(layout, l, values));
+    if (whole)
+      check(r, cell_record_text(layout, l, values));
+    else
+      check_leading(r, cell_record_text(layout, l, values));
   }
 }
 

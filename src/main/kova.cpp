@@ -255,7 +255,7 @@ void check_control_file() {
   if (::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     fatal_stop("THE CONTROL FILE " + fs_name(*path) +
                " IS A FOLDER, NOT A FILE\nIN THE PROJECT FOLDER: " + folder + hint);
-  std::FILE* f = std::fopen(path->c_str(), "rb");
+  std::FILE* f = open_for_reading(*path);
   if (f == nullptr)
     fatal_stop("CANNOT READ THE CONTROL FILE " + fs_name(*path) + ": " + std::strerror(errno) +
                "\nIN THE PROJECT FOLDER: " + folder + "\n NOTHING WAS WRITTEN.");
@@ -277,6 +277,44 @@ void check_control_file() {
                "\n NOTHING WAS WRITTEN.");
 }
 
+// The three-dimensional files of card C80, which go to the project folder: "SAL3D07.ASC", and
+// "RSAL3D07.ASC" of the residual set; name in upper case.
+bool three_d_file(std::string_view name) {
+  constexpr std::string_view kEnd = ".ASC";
+  if (name.size() <= kEnd.size() || name.substr(name.size() - kEnd.size()) != kEnd) return false;
+  name.remove_suffix(kEnd.size());
+  if (name.size() > 3 && name[0] == 'R' && name.substr(4, 2) == "3D") name.remove_prefix(1);
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  return name.size() >= 7 && letter(name[0]) && letter(name[1]) && letter(name[2]) &&
+         name.substr(3, 2) == "3D" && all_digits(name.substr(5));
+}
+
+// Why the name that KOVA_TEAM_LOG gives is that of a file the run writes itself, or nothing:
+// any file of the output folder (the run makes and replaces its files there, which ones its
+// cards decide), and in the project folder the run marker 0run, the echo rstwd.rck of a
+// restart's wet-dry states and the three-dimensional files of card C80. The folder is compared
+// by its device and inode, so that another path to it or a link to it counts the same, and a
+// name in the project folder in any letter case, as a file system that ignores case takes it.
+std::string run_file_named(const char* name) {
+  const std::string path(name);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const std::string file = upper(slash == std::string::npos ? path : path.substr(slash + 1));
+  struct stat in {};
+  if (::stat(folder.c_str(), &in) != 0) return "";  // nothing can be made there
+  const auto is = [&](const char* other) {
+    struct stat st {};
+    return ::stat(other, &st) == 0 && st.st_dev == in.st_dev && st.st_ino == in.st_ino;
+  };
+  const std::string out(OUTFOLDER.substr(0, OUTFOLDER.size() - 1));
+  if (is(out.c_str())) return "IS IN THE OUTPUT FOLDER " + out + ", WHOSE FILES THE RUN WRITES";
+  if (is(".") && (file == "0RUN" || file == "RSTWD.RCK" || three_d_file(file)))
+    return "IS ONE THE RUN WRITES IN THE PROJECT FOLDER";
+  return "";
+}
+
 }  // namespace
 
 void start_up(bool threads_cut) {
@@ -284,21 +322,25 @@ void start_up(bool threads_cut) {
   if (threads_cut) small_grid_hint();
   Text<80> title;  // the run title of card C1, not used afterwards
   INPUT(title);
-  create_run_marker();
-
-  set_time_constants();
-  set_output_schedules();
-  set_step_constants();
-  harmonic_tables();
-  layer_weights();
-  AINIT();
-  startup_side_files();
-  SETBCS();
-  open_boundary_copies();
-  metric_terms();
-  read_restart();
-
-  initial_fields();
+  // Between two stages a signal that came during the first ends the run, its logs whole.
+  constexpr void (*kStages[])() = {create_run_marker,
+                                   set_time_constants,
+                                   set_output_schedules,
+                                   set_step_constants,
+                                   harmonic_tables,
+                                   layer_weights,
+                                   AINIT,
+                                   startup_side_files,
+                                   SETBCS,
+                                   open_boundary_copies,
+                                   metric_terms,
+                                   read_restart,
+                                   initial_fields};
+  for (void (*stage)() : kStages) {
+    startup_signal_point();
+    stage();
+  }
+  startup_signal_point();
 }
 
 int KOVA(int argc, char** argv) {
@@ -317,12 +359,15 @@ int KOVA(int argc, char** argv) {
   // leaves it as it was.
   check_control_file();
   check_run_marker();
+  set_run_files(run_file_named);
+  startup_signal_point();
   // The team's threads start once, here, and wait between the parallel regions of the run.
   int status = 0;
   with_thread_team(THREADCOUNT, [&] {
     make_output_folder();
     reset_run_logs();
     signal_log_at(out_path("KOVALOG.OUT"));
+    startup_signal_point();
     // Said on the console as the team formed, before the run log was made.
     if (!g_thread_team.log_refusal().empty()) log_warning(g_thread_team.log_refusal());
     if (!thread_note.empty()) log_warning(thread_note);

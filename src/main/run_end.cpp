@@ -2,7 +2,8 @@
 // still due, the energy totals of hydrokinetic devices [MW h], the thread box and the timing
 // table [h] on the console, in KOVALOG.OUT and in TIME.LOG, and the removal of the run
 // marker "0run" (a stop removes it too). A run ended from the keyboard or by a signal says so
-// and ends with its own exit status.
+// and ends with its own exit status; from the loop's end until its files are closed, a signal
+// waits for them.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,6 +44,28 @@ void say_end_signal() {
   kovalog().line(line);
 }
 
+// The time loop of card C1A as HDMT and HDMT2T run it, in its parts: between the loop's last
+// step and what follows it (the end-of-run restart, the sub-models' ends) the signals are given
+// to the run end, so that from there on a signal waits until the run's files are whole.
+void time_loop() {
+  if (TIMELOOPOPT == 0) {
+    hdmt_startup();
+    if (NSTEPTOTAL > 0)
+      while (hdmt_step()) {
+      }
+    signals_to_run_end();
+    hdmt_after_loop();
+  } else if (TIMELOOPOPT > 0) {
+    hdmt2t_startup();
+    while (hdmt2t_step()) {
+    }
+    signals_to_run_end();
+    hdmt2t_after_loop();
+  } else {
+    signals_to_run_end();  // a negative switch runs no loop
+  }
+}
+
 }  // namespace
 
 int run_end() {
@@ -50,10 +73,9 @@ int run_end() {
   // A signal that asks the run to end is kept for the loop, which ends at the end of its step,
   // and for the run end, which then writes its files whole.
   signals_to_step_loop(true);
-  if (TIMELOOPOPT == 0) HDMT();
-  if (TIMELOOPOPT > 0) HDMT2T();
-  // A negative switch runs no loop. The drifter file of ISDRIFT >= 2 is opened by the
-  // drifter writer inside a loop, so none is open here.
+  time_loop();
+  // The drifter file of ISDRIFT >= 2 is opened by the drifter writer inside a loop, so none is
+  // open here.
 
   // A run ended from the keyboard or by a signal says where it stopped; its files are those of
   // that step.

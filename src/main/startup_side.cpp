@@ -32,9 +32,10 @@ void read_lxly() {
     const ReadStatus st = r.status();
     // A file that ends early is taken as it is: the records that are there apply.
     if (st == ReadStatus::END) break;
-    if (st == ReadStatus::ERROR)
-      f.read_error("RECORD " + std::to_string(n) + ": I, J, X, Y, FOUR ROTATION VALUES, ANGLE" +
-                   (C8OPT5 == 1 ? ", CORIOLIS PARAMETER" : ""));
+    // The columns after those read stay (the file serves other readers, and its Coriolis
+    // column stands whether card C8 reads it or not); a decimal comma among them does not.
+    f.check_leading(r, "RECORD " + std::to_string(n) + ": I, J, X, Y, FOUR ROTATION VALUES, ANGLE" +
+                           (C8OPT5 == 1 ? ", CORIOLIS PARAMETER" : ""));
     const i32 l = f.water_cell(n, i, j);
     XCELL(l) = x;
     YCELL(l) = y;

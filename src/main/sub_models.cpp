@@ -220,7 +220,7 @@ constexpr std::array kTable{
   SubModel{"toxics",           toxics_on,     nullptr,        0,                                                  nullptr,             nullptr,    toxics_end},
   // The linkage files take the hand-over of the transport fields after the transport step.
   SubModel{"linkage files",    linkage_on,    nullptr,        stage_bit(Stage::AfterTransport),                   nullptr,             nullptr,    nullptr,     linkage_new_run, linkage_read_input},
-  SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport),                   wq_work,             wq_restart},
+  SubModel{"water quality",    wq_on,         wq_start_up,    stage_bit(Stage::AfterTransport) | stage_bit(Stage::Outputs), wq_work,   wq_restart},
   SubModel{"larvae",           larvae_on,     nullptr,        stage_bit(Stage::AfterTransport),                   larvae_work},
   SubModel{"jet/plume",        jetplume_on,   nullptr,        stage_bit(Stage::VolumeSources),                    jetplume_work},
   SubModel{"time series",      timeseries_on, nullptr,        stage_bit(Stage::LoopEntry) | stage_bit(kStepOut),  timeseries_work},

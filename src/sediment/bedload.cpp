@@ -34,6 +34,10 @@ namespace {
 
 bool real_cell(i32 l) { return l >= 2 && l <= LA; }
 bool wet(i32 l) { return real_cell(l) && CELLWET(l); }
+// A cell that takes part in the bed load: wet, and no open-boundary cell. An open-boundary cell
+// lies outside the books of the domain (its water and bed are the boundary's), so it neither
+// sends bed load nor takes it: sand that reached its bed would leave the domain unbooked.
+bool moves(i32 l) { return wet(l) && CELLSWITCH(l) != 0.0f; }
 
 // An excess term to a power. A negative excess has no real fractional power: such a cell
 // moves nothing (ok false); integer powers of a negative excess are taken as they come.
@@ -150,9 +154,10 @@ f32 centre_rate(i32 l, i32 nx, i32 ns) {
 }
 
 // Open switches of the west (U) and south (V) face of cell m for bed load: the face switch,
-// and 0 where a cell on either side is dry, so no sand leaves a wet cell for a dry one.
-f32 open_u(i32 m) { return wet(m) && wet(m - 1) ? FACEU(m) : 0.0f; }
-f32 open_v(i32 m) { return wet(m) && wet(LJMINUS(m)) ? FACEV(m) : 0.0f; }
+// and 0 where a cell on either side is dry or an open-boundary cell, so no sand leaves a wet
+// cell for a dry one or for the boundary.
+f32 open_u(i32 m) { return moves(m) && moves(m - 1) ? FACEU(m) : 0.0f; }
+f32 open_v(i32 m) { return moves(m) && moves(LJMINUS(m)) ? FACEV(m) : 0.0f; }
 
 // What wet cell c sends through its chosen U face (east when U >= 0, else west) and its chosen
 // V face (north when V >= 0, else south), per unit width, by the upwind options 0 and 1.
@@ -315,7 +320,7 @@ void BEDLOAD(i32 nx, i32 ns) {
     if (form >= 0 && form <= 3)
       blocks_static(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
         for (i32 l = b.first; l <= b.last; ++l)
-          if (CELLWET(l)) SNDBLRATE(l) = centre_rate(l, nx, ns);
+          if (moves(l)) SNDBLRATE(l) = centre_rate(l, nx, ns);
       });
     // Each block writes only its cells' own west and south faces (the faces of cells that
     // send to them gathered), then turns them into mass rates.

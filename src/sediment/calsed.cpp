@@ -18,12 +18,12 @@ namespace {
 
 // Settling through the column above the bottom layer (KC > 1, the wet cells of a block): each
 // layer loses its own settling flux implicitly and gains what settles from the layer above, on
-// SED with its remainder SEDREM. A layer the transport left negative starts from 0; SEDFLUXK
-// takes the interface fluxes from the change of the mass above each interface, so the mass that
-// raising makes comes up through the interface below it there. A dry column keeps its mass.
+// SED with its remainder SEDREM. A layer the transport left negative starts from 0 and borrows
+// what it lacks from the layer below, in the end from the bed through the bottom layer; SEDFLUXK
+// takes the interface fluxes, what crossed each interface. A dry column keeps its mass.
 void settle_column(i32 ns, const CellBlock& b) {
   const SettlingColumn col{LayerField(SED, ns), RemField(SEDREM, ns), LayerField(SEDFLUXK, ns)};
-  settle_column<NegativeStart::kRaised>(
+  settle_column<NegativeStart::kLent>(
       col, b.first, b.last, [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); },
       [](i32 l) { return static_cast<bool>(CELLWET(l)); });
 }
@@ -83,7 +83,11 @@ f32 deposit_probability(i32 ns, i32 l) {
 // layer above [g/m2/s]. The layer's mass is SEDB with its remainder SEDBREM, the bottom
 // layer's concentration SED with SEDREM: a step's exchange is often far below the spacing of
 // either single-precision value, and the pairs keep it exactly, so the water takes the whole
-// exchange and the bed gives it. Both take the net flux as SEDFLUXK(L,0) holds it.
+// exchange and the bed gives it. Both take the net flux as SEDFLUXK(L,0) holds it. A bottom
+// layer that starts below 0 (the transport may leave one where the flows of a step carry more
+// than a thin layer holds), or that the layers above leave below 0 with the deficit they lent,
+// takes what it lacks from the bed: the step starts from 0 and the bed pays the difference, as
+// far as it holds it. Raised to 0 the layer would make the mass it lacked.
 void bed_exchange(i32 ns, i32 l, f64 into) {
   const i32 kb = KBT(l);
   const f32 cfac = DTSTEP * HPAUX(l) * DZINTF(1);
@@ -101,6 +105,11 @@ void bed_exchange(i32 ns, i32 l, f64 into) {
   f64 start = std::max(held_water, 0.0);
   const f64 c = (start * h + (f64(eroflx) + into) * dt) / (h + f64(wsbed) * dt);
   f32 f0 = f32(f64(eroflx) - f64(wsbed) * c);
+  if (start != held_water || c < 0.0) {
+    // What the bed gives for the layer to end at the implicit value, or at 0, from its start.
+    start = held_water;
+    f0 = f32((std::max(c, 0.0) - held_water) * h / dt - into);
+  }
   if (ICOHSET == 99) SEDLKA(l, 1) = SEDLKA(l, 1) / (1.0f + wsbed * cfac);
   SEDB1(l, kb, ns) = SEDB(l, kb, ns);
   f64 rest = held_mass - dt * f64(f0);

@@ -176,7 +176,8 @@ void apply_cuts(const CellBlock& b, i32 nx) {
 // single-precision mass of a heavy layer, and the pair keeps it exactly. A negative
 // concentration the transport left in the bottom layer, or the settling brought down from the
 // layers above, is made up from the same cell's top layer, so the step starts the water from 0
-// without creating mass; only a cell whose bed holds nothing raises it to 0.
+// without creating mass; where the bed holds too little, the water keeps what is still lacking:
+// raised to 0 it would make it.
 void finish_bed(i32 l, i32 nx, i32 ns) {
   const i32 kt = KBT(l);
   const f32 b = SNDB(l, kt, nx);
@@ -196,7 +197,7 @@ void finish_bed(i32 l, i32 nx, i32 ns) {
     rest -= take;
     conc += take / vol;
   }
-  store_set_signed(SND(l, 1, nx), SNDREM(l, 1, nx), std::max(conc, 0.0));
+  store_set_signed(SND(l, 1, nx), SNDREM(l, 1, nx), conc);
   SNDB1(l, kt, nx) = WSEDPAR1 * SNDB1(l, kt, nx) + WSEDPAR2 * b;
   store_set(SNDB(l, kt, nx), SNDBREM(l, kt, nx), rest);
   const f32 t = f32((held - rest) / double(DTSTEP));

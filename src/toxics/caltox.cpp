@@ -328,6 +328,11 @@ void volume_flux_rates() {
 // a deep layer a step's settling is often below the spacing of the single-precision value. The
 // top bed layer loses exactly what the water gains and the bed load takes, kept with its
 // remainder TOXBREM: a step's exchange is often far below the spacing of the layer's toxic.
+// A sediment flux upward through an interior interface (a layer making up its deficit from the
+// one below) gives no settling speed: taken as a negative speed of the layer above, the
+// implicit cascade divides by what may be 0 and turned a few ug/L into -2e4. Where the water
+// left negative by the transport would take more from the top layer than it holds, the layer
+// gives what it holds: no bed layer is left below 0, out of sight under a value of 0.
 void column_update() {
   const f32 r = DTSTEPINV;
   const f64 dt = DTSTEP, rdt = 1.0 / dt;
@@ -335,7 +340,7 @@ void column_update() {
     if (KC >= 2) {
       const SettlingColumn col{LayerField(TOX, nt), RemField(TOXREM, nt), LayerField()};
       settle_column<NegativeStart::kSettles>(
-          col, 2, LA, [nt](i32 l, i32 k) { return -f64(TOXWFLX(l, k - 1, nt)); });
+          col, 2, LA, [nt](i32 l, i32 k) { return std::max(-f64(TOXWFLX(l, k - 1, nt)), 0.0); });
     }
     for (i32 l = 2; l <= LA; ++l) {
       const f64 into = KC >= 2 ? SETTLEOUT(l, 1) : 0.0;
@@ -353,7 +358,12 @@ void column_update() {
       const f32 m = ((a1s - w0) * r2 - w0 * r1s) / d;
       TOXWFLX(l, 0, nt) = w0 * cw;
       TOXBFLX(l, kt, nt) = b * m;
-      const f64 gained = f64(TOXWFLX(l, 0, nt)) + f64(TOXBFLX(l, kt, nt));
+      f64 gained = f64(TOXWFLX(l, 0, nt)) + f64(TOXBFLX(l, kt, nt));
+      const f64 held = store_total(TOXB(l, kt, nt), TOXBREM(l, kt, nt));
+      if (held - dt * (gained + f64(TOXBLDFLX(l, nt))) < 0.0 && held >= 0.0) {
+        TOXBFLX(l, kt, nt) = f32(held * rdt - f64(TOXBLDFLX(l, nt)) - f64(TOXWFLX(l, 0, nt)));
+        gained = f64(TOXWFLX(l, 0, nt)) + f64(TOXBFLX(l, kt, nt));
+      }
       store_set_signed(TOX(l, 1, nt), TOXREM(l, 1, nt), (r1 + gained) / a1);
       store_add(TOXB(l, kt, nt), TOXBREM(l, kt, nt), -dt * (gained + f64(TOXBLDFLX(l, nt))));
     }

@@ -4,9 +4,11 @@
 // column's toxic mass is then kept and the bed-to-water flux TOXBEDFLX [mg/m2/s] recorded.
 // Runs in the sediment step after consolidation and morphology, before the decay.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/exact_store.hpp"
+#include "input/scan_util.hpp"
 #include "state/state.hpp"
 #include "toxics/toxics.hpp"
 #include "transport/settling.hpp"
@@ -47,8 +49,13 @@ void balance_cell(i32 l, i32 nt) {
   // Rows without pore water or mobile toxic stay out of the system: their faces carry
   // nothing and their masses are kept. Row n + 1 is the bottom water layer; a dry cell's stays
   // out too, so that its bed exchanges nothing with its water and keeps its toxic.
+  // Which rows move is asked a dozen times a row below: it is formed once, as are the masses
+  // before the step, in arrays of the largest bed a run may have (no allocation in the step).
   const bool dry = !CELLWET(l);
-  auto moves = [&](i32 j) { return j <= n ? bed_row_moves(l, j, nt) : !dry && 1.0f - pw > 0.0f; };
+  std::array<bool, scan::kMaxBedLayers + 2> moving;
+  for (i32 j = 1; j <= n; ++j) moving[j] = bed_row_moves(l, j, nt);
+  moving[n + 1] = !dry && 1.0f - pw > 0.0f;
+  auto moves = [&](i32 j) { return moving[j]; };
 
   // Step 5: assembly. Face j is the top face of row j (j = n: the bed surface).
   auto q = [&](i32 k) { return BEDLAYE(l, k); };
@@ -65,7 +72,9 @@ void balance_cell(i32 l, i32 nt) {
   auto down = [&](i32 j) { return face_open(j) ? std::min(q(j), 0.0f) : 0.0f; };
 
   // The masses before the step, with their remainders [mg/m2].
-  auto held = [&](i32 k) { return store_total(TOXB(l, k, nt), TOXBREM(l, k, nt)); };
+  std::array<f64, scan::kMaxBedLayers + 1> before;
+  for (i32 k = 1; k <= n; ++k) before[k] = store_total(TOXB(l, k, nt), TOXBREM(l, k, nt));
+  auto held = [&](i32 k) { return before[k]; };
   f64 bmass0 = 0.0;
   for (i32 k = 1; k <= n; ++k) bmass0 += held(k);
   const f64 wmass0 = hwx * store_total(cw, TOXREM(l, 1, nt));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "input/sidefile.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
@@ -192,12 +193,17 @@ void CALHEAT(const i32& istl) {
     const i32 kc = KC;
     for (i32 l = 2; l <= LA; ++l) {
       const f32 ice = cover ? ICECELL(l) : 0.0f;
-      // Water below the ice temperature is set to it, without the remainder of the old value.
+      // Water below the ice temperature is set to it, without the remainder of the old value;
+      // above it, the cover's share takes the ice temperature and the open share keeps the
+      // value with its remainder, the pair set anew (a fully covered cell holds ICEPARAM).
       if (TEM(l, kc) < ICEPARAM) {
         TEM(l, kc) = ICEPARAM;
         TEMREM(l, kc) = 0.0;
-      } else
-        TEM(l, kc) = ice * ICEPARAM + (1.0f - ice) * TEM(l, kc);
+      } else {
+        const f64 cover = ice, open = 1.0 - cover;
+        store_set_signed(TEM(l, kc), TEMREM(l, kc),
+                         cover * f64(ICEPARAM) + open * store_total(TEM(l, kc), TEMREM(l, kc)));
+      }
     }
   }
 }

@@ -73,10 +73,16 @@ void CALWQC(const i32& istl, const i32& is2tl) {
   const std::span<const RemField> rems(f.rems.data(), f.rems.size());
   VerticalDiffusion v;
   v.dt = DTSTEP;
-  v.hinv = &HWQSTEPI;
+  // The layers are mixed over the depth the transport has just formed their values against: on
+  // the three-level loop HP of the leapfrog's new level, not the depth of the two-step flows
+  // (HWQSTEP), which follows flows the dry test does not limit and in a cell that dries and
+  // wets fell below 0, where the mixing turned into an unmixing that blew up within a day.
+  const bool three_level = TIMELOOPOPT <= 0;
+  v.hinv = three_level ? &HPAUX : &HWQSTEPI;
   parallel_region(THREADCOUNT, [&] {
     blocks_dynamic(NDOMAIN, DOMAINSIZE, LA, [&](const CellBlock& b) {
-      for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
+      if (!three_level)
+        for (i32 l = b.first; l <= b.last; ++l) HWQSTEPI(l) = 1.0f / HWQSTEP(l);
       vertical_diffusion(v, b, all, rems);
     });
   });

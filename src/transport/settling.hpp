@@ -27,10 +27,12 @@ inline f64 layer_thickness(i32 l, i32 k) { return depth_total(l) * f64(LAYERFRAC
 // (the transport may leave one).
 enum class NegativeStart {
   kSettles,     // it settles as it is (a toxic, whose values may be negative)
-  kRaised,      // it starts from 0, which makes the mass it lacked; made(l, mass) books it
   kPassedDown,  // it starts from 0 and its deficit goes down with what settles out of it, so
                 // the layer below (in the end the bed) makes it up and no mass is made; the
-                // value is then never below 0, a total below it kept as a remainder under 0
+                // value is then never below 0 but for its rounding
+  kLent,        // as kPassedDown, where a layer starts below 0 or the deficit passed down to
+                // it leaves it below 0; a layer that stays at or above 0 holds its implicit
+                // value, and its interior flux is the change of the mass above it
 };
 
 // The column of one constituent. value and rem are its layers' single-precision values and
@@ -51,28 +53,22 @@ struct SettlingColumn {
 struct EveryCell {
   bool operator()(i32) const { return true; }
 };
-// No mass made by a raised start is booked beyond the interface fluxes.
-struct NothingBooked {
-  void operator()(i32, f64) const {}
-};
 
 // The cascade over cells first..last. speed(l, k) is the settling speed out of the bottom of
 // layer k [m/s, downward], active(l) whether cell l settles (a cell that does not keeps its
-// layers, passes nothing on and has no interface flux), made(l, m) takes the mass m [mass/m2]
-// that raising a negative start to 0 made (NegativeStart::kRaised).
+// layers, passes nothing on and has no interface flux).
 //
 // A layer's concentration is its value with its remainder, and the step works on their sum in
 // double precision: in a deep layer a step's change is often below the spacing of the
 // single-precision value, which would round it away or up, and what a layer loses would differ
 // from what the next one takes. The layer holds its new value c exactly, and the layer below
 // takes exactly the flux ws c that it gave, which SETTLEOUT carries down in double precision.
-// The flux through an interior interface is the change of the mass above it over the step,
-// raised starts included; the flux through the bed surface (lowest 1) is what the bottom layer
-// settled onto it.
-template <NegativeStart kNegative, class Speed, class Active = EveryCell,
-          class Made = NothingBooked>
-void settle_column(const SettlingColumn& col, i32 first, i32 last, Speed speed, Active active = {},
-                   Made made = {}) {
+// The flux through an interior interface is the change of the mass above it over the step, a
+// deficit lent from below included; the flux through the bed surface (lowest 1) is what the
+// bottom layer settled onto it.
+template <NegativeStart kNegative, class Speed, class Active = EveryCell>
+void settle_column(const SettlingColumn& col, i32 first, i32 last, Speed speed,
+                   Active active = {}) {
   const i32 kc = KC, n = col.out;
   const f64 dt = DTSTEP;
   // Nothing settles into the surface layer, and nothing crosses the surface.
@@ -95,19 +91,23 @@ void settle_column(const SettlingColumn& col, i32 first, i32 last, Speed speed, 
         const f64 ws = speed(l, k);
         const f64 c = (keep * h + into * dt) / (h + ws * dt);
         f64 passed = ws * c;
-        if constexpr (kNegative == NegativeStart::kPassedDown) {
+        const bool lends = kNegative == NegativeStart::kPassedDown ||
+                           (kNegative == NegativeStart::kLent && (keep != start || c < 0.0));
+        if (lends) {
           // What settles out, less the upward flux that makes up the start's deficit, as its
           // interface flux stores it: the layer gives and the layer below takes that flux, and
-          // the layer holds c but for its rounding.
-          passed = f64(static_cast<f32>(passed - (keep - start) * h / dt));
+          // the layer holds c but for its rounding. A layer that the deficit passed down from
+          // above leaves below 0 (c < 0) holds 0 and passes on all it lacks: no layer keeps a
+          // deficit out of sight in its remainder under a value of 0, and none is raised to 0,
+          // which would make the mass it lacked.
+          passed = c < 0.0 ? (start * h + into * dt) / dt : passed - (keep - start) * h / dt;
+          passed = f64(static_cast<f32>(passed));
           store_set(col.value(l, k), col.rem(l, k), start + (into - passed) * dt / h);
         } else {
           store_set_signed(col.value(l, k), col.rem(l, k), c);
         }
-        if constexpr (kNegative == NegativeStart::kRaised)
-          if (keep != start) made(l, (keep - start) * h);
         if constexpr (kFluxes) {
-          if constexpr (kNegative == NegativeStart::kPassedDown) {
+          if (lends) {
             col.flux(l, k - 1) = static_cast<f32>(-passed);
           } else {
             const f32 above = static_cast<f32>(f64(col.flux(l, k)) + (c - start) * h / dt);

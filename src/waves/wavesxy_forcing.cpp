@@ -150,9 +150,10 @@ void read_wave_restart(std::string_view progress) {
     i32 i = 0, j = 0;
     ListRead r = f.in().read();
     r >> i >> j >> WAVEPER(l) >> WAVEHGT(l) >> WAVEVARA(l) >> WAVEVARC(l) >> WAVEVARB(l);
-    f.check(r, "RECORD " + std::to_string(l - 1) + " OF " + std::to_string(LA - 1) +
-                   ": I, J (2 INTEGERS), THEN WAVEPER, WAVEHGT, WAVEVARA, WAVEVARC, WAVEVARB "
-                   "(5 REALS)");
+    // The writer's further values may follow on the line: they are not read.
+    f.check_leading(r, "RECORD " + std::to_string(l - 1) + " OF " + std::to_string(LA - 1) +
+                           ": I, J (2 INTEGERS), THEN WAVEPER, WAVEHGT, WAVEVARA, WAVEVARC, "
+                           "WAVEVARB (5 REALS)");
     // Records in another cell order would put each cell's waves into another cell.
     if (i != IL(l) || j != JL(l))
       fatal_stop("WVQWCP.INP: RECORD " + std::to_string(l - 1) + ": I,J = " + std::to_string(i) +

@@ -66,11 +66,20 @@ f32 wq_reaeration_velocity(i32 l, i32 z, f32 wind_cap);
 // Benson-Krause oxygen saturation at temperature tc [degC] and salinity s [psu] [g/m3].
 f32 wq_oxygen_saturation(f32 tc, f32 s);
 
+// The parts of an algal group's net growth rate in a cell [1/day]: growth, basal metabolism,
+// predation and settling out of the layer.
+struct WqGrowthParts {
+  f32 growth, metabolism, predation, settling;
+};
+
 // Stops the run when an algal group's net growth rate times half the kinetic step, a, is 1 or
-// more: the implicit factor 1/(1 - a) is then infinite or negative; or when a is not a number,
-// which a field of the water gone to overflow makes. The message names a by the option's
-// symbol for it.
-void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol = "A");
+// more: the implicit factor 1/(1 - a) is then infinite or negative, and the message says what
+// step would take it. When a is not a number (a field of the water gone to overflow makes it) no
+// step would: the message names the parts of the rate that are not numbers and the state of the
+// cell and layer the kinetics read that is not one (a concentration, the light, the depth, the
+// flow). The message names a by the option's symbol for it.
+void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const WqGrowthParts& parts,
+                             const char* symbol = "A");
 
 // Settling velocity of the suspended solids on which phosphate and silica sorb (IWQSRP 2)
 // [m/day]: that of sediment class 1, which the control file gives in m/s.

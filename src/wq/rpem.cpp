@@ -110,7 +110,9 @@ std::string cell_fault(const std::string& t) {
   return "IS NOT WRITTEN AS A WHOLE NUMBER (THE WRITER GIVES L AS AN INTEGER OF 6 COLUMNS)";
 }
 
-// The form of the pools WRPEMRST writes, "(I6,1P,4E13.5)", and their names in file order.
+// The form of the pools WRPEMRST writes, "(I6,1P,4E16.8)" (nine digits, every 32-bit value bit
+// for bit; the "(I6,1P,4E13.5)" of earlier writers is read too), and their names in file order.
+constexpr restart::Form kE16_8{8, true, "E16.8"};
 constexpr restart::Form kE13_5{5, true, "E13.5"};
 const char* const kPools[] = {"RPEMSV1", "RPEMSV2", "RPEMSV3", "RPEMSV4"};
 
@@ -155,6 +157,7 @@ void initial_cells_rst() {
   };
   std::vector<Pools> read;
   std::vector<i32> record_of(static_cast<std::size_t>(LC) + 1, 0);
+  restart::FileForms forms(kE16_8, kE13_5);
   i32 last = 1;  // the cell of the record above
   for (i32 record = 1;; ++record) {
     i32 l = 0;
@@ -163,7 +166,7 @@ void initial_cells_rst() {
     const bool cell_read = rd.taken() == 1;
     const std::string cell_text = cell_read ? std::string() : std::string(rd.last_text());
     f32 v[4] = {};
-    const restart::FormFault bad = restart::take_reals(rd, v, 4, kE13_5);
+    const restart::FormFault bad = forms.take_reals(rd, v, 4);
     // The text of a value that did not read, before the read lets go of its line.
     const std::string failed(rd.last_text());
     const int taken = rd.taken();
@@ -183,7 +186,13 @@ void initial_cells_rst() {
       f.stop(at.substr(0, at.size() - 2) + line + ": " + kPools[std::clamp(taken - 1, 0, 3)] +
              " = '" + failed + "' IS NOT A NUMBER");
     }
-    if (bad.at >= 0) f.stop(at + kPools[bad.at] + ": " + restart::form_text(bad.text, kE13_5));
+    if (bad.at >= 0)
+      f.stop(at + kPools[bad.at] + ": " + restart::form_text(bad.text, forms.form()));
+    // The writer gives each record its cell and four pools: a value more is no record of it
+    // (a fifth pool, a decimal comma that split one value in two).
+    if (const std::string note = rd.values_left_note(5); !note.empty())
+      f.stop(at.substr(0, at.size() - 2) + " (LINE " + std::to_string(f.in.line_number()) +
+             "): " + note);
     if (l < 2 || l > LA)
       f.stop(at + "L IS NOT A WATER CELL OF THE GRID (2 TO LA = " + std::to_string(LA) +
              "): THE FILE WAS WRITTEN FOR ANOTHER GRID OR IS DAMAGED");
@@ -202,16 +211,25 @@ void initial_cells_rst() {
     read.push_back({l, v[0], v[1], v[2], v[3]});
   }
   if (count >= 0 && static_cast<i32>(read.size()) != count) {
-    // The first cell of the grid between two records, or after the last, that none gives.
-    i32 gap = 0;
-    for (i32 l = 2; l <= LA && gap == 0; ++l)
-      if (record_of[static_cast<std::size_t>(l)] == 0) gap = l;
+    // The cells in order: a lost record leaves a cell without one between two records (the first
+    // such cell is named), or before the first record or after the last.
+    std::string gap;
+    if (static_cast<i32>(read.size()) < count && !read.empty()) {
+      const i32 first = read.front().l, last = read.back().l;
+      for (i32 l = first + 1; l < last && gap.empty(); ++l)
+        if (record_of[static_cast<std::size_t>(l)] == 0)
+          gap =
+              ": A RECORD IS MISSING (THE FIRST CELL BETWEEN TWO RECORDS THAT NONE GIVES IS L = " +
+              std::to_string(l) + ", I,J = " + std::to_string(IL(l)) + " " + std::to_string(JL(l)) +
+              ")";
+      if (gap.empty())
+        gap = ": A RECORD IS MISSING BEFORE THE FIRST, OF CELL L = " + std::to_string(first) +
+              ", OR AFTER THE LAST, OF CELL L = " + std::to_string(last);
+    } else if (static_cast<i32>(read.size()) < count) {
+      gap = ": EVERY RECORD IS MISSING";
+    }
     f.stop("WQRPEMRST.INP: LINE 1 COUNTS " + std::to_string(count) + " PLANT RECORDS, THE FILE " +
-           "HOLDS " + std::to_string(read.size()) +
-           (gap > 0 && static_cast<i32>(read.size()) < count
-                ? ": A RECORD IS MISSING (THE FIRST CELL NONE GIVES IS L = " + std::to_string(gap) +
-                      ", I,J = " + std::to_string(IL(gap)) + " " + std::to_string(JL(gap)) + ")"
-                : std::string()));
+           "HOLDS " + std::to_string(read.size()) + gap);
   }
   for (const Pools& p : read) set_cell(p.l, p.s, p.r, p.e, p.d);
   f.close();
@@ -737,6 +755,16 @@ void check_card(const SmFile& f, int c) {
         if (v != 0 && v != 1)
           f.stop(std::string(name) + " = " + std::to_string(v) +
                  " IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)");
+      // The roots live in the diagenesis bed: they respire and die into its pools and pay
+      // their share of the shoots' uptake from its pore water, exchange switch on or off.
+      if (IWQBEN != 1)
+        f.stop("THE ROOTED PLANTS NEED THE DIAGENESIS BED, AND THIS RUN HAS NONE (IWQBEN = " +
+               std::to_string(IWQBEN) +
+               ", CARD C03 VALUE 3 OF WQ3DWC.INP): THEIR ROOTS RESPIRE AND DIE INTO THE BED'S "
+               "POOLS AND THE SHOOTS TAKE A SHARE OF THEIR NUTRIENTS FROM ITS PORE WATER, SO "
+               "WITHOUT IT THE PLANTS WOULD LOSE AND MAKE NITROGEN AND PHOSPHORUS, THEIR BED "
+               "EXCHANGE IRPEMSED (VALUE 3 OF THIS CARD) ON OR OFF. SET IWQBEN TO 1 (THE "
+               "DIAGENESIS BED OF WQ3DSD.INP) OR IRPEM TO 0 (CARD C02 VALUE 13 OF WQ3DWC.INP)");
       refuse_negatives(f, {{"RPEMSV1IC", RPEMSV1IC},
                            {"RPEMSV2IC", RPEMSV2IC},
                            {"RPEMSV3IC", RPEMSV3IC},
@@ -766,6 +794,11 @@ void check_card(const SmFile& f, int c) {
           f, {{"RPEMRESPR", RPEMRESPR}, {"RPEMLOSSR", RPEMLOSSR}, {"RPEMKDET", RPEMKDET}});
       break;
     case 5:
+      // Another transfer option would move nothing from the roots to the shoots without a word.
+      wq::refuse_outside_options(
+          f, "THE TRANSFER OPTION IRPEMTRAN", IRPEMTRAN,
+          {"THE CONSTANT TRANSFER RPEMTRAN0", "TOWARD THE SHOOT-TO-ROOT RATIO RPEMSRRATIO",
+           "BY THE LIGHT AT THE BED, UP TO RPEMTRANMAX"});
       refuse_negatives(f, {{"RPEMTRAN0", RPEMTRAN0},
                            {"RPEMTRANK", RPEMTRANK},
                            {"RPEMSRRATIO", RPEMSRRATIO},
@@ -773,6 +806,8 @@ void check_card(const SmFile& f, int c) {
                            {"RPEMKHTRAN", RPEMKHTRAN}});
       break;
     case 6:
+      wq::refuse_outside_options(f, "THE EPIPHYTE SWITCH IRPEMEPI", IRPEMEPI,
+                                 {"NO EPIPHYTES", "EPIPHYTES ON THE SHOOTS"});
       refuse_negatives(f, {{"RPEMPMAXE", RPEMPMAXE},
                            {"RPEMRESPE", RPEMRESPE},
                            {"RPEMLOSSE", RPEMLOSSE},
@@ -1082,7 +1117,7 @@ void WRPEMRST() {
   o.write(Fmt("(F12.4,I8)") << sm_time(TIMEUNITSEC) << cells);
   for (i32 l = 2; l <= LA; ++l)
     if (RPEMCELL(l))
-      o.write(Fmt("(I6,1P,4E13.5)") << l << RPEMSV1(l) << RPEMSV2(l) << RPEMSV3(l) << RPEMSV4(l));
+      o.write(Fmt("(I6,1P,4E16.8)") << l << RPEMSV1(l) << RPEMSV2(l) << RPEMSV3(l) << RPEMSV4(l));
   o.commit();
 }
 

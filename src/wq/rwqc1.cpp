@@ -52,18 +52,14 @@ void same_as_scan(WqReader& f, const char* what, i32 scanned, i32 read) {
            std::to_string(scanned) + " READ BY THE PRE-SCAN");
 }
 
-// The constituents in the order of the concentration rows, for the messages.
-const char* const kConstituents[23] = {"",     "BC",  "BD",   "BG",   "RPOC", "LPOC", "DOC", "RPOP",
-                                       "LPOP", "DOP", "PO4T", "RPON", "LPON", "DON",  "NH4", "NO3",
-                                       "SU",   "SA",  "COD",  "DO",   "TAM",  "FCB",  "CO2"};
-
 // Concentrations or loads of the constituents first .. last (c[nw]) cannot be negative: the
 // name of the value is what plus the constituent. Called after the record that holds them, so the
 // stop quotes the line they stand on.
 void refuse_negative_constituents(const WqReader& f, const std::string& what, const f32* c,
                                   i32 first, i32 last) {
   for (i32 nw = first; nw <= last && nw <= NWQCONST && nw <= 22; ++nw)
-    wq::refuse_negative(f, what + " " + std::to_string(nw) + " (" + kConstituents[nw] + ")", c[nw]);
+    wq::refuse_negative(f, what + " " + std::to_string(nw) + " (" + wq_constituent_name(nw) + ")",
+                        c[nw]);
 }
 
 // A metabolism split gives a pool's metabolised mass to its forms: one that misses 1 by more
@@ -119,11 +115,9 @@ void check_reaeration(WqReader& f, i32 ka) {
 // The options of card C03, each held to its values where the card was read; c02 is where
 // card C02 was read, with the kinetic step dtwq_seconds [s].
 void card_c03_options(WqReader& f, const WqReader::Place& c02, f32 dtwq_seconds) {
-  // The step in use is DTWQ; IWQDT is read and echoed as the same step in steps of DT.
-  if (IWQDT < 1)
-    f.stop("IWQDT = " + std::to_string(IWQDT) +
-           " IS NOT A STEP COUNT: THE KINETIC STEP IN STEPS OF DT IS 1 OR MORE (THE RUN TAKES "
-           "ITS STEP FROM DTWQ, CARD C02 VALUE 12)");
+  // The step in use is DTWQ; IWQDT is read and echoed as the same step in steps of DT. Nothing
+  // reads it, so a count that gives another step (0 included, which files that give their step
+  // by DTWQ alone hold) is only said.
   const f64 by_count = static_cast<f64>(DT) * IWQDT, by_dtwq = dtwq_seconds;
   if (std::fabs(by_count - by_dtwq) > 1.0e-6 * std::max(by_count, std::fabs(by_dtwq)))
     log_warning(" WQ3DWC.INP CARD C03: IWQDT = " + std::to_string(IWQDT) +
@@ -182,6 +176,15 @@ void cards_c01_c06(WqReader& f) {
   same_as_scan(f, "NWQBEN", WQSCANNWQBEN, NWQBEN);
   // The plants are read with IRPEM above 0 and stepped with IRPEM = 1.
   wq::refuse_outside_switch(f, "IRPEM", IRPEM);
+  // The plants take phosphate and nitrate and give organic carbon, nitrogen and phosphorus to
+  // constituents that option 0, which keeps DOC, ammonium and oxygen only, does not hold.
+  if (IWQKINOPT == 0 && IRPEM == 1)
+    f.stop(
+        "KINETICS OPTION KINOPT = 0 (CARD C02 VALUE 1) TAKES NO ROOTED PLANTS (IRPEM = 1, CARD "
+        "C02 VALUE 13): OPTION 0 KEEPS ONLY DOC, NH4 AND DO, AND THE PLANTS WOULD TAKE AND GIVE "
+        "PHOSPHATE, NITRATE AND ORGANIC NITROGEN AND PHOSPHORUS THAT ARE NOT THERE, SO THEY "
+        "WOULD LOSE AND MAKE NITROGEN AND PHOSPHORUS. SET IRPEM TO 0, OR KINOPT TO 1, 2, 3 OR 4 "
+        "FOR THE PLANTS");
   // The kinetics look a temperature up in the tables, limited to 1..NWQTEMP.
   if (NWQTEMP < 1)
     f.stop("NWQTEMP = " + std::to_string(NWQTEMP) + " LEAVES THE TEMPERATURE TABLES EMPTY");

@@ -31,7 +31,9 @@ std::string pad(std::string s, std::size_t n) {
 
 i32 classes() { return WQC2V8; }
 
-// The form of the values WSMRST writes, "(I5,1P,100E12.4)".
+// The form of the values WSMRST writes, "(I5,1P,100E16.8)": nine digits, every 32-bit value
+// bit for bit; the "(I5,1P,100E12.4)" of earlier writers is read too.
+constexpr restart::Form kE16_8{8, true, "E16.8"};
 constexpr restart::Form kE12_4{4, true, "E12.4"};
 i32 record_values() { return 3 * classes() + 9; }
 
@@ -136,18 +138,18 @@ void RSMRST() {
   f.skip(2);
   std::vector<char> seen(static_cast<std::size_t>(LA + 1), 0);
   std::vector<f32> v(static_cast<std::size_t>(record_values()));
+  restart::FileForms forms(kE16_8, kE12_4);
   for (i32 k = 1; k <= LA - 1; ++k) {
     i32 l = 0;
     ListRead r = f.in.read();
     r >> l;
-    const restart::FormFault bad =
-        restart::take_reals(r, v.data(), static_cast<i64>(v.size()), kE12_4);
+    const restart::FormFault bad = forms.take_reals(r, v.data(), static_cast<i64>(v.size()));
     f.check(r);
     check_cell(f, l, seen);
     // A number of another form than the writer's was cut short or not written by a run.
     if (bad.at >= 0)
       f.stop("WQSDRST.INP: VALUE " + std::to_string(bad.at + 1) + " OF THE RECORD OF CELL L = " +
-             std::to_string(l) + ": " + restart::form_text(bad.text, kE12_4));
+             std::to_string(l) + ": " + restart::form_text(bad.text, forms.form()));
     check_record("WQSDRST.INP", l, v);
     put_record(l, v);
   }
@@ -228,7 +230,7 @@ void WSMRST() {
   std::vector<f32> v;
   for (i32 l = 2; l <= LA; ++l) {
     get_record(l, v);
-    Fmt c("(I5,1P,100E12.4)");
+    Fmt c("(I5,1P,100E16.8)");
     c << l;
     c.items(v.data(), static_cast<i64>(v.size()));
     o.write(c);

@@ -29,10 +29,13 @@ class SmFile {
   }
   [[noreturn]] void stop(const std::string& what) const { fatal_stop(what + where()); }
 
+  // Ends a record: the end of the file and a value that does not read stop the run, and so do
+  // values left after those asked of the read where the records are read whole (see read).
   void check(ListRead& r) const {
     const ReadStatus s = r.status();
     if (s == ReadStatus::END) stop("UNEXPECTED END OF FILE");
     if (s == ReadStatus::ERROR) stop("READ ERROR");
+    refuse_values_left(r, static_cast<std::size_t>(r.asked()));
   }
   // One free-format record into the variables, in order. In a control file (whole_records) a
   // record with more values than it takes stops the run, as in the water-quality control file.
@@ -52,8 +55,13 @@ class SmFile {
     refuse_values_left(r, refs.size());
     return true;
   }
+  // A table whose records hold columns the reader leaves still refuses a comma between digits
+  // among the values it takes (a decimal comma, which splits one number in two).
   void refuse_values_left(const ListRead& r, std::size_t taken) const {
-    if (!whole_records) return;
+    if (!whole_records) {
+      if (const std::string note = r.taken_comma_note(); !note.empty()) stop(note);
+      return;
+    }
     if (const std::string note = r.values_left_note(taken); !note.empty()) stop(note);
   }
   // n floats into p[0..n-1] as one record.

@@ -26,8 +26,16 @@ void wq_restart();
 // One hydrodynamic step of the water-quality model: inputs, transport and, every DTWQ, the
 // kinetics and the outputs. istl: time levels of the step; is2tl: 1 in the two-level loop.
 void WQ3D(const i32& istl, const i32& is2tl);
-// Checks made once before the first step: the solar options that read atmospheric series 1
-// need that series, long enough to cover the run and one day more.
+// At the outputs of a three-level step that called the driver: the transported constituents
+// keep their mass per area over the depth a correction pass computed after the call.
+void wq_keep_mass_over_correction();
+// The short name of constituent nw for messages (1 to 22, "BC" ... "CO2"; the macroalgae
+// "MALG"; "" for another index).
+const char* wq_constituent_name(i32 nw);
+
+// Checks made once before the first step: a kinetic step DTWQ that is no whole number of the
+// loop's calls of the driver is said in the log with the step taken; the solar options that read
+// atmospheric series 1 need that series, long enough to cover the run and one day more.
 void wq_check_before_loop();
 
 // Restart of the water column: written to #output/WQWCRST.OUT, read from wqwcrst.bin or
@@ -37,11 +45,15 @@ void RWQRST();
 // The driver's clock: written to #output/WQWCCLKRST.OUT beside WQWCRST.OUT, and with the
 // diagenesis clocks to #output/WQSDCLKRST.OUT beside WQSDRST.OUT. At the first call of a
 // restarted run wq_restart_clock reads it back from wqwcclkrst.inp (or wqsdclkrst.inp), adding
-// the time of that call to the time gathered; a run without the file starts the clock anew
-// and says so on the console.
+// the time of that call to the time gathered; a run without the water column's file starts the
+// clock anew and says so on the console.
 void WWQCLKRST();
 void WSMCLKRST();
 void wq_restart_clock();
+// A bed started from its restart (ISMICOPT = 2) needs wqsdclkrst.inp beside it: the fluxes the
+// bed gave at its last step, which the water takes at the next, are there and nowhere else, so
+// without the file the run stops at the start, naming it.
+void wq_require_bed_clock();
 // The sums of the binary outputs since their last snapshots (averages, extremes, diurnal
 // terms, oxygen components): written to #output/WQBINRST.OUT beside WQWCRST.OUT and read back
 // from wqbinrst.inp at the first call of a restarted run; without the file the sums start

@@ -3,23 +3,37 @@
 // area over the step's depth change; on a kinetic step (the first call, then whenever the time
 // gathered reaches DTWQ) it updates the surface light, keeps the concentrations of the start of
 // the step, refreshes the bacteria die-off tables, runs the kinetics and the outputs, the
-// sediment diagenesis and the RPEM sub-model.
+// sediment diagenesis and the RPEM sub-model. On the three-level loop the transported
+// constituents keep their mass per area over the depth a correction pass computes after the call.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/common.hpp"
+#include "common/exact_store.hpp"
 #include "hydro/hydro.hpp"
 #include "input/input.hpp"
 #include "state/state.hpp"
 #include "transport/transport.hpp"
+#include "transport/water_column.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/kinetics.hpp"
 #include "wq/wq.hpp"
 
 namespace kova {
 namespace {
+
+// The depths the transported constituents were formed over at the call of the step [m], and
+// whether the step called: a correction pass of the three-level loop computes the step's depth
+// once more after the call, and the next leapfrog transport takes the corrected depth as the
+// one they hold for.
+struct FormedDepth {
+  std::vector<f64> h;
+  bool called = false;
+};
+state::RunWork<FormedDepth> formed{"WQ3D"};
 
 // Number of constituents per cell and layer: macroalgae rides after the others.
 i32 constituents() { return MACALGIDX > 0 ? NWQCONST + 1 : NWQCONST; }
@@ -208,6 +222,37 @@ void diagenesis() {
   if (ISSDBIN > 0 && window) WSMTSBIN();
 }
 
+// The kinetic step the loop takes: DTWQ in whole calls of the driver, each the step of the
+// loop, two steps of DT on the three-level loop, which moves the water quality every second
+// step. A DTWQ that is no whole number of calls falls due at the first call past it (a DTWQ of
+// one step of DT on the three-level loop gives steps of two): the log says so once, with the
+// step taken. The dynamic step has calls of changing length and is not said.
+void say_kinetic_step() {
+  if (DYNSTEP_FLAG != 0 || !(DT > 0.0f) || !(DTWQ > 0.0f)) return;
+  const bool three = TIMELOOPOPT <= 0;
+  const f32 step = three ? 2.0f * DT : DT;
+  const f64 call = static_cast<f64>(step) / 86400.0;
+  const f64 dtwq = static_cast<f64>(DTWQ);
+  const f64 margin = std::min(1.0e-6 * dtwq, 0.5 * call);
+  const f64 calls = std::max(1.0, std::ceil((dtwq - margin) / call));
+  if (std::fabs(calls * call - dtwq) <= margin) return;
+  const std::string loop =
+      three ? " S THE THREE-LEVEL LOOP MOVES THE WATER QUALITY OVER AT A TIME (TWO STEPS OF DT ="
+            : " S OF THE STEP OF THE TWO-LEVEL LOOP (DT =";
+  // Seconds to a tenth, as the card gives them: DTWQ is held in days.
+  const auto seconds = [](f64 v) {
+    std::string t = fmt("(F16.1)", v);
+    t.erase(0, t.find_first_not_of(' '));
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return " " + t;
+  };
+  log_warning(" WQ3DWC.INP CARD C02: DTWQ =" + seconds(dtwq * 86400.0) +
+              " S IS NO WHOLE NUMBER OF THE" + seconds(step) + loop + seconds(DT) +
+              " S): THE KINETIC STEP IS" + seconds(calls * step) + " S, " +
+              std::to_string(static_cast<long long>(calls)) + (calls == 1.0 ? " CALL" : " CALLS") +
+              " OF THE WATER-QUALITY DRIVER");
+}
+
 }  // namespace
 
 f32 wq_model_day() {
@@ -223,6 +268,7 @@ f32 wq_output_time() {
 f32 wq_step_mean(i32 l, i32 k, i32 n) { return (WQCONCSTART(l, k, n) + WQCONC(l, k, n)) * 0.5f; }
 
 void wq_check_before_loop() {
+  say_kinetic_step();
   if (IWQSOLAR < 2) return;
   if (NATMSER < 1)
     fatal_stop("IWQSOLAR = " + std::to_string(IWQSOLAR) +
@@ -237,6 +283,22 @@ void wq_check_before_loop() {
                std::to_string(need) +
                " (THE RUN END PLUS ONE DAY) THAT THE DAY WINDOWS OF IWQSOLAR = " +
                std::to_string(IWQSOLAR) + " READ");
+}
+
+void wq_keep_mass_over_correction() {
+  FormedDepth& f = *formed;
+  if (!f.called) return;
+  f.called = false;
+  // A moving bed scales them to the depth it leaves, in either pass.
+  if (ISTRAN(GRP_SED) >= 1 || ISTRAN(GRP_SND) >= 1) return;
+  for (i32 l = 2; l <= LA; ++l) {
+    const f64 was = f.h[static_cast<std::size_t>(l)], now = depth_total(l);
+    if (!(was > 0.0 && now > 0.0) || was == now) continue;
+    for (i32 nw = 1; nw <= NWQCONST; ++nw) {
+      if (IWQACT(nw) != 1) continue;
+      for (i32 k = 1; k <= KC; ++k) store_scale(WQCONC(l, k, nw), WQCONCREM(l, k, nw), was, now);
+    }
+  }
 }
 
 void WQ3D(const i32& istl, const i32& is2tl) {
@@ -286,6 +348,13 @@ void WQ3D(const i32& istl, const i32& is2tl) {
   // changes above them: every call, kinetic step or not, so that each depth change is taken
   // once and the kinetics see them on the thickness they hold now.
   rescale_macroalgae(istl);
+  if (TIMELOOPOPT <= 0) {
+    FormedDepth& f = *formed;
+    if (f.h.size() != static_cast<std::size_t>(LC) + 1)
+      f.h.assign(static_cast<std::size_t>(LC) + 1, 0.0);
+    for (i32 l = 2; l <= LA; ++l) f.h[static_cast<std::size_t>(l)] = depth_total(l);
+    f.called = true;
+  }
 
   if (ITNWQ != 0 && !kinetic_step_due()) {
     ITNWQ = ITNWQ + 1;

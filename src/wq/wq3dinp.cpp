@@ -6,9 +6,11 @@
 #include <string>
 
 #include "common/common.hpp"
+#include "input/card.hpp"
 #include "state/state.hpp"
 #include "wq/diagenesis.hpp"
 #include "wq/wq.hpp"
+#include "wq/wq_reader.hpp"
 
 namespace kova {
 
@@ -26,6 +28,36 @@ void write_series_header() {
   TextOut out;
   out.open_or_stop(out_path("WQWCTS.OUT"), FileMode::Create);
   out.write(f);
+}
+
+// Kinetics options 1 to 4 hold an algal group that is switched off as it is, but form the
+// rates of the step whatever the switches say: its metabolism and predation would feed the
+// organic pools, the nutrients and the oxygen, and its settling the bed, at every step out of a
+// stock that never shrinks. A group switched off starts empty, wherever its start comes from
+// (start_from: card C05's IWQICI). Option 0 reads the algae only into the decay of DOC.
+void refuse_stocked_groups_off(i32 start_from) {
+  if (IWQKINOPT == 0) return;
+  static constexpr const char* kGroups[3] = {"CYANOBACTERIA BC", "DIATOMS BD", "GREEN ALGAE BG"};
+  for (i32 n = 1; n <= 3; ++n) {
+    if (IWQACT(n) == 1) continue;
+    for (i32 l = 2; l <= LA; ++l)
+      for (i32 k = 1; k <= KC; ++k) {
+        if (WQCONC(l, k, n) == 0.0f) continue;
+        const std::string from = start_from == 2 ? "THE WATER-COLUMN RESTART (IWQICI = 2, CARD C05)"
+                                 : start_from == 1 ? "CARD C43 OR THE INITIAL-CONDITION FILE " +
+                                                         upper(wq::bare_name(ICIFN))
+                                                   : "CARD C43";
+        fatal_stop("ALGAL GROUP " + std::to_string(n) + " (" + kGroups[n - 1] +
+                   ") IS SWITCHED OFF (VALUE " + std::to_string(n) +
+                   " OF THE SWITCH LINE OF CARD C02 IS 0) BUT STARTS AT" +
+                   list_text(WQCONC(l, k, n)) + " G C/M3 IN CELL I = " + std::to_string(IL(l)) +
+                   ", J = " + std::to_string(JL(l)) + ", LAYER " + std::to_string(k) + " (" + from +
+                   "): THE KINETICS KEEP A GROUP THAT IS OFF AS IT IS, YET TAKE ITS METABOLISM, "
+                   "PREDATION AND SETTLING INTO THE OTHER POOLS AND THE BED AT EVERY STEP, WHICH "
+                   "MAKES CARBON, NITROGEN AND PHOSPHORUS. START THE GROUP AT 0 OR SWITCH IT ON"
+                   "\n ON CARDS C02 AND C43 OF WQ3DWC.INP");
+      }
+  }
 }
 
 }  // namespace
@@ -80,7 +112,10 @@ void WQ3DINP() {
   if (IWQBEN == 1) {
     SMINIT();
     SMRIN1();
-    if (ISMICOPT == 2) RSMRST();
+    if (ISMICOPT == 2) {
+      RSMRST();
+      wq_require_bed_clock();
+    }
   }
   if (IRPEM > 0) {
     INIT_RPEMVARS();
@@ -91,8 +126,10 @@ void WQ3DINP() {
   // the first record of every file holds the state the run starts from; so does a cold start
   // from the initial-condition file, and the first set of the diagenesis initial conditions
   // (the driver's first call would apply them, after the first records).
+  const i32 start_from = IWQICI;  // the initial-condition reader clears it
   if (IWQICI == 2) RWQRST();
   if (IWQICI == 1) RWQICI();
+  refuse_stocked_groups_off(start_from);
   if (IWQBEN == 1 && ISMICOPT == 1) RSMICI(SMICINEXT);
 }
 

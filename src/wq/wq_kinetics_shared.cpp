@@ -10,6 +10,7 @@
 #include "common/format.hpp"
 #include "state/state.hpp"
 #include "wq/kinetics.hpp"
+#include "wq/wq.hpp"
 
 namespace kova {
 namespace {
@@ -44,6 +45,59 @@ std::string step_or_growth(f32 a, const char* group, i32 l, i32 k) {
           step / static_cast<f64>(a), " S; OR CHECK ", kNames[value - 1], " OF ZONE", z,
           ", THE MAXIMUM GROWTH RATE, =", (*rates[value - 1])(z), " /DAY (CARD C44 VALUE ", value,
           " OF WQ3DWC.INP, OR THE ALGAL-KINETICS FILE WHEN IWQAGR = 1)"));
+}
+
+// A value for a message, "NaN" and "+Inf" for what is not a finite number.
+std::string number_text(f32 v) {
+  if (std::isnan(v)) return " NaN";
+  if (std::isinf(v)) return v > 0 ? " +Inf" : " -Inf";
+  return unended(fmt("(1PE12.4)", v));
+}
+
+// A value of the cell's state for the list of those that are not numbers: empty when it is a
+// finite number. Infinite values count: the rates formed from them are not numbers.
+std::string named_if_not_finite(const std::string& name, f32 v) {
+  if (std::isfinite(v)) return {};
+  return "\n   " + name + " =" + number_text(v);
+}
+
+// The state of cell l and layer k the kinetics read that is not a finite number, one value a line:
+// the depth, the flow through the four faces of the layer, the active constituents and the
+// light; empty when all are.
+std::string not_a_number_source(i32 l, i32 k) {
+  std::string s;
+  s += named_if_not_finite("THE DEPTH HP", HP(l));
+  s += named_if_not_finite("THE FLOW UVEL OF THE WEST FACE", UVEL(l, k));
+  s += named_if_not_finite("THE FLOW UVEL OF THE EAST FACE", UVEL(l + 1, k));
+  s += named_if_not_finite("THE FLOW VVEL OF THE SOUTH FACE", VVEL(l, k));
+  s += named_if_not_finite("THE FLOW VVEL OF THE NORTH FACE", VVEL(LJPLUS(l), k));
+  const i32 n = MACALGIDX > 0 ? NWQCONST + 1 : NWQCONST;
+  for (i32 nw = 1; nw <= n; ++nw) {
+    if (nw != MACALGIDX && IWQACT(nw) == 0) continue;
+    if (nw == MACALGIDX && k != 1) continue;
+    // The concentration as the kinetics read it, or the copy of the start of the step.
+    const f32 c = std::isfinite(WQCONC(l, k, nw)) ? WQCONCOLD(l, k, nw) : WQCONC(l, k, nw);
+    s += named_if_not_finite(
+        "CONSTITUENT " + std::to_string(nw) + " (" + wq_constituent_name(nw) + ")", c);
+  }
+  // The light last: its extinction is formed from the concentrations.
+  s += named_if_not_finite("THE LIGHT RADCURR AT THE SURFACE", RADCURR);
+  s += named_if_not_finite("THE LIGHT EXTINCTION WQLIGHTB", WQLIGHTB(l, k));
+  if (IWQKINOPT == 1) {
+    if (SVISURF.allocated())
+      s += named_if_not_finite("THE LIGHT SVISURF AT THE SURFACE", SVISURF(l));
+    if (WQITOP.allocated())
+      s += named_if_not_finite("THE LIGHT WQITOP AT THE LAYER TOP", WQITOP(l, k));
+  } else if (SOLARCELL.allocated()) {
+    s += named_if_not_finite("THE SOLAR RADIATION SOLARCELL OF THE CELL", SOLARCELL(l));
+  }
+  return s;
+}
+
+// The parts of the rate, for a stop on a rate that is not a number.
+std::string rate_parts(const WqGrowthParts& p) {
+  return "\n GROWTH, METABOLISM, PREDATION, SETTLING =" + number_text(p.growth) +
+         number_text(p.metabolism) + number_text(p.predation) + number_text(p.settling) + " /DAY";
 }
 
 }  // namespace
@@ -96,16 +150,32 @@ f32 wq_oxygen_saturation(f32 tc, f32 s) {
                   s * (0.017674f - 10.754f / t + 2140.7f / (t * t)));
 }
 
-void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const char* symbol) {
+const char* wq_constituent_name(i32 nw) {
+  static constexpr const char* kNames[23] = {
+      "",     "BC",  "BD",  "BG",  "RPOC", "LPOC", "DOC", "RPOP", "LPOP", "DOP", "PO4T", "RPON",
+      "LPON", "DON", "NH4", "NO3", "SU",   "SA",   "COD", "DO",   "TAM",  "FCB", "CO2"};
+  if (MACALGIDX > 0 && nw == MACALGIDX) return "MALG";
+  return nw >= 1 && nw <= 22 ? kNames[nw] : "";
+}
+
+void wq_check_half_step_rate(f32 a, const char* group, i32 l, i32 k, const WqGrowthParts& parts,
+                             const char* symbol) {
   if (a < 1.0f) return;
   const std::string x(symbol);
-  if (std::isnan(a))
+  if (std::isnan(a)) {
+    const std::string source = not_a_number_source(l, k);
     fatal_stop(
         unended(fmt("(A,A,A,3I5,A,I10,A)", " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ",
                     group, " TIMES HALF THE KINETIC STEP, " + x + ", IS NOT A NUMBER AT I, J, K =",
                     IL(l), JL(l), k, " IN STEP N =", N,
-                    ": A CONCENTRATION, THE LIGHT OR A RATE IT IS FORMED FROM IS NOT A NUMBER")) +
-        cell_and_day(l));
+                    source.empty() ? ": A RATE OF THE KINETICS IS NOT A NUMBER, THE STATE IT IS "
+                                     "FORMED FROM IS"
+                                   : ": THE STATE OF THE CELL IS NOT A NUMBER")) +
+        cell_and_day(l) + rate_parts(parts) +
+        (source.empty() ? "\n EVERY CONCENTRATION, THE LIGHT, THE DEPTH AND THE FLOW OF THE CELL "
+                          "AND LAYER ARE NUMBERS"
+                        : "\n NOT A NUMBER IN THE CELL AND LAYER:" + source));
+  }
   fatal_stop(unended(fmt("(A,A,A,1PE12.4,A,3I5,A,I10,A)",
                          " *** WATER-QUALITY KINETICS: THE NET GROWTH RATE OF ", group,
                          " TIMES HALF THE KINETIC STEP IS " + x + " =", a,

@@ -12,7 +12,13 @@ bool wq_on() { return ISTRAN(GRP_WQ) > 0; }
 
 void wq_start_up(const StepCall&) { wq_check_before_loop(); }
 
-void wq_work(Stage, StepCall&) { WQ3D(NTIMELEVEL, TWOLEVEL_ARG); }
+void wq_work(Stage s, StepCall&) {
+  if (s == Stage::Outputs) {
+    wq_keep_mass_over_correction();
+    return;
+  }
+  WQ3D(NTIMELEVEL, TWOLEVEL_ARG);
+}
 
 void wq_restart() {
   if (IWQORST == 1) {

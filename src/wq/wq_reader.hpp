@@ -87,10 +87,13 @@ class WqReader {
     out_.flush();
     fatal_stop(what + (n > 1 ? "\n ON CARDS " : "\n ON CARD ") + cards + " OF " + name_ + lines);
   }
+  // Ends a record: the end of the file and a value that does not read stop the run, and so do
+  // values left on its last line after those asked of the read (see read).
   void check(ListRead& r) {
     const ReadStatus s = r.status();
     if (s == ReadStatus::END) stop("UNEXPECTED END OF FILE");
     if (s == ReadStatus::ERROR) stop("READ ERROR");
+    refuse_values_left(r, static_cast<std::size_t>(r.asked()));
   }
 
   // One list-directed record into the values, echoed as read. A record that holds more values

@@ -202,6 +202,7 @@ void RWQBEN2(f32 t) {
         f.stop("THE BLOCK OF DAY " + f10(bday) + " ENDS AFTER " + std::to_string(i - 1) +
                " OF ITS " + std::to_string(nzones) + " ZONE RECORDS");
       if (s == ReadStatus::ERROR || r.taken() != 7) f.stop("READ ERROR IN A ZONE RECORD");
+      f.refuse_values_left(r, 7);
       if (m < 1 || m > NWQBENDIM)
         f.stop("ZONE " + std::to_string(m) + " IS NOT IN 1 TO " + std::to_string(NWQBENDIM));
       const std::size_t z = static_cast<std::size_t>(m);

@@ -364,19 +364,28 @@ bool read_diagenesis_clock(bool driver, f64 gathered) {
 
 }  // namespace
 
+void wq_require_bed_clock() {
+  if (find_input("wqsdclkrst.inp")) return;
+  fatal_stop(
+      "THE DIAGENESIS BED STARTS FROM ITS RESTART (ISMICOPT = 2, CARD 2 OF WQ3DSD.INP), BUT "
+      "WQSDCLKRST.INP IS MISSING: IT HOLDS THE BENTHIC FLUXES THE BED GAVE AT THE LAST STEP OF THE "
+      "RUN THAT WROTE THE RESTART, WHICH THE WATER TAKES AT ITS NEXT KINETIC STEP, AND THE "
+      "HYSTERESIS CLOCKS; WITHOUT IT THE NUTRIENTS AND THE OXYGEN DEMAND OF THOSE FLUXES WOULD BE "
+      "LOST. COPY #output/WQSDCLKRST.OUT OF THAT RUN, WRITTEN WITH WQSDRST.OUT, TO WQSDCLKRST.INP");
+}
+
 void wq_restart_clock() {
   const bool column = IWQICI == 2, sediment = IWQBEN == 1 && ISMICOPT == 2;
   if (!column && !sediment) return;
   // This call has gathered its own step already.
   const f64 gathered = WQTIMEACC;
   bool driver = column && read_water_column_clock(gathered);
-  if (sediment && !read_diagenesis_clock(!driver, gathered))
-    console(" WQ: NO WQSDCLKRST.INP: THE HYSTERESIS CLOCKS AND THE BINARY-SERIES SUMS START AT 0");
-  else if (sediment && !driver)
+  if (sediment) {
+    if (!read_diagenesis_clock(!driver, gathered)) wq_require_bed_clock();
     driver = true;
+  }
   if (!driver)
-    console(" WQ: NO " + std::string(column ? "WQWCCLKRST.INP" : "WQSDCLKRST.INP") +
-            ": THE KINETIC CLOCK STARTS AT THIS STEP, AS IN A NEW RUN");
+    console(" WQ: NO WQWCCLKRST.INP: THE KINETIC CLOCK STARTS AT THIS STEP, AS IN A NEW RUN");
 }
 
 }  // namespace kova

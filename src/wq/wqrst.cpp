@@ -1,8 +1,8 @@
 // The water-column restart: WWQRST writes every constituent of every water cell and layer to
 // #output/WQWCRST.OUT (replaced whole, so a crash while writing keeps the previous restart);
 // RWQRST reads it back at the start of a run from wqwcrst.bin when that file exists, else from
-// wqwcrst.inp (the text layout WWQRST writes), in any order of its records, and forms the
-// fields derived from the concentrations.
+// wqwcrst.inp (the text layout WWQRST writes, or the shorter numbers of earlier writers), in
+// any order of its records, and forms the fields derived from the concentrations.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,10 @@ namespace {
 
 i32 constituents() { return MACALGIDX > 0 ? NWQCONST + 1 : NWQCONST; }
 
-// The form of the concentrations the writer gives, "(2I5,1P,nE12.4)".
+// The form of the concentrations the writer gives, "(2I5,1P,nE16.8)": nine digits, which give
+// every 32-bit value back bit for bit, so a restarted run goes on from the state itself. Files
+// of the five digits of "(2I5,1P,nE12.4)" that earlier writers gave are read too.
+constexpr restart::Form kE16_8{8, true, "E16.8"};
 constexpr restart::Form kE12_4{4, true, "E12.4"};
 
 constexpr const char* kTitle =
@@ -113,11 +116,12 @@ void read_text() {
   const i32 n = constituents();
   std::vector<f32> v(static_cast<std::size_t>(n));
   Seen seen;
+  restart::FileForms forms(kE16_8, kE12_4);
   for (i32 g = 1; g <= (LA - 1) * KC; ++g) {
     i32 l = 0, k = 0;
     ListRead r = in.read();
     r >> l >> k;
-    const restart::FormFault bad = restart::take_reals(r, v.data(), n, kE12_4);
+    const restart::FormFault bad = forms.take_reals(r, v.data(), n);
     const ReadStatus s = r.status();
     if (s == ReadStatus::END)
       stop("UNEXPECTED END OF FILE: RECORD " + std::to_string(g) + " OF " +
@@ -129,7 +133,7 @@ void read_text() {
     if (!twice.empty()) stop(twice);
     if (bad.at >= 0)
       stop("WQWCRST.INP: " + constituent_text(static_cast<i32>(bad.at) + 1, k) + " OF " +
-           restart::cell_text(l) + ": " + restart::form_text(bad.text, kE12_4));
+           restart::cell_text(l) + ": " + restart::form_text(bad.text, forms.form()));
     for (i32 nw = 1; nw <= n; ++nw) {
       WQCONC(l, k, nw) = v[static_cast<std::size_t>(nw - 1)];
       restart::check_cell_value("WQWCRST.INP", constituent_text(nw, k), l, WQCONC(l, k, nw),
@@ -150,7 +154,7 @@ void WWQRST() {
   ReplaceFile out(out_path("WQWCRST.OUT"));
   out.write(Fmt("('CC  WQ RESTART FILE TIME STEP, TIME = ',I10,F12.5)") << N << t);
   out.line(kTitle);
-  const std::string spec = "(2I5,1P," + std::to_string(n) + "E12.4)";
+  const std::string spec = "(2I5,1P," + std::to_string(n) + "E16.8)";
   for (i32 l = 2; l <= LA; ++l)
     for (i32 k = 1; k <= KC; ++k) {
       Fmt f(spec);

@@ -29,7 +29,9 @@ struct Group {
 void macroalgae(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 a = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
-    if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, "MACROALGAE", l, 1);
+    if (!(a < 1.0f))
+      wq_check_half_step_rate(a, "MACROALGAE", l, 1,
+                              {WQCELLA1(l), WQRATE1(l), WQKIN05(l), WQSETLSCAL * WQCELL(l)});
     WQCSUM(l, MACALGIDX) = f32(wqmass::macroalgae_step(l));
   }
 }
@@ -44,7 +46,8 @@ void algae(const CellBlock& b, i32 k) {
     const i32 n = g.n;
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 a = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
-      if (!(a < 1.0f)) wq_check_half_step_rate(std::isnan(a) ? 1.0f : a, g.name, l, k);
+      if (!(a < 1.0f))
+        wq_check_half_step_rate(a, g.name, l, k, {g.grow(l), g.met(l), g.pred(l), g.settle(l, 1)});
     }
     wqmass::balance(
         b, k, n, [&](i32 l, auto) { return f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)); },

@@ -11,8 +11,8 @@ namespace {
 
 // A half-step net growth rate D of 1 or more makes the implicit factor 1/(1 - D) infinite or
 // negative: the run stops and asks for a shorter step; one that is not a number stops it too.
-void check(f32 d, const char* group, i32 l, i32 k) {
-  if (!(d < 1.0f)) wq_check_half_step_rate(d, group, l, k, "D");
+void check(f32 d, const char* group, i32 l, i32 k, const WqGrowthParts& parts) {
+  if (!(d < 1.0f)) wq_check_half_step_rate(d, group, l, k, parts, "D");
 }
 
 struct Group {
@@ -30,7 +30,7 @@ struct Group {
 void macroalgae(const CellBlock& b) {
   for (i32 l = b.first; l <= b.last; ++l) {
     const f32 d = (WQCELLA1(l) - WQRATE1(l) - WQKIN05(l) - WQSETLSCAL * WQCELL(l)) * DTWQHALF;
-    check(d, "MACROALGAE", l, 1);
+    check(d, "MACROALGAE", l, 1, {WQCELLA1(l), WQRATE1(l), WQKIN05(l), WQSETLSCAL * WQCELL(l)});
     WQCONCOLD(l, 1, MACALGIDX) = f32(wqmass::macroalgae_step(l));
   }
 }
@@ -46,7 +46,7 @@ void algae(const CellBlock& b, i32 k) {
     }
     for (i32 l = b.first; l <= b.last; ++l) {
       const f32 d = (g.grow(l) - g.met(l) - g.pred(l) - g.settle(l, 1)) * DTWQHALF;
-      check(d, g.name, l, k);
+      check(d, g.name, l, k, {g.grow(l), g.met(l), g.pred(l), g.settle(l, 1)});
     }
     advance(
         b, k, g.n, [&](i32 l) { return f64(g.grow(l)) - f64(g.met(l)) - f64(g.pred(l)); }, no_input,

@@ -133,6 +133,8 @@ void read_lxly() {
            std::to_string(DXDYOPT) + " (DXDYOPT OF CARD C9)");
     if (s == ReadStatus::ERROR || r.taken() != 4)
       stop("READ ERROR IN RECORD " + std::to_string(m) + " (I, J, X, Y)");
+    if (const std::string note = r.taken_comma_note(); !note.empty())
+      stop("RECORD " + std::to_string(m) + " (I, J, X, Y): " + note);
     if (i < 1 || i > IC || j < 1 || j > JC || LIJ(i, j) < 2 || LIJ(i, j) > LA)
       stop("(I,J) = (" + std::to_string(i) + "," + std::to_string(j) +
            ") IS NOT A WATER CELL OF THE GRID");

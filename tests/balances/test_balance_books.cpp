@@ -18,11 +18,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "balances/balance_files.hpp"
 #include "balances/balance_fixture.hpp"
 #include "hydro/example_run.hpp"
+#include "transport/season_harness.hpp"
 
 namespace kova {
 namespace {
@@ -49,6 +51,17 @@ std::string tide(int hours) {
   return t;
 }
 
+// The balance on (card C2 value 9), and on the three-level loop the budgets (C22 value 11).
+void books_on(ExampleProject& p, bool three_level) {
+  if (three_level) {
+    ASSERT_TRUE(
+        p.change("       1    1    1     0     0     0      0      0      0      0      0",
+                 "       1    1    1     0     0     0      0      0      0      0      1"));
+  }
+  ASSERT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
+                       "       0      0     0 0   0   0      0   -1   1 0    0"));
+}
+
 // The channel with the balance on, `days` days of 2880 steps in intervals of `navgint` steps,
 // on the three-level loop (with a correction pass every 8 steps and the budgets) or the
 // two-level loop.
@@ -56,12 +69,8 @@ void channel(ExampleProject& p, bool three_level, int days, int navgint) {
   if (three_level) {
     ASSERT_TRUE(p.change("        0     0     0           1          0",
                          "        0     0     0           0          0"));
-    ASSERT_TRUE(
-        p.change("       1    1    1     0     0     0      0      0      0      0      0",
-                 "       1    1    1     0     0     0      0      0      0      0      1"));
   }
-  ASSERT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
-                       "       0      0     0 0   0   0      0   -1   1 0    0"));
+  books_on(p, three_level);
   ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
                        "      " + std::to_string(days) + "   2880      0    0  0    " +
                            (three_level ? "8" : "0") + "  0  0 " + std::to_string(navgint) +
@@ -129,15 +138,16 @@ TEST_P(BalanceBooksEveryStep, ThreeLevelRowsChainThroughTheCorrectionSteps) {
 INSTANTIATE_TEST_SUITE_P(Periods, BalanceBooksEveryStep, ::testing::Values(1, 3));
 
 // The error of the row two lines under each heading against what its domain holds at the end:
-// the column of the error and of the end.
+// the column of the error and of the end, within `bound` of the end.
 void expect_close(const std::string& what, const std::vector<std::vector<double>>& err,
-                  std::size_t e, const std::vector<std::vector<double>>& end, std::size_t h) {
+                  std::size_t e, const std::vector<std::vector<double>>& end, std::size_t h,
+                  double bound = 1e-6) {
   ASSERT_EQ(err.size(), end.size()) << what;
   for (std::size_t k = 0; k < err.size(); ++k) {
     ASSERT_GT(err[k].size(), e) << what;
     ASSERT_GT(end[k].size(), h) << what;
     EXPECT_GT(std::fabs(end[k][h]), 0.0) << what << ", row " << k + 1;
-    EXPECT_LE(std::fabs(err[k][e]), 1e-6 * std::fabs(end[k][h])) << what << ", row " << k + 1;
+    EXPECT_LE(std::fabs(err[k][e]), bound * std::fabs(end[k][h])) << what << ", row " << k + 1;
   }
 }
 
@@ -169,6 +179,17 @@ TEST_P(BalanceDailyRows, CloseOverTwoDaysAsTheStepsDoOnEitherLoop) {
     ASSERT_EQ(end.size(), 2u);
     expect_budget_rows_chain("BUDGET2.OUT", one[4], 2880, 2);
     expect_budget_rows_chain("BUDGET3.OUT", one[5], 2880, 2);
+    // The sediment of water column and bed against what left through the open end: the leapfrog
+    // step after each sediment step carried out the level from before it, with the settling of
+    // eight steps not yet taken out, and the booked outflow erred by 1.7e-3 until the
+    // correction pass that replaces that level was booked for the sediment too.
+    const auto sed = testing::budget_rows(one[3]);
+    ASSERT_EQ(sed.size(), 2u);
+    for (const auto& r : sed) {
+      ASSERT_GE(r.size(), 9u);
+      EXPECT_GT(r[4], 1e6) << "the tide carries sediment out";
+      EXPECT_LE(std::fabs(r[8]), 1e-6 * r[4]) << "step " << r[0] << ": SEDERR against SEDOUT";
+    }
   } else {
     // A row a day and one of the two steps the loop runs past the second day.
     ASSERT_EQ(end.size(), 3u);
@@ -198,6 +219,66 @@ TEST_P(BalanceDailyRows, CloseOverTwoDaysAsTheStepsDoOnEitherLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, BalanceDailyRows, ::testing::Bool());
+
+// The closed channel of the season runs (no open side, river, bank erosion or dye decay; salt and
+// dye from their fields, a wind along it), a day in one row on either loop with the bed fixed
+// and moving: nothing leaves it, so every row books only what the step changed that no flow
+// carried (on the three-level loop the correction pass, the sediment step's levels and the
+// bed's motion, on the two-level loop the bed's change), and closes to the rounding of the
+// double sums. A day's salt row of the three-level loop erred 1.5e-7 of the salt, its dye
+// 3e-7 (3.8e-6 a day later in the month with the bed moving); the two-level loop's water and
+// bed together 2.2e-6 with the bed fixed, which took in what it deposited unbooked.
+class BalanceClosedChannel : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(BalanceClosedChannel, EveryRowClosesToTheRoundingOfItsSums) {
+  const auto [three_level, moving] = GetParam();
+  SCOPED_TRACE(std::string(three_level ? "three-level" : "two-level") +
+               (moving ? ", bed moving" : ", bed fixed"));
+  using namespace testing::seasons;
+  ExampleProject p("sediment-channel");
+  make_channel(
+      p, Case{"", "", moving ? Set::MovingBed : Set::Channel, three_level ? 0 : 1, 1, false}, 1);
+  books_on(p, three_level);
+  ASSERT_TRUE(p.change("  0  0    1       1       0", "  0  0 2880       1       0"));
+  testing::expect_ran(p.run(1));
+  constexpr double kRound = 1e-9;
+  const std::string bal = output(p, three_level ? "BAL.OUT" : "BAL2T.OUT");
+  const auto err = rows_under(bal, " VOLUME ERR"), end = rows_under(bal, " FINAL VOLUME");
+  ASSERT_EQ(end.size(), three_level ? 1u : 2u);
+  for (std::size_t q : {0, 1, 2}) expect_close("water, salt, dye", err, q, end, q, kRound);
+  if (three_level) {
+    for (const char* f : {"BALE.OUT", "BALO.OUT"}) {
+      const std::string t = output(p, f);
+      const auto e = rows_under(t, " VOLUME ERR"), h = rows_under(t, " FINAL VOLUME");
+      ASSERT_EQ(h.size(), 1u) << f;
+      for (std::size_t q : {0, 1, 2}) expect_close(f, e, q, h, q, kRound);
+    }
+    // N BEG IN OUT BMO END ERR; the sediment N BSEDBEG SSEDBEG SEDIN SEDOUT SEDBMO BSEDEND
+    // SSEDEND SEDERR.
+    for (const char* f : {"BUDGET2.OUT", "BUDGET3.OUT"}) {
+      const auto rows = testing::budget_rows(output(p, f));
+      ASSERT_EQ(rows.size(), 1u) << f;
+      EXPECT_LE(std::fabs(rows[0][6]), kRound * rows[0][5]) << f;
+    }
+    const auto sed = testing::budget_rows(output(p, "BUDGET.OUT"));
+    ASSERT_EQ(sed.size(), 1u);
+    EXPECT_LE(std::fabs(sed[0][8]), kRound * (sed[0][6] + sed[0][7])) << "BUDGET.OUT";
+  } else {
+    // Water and bed together, and each class in water and bed together.
+    const auto total = rows_under(bal, "       VOLBEG2T");
+    expect_close("water and bed", total, 4, total, 3, kRound);
+    for (const char* head : {"  NSED SEDBEG2T", "  NSND SNDBEG2T", "   NT  TOXBEG2T"}) {
+      const auto c = rows_under(bal, head);
+      ASSERT_EQ(c.size(), 6u) << head;
+      std::vector<std::vector<double>> both;
+      for (std::size_t k = 0; k < c.size(); k += 3) both.push_back(c[k]);
+      expect_close(head, both, 5, both, 4, kRound);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopsAndBeds, BalanceClosedChannel,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 using testing::BalanceFixture;
 using BalanceSums = BalanceFixture;

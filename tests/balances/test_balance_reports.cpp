@@ -317,6 +317,7 @@ TEST_F(BalanceReports, BudgetHeadersAndLinesAsWritten) {
       "                VOLMBEG AND VOLMEND HOLD THEIR WATER, VOLMIN WHAT THEIR SOURCES BRING, "
       "VOLMOUT\n"
       "                WHAT CROSSES THEIR FACES WITH THE ELEVATION OPEN-BOUNDARY CELLS\n"
+      "      COLUMNS = VOLMBMO HOLDS VOLMBEG+VOLMIN-VOLMOUT\n"
       "\n"
       " "
       "       N         VOLMBEG        VOLMIN         VOLMOUT"
@@ -340,6 +341,8 @@ TEST_F(BalanceReports, BudgetHeadersAndLinesAsWritten) {
       "C50):\n"
       "                 SMASSBEG AND SMASSEND HOLD THEIR SALT, SMASSOUT WHAT CROSSES THEIR FACES "
       "WITH THOSE CELLS\n"
+      "      COLUMNS  = SALT [PSU M3]: SMASSBMO HOLDS SMASSBEG+SMASSIN-SMASSOUT, SMASSERR "
+      "SMASSEND-SMASSBMO\n"
       "\n"
       " "
       "       N        SMASSBEG       SMASSIN        SMASSOUT"
@@ -353,7 +356,7 @@ TEST_F(BalanceReports, BudgetHeadersAndLinesAsWritten) {
   BUDGET1();
   BUD5COUNT = 10;
   BUDGET5();
-  EXPECT_EQ(lines_of(read("#output/BUDGET2.OUT")).size(), 19u);
+  EXPECT_EQ(lines_of(read("#output/BUDGET2.OUT")).size(), 20u);
 }
 
 }  // namespace

@@ -251,10 +251,11 @@ TEST_F(BalanceStages, SedimentMovedFromTheBedClosesWithTheBedChange) {
   SEDB(l, 1, 1) -= m / kArea;
   for (i32 k = 1; k <= KC; ++k) SED(l, k, 1) += m / (kArea * HP(l));
   SEDFLUXK(l, 0, 1) = m / (kArea * SEDSTEPACC);
-  SEDMORPHA(l) = 0.01f;
-  BAL2T3B(1);
-  EXPECT_FLOAT_EQ(WVOLOUT, -SEDSTEPACC * 0.01f);
-  EXPECT_FLOAT_EQ(BVOLOUT, SEDSTEPACC * 0.01f);
+  // The moving bed gave the water column the volume it lost.
+  const f64 v = SEDSTEPACC * 0.01;
+  BAL2T3B(1, BedChange{v, -v});
+  EXPECT_FLOAT_EQ(WVOLOUT, -v);
+  EXPECT_FLOAT_EQ(BVOLOUT, v);
   EXPECT_EQ(VOLOUT, 0.0f);
   BAL5COUNT = NAVGINT - 1;
   BAL2T5();
@@ -327,7 +328,7 @@ TEST_F(BalanceStages, BankPairAndMaskedCellExchangeCloseTheWaterAndBedParts) {
       for (i32 k = 1; k <= KC; ++k) SED(lm, k, 1) += me / (kArea * HP(lm));
       SEDFLUXK(lm, 0, 1) = me / (kArea * h);
     }
-    BAL2T3B(1);
+    BAL2T3B(1, BedChange{});
     BAL5COUNT = NAVGINT - 1;
     BAL2T5();
     const f32 tol = 1e-6f * SEDEND2T(1);

@@ -28,6 +28,14 @@ class ReaderValuesLeft : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     ASSERT_TRUE(in.open(path));
   }
+  // The first read of the text with the given number of reals taken from it.
+  ListRead read_taking(InputFile& in, const std::string& text, int asked) {
+    open(in, text);
+    ListRead r = in.read();
+    f32 v = 0.0f;
+    for (int k = 0; k < asked; ++k) r >> v;
+    return r;
+  }
   fs::path dir_;
 };
 
@@ -56,10 +64,7 @@ TEST_F(ReaderValuesLeft, CountsTheNumbersBeforeANoteOrASlash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     InputFile in;
-    open(in, c.text);
-    ListRead r = in.read();
-    f32 v = 0.0f;
-    for (int k = 0; k < c.asked; ++k) r >> v;
+    ListRead r = read_taking(in, c.text, c.asked);
     ASSERT_EQ(r.status(), ReadStatus::OK);
     EXPECT_EQ(r.values_left(), c.left);
   }
@@ -96,6 +101,69 @@ TEST_F(ReaderValuesLeft, TheColumnOfEachValueTaken) {
   }
   r >> s;
   EXPECT_EQ(r.last_column(), 15u);
+}
+
+// A reader that takes the leading values of a record and leaves the rest of its line: a decimal
+// comma among the values it took is named (in a line written with blanks between its values),
+// one in the columns it leaves is not, nor a comma that separates values; the values asked
+// count the empty ones, so a note of values left counts the record's layout.
+TEST_F(ReaderValuesLeft, ADecimalCommaAmongTheValuesTakenIsNamed) {
+  const struct {
+    const char* text;
+    int asked;
+    const char* note;  // empty: none
+  } cases[] = {
+      {"1 1 50,0 50.0 1.0\n", 4, "'50,0' READS AS TWO VALUES, 50 AND 0: A COMMA SEPARATES VALUES"},
+      {"1 1 50.0 50.0 1,5\n", 4, ""},  // in a column the reader leaves
+      {"1 1 50.0 50,5\n", 4, "'50,5' READS AS TWO VALUES, 50 AND 5"},
+      {"1 1 50.0 -0,5 2\n", 4, "(-0.5)"},
+      {"1 1 1.5,2 3\n", 4, ""},  // a point already: two values
+      // Commas as the separators of the line: values, not decimals.
+      {"3,2\n", 2, ""},
+      {"2,2,50.0,50.0 1.0\n", 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    InputFile in;
+    ListRead r = read_taking(in, c.text, c.asked);
+    ASSERT_EQ(r.status(), ReadStatus::OK);
+    const std::string note = r.taken_comma_note();
+    if (std::string(c.note).empty())
+      EXPECT_EQ(note, "");
+    else
+      EXPECT_NE(note.find(c.note), std::string::npos) << note;
+  }
+  InputFile in;
+  open(in, "1,,3 4\n");
+  ListRead r = in.read();
+  f32 a = 0.0f, b = 0.0f, c = 0.0f;
+  r >> a >> b >> c;
+  ASSERT_EQ(r.status(), ReadStatus::OK);
+  EXPECT_EQ(r.taken(), 2);
+  EXPECT_EQ(r.asked(), 3);
+  EXPECT_NE(r.values_left_note(static_cast<std::size_t>(r.asked()))
+                .find("THE RECORD HOLDS 4 VALUES, 1 MORE THAN THE 3 IT TAKES: '4'"),
+            std::string::npos);
+}
+
+// Lines that end in a carriage return alone make the whole file one line: the reader names them
+// at the first line, where a file with LF or CRLF ends reads on.
+TEST_F(ReaderValuesLeft, LineEndsOfACarriageReturnAloneAreNamed) {
+  InputFile ok;
+  open(ok, "1 2\r\n3 4\r\n");
+  std::string line;
+  ASSERT_TRUE(ok.next_line(line));
+  EXPECT_EQ(line, "1 2");
+  InputFile cr;
+  open(cr, "C TITLE\r1 2\r3 4\r");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        std::string l;
+        cr.next_line(l);
+      },
+      ::testing::ExitedWithCode(1),
+      "INPUT FILE DATA.INP: ITS LINES END IN A CARRIAGE RETURN ALONE");
 }
 
 TEST(DecimalComma, DigitsACommaAndADigitWithNoBlankBetween) {

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +110,25 @@ inline std::string twin_of(const std::string& snapshot) {
     last = last == '9' ? '8' : static_cast<char>(last + 1);
   }
   return out;
+}
+
+// text with every real of eight decimals and an exponent (1P,E16.8, as the water-quality restart
+// files give them) in the form of that many decimals, right-aligned in the columns of the real it
+// replaces: the file as an earlier writer of fewer digits gave it.
+inline std::string in_older_form(const std::string& text, int decimals) {
+  static const std::regex real("-?[0-9]\\.[0-9]{8}E[-+][0-9]{2}");
+  std::string out;
+  std::size_t from = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), real); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*E", static_cast<int>(m.length()), decimals,
+                  std::strtod(m.str().c_str(), nullptr));
+    out += text.substr(from, static_cast<std::size_t>(m.position()) - from) + buf;
+    from = static_cast<std::size_t>(m.position() + m.length());
+  }
+  return out + text.substr(from);
 }
 
 // ---- Comparisons.

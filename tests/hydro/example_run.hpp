@@ -216,6 +216,16 @@ class ExampleProject {
   TempDir dir_;
 };
 
+// The number that follows the words in the text, or NaN.
+inline double number_after(const std::string& text, const std::string& words) {
+  const std::size_t at = text.find(words);
+  if (at == std::string::npos) return std::nan("");
+  std::istringstream s(text.substr(at + words.size()));
+  double x = std::nan("");
+  s >> x;
+  return x;
+}
+
 // The run ended normally and recorded its steps.
 inline void expect_ran(const ExampleRun& r) {
   ASSERT_FALSE(r.run.timed_out);

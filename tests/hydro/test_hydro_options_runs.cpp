@@ -6,9 +6,10 @@
 //   value 7 = 1 is the variant -1 of value 5, and value 5 = 98 the dry-cell test, on both loops:
 //   the surface moves, cells dry, water and salt are kept;
 // - at its depth with horizontal momentum diffusion (card C5 value 2 = 1) of 10 m2/s and the
-//   Smagorinsky term 0.5 (card C12 values 1 and 2): three days on both loops; a viscosity beyond
-//   the explicit limit of the step stops the run before its first step naming card C12 and the
-//   limit, one near it is told once;
+//   Smagorinsky term 0.5 (card C12 values 1 and 2): three days on both loops; and the shipped
+//   channel (open west end, tide) with a uniform viscosity: beyond the explicit limit of the
+//   step the run stops before its first step naming card C12 and the limit, near it the run is
+//   told once and runs its day, on both loops;
 // and the stops of the elevation solvers: a tide of 100 m and a bed 21 m above its neighbours
 // name the cell, the step of card C7 value 2 and the input near the cell, in the log's last
 // line. Also the start-up ramp of card C7 values 3 and 4 on windows that end beyond a 32-bit
@@ -33,6 +34,7 @@ namespace {
 
 using testing::ExampleProject;
 using testing::ExampleRun;
+using testing::number_after;
 
 // ---- The closed channel.
 
@@ -153,7 +155,7 @@ const char* const kDiffusionOn = "     0    1    0    0      1  0  0   0    0   
 
 std::string viscosity_row(double background, double smagorinsky) {
   char row[120];
-  std::snprintf(row, sizeof row, "    %g.  %g 1E-3 1E-4 1E-6 1E-8 0. 0.  1.", background,
+  std::snprintf(row, sizeof row, "    %.4f  %g 1E-3 1E-4 1E-6 1E-8 0. 0.  1.", background,
                 smagorinsky);
   return row;
 }
@@ -188,16 +190,6 @@ TEST(ViscousChannel, TenSquareMetresAndTheSmagorinskyTermRunThreeDaysOnBothLoops
   }
 }
 
-// The number that follows the words in the text, or NaN.
-double number_after(const std::string& text, const std::string& words) {
-  const std::size_t at = text.find(words);
-  if (at == std::string::npos) return std::nan("");
-  std::istringstream s(text.substr(at + words.size()));
-  double x = std::nan("");
-  s >> x;
-  return x;
-}
-
 // The last line of the text that holds more than blanks.
 std::string last_line(const std::string& text) {
   std::string last;
@@ -207,47 +199,92 @@ std::string last_line(const std::string& text) {
   return last;
 }
 
-// A viscosity beyond the limit stops the run before its first step; one near it is told once.
-// The limit at the U face of a cell of the channel's south row, from the coefficients of the
-// diffusion terms: two normal-stress conductances dy h A / dx, each on two velocities, and the
-// corner shear of the north corner, whose v part takes two velocities at 4 / (2 dx), over the
-// face's momentum dx dy h; a forward step tau is stable while tau / 2 times that sum is at most
-// 1: A = 2 dx dy / (tau (8 dy / dx + 2)).
-TEST(ViscousChannel, AViscosityBeyondTheLimitOfTheStepStopsBeforeTheFirstStep) {
-  struct Case {
-    int loop;
-    double background;
-    bool stops;
+// The sediment channel as shipped (a tide at the open west end, 16 x 2 cells of 100 m x 50 m,
+// 30 s) with the diffusion on and a uniform viscosity: the largest rate of the diffusion in a
+// channel two cells wide is about 8 A / dx2, a limit of about dx2 / (4 tau), 84 m2/s on the
+// two-level loop. A viscosity beyond the limit stops the run before its first step, naming card
+// C12 and the limit, before any Courant line; one near it is told once and runs its day: 80 on
+// the two-level loop (82 ran before the check came in, 83 blew up: the salt wedge's pressure
+// gradient takes the rest), and on the three-level loop with a two-level step every 8 steps
+// (card C7 value 6) and without the density's pressure gradient (card C46 value 1 = 0), which
+// takes 11 % of the margin there, 0.97 of the limit its stop names for its leapfrog step of
+// 2 DT.
+TEST(ViscousChannel, TheSedimentChannelRunsUpToTheLimitOfTheDiffusionAndStopsBeyondIt) {
+  struct Run {
+    ExampleRun r;
+    std::string log;
   };
-  const double dx = 100.0, dy = 50.0;
-  for (const Case& c : {Case{0, 30, true}, Case{1, 60, true}, Case{0, 25, false}}) {
-    SCOPED_TRACE(std::string(loop_name(c.loop)) + " " + std::to_string(c.background));
+  const auto run = [](int loop, double viscosity) {
     ExampleProject p("sediment-channel");
-    make_channel(p, Channel{c.loop, 1, false, kDiffusionOn, viscosity_row(c.background, 0)});
-    const ExampleRun r = p.run(1);
-    const std::string log = run_log(p);
-    const double tau = c.loop == 0 ? 60.0 : 30.0;
-    const double limit = 2.0 * dx * dy / (tau * (8.0 * dy / dx + 2.0));
-    EXPECT_NEAR(number_after(log, "THE LIMIT THERE IS"), limit, 1e-3 * limit) << log;
-    EXPECT_NE(log.find("CARD C12 VALUE 1 (HVISC0) ="), std::string::npos);
-    EXPECT_NE(log.find("BEFORE THE FIRST STEP"), std::string::npos);
-    if (c.stops) {
-      ASSERT_TRUE(r.run.exited);
-      EXPECT_NE(r.run.code, 0);
-      EXPECT_TRUE(r.steps.empty()) << "the run took a step";
-      EXPECT_NE(last_line(log).find(
-                    "LOWER THEM, OR SHORTEN THE STEP (MORE STEPS PER PERIOD, CARD C7 VALUE 2)"),
-                std::string::npos)
-          << last_line(log);
-    } else {
-      testing::expect_ran(r);
-      std::size_t told = 0;
-      for (std::size_t at = log.find("CALHDMF:"); at != std::string::npos;
-           at = log.find("CALHDMF:", at + 1))
-        ++told;
-      EXPECT_EQ(told, 1u);
-      EXPECT_NE(log.find("THE RUN GOES ON"), std::string::npos);
+    EXPECT_TRUE(p.change(kPhysicsRow, kDiffusionOn));
+    EXPECT_TRUE(p.change(kViscosityRow, viscosity_row(viscosity, 0)));
+    if (loop == 0) {
+      EXPECT_TRUE(p.change(
+          "        1.0      20.0    0.0      0      0      1.2E-6    0     2     0     0",
+          "        0.0      20.0    0.0      0      0      1.2E-6    0     2     0     0"));
+      EXPECT_TRUE(p.change(kLoopRow, "        0     0     0           0          0"));
+      EXPECT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                           "      1   2880      0    0  0    8  0  0    1       1       0"));
     }
+    Run out{p.run(1), ""};
+    out.log = run_log(p);
+    return out;
+  };
+  const auto stopped = [](const Run& x) {
+    ASSERT_TRUE(x.r.run.exited);
+    EXPECT_NE(x.r.run.code, 0);
+    EXPECT_TRUE(x.r.steps.empty()) << "the run took a step";
+    EXPECT_NE(x.log.find("CARD C12 VALUE 1 (HVISC0) ="), std::string::npos);
+    EXPECT_NE(x.log.find("BEFORE THE FIRST STEP"), std::string::npos);
+    EXPECT_EQ(x.log.find("COURANT"), std::string::npos) << "a Courant line before the stop";
+    EXPECT_NE(last_line(x.log).find(
+                  "LOWER THEM, OR SHORTEN THE STEP (MORE STEPS PER PERIOD, CARD C7 VALUE 2)"),
+              std::string::npos)
+        << last_line(x.log);
+  };
+  const auto ran = [](const Run& x, bool told) {
+    testing::expect_ran(x.r);
+    EXPECT_GE(x.r.steps.back().n, 2880);
+    double speed = 0.0;
+    for (const testing::ExampleStep& s : x.r.steps) speed = std::max(speed, s.max_speed);
+    EXPECT_LT(speed, 1.0);
+    EXPECT_EQ(x.log.find("COURANT"), std::string::npos);
+    std::size_t notes = 0;
+    for (std::size_t at = x.log.find("CALHDMF:"); at != std::string::npos;
+         at = x.log.find("CALHDMF:", at + 1))
+      ++notes;
+    EXPECT_EQ(notes, told ? 1u : 0u) << x.log;
+    if (told) {
+      EXPECT_NE(x.log.find("THE RUN GOES ON"), std::string::npos);
+    }
+  };
+  {
+    SCOPED_TRACE("two-level, 90 m2/s");
+    const Run x = run(1, 90);
+    stopped(x);
+    const double limit = number_after(x.log, "THE LIMIT THERE IS");
+    std::printf("| two-level loop | limit %.2f m2/s |\n", limit);
+    EXPECT_GT(limit, 83.0);
+    EXPECT_LT(limit, 85.0);
+    EXPECT_NE(x.log.find("OVER THE STEP OF    30.00 S (DT)"), std::string::npos) << x.log;
+  }
+  {
+    SCOPED_TRACE("two-level, 80 m2/s");
+    ran(run(1, 80), true);
+  }
+  {
+    SCOPED_TRACE("three-level, 60 m2/s");
+    const Run x = run(0, 60);
+    stopped(x);
+    EXPECT_NE(x.log.find("OVER THE STEP OF    60.00 S (2 DT, THE LEAPFROG STEP)"),
+              std::string::npos)
+        << x.log;
+    const double limit = number_after(x.log, "THE LIMIT THERE IS");
+    std::printf("| three-level loop | limit %.2f m2/s |\n", limit);
+    EXPECT_GT(limit, 41.5);
+    EXPECT_LT(limit, 42.5);
+    SCOPED_TRACE("three-level, 0.97 of the limit");
+    ran(run(0, std::floor(0.97 * limit * 100.0) / 100.0), true);
   }
 }
 
@@ -274,38 +311,64 @@ TEST(HydroOptionThreads, OneFourAndEightThreadsGiveBitIdenticalStates) {
 
 // ---- Stops of the elevation solvers.
 
+// A cell that runs dry with the drying off (card C5 value 5 = 0) stops the step the same way;
+// the stop adds the cell's depth against the dry depth and names the drying switch: the flat
+// that dries, the bed raised above the water and the ebb of the 100 m tide on the three-level
+// channel; the two-level sediment channel has its drying on and is not told to switch it on.
 TEST(ElevationSolverStop, NamesTheCellTheStepAndTheInputInTheLogsLastLine) {
-  struct Case {
-    const char* what;
-    const char* project;
+  struct Edit {
     const char* file;
     const char* from;
     const char* to;
-    bool three_level;
-    const char* routine;
   };
+  struct Case {
+    const char* what;
+    const char* project;
+    std::vector<Edit> edits;
+    const char* routine;
+    bool dries;  // the stop names the drying switch
+  };
+  const Edit three_level_flat[] = {
+      {"KOVA.INP", kLoopRow, "        0     0     0           0          0"},
+      {"KOVA.INP", "      1   3000      0    0  0    0", "      1   3000      0    0  0    8"}};
+  const Edit drying_off = {"KOVA.INP", "     0    0    0    0      1  0  0   0    0    0   0     0",
+                           "     0    0    0    0      0  0  0   0    0    0   0     0"};
   const Case cases[] = {
       // Its salt and dye have Courant numbers above 1 before the stop.
-      {"a tide of 100 m", "sediment-channel", "PSER.INP", "  0  27  3600.  0.  1.    0.    0.",
-       "  0  27  3600.  0.  333.    0.    0.", false, "CALPUV2C"},
-      {"a tide of 100 m, three-level", "tidal-channel", "KOVA.INP", "     1  'M2'   0.5   0.0",
-       "     1  'M2'   100.0   0.0", true, "CALPUV9"},
-      {"a bed 21 m above its neighbours", "lake-at-rest", "DXDY.INP",
-       "  5  2    100.0   100.0   7.000000  -7.000000  0.0000",
-       "  5  2    100.0   100.0   7.000000  14.000000  0.0000", false, "CALPUV2C"},
+      {"a tide of 100 m",
+       "sediment-channel",
+       {{"PSER.INP", "  0  27  3600.  0.  1.    0.    0.", "  0  27  3600.  0.  333.    0.    0."}},
+       "CALPUV2C",
+       false},
+      {"a tide of 100 m, three-level",
+       "tidal-channel",
+       {{"KOVA.INP", "     1  'M2'   0.5   0.0", "     1  'M2'   100.0   0.0"},
+        {"KOVA.INP", kLoopRow, "        0     0     0           0          0"},
+        {"KOVA.INP", "      1   8640      0    0  0    0", "      1  17280      0    0  0    8"}},
+       "CALPUV9",
+       true},
+      {"a bed 21 m above its neighbours",
+       "lake-at-rest",
+       {{"DXDY.INP", "  5  2    100.0   100.0   7.000000  -7.000000  0.0000",
+         "  5  2    100.0   100.0   7.000000  14.000000  0.0000"}},
+       "CALPUV2C",
+       true},
+      {"a flat that dries with the drying off", "tidal-flat", {drying_off}, "CALPUV2C", true},
+      {"a flat that dries with the drying off, three-level",
+       "tidal-flat",
+       {drying_off, three_level_flat[0], three_level_flat[1]},
+       "CALPUV9",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExampleProject p(c.project);
-    const std::string file = p.dir() / c.file;
-    std::string text = testing::read_file(file);
-    ASSERT_NE(text.find(c.from), std::string::npos);
-    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
-    testing::write_file(file, text);
-    if (c.three_level) {
-      ASSERT_TRUE(p.change(kLoopRow, "        0     0     0           0          0"));
-      ASSERT_TRUE(
-          p.change("      1   8640      0    0  0    0", "      1  17280      0    0  0    8"));
+    for (const Edit& e : c.edits) {
+      const std::string file = p.dir() / e.file;
+      std::string text = testing::read_file(file);
+      ASSERT_NE(text.find(e.from), std::string::npos) << e.from;
+      text.replace(text.find(e.from), std::string(e.from).size(), e.to);
+      testing::write_file(file, text);
     }
     const ExampleRun r = p.run(1);
     ASSERT_TRUE(r.run.exited);
@@ -322,6 +385,10 @@ TEST(ElevationSolverStop, NamesTheCellTheStepAndTheInputInTheLogsLastLine) {
     for (const char* words : {"AT STEP N =", "CARD C7 VALUE 2", "THE INPUT NEAR THAT CELL",
                               "DXDY.INP", "OPEN-BOUNDARY LEVEL"})
       EXPECT_NE(last.find(words), std::string::npos) << words << " in " << last;
+    const std::string dry =
+        "THE CELL IS SHALLOWER THAN THE DRY DEPTH  5.0000E-02 M OF CARD C11 VALUE 10 AND WETTING "
+        "AND DRYING IS OFF (CARD C5 VALUE 5 = 0): A CELL THAT RUNS DRY NEEDS IT ON";
+    EXPECT_EQ(last.find(dry) != std::string::npos, c.dries) << last;
   }
 }
 

@@ -37,18 +37,7 @@ class SideProject {
   RunResult run() const { return run_kova(dir_, 300.0); }
   // The files of the project folder outside #output, each with its size.
   std::map<std::string, std::uintmax_t> project_files() const {
-    std::map<std::string, std::uintmax_t> files;
-    const std::filesystem::path root(dir_.path());
-    for (auto it = std::filesystem::recursive_directory_iterator(root);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-      const std::string rel = std::filesystem::relative(it->path(), root).string();
-      if (rel.rfind("#output", 0) == 0) {
-        if (it->is_directory()) it.disable_recursion_pending();
-        continue;
-      }
-      files[rel] = it->is_regular_file() ? it->file_size() : 0;
-    }
-    return files;
+    return testing::project_files(dir_.path());
   }
   // Every file of #output with its text; the figures of the timing lines of KOVALOG.OUT and
   // the clock of TIME.LOG taken out, as they change from run to run.

@@ -33,18 +33,7 @@ class Project {
   std::string path(const std::string& name) const { return dir_ / name; }
   // The files below the folder (outside #output when outputs is false, else in it) by size.
   std::map<std::string, std::uintmax_t> files(bool outputs) const {
-    std::map<std::string, std::uintmax_t> found;
-    const std::filesystem::path root(dir_.path());
-    for (auto it = std::filesystem::recursive_directory_iterator(root);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-      const std::string rel = std::filesystem::relative(it->path(), root).string();
-      if ((rel.rfind("#output", 0) == 0) != outputs) {
-        if (it->is_directory()) it.disable_recursion_pending();
-        continue;
-      }
-      found[rel] = it->is_regular_file() ? it->file_size() : 0;
-    }
-    return found;
+    return testing::project_files(dir_.path(), outputs);
   }
 
  private:
@@ -131,6 +120,12 @@ TEST(CardRowsRefused, ValuesBeyondTheRowStopNamingCardLineAndCount) {
          "   10  5 26   24    0    1    24     0     0   0       0  0,5       0."}},
        {"THE CARD HOLDS 14 VALUES, 1 MORE THAN THE 13 OF CARD C9", "VALUE 12 IS WRITTEN '0,5'",
         "LINE 69 OF KOVA.INP", "ON CARD C9 OF KOVA.INP"}},
+      {"a fourth row of card C19, whose count (card C16 value 2) is 3",
+       "open-basin",
+       {{"KOVA.INP", "    2 4  0  0  1\n", "    2 4  0  0  1\n    2 5  0  0  1\n"}},
+       {"KOVA.INP: LINE 149 HOLDS DATA AFTER THE 3 ROWS OF CARD C19 AND BEFORE THE NEXT CARD'S "
+        "LABEL: A ROW BEYOND THE CARD'S COUNT",
+        "\n LINE 149 OF KOVA.INP:     2 5  0  0  1"}},
   });
 }
 
@@ -266,6 +261,10 @@ TEST(CardRowsValidVariants, NotesTabsLineEndsAndSplitRowsRunAsTheProjectDoes) {
          "C25  SAL   TEM   DYE   SFL\n     0.0   0.0\n     0.0   0.0   ! DYE, LARVAE\n"},
         {"KOVA.INP", "C11A MOMENTUM OPTIONS\n",
          "\n*  A NOTE BETWEEN CARDS\n\nC11A MOMENTUM OPTIONS\n"}},
+       false},
+      {"comment lines after the rows of a table, a row left under a count of 0",
+       {{"KOVA.INP", "    2 4  0  0  1\n", "    2 4  0  0  1\n* THE 3 WEST CELLS\n   ! END\n\n"},
+        {"KOVA.INP", "C20 I J SW NS NA NB T\n", "C20 I J SW NS NA NB T\n    9 3  0  0  0\n"}},
        false},
       {"CRLF line ends and a note on every value line of C11 and C19",
        {{"KOVA.INP", kC11, std::string(kC11) + " ! NOTE"},

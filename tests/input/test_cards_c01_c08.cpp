@@ -138,6 +138,9 @@ TEST_F(RunControlCards, DerivedSettingsTable) {
          EXPECT_EQ(WETDRY, 1);
          EXPECT_EQ(WETDRYNEG, 1);
        }},
+      {"HDIFFOPT 2 is the diffusion with the side-wall drag",
+       {{"5", "0 2 0 0 0 0 0 0 0 0 0 0"}},
+       [](const std::string&) { EXPECT_EQ(HDIFFOPT, 2); }},
       {"WETDRY 98 is the dry-cell test on either loop",
        {{"1A", "0 0 0 0 0"}, {"5", "0 0 0 0 98 0 0 0 0 0 0 0"}},
        [](const std::string&) {
@@ -232,6 +235,11 @@ TEST_F(RunControlCards, StopsNameTheCard) {
        "0 0 0 0 99 0 1 0 0 0 0 0",
        "VALUE 7 (C5OPT7) = 1 SELECTS THE WETTING AND DRYING OF VALUE 5 = -1, BUT VALUE 5 (WETDRY) "
        "IS 99: SET VALUE 5 TO 0, 1 OR -1, OR VALUE 7 TO 0\n ON CARD C5"},
+      {"C5 value 2 above 2", "5", "0 3 0 0 0 0 0 0 0 0 0 0",
+       "VALUE 2 (HDIFFOPT) = 3 IS NO HORIZONTAL MOMENTUM DIFFUSION OPTION: 0 OFF, 1 ON, 2 ON WITH "
+       "THE SIDE-WALL DRAG\n ON CARD C5"},
+      {"C5 value 2 below 0", "5", "0 -1 0 0 0 0 0 0 0 0 0 0",
+       "VALUE 2 (HDIFFOPT) = -1 IS NO HORIZONTAL MOMENTUM DIFFUSION OPTION"},
       {"C5 value 5 above 99", "5", "0 0 0 0 100 0 0 0 0 0 0 0",
        "VALUE 5 (WETDRY) = 100 IS NO WETTING-AND-DRYING OPTION: 0 OFF, 1 TO 98 THE DRY-CELL "
        "TEST, 99 THE ITERATIVE FACE TEST (TWO-LEVEL LOOP), A NEGATIVE VALUE THE SAME WITH THE "

@@ -164,6 +164,35 @@ TEST_F(GridCards, LayerFractionsSlightlyOffOneAreLogged) {
   }
 }
 
+// A layered run whose closure weight (C12 value 8) is 0 has no drag of its bed's roughness:
+// the log says so once; one layer, or a weight above 0, says nothing.
+TEST_F(GridCards, ZeroClosureWeightOfALayeredRunIsLogged) {
+  testing::size_state({});
+  struct Case {
+    const char* what;
+    const char* c9a;
+    const char* c10;
+    const char* c12;
+    bool warned;
+  };
+  const Case cases[] = {{"three layers, weight 0", "3 0 0 0. 0. 0", "1 0.25\n2 0.35\n3 0.40",
+                         "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 1.", true},
+                        {"three layers, weight 0.5", "3 0 0 0. 0. 0", "1 0.25\n2 0.35\n3 0.40",
+                         "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0.5 1.", false},
+                        {"one layer, weight 0", "1 0 0 0. 0. 0", "1 1.0",
+                         "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 1.", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kovalog().create();
+    read(grid_cards().set("9A", c.c9a).set("10", c.c10).set("12", c.c12));
+    EXPECT_EQ(count_in(log_text(),
+                       "WARNING: CARD C12 VALUE 8 (VVISCWT) = 0 WITH 3 LAYERS: THE "
+                       "BED HAS NO ROUGHNESS DRAG"),
+              c.warned ? 1 : 0)
+        << log_text();
+  }
+}
+
 TEST_F(GridCards, StopsNameTheCard) {
   struct Stop {
     const char* what;
@@ -191,6 +220,8 @@ TEST_F(GridCards, StopsNameTheCard) {
       {"no wall roughness with the wall drag", "12", "1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 0.",
        "VALUE 9: THE SIDE-WALL ROUGHNESS WALLRDIV = 0.0 MUST BE ABOVE 0 WITH THE WALL DRAG OF "
        "HDIFFOPT = 2 (CARD C5 VALUE 2)\n ON CARD C12"},
+      {"a negative horizontal viscosity", "12", "-1. 0.2 1E-3 1E-6 1E-6 1E-8 0. 0. 1.",
+       "VALUE 1 (THE HORIZONTAL EDDY VISCOSITY HVISC0) = -1.0 MUST NOT BE NEGATIVE\n ON CARD C12"},
   };
   HDIFFOPT = 2;
   testing::size_state({});
@@ -252,6 +283,10 @@ TEST_F(GridCards, TurbulenceSettingsThatNoLayeredRunCanUseStop) {
     for (const auto& [id, rows] : c.rows) cards.set(id, rows);
     EXPECT_EXIT(dying([&] { read(cards); }), ::testing::ExitedWithCode(1), literally(c.message));
   }
+  // No horizontal viscosity at all is a viscosity.
+  kovalog().create();
+  read(grid_cards().set("12", "0. 0. 1E-3 1E-6 1E-6 1E-8 0. 0. 1."));
+  EXPECT_EQ(HVISC0, 0.0f);
   // One layer: no eddy viscosity and no closure run, and the same values read.
   kovalog().create();
   read(grid_cards()

@@ -1,6 +1,7 @@
 // Side files written the other ways a user writes them run as the shipped ones do: comment and
 // blank lines after the last record (as the headings hold them), tabs between the values, line
-// ends of Windows (CRLF), and the records of the files that name their cells in another order.
+// ends of Windows (CRLF), a note after the values of each record, and the records of the files
+// that name their cells in another order.
 // Each variant of an example writes every output file as the unchanged example does.
 #include <gtest/gtest.h>
 
@@ -57,6 +58,13 @@ std::string with_crlf(const std::string& text) {
   return each_line(text, [](const std::string& line) { return line + "\r"; });
 }
 
+// A note after the values of every data line, one that begins with a character that is no number.
+std::string with_notes(const std::string& text) {
+  return each_line(text, [](const std::string& line) {
+    return data_line(line) ? line + "  ! A NOTE, 2 WORDS" : line;
+  });
+}
+
 // The data lines of a file that names each record's cell, in the reverse order.
 std::string reversed_records(const std::string& text) {
   std::vector<std::string> heading, records;
@@ -69,32 +77,43 @@ std::string reversed_records(const std::string& text) {
   return out;
 }
 
-enum class Variant { TrailingComments, Tabs, Crlf, OtherOrder };
+enum class Variant { TrailingComments, Tabs, Crlf, Notes, OtherOrder };
 
 struct Example {
   const char* name;
   std::vector<const char*> files;    // side files that take every variant
   std::vector<const char*> columns;  // side files of fixed columns or echoed as written: no tabs
   std::vector<const char*> ordered;  // side files whose records name their cells
+  std::vector<const char*> noted;    // side files of one record a line, which take a note after it
 };
 
 const Example kExamples[] = {
     {"open-basin",
      {"DXDY.INP", "PSER.INP", "QSER.INP", "QCTL.INP"},
      {"CELL.INP", "CELLLT.INP"},
-     {"DXDY.INP"}},
+     {"DXDY.INP"},
+     {"DXDY.INP", "PSER.INP", "QSER.INP", "QCTL.INP"}},
     {"sediment-channel",
      {"SEDW.INP", "SNDW.INP", "SEDBLBC.INP", "BEMAP.INP", "BESER.INP", "PSER.INP"},
      {},
-     {}},
-    {"device", {"VEGE.INP", "MHK.INP", "QSER.INP"}, {}, {}},
-    {"channel-link", {"MODCHAN.INP"}, {}, {}},
-    {"wind-waves", {"LXLY.INP", "WSER.INP", "corners.inp"}, {}, {"LXLY.INP", "corners.inp"}},
-    {"drifter-channel", {"drifter.inp", "corners.inp", "QSER.INP"}, {}, {"corners.inp"}},
-    {"still-column", {"SALT.INP", "TEMP.INP", "DYE.INP", "LXLY.INP"}, {}, {}},
-    {"sedzlj-channel", {"bed.sdf", "erate.sdf", "core_field.sdf"}, {}, {}},
+     {},
+     {"SEDW.INP", "SNDW.INP", "SEDBLBC.INP", "PSER.INP"}},
+    {"device", {"VEGE.INP", "MHK.INP", "QSER.INP"}, {}, {}, {"QSER.INP"}},
+    {"channel-link", {"MODCHAN.INP"}, {}, {}, {"MODCHAN.INP"}},
+    {"wind-waves",
+     {"LXLY.INP", "WSER.INP", "corners.inp"},
+     {},
+     {"LXLY.INP", "corners.inp"},
+     {"LXLY.INP"}},
+    {"drifter-channel", {"drifter.inp", "corners.inp", "QSER.INP"}, {}, {"corners.inp"}, {}},
+    {"still-column",
+     {"SALT.INP", "TEMP.INP", "DYE.INP", "LXLY.INP"},
+     {},
+     {},
+     {"SALT.INP", "TEMP.INP", "DYE.INP", "LXLY.INP"}},
+    {"sedzlj-channel", {"bed.sdf", "erate.sdf", "core_field.sdf"}, {}, {}, {}},
     // The water-quality echo copies the first lines of these files as written, tabs and all.
-    {"wq-basin", {}, {"macalgmp.inp", "wqwcmap.inp", "wqbenmap.inp", "wqbenflx.inp"}, {}},
+    {"wq-basin", {}, {"macalgmp.inp", "wqwcmap.inp", "wqbenmap.inp", "wqbenflx.inp"}, {}, {}},
 };
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
@@ -113,6 +132,7 @@ TEST_P(SideFileVariants, RunAsTheUnchangedProjectDoes) {
   } variants[] = {{"comment and blank lines after the records", Variant::TrailingComments},
                   {"tabs between the values", Variant::Tabs},
                   {"CRLF line ends", Variant::Crlf},
+                  {"a note after the values", Variant::Notes},
                   {"records in another order", Variant::OtherOrder}};
   for (const auto& [what, v] : variants) {
     SCOPED_TRACE(what);
@@ -120,6 +140,8 @@ TEST_P(SideFileVariants, RunAsTheUnchangedProjectDoes) {
     std::vector<const char*> files;
     if (v == Variant::OtherOrder) {
       files = e.ordered;
+    } else if (v == Variant::Notes) {
+      files = e.noted;
     } else {
       files = e.files;
       if (v != Variant::Tabs) files.insert(files.end(), e.columns.begin(), e.columns.end());
@@ -138,6 +160,9 @@ TEST_P(SideFileVariants, RunAsTheUnchangedProjectDoes) {
           break;
         case Variant::Crlf:
           changed = with_crlf(text);
+          break;
+        case Variant::Notes:
+          changed = with_notes(text);
           break;
         case Variant::OtherOrder:
           changed = reversed_records(text);

@@ -68,14 +68,14 @@ TEST_F(OrganicCarbon, PartitionOptionsChooseTheFiles) {
     for (const std::string& f : c.files) want += "READING " + f + "\n";
     EXPECT_EQ(run(), want);
   }
-  // Class files of a group without classes keep their progress line and are not opened.
+  // Class files of a group without classes are neither named on the console nor opened.
   reset(0);
   NSED = NSND = 0;
   TOXC44OPT(1) = 3;
   POCWOPT = POCBOPT = 3;
   std::filesystem::remove("FPOCW.INP");
   std::filesystem::remove("FPOCB.INP");
-  EXPECT_EQ(run(), "READING FPOCW.INP\nREADING FPOCB.INP\n");
+  EXPECT_EQ(run(), "");
   // Without toxics only the two bed fractions of option 4 are read.
   reset(4);
   NTOX = 0;
@@ -92,7 +92,7 @@ TEST_F(OrganicCarbon, BlocksFillCellsAndLayers) {
   DOCBOPT = 1;
   POCBOPT = 3;
   // Layout 1: three leading integers, which never name the cell.
-  write("DOCW.INP", block("1", "9 9 9 1.5 2.5", "9 9 9\n 3.5 4.5", "9 9 9 5.5 6.5 7.5"));
+  write("DOCW.INP", block("1", "9 9 9 1.5 2.5", "9 9 9\n 3.5 4.5", "9 9 9 5.5 6.5"));
   write("FPOCW.INP", block("0", ".1 .2", ".3 .4", ".5 .6") + block("0", "1 2", "3 4", "5 6"));
   write("DOCB.INP", block("0 0 9", "2.5", "3.5", "4.5"));
   write("FPOCB.INP", block("0 2 2", "1.0 3.0", "1.0 3.0", "1.0 3.0") +

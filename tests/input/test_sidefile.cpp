@@ -39,7 +39,7 @@ TEST_F(SideFileFrame, FileOfWhichNothingIsReadIsNotOpened) {
   write("TOXW.INP", "1\n");
   ::testing::internal::CaptureStdout();
   SideFile f("TOXW.INP", SideFile::Need::NotRead);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "READING TOXW.INP\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(f.is_open());
   ::testing::internal::CaptureStdout();
   SideFile g("TOXB.INP", SideFile::Need::NotRead);  // missing: no stop
@@ -134,10 +134,11 @@ TEST_F(CellRecords, RecordsFollowTheCellOrderAndSkipTheirLeadingIntegers) {
     std::vector<f32> values;  // of cells 2, 3, 4
   };
   // The leading integers name other cells on purpose: the position decides. A record
-  // may run over lines, and the rest of its last line is dropped.
+  // may run over lines, and a note after its last value is passed over (a value there stops
+  // the run: see the side files refused).
   const Case cases[] = {
-      {1, "H\n 9 9 9 1.5 2.5\n 7 7 7\n 3.5 4.5 extra\n 8 8 8 5.5\n", {1.5f, 3.5f, 5.5f}},
-      {0, "H\n 1.5 2.5\n 3.5\n 4.5 extra\n", {1.5f, 3.5f, 4.5f}},
+      {1, "H\n 9 9 9 1.5 / 2.5\n 7 7 7\n 3.5 ! 4.5 extra\n 8 8 8 5.5\n", {1.5f, 3.5f, 5.5f}},
+      {0, "H\n 1.5 / 2.5\n 3.5\n 4.5 extra\n", {1.5f, 3.5f, 4.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);

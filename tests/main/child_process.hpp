@@ -15,11 +15,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -60,7 +62,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
@@ -147,21 +149,48 @@ class Child {
     return true;
   }
 
+  // Whether the child still runs after the given time, its output read meanwhile: false as
+  // soon as it has ended (finish then gives how).
+  bool runs_for(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      if (ended()) return false;
+      if (std::chrono::steady_clock::now() >= end) return true;
+      pump(20);
+    }
+  }
+
+  // Waits until the child has stopped (SIGSTOP), its output read meanwhile; false when it
+  // ended instead or the time is up.
+  bool stops_within(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int status = 0;
+      const pid_t w = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (w == pid_ && WIFSTOPPED(status)) return true;
+      if (w == pid_) {
+        ended_ = true;
+        status_ = status;
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pump(20);
+    }
+  }
+
   // Reads all output and waits for the end; kills the child at the deadline.
   RunResult finish() {
     const auto end = started_ + std::chrono::duration<double>(opts_.timeout);
-    int status = 0;
-    for (;;) {
+    while (!ended()) {
       pump(20);
-      const pid_t w = ::waitpid(pid_, &status, WNOHANG);
-      if (w == pid_) break;
       if (std::chrono::steady_clock::now() >= end) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
+        ::waitpid(pid_, &status_, 0);
+        ended_ = true;
         res_.timed_out = true;
-        break;
       }
     }
+    const int status = status_;
     pid_ = -1;
     while (pump(0)) {
     }
@@ -174,6 +203,12 @@ class Child {
   }
 
  private:
+  // Whether the child has ended; its status is kept.
+  bool ended() {
+    if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
+
   // Takes what the pipes hold; false when nothing came.
   bool pump(int wait_ms) {
     pollfd p[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
@@ -201,6 +236,8 @@ class Child {
   RunOptions opts_;
   RunResult res_;
   pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
   int out_fd_ = -1;
   int err_fd_ = -1;
   int master_ = -1;
@@ -264,6 +301,25 @@ inline void copy_example(const TempDir& dir, const std::string& name) {
   const std::filesystem::path from = std::filesystem::path(KOVA_SOURCE_DIR) / "examples" / name;
   std::filesystem::copy(from, std::filesystem::path(dir.path()),
                         std::filesystem::copy_options::recursive);
+}
+
+// The files of the project folder root outside its #output/, each by its path below root with
+// its size (0 for a folder): what a run must leave as it found, whatever it reads or refuses.
+// With outputs true, those of #output/ instead.
+inline std::map<std::string, std::uintmax_t> project_files(const std::string& root,
+                                                           bool outputs = false) {
+  std::map<std::string, std::uintmax_t> files;
+  const std::filesystem::path top(root);
+  for (auto it = std::filesystem::recursive_directory_iterator(top);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::string rel = std::filesystem::relative(it->path(), top).string();
+    if ((rel.rfind("#output", 0) == 0) != outputs) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    files[rel] = it->is_regular_file() ? it->file_size() : 0;
+  }
+  return files;
 }
 
 // The kova program run in dir without the end-of-run pause, killed after timeout seconds.

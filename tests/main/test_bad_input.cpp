@@ -44,18 +44,7 @@ class BadProject {
   RunResult run() const { return testing::run_kova(dir_, 120.0); }
   // The files of the project folder outside #output, each with its size.
   std::map<std::string, std::uintmax_t> project_files() const {
-    std::map<std::string, std::uintmax_t> files;
-    const std::filesystem::path root(dir_.path());
-    for (auto it = std::filesystem::recursive_directory_iterator(root);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-      const std::string rel = std::filesystem::relative(it->path(), root).string();
-      if (rel.rfind("#output", 0) == 0) {
-        if (it->is_directory()) it.disable_recursion_pending();
-        continue;
-      }
-      files[rel] = it->is_regular_file() ? it->file_size() : 0;
-    }
-    return files;
+    return testing::project_files(dir_.path());
   }
   std::string path() const { return dir_.path(); }
   std::string log() const { return testing::read_file(dir_ / "#output/KOVALOG.OUT"); }
@@ -614,7 +603,10 @@ TEST(BadInput, WaterQualitySwitchesAndNegativeValuesStopNamingTheLine) {
        "POINT SOURCE 1: THE CONCENTRATION OF CONSTITUENT 1 (BC) = -1.0 IS NEGATIVE\n ON CARD C48"},
       {"a shoot production rate of -1 of the rooted plants",
        "wq-basin",
-       {{"wq3dwc.inp", c02, "  1  21  2  2  60  2  21  0  1  0  0  3600.0  1"},
+       {{"wq3dwc.inp", c02, "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1"},
+        {"wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"},
+        {"wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
+         " BENTHIC FLUXES                             NONE"},
         {"wqrpem.inp", "0.3 0.2 0.02 0.01 0.5 0.01 0.005 0.0",
          "-1.0 0.2 0.02 0.01 0.5 0.01 0.005 0.0"}},
        {},

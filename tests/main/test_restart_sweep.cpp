@@ -50,7 +50,15 @@ struct Project {
   bool toxics = false;              // card C6 row 5 switched on
   const char* nbalsteps = nullptr;  // card C7 value 6, when changed
   const char* wetdry = nullptr;     // card C5 value 5, when changed
+  // The water-quality restart files with nine digits a value rewritten in the shorter forms of
+  // earlier writers, which the readers still take, and only those files perturbed.
+  bool older_forms = false;
 };
+
+// The water-quality restart files of nine digits a value and the decimals their earlier writers
+// gave: "(2I5,1P,nE12.4)", "(I5,1P,100E12.4)" and "(I6,1P,4E13.5)".
+const std::pair<const char*, int> kOlderForms[] = {
+    {"wqwcrst.inp", 4}, {"wqsdrst.inp", 4}, {"wqrpemrst.inp", 5}};
 
 // The restart files a run writes and the names a restarted run reads them by.
 const std::pair<const char*, const char*> kRestartFiles[] = {
@@ -347,6 +355,15 @@ class Sweep {
       if (std::filesystem::exists(f)) files_.push_back({in, read_file(f)});
     }
     EXPECT_FALSE(files_.empty()) << project_.label;
+    if (project_.older_forms)
+      for (auto& [name, text] : files_)
+        for (const auto& [file, decimals] : kOlderForms)
+          if (name == file) {
+            const std::string older = in_older_form(text, decimals);
+            EXPECT_NE(older, text) << name << " holds no real of nine digits";
+            text = older;
+            swept_.insert(name);
+          }
     return true;
   }
 
@@ -380,6 +397,7 @@ class Sweep {
     std::vector<Case> out;
     std::uint32_t seed = 52572;
     for (const auto& [name, text] : files_) {
+      if (project_.older_forms && swept_.count(name) == 0) continue;
       const bool clock = name.find("clkrst") != std::string::npos;
       const bool named = text.find(" R8 ") != std::string::npos ||
                          text.find(" R4 ") != std::string::npos ||
@@ -420,6 +438,7 @@ class Sweep {
   const Project& project_;
   TempDir writer_;
   std::vector<std::pair<std::string, std::string>> files_;
+  std::set<std::string> swept_;  // the files perturbed, when not all
 };
 
 // A run that has logged its step 0 has read its restart files: a stop after that is the
@@ -500,6 +519,21 @@ std::string last_line(const std::string& out) {
   return {};
 }
 
+// The wq-basin runs with diagenesis and rooted plants, and restarts every water-quality state.
+using TextEdits = std::vector<std::pair<std::string, std::pair<std::string, std::string>>>;
+const TextEdits kWqBasinRunEdits = {
+    {"wq3dwc.inp",
+     {"  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
+      "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1"}},
+    {"wq3dwc.inp", {"  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"}},
+    {"wq3dwc.inp",
+     {" BENTHIC FLUXES                             wqbenflx.inp",
+      " BENTHIC FLUXES                             NONE"}}};
+const TextEdits kWqBasinRestartEdits = {
+    {"wq3dwc.inp", {"  0  0  0  0  0  0  0  1.0  1", "  2  0  0  0  0  0  0  1.0  1"}},
+    {"wq3dsd.inp", {"  1  0  1  1  0", "  1  2  1  1  0"}},
+    {"wqrpem.inp", {"0 0 0 10.0 10.0 8.0 1.0 2.0", "2 0 0 10.0 10.0 8.0 1.0 2.0"}}};
+
 const Project kProjects[] = {
     // Every group of the snapshot, the bed, the toxics, temperature (temp.rst), buoyancy and the
     // vertical velocity of the three-level loop.
@@ -519,18 +553,15 @@ const Project kProjects[] = {
     {.label = "wq_basin",
      .name = "wq-basin",
      .dt = 900.0,
-     .text_edits = {{"wq3dwc.inp",
-                     {"  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
-                      "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1"}},
-                    {"wq3dwc.inp", {"  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0"}},
-                    {"wq3dwc.inp",
-                     {" BENTHIC FLUXES                             wqbenflx.inp",
-                      " BENTHIC FLUXES                             NONE"}}},
-     .restart_edits = {{"wq3dwc.inp",
-                        {"  0  0  0  0  0  0  0  1.0  1", "  2  0  0  0  0  0  0  1.0  1"}},
-                       {"wq3dsd.inp", {"  1  0  1  1  0", "  1  2  1  1  0"}},
-                       {"wqrpem.inp",
-                        {"0 0 0 10.0 10.0 8.0 1.0 2.0", "2 0 0 10.0 10.0 8.0 1.0 2.0"}}}},
+     .text_edits = kWqBasinRunEdits,
+     .restart_edits = kWqBasinRestartEdits},
+    // The same, its water-column, bed and plant restarts in the shorter forms of earlier writers.
+    {.label = "wq_basin_older_forms",
+     .name = "wq-basin",
+     .dt = 900.0,
+     .text_edits = kWqBasinRunEdits,
+     .restart_edits = kWqBasinRestartEdits,
+     .older_forms = true},
 };
 
 class RestartSweep : public ::testing::TestWithParam<Project> {};

@@ -1,17 +1,21 @@
 // How a run ends when it is asked to by a signal, and what it does with the run marker 0run: the
 // kova program run in fresh folders and sent SIGINT, SIGTERM, SIGHUP or SIGQUIT while it steps,
-// while its start-up waits on an input file, or twice while its loop cannot read the first;
-// and started in folders that hold a folder, a link or a file of data named 0run.
+// while its start-up waits on an input file or reads one, twice while its loop cannot read the
+// first or writes a restart, and while its end writes its files; and started in folders that
+// hold a folder, a link or a file of data named 0run. The run stops itself where a test needs
+// its signals to come (KOVA_TEST_STOP_AT), so that they come there and nowhere else.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/child_process.hpp"
@@ -70,6 +74,73 @@ void long_seiche(const TempDir& dir) {
 
 const std::string kC2 = "       0      0     0 0   0   0      0    0   0 0    0";
 
+// Card C2 with the restart read (1) or not (0), and written every reference period (1), after
+// the last step (-1) or not at all (0).
+std::string card_c2(int restart_in, int restart_out) {
+  char c2[80];
+  std::snprintf(c2, sizeof c2, "%8d%7d     0 0   0   0      0    0   0 0    0", restart_in,
+                restart_out);
+  return c2;
+}
+
+// The sizes [bytes] of RESTART.OUT and BUOYRST.OUT of the seiche as shipped, its restart written
+// after its last step: the sizes of the whole files of any step, every value having its width.
+std::pair<std::uintmax_t, std::uintmax_t> whole_restart_sizes() {
+  TempDir dir;
+  testing::copy_example(dir, "seiche");
+  replace_once(dir / "KOVA.INP", kC2, card_c2(0, -1));
+  const RunResult r = testing::run_program(options(dir, {"-NOP"}));
+  EXPECT_EQ(r.code, 0) << r.out;
+  return {fs::file_size(dir / "#output/RESTART.OUT"), fs::file_size(dir / "#output/BUOYRST.OUT")};
+}
+
+// The names of the temporaries of files replaced whole that the output folder holds.
+std::vector<std::string> temporaries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir / "#output"))
+    if (e.path().extension() == ".tmp") names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The run ended by itself, in time, not killed by a signal it left unhandled.
+void expect_exited(const RunResult& r) {
+  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+}
+
+// The run ended by itself with the exit code of the signal it was sent.
+void expect_ended_by(const RunResult& r, int sig) {
+  ASSERT_NO_FATAL_FAILURE(expect_exited(r));
+  EXPECT_EQ(r.code, 128 + sig) << r.out;
+}
+
+// What a signal in the start-up must leave of the run's logs: the line once on the console and
+// as the last line of KOVALOG.OUT, after the lines the log held before; KOVA.OUT the start of the
+// echo of a whole start-up, cut at the end of a line; no marker.
+void expect_logs_whole_after_start_up_signal(const TempDir& dir, const RunResult& r,
+                                             const std::string& whole_echo) {
+  const std::string line = " RUN ENDED BY SIGNAL SIGTERM DURING THE START-UP\n";
+  EXPECT_EQ(count_of(r.out, line), 1) << r.out;
+  const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+  EXPECT_EQ(count_of(log, line), 1) << log;
+  ASSERT_GT(log.size(), line.size()) << log;  // the log's earlier lines are kept
+  EXPECT_EQ(log.substr(log.size() - line.size()), line) << log;
+  const std::string echo = read_file(dir / "#output/KOVA.OUT");
+  ASSERT_FALSE(echo.empty());
+  EXPECT_EQ(echo.back(), '\n');
+  EXPECT_EQ(whole_echo.substr(0, echo.size()), echo);
+  EXPECT_FALSE(fs::exists(dir / "0run"));
+}
+
+// KOVA.OUT of a whole start-up of the project as dir holds it.
+std::string whole_echo(const TempDir& from) {
+  TempDir dir;
+  fs::copy(from.path(), dir.path(), fs::copy_options::recursive);
+  const RunResult r = testing::run_program(options(dir, {"-NOP"}));
+  EXPECT_FALSE(r.timed_out);
+  return read_file(dir / "#output/KOVA.OUT");
+}
+
 // Each signal ends the run at the end of the step it came in, as the pause key does: a line on
 // the console and in KOVALOG.OUT names the signal and the step, the timing table is written, the
 // files are those of that step, the marker is gone, no key is waited for (stdin is no terminal,
@@ -92,9 +163,7 @@ TEST(RunSignals, EachEndsTheRunAtTheEndOfItsStep) {
     ASSERT_TRUE(fs::exists(dir / "0run"));
     ASSERT_EQ(::kill(run.pid(), sig), 0);
     const RunResult r = run.finish();
-    ASSERT_FALSE(r.timed_out) << r.out;
-    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-    EXPECT_EQ(r.code, 128 + sig) << r.out;
+    ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, sig));
     const std::string head = " RUN ENDED BY SIGNAL " + name + " AT STEP";
     const std::size_t at = r.out.find(head);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -125,27 +194,51 @@ TEST(RunSignals, EachEndsTheRunAtTheEndOfItsStep) {
 }
 
 // A signal while the start-up waits on an input file (the restart file is a pipe no one
-// writes) ends the run at once, with a line on the console and in KOVALOG.OUT, the marker it
-// made removed and the status 128 + the signal.
-TEST(RunSignals, OneInTheStartUpEndsTheRunAtOnce) {
+// writes) ends the run at once, with a line on the console and in KOVALOG.OUT, the logs as the
+// start-up had written them, the marker it made removed and the status 128 + the signal.
+TEST(RunSignals, OneWhileTheStartUpWaitsOnAPipeEndsTheRunAtOnceWithItsLogsWhole) {
   TempDir dir;
   testing::copy_example(dir, "open-basin");
-  replace_once(dir / "KOVA.INP", kC2, "       1      0     0 0   0   0      0    0   0 0    0");
+  // The echo of a whole start-up from a restart: a restart file written after a cold run's last
+  // step, read back.
+  replace_once(dir / "KOVA.INP", kC2, card_c2(0, -1));
+  ASSERT_EQ(testing::run_program(options(dir, {"-NOP"})).code, 0);
+  fs::rename(dir / "#output/RESTART.OUT", dir / "RESTART.INP");
+  replace_once(dir / "KOVA.INP", card_c2(0, -1), card_c2(1, 0));
+  ASSERT_EQ(testing::run_program(options(dir, {"-NOP"})).code, 0);
+  const std::string echo = read_file(dir / "#output/KOVA.OUT");
+  fs::remove_all(dir / "#output");
+  fs::remove(dir / "RESTART.INP");
   ASSERT_EQ(::mkfifo((dir / "RESTART.INP").c_str(), 0644), 0);
   Child run;
   ASSERT_TRUE(run.start(options(dir, {"-NOP"})));
   ASSERT_TRUE(run.wait_for([&] { return fs::exists(dir / "0run"); }, 60.0)) << run.out();
-  EXPECT_FALSE(run.wait_for([] { return false; }, 0.3));  // waiting on the pipe
+  ASSERT_TRUE(run.runs_for(0.3)) << run.out();  // waiting on the pipe
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
   const RunResult r = run.finish();
-  ASSERT_FALSE(r.timed_out) << r.out;
-  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-  EXPECT_EQ(r.code, 128 + SIGTERM) << r.out;
-  const std::string line = " RUN ENDED BY SIGNAL SIGTERM DURING THE START-UP\n";
-  EXPECT_EQ(count_of(r.out, line), 1) << r.out;
-  EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), line), 1);
-  EXPECT_FALSE(fs::exists(dir / "0run"));
+  ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, SIGTERM));
+  expect_logs_whole_after_start_up_signal(dir, r, echo);
   EXPECT_TRUE(fs::is_fifo(dir / "RESTART.INP"));
+}
+
+// A signal that comes while the start-up reads (here as it opens the grid's cell file) ends the
+// run at the next point where the logs can be written out: the echo and the log keep every line
+// the start-up had made, none cut.
+TEST(RunSignals, OneWhileTheStartUpReadsEndsTheRunAtItsNextPointWithItsLogsWhole) {
+  TempDir dir;
+  testing::copy_example(dir, "open-basin");
+  const std::string echo = whole_echo(dir);
+  RunOptions o = options(dir, {"-NOP"});
+  o.env.push_back({"KOVA_TEST_STOP_AT", "dxdy.inp"});
+  Child run;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.stops_within(60.0)) << run.out();
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+  const RunResult r = run.finish();
+  ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, SIGTERM));
+  expect_logs_whole_after_start_up_signal(dir, r, echo);
+  EXPECT_EQ(lines_starting(dir / "#output/TIME.LOG", " N ="), 0);
 }
 
 // The loop cannot end its step while it waits on the console display's file (a pipe no one
@@ -162,18 +255,90 @@ TEST(RunSignals, ASecondOneEndsTheRunAtOnce) {
   ASSERT_TRUE(
       run.wait_for([&] { return lines_starting(dir / "#output/TIME.LOG", " N =") >= 1; }, 60.0))
       << run.out();
-  EXPECT_FALSE(run.wait_for([] { return false; }, 0.3));
+  ASSERT_TRUE(run.runs_for(0.3)) << run.out();  // waiting on the pipe
+  const std::string series = read_file(dir / "#output/SELTS01.OUT");
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
-  EXPECT_FALSE(run.wait_for([] { return false; }, 0.3));  // still waiting on the pipe
+  ASSERT_TRUE(run.runs_for(0.3)) << run.out();  // still waiting, the first signal kept
+  EXPECT_EQ(read_file(dir / "#output/SELTS01.OUT"), series);  // not a step further
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
   const RunResult r = run.finish();
-  ASSERT_FALSE(r.timed_out) << r.out;
-  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-  EXPECT_EQ(r.code, 128 + SIGINT) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, SIGINT));
   const std::string line =
       " RUN ENDED AT ONCE BY A SECOND SIGNAL, SIGINT: ITS FILES ARE AS FAR AS IT GOT\n";
   EXPECT_EQ(count_of(r.out, line), 1) << r.out;
   EXPECT_EQ(count_of(read_file(dir / "#output/KOVALOG.OUT"), line), 1);
+  EXPECT_FALSE(fs::exists(dir / "0run"));
+}
+
+// A second and a third signal while the run's end writes its files (the loop ended by the first,
+// the restart of the last step being written) wait until they are whole: the restart files
+// whole and no temporary, the timing table on the console and in the logs, one line that says
+// the files are being closed, and the status of the first signal.
+TEST(RunSignals, MoreWhileTheRunEndWritesItsFilesWaitForThemToBeWhole) {
+  const auto [restart, buoyancy] = whole_restart_sizes();
+  TempDir dir;
+  long_seiche(dir);
+  replace_once(dir / "KOVA.INP", kC2, card_c2(0, -1));
+  RunOptions o = options(dir, {"-NOP"});
+  o.env.push_back({"KOVA_TEST_STOP_AT", "RESTART.OUT"});
+  Child run;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.wait_for(
+      [&] { return split_lines(read_file(dir / "#output/SELTS01.OUT")).size() >= 6; }, 60.0))
+      << run.out();
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  ASSERT_TRUE(run.stops_within(60.0)) << run.out();  // in the restart's write, after the loop
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{"RESTART.OUT.tmp"});
+  for (const int sig : {SIGINT, SIGHUP, SIGCONT}) ASSERT_EQ(::kill(run.pid(), sig), 0);
+  const RunResult r = run.finish();
+  ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, SIGTERM));
+  EXPECT_EQ(count_of(r.out, " RUN ENDED BY SIGNAL SIGTERM AT STEP"), 1) << r.out;
+  EXPECT_EQ(count_of(r.out, "RUN ENDED AT ONCE"), 0) << r.out;
+  const std::string closing =
+      ": THE RUN'S FILES ARE BEING CLOSED; THE RUN ENDS WHEN THEY ARE WHOLE\n";
+  const std::string log = read_file(dir / "#output/KOVALOG.OUT");
+  EXPECT_EQ(count_of(r.out, closing), 1) << r.out;
+  EXPECT_EQ(count_of(log, closing), 1) << log;
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+  ASSERT_TRUE(fs::exists(dir / "#output/RESTART.OUT") && fs::exists(dir / "#output/BUOYRST.OUT"));
+  EXPECT_EQ(fs::file_size(dir / "#output/RESTART.OUT"), restart);
+  EXPECT_EQ(fs::file_size(dir / "#output/BUOYRST.OUT"), buoyancy);
+  EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 1) << r.out;
+  EXPECT_EQ(count_of(log, "ELAPSED TIME="), 1) << log;
+  EXPECT_EQ(count_of(read_file(dir / "#output/TIME.LOG"), "ELAPSED TIME ="), 1);
+  EXPECT_FALSE(fs::exists(dir / "0run"));
+}
+
+// A second signal while the loop writes the restart of its interval ends the run at once, but
+// only once the interval's whole set is written (RESTART.OUT and the buoyancy's BUOYRST.OUT of
+// the same step): no temporary is left behind.
+TEST(RunSignals, ASecondOneWhileTheLoopWritesARestartWaitsForItsSetToBeWhole) {
+  const auto [restart, buoyancy] = whole_restart_sizes();
+  TempDir dir;
+  long_seiche(dir);
+  replace_once(dir / "KOVA.INP", kC2, card_c2(0, 1));
+  RunOptions o = options(dir, {"-NOP"});
+  o.env.push_back({"KOVA_TEST_STOP_AT", "RESTART.OUT"});
+  Child run;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.stops_within(60.0)) << run.out();  // the first restart, at step 1200
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{"RESTART.OUT.tmp"});
+  for (const int sig : {SIGTERM, SIGINT, SIGCONT}) ASSERT_EQ(::kill(run.pid(), sig), 0);
+  const RunResult r = run.finish();
+  ASSERT_NO_FATAL_FAILURE(expect_exited(r));
+  // The two come in an order of the system's; the second ends the run.
+  const std::string head = " RUN ENDED AT ONCE BY A SECOND SIGNAL, ";
+  const std::size_t at = r.out.find(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string name = r.out.substr(at + head.size(), 7);
+  ASSERT_TRUE(name == "SIGINT:" || name == "SIGTERM") << r.out;
+  EXPECT_EQ(r.code, 128 + (name == "SIGINT:" ? SIGINT : SIGTERM)) << r.out;
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+  ASSERT_TRUE(fs::exists(dir / "#output/RESTART.OUT"));
+  EXPECT_EQ(fs::file_size(dir / "#output/RESTART.OUT"), restart);
+  EXPECT_EQ(read_file(dir / "#output/RESTART.OUT").substr(0, 20), "                1200");
+  ASSERT_TRUE(fs::exists(dir / "#output/BUOYRST.OUT"));
+  EXPECT_EQ(fs::file_size(dir / "#output/BUOYRST.OUT"), buoyancy);
   EXPECT_FALSE(fs::exists(dir / "0run"));
 }
 
@@ -197,12 +362,13 @@ TEST(RunSignals, CtrlCInThePauseEndsTheRun) {
       [&] { return run.out().find("TO CONTINUE RUN PRESS ANY OTHER KEY") != std::string::npos; },
       60.0))
       << run.out();
-  EXPECT_FALSE(run.wait_for([] { return false; }, 0.2));  // the dialogue waits
+  // The dialogue waits: the run goes no step further.
+  const std::string series = read_file(dir / "#output/SELTS01.OUT");
+  ASSERT_TRUE(run.runs_for(0.2)) << run.out();
+  EXPECT_EQ(read_file(dir / "#output/SELTS01.OUT"), series);
   ASSERT_EQ(::write(run.master(), "\x03", 1), 1);
   const RunResult r = run.finish();
-  ASSERT_FALSE(r.timed_out) << r.out;
-  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-  EXPECT_EQ(r.code, 128 + SIGINT) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expect_ended_by(r, SIGINT));
   EXPECT_EQ(count_of(r.out, " RUN ENDED BY SIGNAL SIGINT AT STEP"), 1) << r.out;
   EXPECT_EQ(count_of(r.out, "***TIMING (HOURS)"), 1) << r.out;
   EXPECT_FALSE(fs::exists(dir / "0run"));

@@ -1,6 +1,7 @@
 // Bed load of a sand class: the coefficient formulas, the rate on a uniform flow, the channel
-// with an outflow connection, the critical value of each formula, closed faces, the limit to
-// the sand of the top layer, and the same faces whatever the blocks and threads.
+// with an outflow connection, the critical value of each formula, closed faces and open-boundary
+// cells, the limit to the sand of the top layer, and the same faces whatever the blocks and
+// threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +96,8 @@ TEST_F(BedLoad, FacesToClosedOrDryCellsCarryNothing) {
     int option;
     f32 u, v;
     bool dry_north;
-    f32 east, north;  // expected face rates in units of |Q| x width
+    f32 east, north;             // expected face rates in units of |Q| x width
+    bool boundary_east = false;  // the east cell an open-boundary cell, its bed stressed too
   };
   const Case cases[] = {
       {"upwind, both faces", 0, 0.6f, 0.8f, false, 0.6f, 0.8f},
@@ -103,6 +105,9 @@ TEST_F(BedLoad, FacesToClosedOrDryCellsCarryNothing) {
       {"redirection with the north cell dry", 1, 0.0f, 1.0f, true, 1.0f, 0.0f},
       {"upwind with the north cell dry", 0, 0.6f, 0.8f, true, 0.6f, 0.0f},
       {"at rest with redirection", 1, 0.0f, 0.0f, false, 0.0f, 0.0f},
+      // The boundary's bed is outside the domain's books: no sand enters or leaves it.
+      {"upwind toward an open-boundary cell", 0, 0.6f, 0.8f, false, 0.0f, 0.8f, true},
+      {"redirection at an open-boundary cell", 1, 1.0f, 0.0f, false, 0.0f, 1.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,12 +115,16 @@ TEST_F(BedLoad, FacesToClosedOrDryCellsCarryNothing) {
     s.ni = 2, s.nj = 2, s.tau = 1e-3f, s.u = c.u, s.v = c.v;
     make_sand(s);
     BEDLOADOPT = c.option;
-    const i32 l = LIJ(1, 1);
+    const i32 l = LIJ(1, 1), east = LIJ(2, 1);
     for (i32 m = 2; m <= LA; ++m)
-      if (m != l) BEDSTRESS1(m) = 0.0f;
-    if (c.option == 1 && c.u > 0.0f) FACEU(LIJ(2, 1)) = 0.0f;
+      if (m != l && !(c.boundary_east && m == east)) BEDSTRESS1(m) = 0.0f;
+    if (c.option == 1 && c.u > 0.0f && !c.boundary_east) FACEU(east) = 0.0f;
     if (c.dry_north) CELLWET(LIJ(1, 2)) = false;
+    if (c.boundary_east) CELLSWITCH(east) = 0.0f;
     run_bedload();
+    if (c.boundary_east) {
+      EXPECT_EQ(SNDBLRATE(east), 0.0f);
+    }
     const f32 q = SNDBLRATE(l) * s.dx;
     EXPECT_NEAR(SNDBLFLUXY(l + 1, 1), c.east * q, 1e-4 * q);
     EXPECT_NEAR(SNDBLFLUXX(LJPLUS(l), 1), c.north * q, 1e-4 * q);

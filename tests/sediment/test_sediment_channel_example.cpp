@@ -7,6 +7,7 @@
 // does its toxic when it sorbs on organic carbon given per cell in water and bed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "balances/balance_files.hpp"
 #include "hydro/example_run.hpp"
 #include "main/child_process.hpp"
 #include "state/state.hpp"
@@ -141,6 +143,110 @@ TEST(SedimentChannelExample, OneAndFourThreadsGiveTheSameBedAndWater) {
   for (const char* name : {"SED", "SND", "SEDB", "SNDB", "HBED", "BELV", "HP"})
     EXPECT_EQ(one.hashes.count(name), 1u) << name;
   testing::expect_same_fields(one, four);
+}
+
+// The sand in the bed of every open-boundary cell, remainders included [g/m2]: at the first
+// call (before the first step) and, at the end, the largest change of it since.
+struct BoundaryBeds {
+  std::vector<double> start;
+  double moved = 0.0;
+};
+BoundaryBeds& boundary_beds() {
+  static BoundaryBeds b;
+  return b;
+}
+double bed_sand(i32 l) {
+  double m = 0.0;
+  for (i32 k = 1; k <= KB; ++k) m += double(SNDB(l, k, 1)) + SNDBREM(l, k, 1);
+  return m;
+}
+void watch_boundary_beds() {
+  BoundaryBeds& b = boundary_beds();
+  const bool first = b.start.empty();
+  if (first) b.start.assign(static_cast<std::size_t>(LC) + 1, 0.0);
+  for (i32 l = 2; l <= LA; ++l)
+    if (CELLSWITCH(l) == 0.0f) {
+      if (first) b.start[l] = bed_sand(l);
+      b.moved = std::max(b.moved, std::fabs(bed_sand(l) - b.start[l]));
+    }
+}
+// "MOVED g/m2".
+std::string boundary_bed_figures() {
+  watch_boundary_beds();
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "MOVED %.9g\n", boundary_beds().moved);
+  return buf;
+}
+const testing::ExampleCheckName kBoundaryBeds("boundary_beds", boundary_bed_figures,
+                                              watch_boundary_beds);
+
+// The channel open at its west end in one water layer, so that the tide's bed flow reaches the
+// two open-boundary cells there (concentration boundaries too), with the balance of the loop
+// over the day: the boundary cells' beds take no sand by bed load (they neither settle nor
+// erode sand either), so their sand stays as it started, and the books of the sand close: on
+// the two-level loop the error of BAL2T.OUT within 1e-3 of what the day moved and a few tens
+// of last places of the mass, on the three-level loop the error of the sediment row of
+// BUDGET.OUT likewise. Bed load into those cells left the books 6.8e6 g short on both loops.
+TEST(SedimentChannelExample, OpenBoundaryCellsTakeNoBedLoadAndTheSandBooksClose) {
+  for (const int loop : {1, 0}) {
+    SCOPED_TRACE(loop == 1 ? "two-level" : "three-level");
+    testing::ExampleProject p("sediment-channel");
+    ASSERT_TRUE(p.change("C9A KC V2 V3 V4 V5 V6\n     3 ", "C9A KC V2 V3 V4 V5 V6\n     1 "));
+    ASSERT_TRUE(
+        p.change("    1 0.3333333\n    2 0.3333333\n    3 0.3333334\n", "    1 1.0000000\n"));
+    for (const auto& [name, value] :
+         {std::pair{"SEDW.INP", "10.0"}, std::pair{"SNDW.INP", "5.0"}}) {
+      std::string t;
+      for (int n = 0; n < 8; ++n) t += std::string("* ") + name + "\n";
+      t += "0\n";
+      for (int l = 0; l < 32; ++l) t += std::string("  ") + value + "\n";
+      p.file(name, t);
+    }
+    ASSERT_TRUE(p.change("       0      0     0 0   0   0      0   -1   0 0    0",
+                         "       0      0     0 0   0   0      0   -1   1 0    0"));
+    ASSERT_TRUE(p.change("      1   2880      0    0  0    0  0  0    1       1       0",
+                         loop == 1
+                             ? "      1   2880      0    0  0    0  0  0 2880       1       0"
+                             : "      1   2880      0    0  0    8  0  0 2880       1       0"));
+    if (loop == 0) {
+      ASSERT_TRUE(p.change("        0     0     0           1          0",
+                           "        0     0     0           0          0"));
+      ASSERT_TRUE(
+          p.change("       1    1    1     0     0     0      0      0      0      0      0",
+                   "       1    1    1     0     0     0      0      0      0      0      1"));
+    }
+    const testing::ExampleRun r = p.run(1, {}, {{"KOVA_EXAMPLE_CHECK", "boundary_beds"}});
+    testing::expect_ran(r);
+    std::istringstream f(r.faults);
+    std::string tag;
+    double moved = -1.0;
+    f >> tag >> moved;
+    ASSERT_EQ(tag, "MOVED") << r.faults;
+    EXPECT_EQ(moved, 0.0);
+    if (loop == 1) {
+      // The sand's rows of the day, column and bed together, then the column alone: NSND, BEG,
+      // OUT, BMO, END, ERR, RE, RO, FLUX (across the bed surface), bed load out.
+      const auto rows = testing::rows_under(testing::read_file(p.dir() / "#output/BAL2T.OUT"),
+                                            "  NSND SNDBEG2T(NS)");
+      ASSERT_GE(rows.size(), 3u);  // the day's report first, then the run end's
+      const auto& both = rows[0];
+      const auto& column = rows[1];
+      ASSERT_EQ(both.size(), 10u);
+      ASSERT_EQ(column.size(), 10u);
+      const double day = std::fabs(column[2]) + std::fabs(column[8]);
+      EXPECT_GT(day, 1e6);
+      const f32 m = f32(both[4]);
+      EXPECT_LE(std::fabs(both[5]), 1e-3 * day + 32.0 * (std::nextafter(m, 2.0f * m) - m));
+    } else {
+      // N, BSEDBEG, SSEDBEG, SEDIN, SEDOUT, SEDBMO, BSEDEND, SSEDEND, SEDERR: the classes
+      // together, a bed of 3.6e10 g whose last place is 4,096 g.
+      const auto rows = testing::budget_rows(testing::read_file(p.dir() / "#output/BUDGET.OUT"));
+      ASSERT_EQ(rows.size(), 1u);
+      ASSERT_EQ(rows[0].size(), 11u);
+      EXPECT_GT(std::fabs(rows[0][4]), 1e6);
+      EXPECT_LE(std::fabs(rows[0][8]), 1e-3 * std::fabs(rows[0][4]) + 32.0 * 4096.0);
+    }
+  }
 }
 
 // Text of an organic-carbon side file: eight header lines, the layout line, then one record of

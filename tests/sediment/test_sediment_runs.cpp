@@ -790,6 +790,12 @@ std::string bed_run_faults() {
   if (!(r.moving > 0 && r.load > 0.0)) out += figures + ": NO BED LOAD MOVED\n";
   if (!(r.bedload > 0.0)) out += figures + ": NO BED LOAD CROSSED A FACE\n";
   if (!(armour > 0.01)) out += figures + ": NO ACTIVE LAYER ARMOURED\n";
+  // The figures of the example's README: 137 of 2883 steps eroding, 7.9 kg of bed load across
+  // the faces, 0.04 g/cm2 off the cores, the active layer's coarse share 0.58 above.
+  if (!(std::labs(r.steps_eroding - 137) <= 5 && r.steps == 2883 &&
+        std::fabs(r.bedload - 7.9e3) <= 0.15e3 && std::fabs(r.core_loss - 0.04) <= 0.0025 &&
+        std::fabs(armour - 0.58) <= 0.015))
+    out += figures + ": NOT THE FIGURES OF THE README\n";
   return out;
 }
 const testing::ExampleCheckName kBedRun("sedzlj_run", bed_run_faults, watch_bed_run);

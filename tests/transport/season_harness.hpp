@@ -1,12 +1,15 @@
 // The season harness of the whole-run mass tests: a closed project run in a child of the test
 // binary, the content of the water and of every transported constituent sampled before the
 // first step, after every model day and at the end, and each quantity's largest
-// |content - start| / start held within 1e-6. The content is the double-precision sum of the
-// stored single-precision values (cell area x depth x layer fraction x concentration over cells
-// 2..LA, plus the bed's masses per area x cell area), without the remainders the model carries
-// beside them: what the state and its files show. A case names its project and set-up (the
-// closed sediment channel, the closed wq-basin, the channel over the multi-class bed), its loop,
-// its days and the quantities it holds, and may edit the project further.
+// |content - start| / start held within the case's bound (1e-6 unless it says). The content is the
+// double-precision sum of the stored single-precision values (cell area x depth x layer fraction x
+// concentration over cells 2..LA, plus the bed's masses per area x cell area), without the
+// remainders the model carries beside them: what the state and its files show; the sand and the
+// toxic that bed load carried out through the bed-load exits count as held, as the sediment
+// step's rates and time took them out. A case names its
+// project and set-up (the closed sediment channel, the closed wq-basin, the channel over the
+// multi-class bed), its loop, its days and the quantities it holds, and may edit the project
+// further.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,12 +18,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "balances/balance_files.hpp"
 #include "hydro/example_run.hpp"
+#include "sediment/sedzlj/sedzlj.hpp"
 #include "state/state.hpp"
 #include "wq/closed_basin.hpp"
 
@@ -40,7 +46,8 @@ struct Quantity {
 // bed under it, which a moving bed takes from the water [m3] (with a moving bed the water
 // column alone is reported too, "water-column", and not held to the bound); salt [psu m3],
 // temperature [degC m3], dye, the larvae of the water and the bed [as read x m3], each toxic and
-// each sediment class of the water and the bed [g];
+// each sediment class of the water and the bed (the multi-class bed's layers and bed-load
+// layers for its cohesive classes) [g];
 // nitrogen, phosphorus and silica of the water and the diagenesis bed with what the bed has
 // buried and denitrified, carbon of the water [g].
 inline std::vector<Quantity> contents(const std::vector<double>& belv0,
@@ -90,7 +97,8 @@ inline std::vector<Quantity> contents(const std::vector<double>& belv0,
     for (i32 ns = 1; ns <= NSED; ++ns)
       q.push_back({"cohesive " + std::to_string(ns),
                    column([ns](i32 l, i32 k) { return SED(l, k, ns); }) +
-                       bed_mass([ns](i32 l, i32 k) { return SEDB(l, k, ns); })});
+                       (SEDZLJON ? zlj::class_bed_mass(ns)
+                                 : bed_mass([ns](i32 l, i32 k) { return SEDB(l, k, ns); }))});
   if (ISTRAN(GRP_SND) >= 1)
     for (i32 nx = 1; nx <= NSND; ++nx)
       q.push_back({"sand " + std::to_string(nx),
@@ -108,7 +116,12 @@ inline std::vector<Quantity> contents(const std::vector<double>& belv0,
 
 struct Season {
   bool started = false;
-  double exported = 0.0;      // largest bed-load rate out of the domain [g/s]
+  double exported = 0.0;   // largest bed-load rate out of the domain [g/s]
+  i64 sediment_steps = 0;  // sediment steps taken
+  i32 booked_step = -1;    // the step whose bed load was booked last
+  // What the bed-load exits (SEDBLBC.INP connections without a receiving cell) carried out of
+  // the domain over the sediment steps: each sand class [g] and each toxic with it [mg].
+  std::vector<double> sand_out, toxic_out;
   i32 per_day = 1;            // steps of a model day
   std::vector<double> belv0;  // bed elevation at the start, by cell [m]
   testing::WqBedSinks sinks;  // what the diagenesis bed has buried and denitrified [g]
@@ -121,9 +134,42 @@ inline Season& season() {
   return s;
 }
 
+// What left the domain through the bed-load exits so far, of the quantity named [g or mg].
+inline double gone_out(const Season& s, const std::string& name) {
+  const auto of = [&name](const std::string& word, const std::vector<double>& out) {
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (name == word + " " + std::to_string(i + 1)) return out[i];
+    return 0.0;
+  };
+  return of("sand", s.sand_out) + of("toxic", s.toxic_out);
+}
+
+// After a step: whether the sediment step ran in it (the three-level loop takes it in the pass
+// before a correction pass, the two-level loop every C37 value 1 steps), and if so what its bed
+// load carried out through the exits over its time SEDSTEPACC, as the books take it.
+inline void book_exits(Season& s) {
+  const bool stepped = TIMELOOPOPT < 1 ? NBALCOUNT == NBALSTEPS : SEDSTEPCNT == 0;
+  if (!stepped || N == s.booked_step || (ISTRAN(GRP_SED) < 1 && ISTRAN(GRP_SND) < 1)) return;
+  s.booked_step = N;
+  ++s.sediment_steps;
+  if (ISTRAN(GRP_SND) < 1) return;
+  const double dt = double(SEDSTEPACC);
+  for (i32 i = 1; i <= BEDLDFLAG; ++i) {
+    if (BEDLOADSW2(i) != 0) continue;
+    for (i32 nx = 1; nx <= NSND; ++nx) {
+      const double rate = double(SNDBLFLUX(BEDLOADSW1(i), nx));
+      s.exported = std::max(s.exported, std::fabs(rate));
+      s.sand_out[nx - 1] += rate * dt;
+    }
+  }
+  if (ISTRAN(GRP_TOX) >= 1)
+    for (i32 nt = 1; nt <= NTOX; ++nt) s.toxic_out[nt - 1] += double(TOXPAR6(nt)) * dt;
+}
+
 inline void sample() {
   Season& s = season();
-  const std::vector<Quantity> q = contents(s.belv0, s.sinks);
+  std::vector<Quantity> q = contents(s.belv0, s.sinks);
+  for (Quantity& x : q) x.value += gone_out(s, x.name);
   ++s.samples;
   if (s.start.empty()) {
     s.start = q;
@@ -145,31 +191,35 @@ inline void watch_season() {
     s.belv0.assign(static_cast<std::size_t>(LC) + 1, 0.0);
     for (i32 l = 2; l <= LA; ++l) s.belv0[l] = BELV(l);
     s.sinks.calls = ITNWQ;
+    s.sand_out.assign(static_cast<std::size_t>(std::max<i32>(NSND, 0)), 0.0);
+    s.toxic_out.assign(static_cast<std::size_t>(std::max<i32>(NTOX, 0)), 0.0);
     sample();
     return;
   }
   s.sinks.after_step();
-  for (i32 i = 1; i <= BEDLDFLAG; ++i)
-    if (BEDLOADSW2(i) == 0)
-      for (i32 nx = 1; nx <= NSND; ++nx)
-        s.exported = std::max(s.exported, std::fabs(double(SNDBLFLUX(BEDLOADSW1(i), nx))));
+  book_exits(s);
   if (N > 0 && N % s.per_day == 0) sample();
 }
 
 // At the end: one line a quantity, "FIG start figure samples name", the largest bed-load rate
-// out of the domain, "EXPORT rate", and what the diagenesis bed buried and denitrified, "SINKS
-// nitrogen phosphorus silica" [g].
+// out of the domain and the sediment steps, "EXPORT rate steps", what the diagenesis bed buried
+// and denitrified, "SINKS nitrogen phosphorus silica" [g], and what the bed-load exits carried
+// out of each quantity, "OUT amount name" (the figures count it as still held).
 inline std::string season_figures() {
   sample();
   const Season& s = season();
   char buf[200];
-  std::snprintf(buf, sizeof buf, "EXPORT %.9g\nSINKS %.9g %.9g %.9g\n", s.exported, s.sinks.n,
-                s.sinks.p, s.sinks.si);
+  std::snprintf(buf, sizeof buf, "EXPORT %.9g %lld\nSINKS %.9g %.9g %.9g\n", s.exported,
+                static_cast<long long>(s.sediment_steps), s.sinks.n, s.sinks.p, s.sinks.si);
   std::string out = buf;
   for (std::size_t i = 0; i < s.start.size(); ++i) {
     std::snprintf(buf, sizeof buf, "FIG %.17g %.6e %ld %s\n", s.start[i].value, s.worst[i],
                   s.samples, s.start[i].name.c_str());
     out += buf;
+    if (const double g = gone_out(s, s.start[i].name); g != 0.0) {
+      std::snprintf(buf, sizeof buf, "OUT %.17g %s\n", g, s.start[i].name.c_str());
+      out += buf;
+    }
   }
   return out;
 }
@@ -179,12 +229,15 @@ inline const testing::ExampleCheckName kSeason("season-mass", season_figures, wa
 
 enum class Set {
   Channel,
+  Drying,
   HigherOrder,
   MovingBed,
   Scaled,
   WqBed,
   WqCarbon,
+  WqShallow,
   Zlj,
+  ZljDrying,
   ZljScaled10,
   ZljScaled100
 };
@@ -199,6 +252,8 @@ struct Case {
   i32 option = 0;         // the water-quality kinetics option
   const char* kept = "";  // the quantities held to the bound, blank-separated; "" every one
   void (*edit)(ExampleProject&) = nullptr;  // further edits of the project, after the set's
+  double bound = 1e-6;                      // the largest |content - start| / start held
+  bool exit_open = false;  // a drying channel that keeps its bed-load exits (SEDBLBC.INP)
 };
 
 inline int days_of(const Case& c) {
@@ -208,20 +263,35 @@ inline int days_of(const Case& c) {
   return c.days;
 }
 
-// An initial field of the channel (16 x 2 cells, I = 2..17, three layers), its value by I.
+// The records of an initial field of the channel (16 x 2 cells, I = 2..17), one a cell, its
+// value by I in every layer.
 template <typename F>
-inline std::string channel_field(const char* name, F value) {
-  std::string t =
-      std::string("C ") + name + ": INITIAL FIELD BY CELL, LAYERS FROM THE BED UP\nC\nC\nC\n0\n";
-  char buf[80];
+inline std::string channel_records(F value, int layers) {
+  std::string t;
+  char buf[40];
   for (int j = 2; j <= 3; ++j)
     for (int i = 2; i <= 17; ++i) {
-      const double v = value(i);
-      std::snprintf(buf, sizeof buf, "  %.4f %.4f %.4f\n", v, v, v);
-      t += buf;
+      t += " ";
+      for (int k = 0; k < layers; ++k) {
+        std::snprintf(buf, sizeof buf, " %.4f", value(i));
+        t += buf;
+      }
+      t += "\n";
     }
   return t;
 }
+
+// An initial field of the channel: its heading, the layout line and the records.
+template <typename F>
+inline std::string channel_field(const char* name, F value, int layers = 3) {
+  return std::string("C ") + name +
+         ": INITIAL FIELD BY CELL, LAYERS FROM THE BED UP\nC\nC\nC\n0\n" +
+         channel_records(value, layers);
+}
+
+// The closed channel's salt, 20 -> 30 psu from west to east, and its dye, 100 east of x = 700 m.
+inline double channel_salt(int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }
+inline double channel_dye(int i) { return i >= 9 ? 100.0 : 0.0; }
 
 inline void make_channel(ExampleProject& p, const Case& c, int days) {
   const auto change = [&](const std::string& from, const std::string& to) {
@@ -251,8 +321,8 @@ inline void make_channel(ExampleProject& p, const Case& c, int days) {
           "      1   0   0    0   0  0  0  0      0      0\n" +
           (higher ? "      1   1   5    0   0  0  0  0      0      0\n"
                   : "      1   1   0    0   0  0  0  0      0      0\n"));
-  p.file("SALT.INP", channel_field("SALT.INP", [](int i) { return 20.0 + 10.0 * (i - 2) / 15.0; }));
-  p.file("DYE.INP", channel_field("DYE.INP", [](int i) { return i >= 9 ? 100.0 : 0.0; }));
+  p.file("SALT.INP", channel_field("SALT.INP", channel_salt));
+  p.file("DYE.INP", channel_field("DYE.INP", channel_dye));
   // A wind toward the east, along the channel.
   change("        0     0     0  0    0    0 0       0    0      0",
          "        0     1     0  0    0    0 0       0    0      0");
@@ -291,7 +361,16 @@ inline void make_wq(ExampleProject& p, const Case& c, int days) {
   b.rising = c.set == Set::WqCarbon;
   b.wind = 8.0;                         // toward the north-east, it moves the water
   b.corrections = c.loop == 0 ? 8 : 0;  // the three-level loop corrects every 8 steps
+  // Shallow enough to dry: depths and bed x0.01 (0.05 m of water), dry below 2 cm and wet above
+  // 3 cm, least depth 1 mm; steps of 225 s: at 900 s the three-level loop's flows there swing
+  // between its two levels (a cell closed on one, open on the other) and carry several times a
+  // cell's water in a leapfrog step, beyond what the explicit transport can hold.
+  if (c.set == Set::WqShallow) b.steps = "384";
   testing::make_basin(p, b);
+  if (c.set == Set::WqShallow) {
+    EXPECT_TRUE(p.change("     0.1  0.   1.     0.05 0.1  0.   1.",
+                         "     0.001  0.   0.01     0.02 0.03  0.   0.01"));
+  }
 }
 
 // The channel over the multi-class bed of two sediment cores (examples/sedzlj-channel), closed
@@ -307,7 +386,7 @@ inline void make_zlj(ExampleProject& p, const Case& c, int days) {
   char row[200];
   std::snprintf(row, sizeof row, "%7d   2880      0    0  0    %d  0", days, c.loop == 0 ? 8 : 0);
   change("      1   2880      0    0  0    0  0", row);
-  if (c.set != Set::Zlj) {
+  if (c.set == Set::ZljScaled10 || c.set == Set::ZljScaled100) {
     const char* depth = c.set == Set::ZljScaled10 ? "10." : "100.";
     std::snprintf(row, sizeof row,
                   "   100. 50. 30.  0      0.      1.     0.1  0.   %s     0.05 0.1  0.   %s",
@@ -337,9 +416,55 @@ inline void make_zlj(ExampleProject& p, const Case& c, int days) {
   }
 }
 
-inline bool is_wq(const Case& c) { return c.set == Set::WqBed || c.set == Set::WqCarbon; }
+// Shallow enough to dry: depths and bed x0.1 with the surface 0.35 m lower (0.05 to 0.15 m of
+// water), least depth 1 cm; the cells of the channel's east end dry and wet again under the
+// wind. The bed-load connections out of the channel (SEDBLBC.INP) are closed, so that nothing
+// leaves, unless the case keeps them open.
+inline void make_drying(ExampleProject& p, const Case& c) {
+  EXPECT_TRUE(
+      p.change("   100. 50. 1.  0      0.      1.     0.1  0.   1.     0.05 0.1  0.   1.",
+               "   100. 50. 1.  0      0.      1.     0.01 -0.35 0.1   0.05 0.1  0.   0.1"));
+  if (!c.exit_open && std::filesystem::exists(p.dir() / "SEDBLBC.INP"))
+    p.file("SEDBLBC.INP",
+           "C SEDBLBC.INP: NO BED-LOAD CONNECTIONS\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n0\n");
+}
+
+// The water in kc layers of equal fractions: card C9A, card C10 and the initial fields of the
+// project (SALT.INP, DYE.INP, SEDW.INP, SNDW.INP, where present), whose records of three equal
+// layer values become records of kc.
+inline void set_layers(ExampleProject& p, int kc) {
+  EXPECT_TRUE(p.change("     3  0  0 0. 0.  0", "     " + std::to_string(kc) + "  0  0 0. 0.  0"));
+  std::string rows;
+  char buf[80];
+  for (int k = 1; k <= kc; ++k) {
+    std::snprintf(buf, sizeof buf, "    %d %.7f\n", k, 1.0 / kc);
+    rows += buf;
+  }
+  EXPECT_TRUE(p.change("    1 0.3333333\n    2 0.3333333\n    3 0.3333334\n", rows));
+  for (const char* name : {"SALT.INP", "DYE.INP", "SEDW.INP", "SNDW.INP"}) {
+    const std::string path = p.dir() / name;
+    if (!std::filesystem::exists(path)) continue;
+    std::istringstream in(testing::read_file(path));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream ls(line);
+      std::string a, b, c, more;
+      if (line[0] != 'C' && line[0] != '*' && ls >> a >> b >> c && !(ls >> more)) {
+        line.clear();
+        for (int k = 1; k <= kc; ++k) line += " " + a;
+      }
+      out += line + "\n";
+    }
+    p.file(name, out);
+  }
+}
+
+inline bool is_wq(const Case& c) {
+  return c.set == Set::WqBed || c.set == Set::WqCarbon || c.set == Set::WqShallow;
+}
 inline bool is_zlj(const Case& c) {
-  return c.set == Set::Zlj || c.set == Set::ZljScaled10 || c.set == Set::ZljScaled100;
+  return c.set == Set::Zlj || c.set == Set::ZljDrying || c.set == Set::ZljScaled10 ||
+         c.set == Set::ZljScaled100;
 }
 inline const char* project_of(const Case& c) {
   return is_wq(c) ? "wq-basin" : (is_zlj(c) ? "sedzlj-channel" : "sediment-channel");
@@ -353,6 +478,7 @@ inline void make_project(ExampleProject& p, const Case& c, int days) {
     make_zlj(p, c, days);
   else
     make_channel(p, c, days);
+  if (c.set == Set::Drying || c.set == Set::ZljDrying) make_drying(p, c);
   if (c.edit != nullptr) c.edit(p);
 }
 
@@ -392,7 +518,7 @@ inline bool kept(const Case& c, const std::string& name) {
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 // The case's run, days long (KOVA_SEASON_DAYS for a season case): it prints its row of the table
-// and holds every quantity the case keeps within 1e-6 at every sample.
+// and holds every quantity the case keeps within its bound at every sample.
 inline void expect_season_kept(const Case& c) {
   const int days = days_of(c);
   ExampleProject p(project_of(c));
@@ -401,9 +527,11 @@ inline void expect_season_kept(const Case& c) {
   testing::expect_ran(r);
   const std::vector<Figure> f = figures_of(r);
   ASSERT_FALSE(f.empty()) << r.faults;
-  EXPECT_NE(r.faults.find("EXPORT 0\n"), std::string::npos)
-      << "bed load left the channel through its connections:\n"
-      << r.faults;
+  if (!c.exit_open) {
+    EXPECT_NE(r.faults.find("EXPORT 0 "), std::string::npos)
+        << "bed load left the channel through its connections:\n"
+        << r.faults;
+  }
   // The row for the table; a quantity the case does not hold to the bound stands in brackets.
   std::string row = "| " + std::string(c.what) + ", " + std::to_string(days) + " days";
   char buf[120];
@@ -412,9 +540,49 @@ inline void expect_season_kept(const Case& c) {
                   x.figure);
     row += buf;
   }
+  // What the bed-load exits carried out, as a share of the start of each quantity (the figures
+  // count it as held): the sand's must weigh ten times the bound at least, or the books would
+  // hold as well without it.
+  std::vector<Figure> sinks;
+  if (c.exit_open) {
+    std::istringstream s(r.faults);
+    row += " | carried out:";
+    for (std::string line; std::getline(s, line);) {
+      std::istringstream ls(line);
+      std::string tag, name;
+      double amount = 0.0;
+      if (!(ls >> tag >> amount) || tag != "OUT") continue;
+      std::getline(ls >> std::ws, name);
+      for (const Figure& x : f)
+        if (x.name == name) {
+          std::snprintf(buf, sizeof buf, " %s %.1e", name.c_str(), amount / x.start);
+          row += buf;
+          if (name.rfind("sand", 0) == 0) sinks.push_back({name, x.start, amount / x.start, 0});
+        }
+    }
+    EXPECT_FALSE(sinks.empty()) << "no sand left through the bed-load exits:\n" << r.faults;
+    std::istringstream e(r.faults.substr(std::min(r.faults.find("EXPORT "), r.faults.size())));
+    std::string tag;
+    double rate = 0.0;
+    long long steps = 0;
+    e >> tag >> rate >> steps;
+    std::snprintf(buf, sizeof buf, " (largest rate %.3g g/s, %lld sediment steps)", rate, steps);
+    row += buf;
+    // Where the run keeps the sediment budget (BUDGET.OUT), what it books as gone out of the
+    // channel over its rows is what the exits carried out.
+    if (const std::filesystem::path budget = p.dir() / "#output/BUDGET.OUT";
+        std::filesystem::exists(budget)) {
+      double sedout = 0.0, carried = 0.0;
+      for (const std::vector<double>& b : testing::budget_rows(testing::read_file(budget)))
+        sedout += b.at(4);
+      for (const Figure& x : sinks) carried += x.figure * x.start;
+      EXPECT_NEAR(sedout, carried, 1e-6 * carried) << "BUDGET.OUT against the exits";
+      std::snprintf(buf, sizeof buf, " | BUDGET.OUT out %.9g g, exits %.9g g", sedout, carried);
+      row += buf;
+    }
+  }
   // What the bed buried and denitrified, as a share of the start of each quantity: it must
   // weigh ten times the bound at least, or the books would hold as well without it.
-  std::vector<Figure> sinks;
   if (c.set == Set::WqBed) {
     std::istringstream s(r.faults.substr(std::min(r.faults.find("SINKS "), r.faults.size())));
     std::string tag;
@@ -439,12 +607,13 @@ inline void expect_season_kept(const Case& c) {
     EXPECT_EQ(x.samples, days + 2) << x.name;  // the start, every day, the end
     if (kept(c, x.name)) {
       EXPECT_GT(x.start, 0.0) << x.name;
-      EXPECT_LE(x.figure, 1e-6) << x.name << " (start " << x.start << ")";
+      EXPECT_LE(x.figure, c.bound) << x.name << " (start " << x.start << ")";
     }
   }
   for (const Figure& x : sinks)
     if (kept(c, x.name)) {
-      EXPECT_GE(x.figure, 1e-5) << "what the bed buried and denitrified of the " << x.name;
+      EXPECT_GE(x.figure, 10.0 * c.bound)
+          << "what the bed buried and denitrified or the exits carried out of the " << x.name;
     }
 }
 

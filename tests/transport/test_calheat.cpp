@@ -81,6 +81,39 @@ TEST_F(Heat, RelaxationOptionsAndIceFollowTheirClosedForms) {
   }
 }
 
+// A part cover blends the surface value with its remainder, and the pair holds the blend; a
+// full cover leaves the ice temperature without the old remainder; open water keeps the pair.
+TEST_F(Heat, IceCoverBlendsTheValueWithItsRemainder) {
+  const double rem = 3e-7;  // below half the spacing of 12 (4.8e-7)
+  struct Case {
+    float ice;
+    double expect;
+  };
+  for (const Case& c :
+       {Case{0.25f, 0.25 * 0.5 + 0.75 * (12.0 + rem)}, Case{1.0f, 0.5}, Case{0.0f, 12.0 + rem}}) {
+    SCOPED_TRACE(c.ice);
+    HeatSetup h;
+    h.kc = 2;
+    h.opt = 0;
+    make_heat_basin(h);
+    ICEOPT = 1;
+    ICEPARAM = 0.5f;
+    for (i32 l = 2; l <= LA; ++l) {
+      ICECELL(l) = c.ice;
+      for (i32 k = 1; k <= KC; ++k) {
+        TEM(l, k) = 12.0f;
+        TEMREM(l, k) = rem;
+      }
+    }
+    run_captured();
+    for (i32 l = 2; l <= LA; ++l) {
+      EXPECT_NEAR(double(TEM(l, KC)) + TEMREM(l, KC), c.expect, 1e-15);
+      EXPECT_EQ(TEM(l, KC), f32(c.expect));
+      EXPECT_EQ(double(TEM(l, 1)) + TEMREM(l, 1), 12.0 + rem) << "the lower layer stays";
+    }
+  }
+}
+
 // ---- First call.
 
 TEST_F(Heat, FirstCallSetsBedAndShadeWithItsConsoleLines) {

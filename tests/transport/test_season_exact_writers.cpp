@@ -64,8 +64,8 @@ void larvae(ExampleProject& p) {
   for (int n = 0; n < 17; ++n) behaviour += "C\n";
   p.file("SFBSER.INP", behaviour +
                            "  2  86400.  0.  0.5  0.1  0  0  0.\n"
-                           "  0.   0.0  0.0  0.  0.  0.5  0.5  1.  1.\n"
-                           "  1000.   0.0  0.0  0.  0.  0.5  0.5  1.  1.\n");
+                           "  0.   0.0  0.0  0.  0.  0.5  0.5  1.\n"
+                           "  1000.   0.0  0.0  0.  0.  0.5  0.5  1.\n");
 }
 
 // The wq-basin over a bed of three layers of one cohesive and one sand class (the sediment

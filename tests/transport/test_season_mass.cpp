@@ -18,7 +18,17 @@
 //   with rising algae whose carbon only moves (carbon), under an 8 m/s wind, 30 days;
 // - the channel over the multi-class bed (sedzlj-channel) closed under the same 10 m/s wind, as
 //   it is and with cells x30 and depths x10 or x100, 3 days: its water with the rise of the
-//   bed, which takes its deposit's volume from the water.
+//   bed, which takes its deposit's volume from the water;
+// - both channels made shallow enough to dry (depths and bed x0.1, the surface 0.35 m lower:
+//   0.05 to 0.15 m of water; the layered bed's bed-load connections closed), in one, three and
+//   ten water layers, the layered bed with and without bed load, the multi-class bed moving and
+//   fixed: every class and the toxic of the water column and the bed, 2 or 3 days; the layered
+//   bed's channel also with its bed-load exits open on the three-level loop, where the sand and
+//   the toxic that the exits carried out count as held, within 1e-7;
+//   on the two-level loop also in 10 and 20 layers, a day, its water and cohesive class held
+//   within 1e-7 (where cells dry among many thin layers the transport leaves layers negative);
+// - the wq-basin made shallow enough to dry (0.05 m of water, dry below 2 cm), one day, its
+//   nitrogen and phosphorus held within 1e-7.
 // Short runs of every case on 1, 4 and 8 threads give bit-identical states.
 // KOVA_SEASON_DAYS=N makes the 30-day cases run N days, for the longer measurements by hand,
 // for instance the bed-moving channel over 180 days on the two-level loop:
@@ -31,6 +41,7 @@
 namespace kova {
 namespace {
 
+using testing::ExampleProject;
 using testing::seasons::Case;
 using testing::seasons::Set;
 
@@ -59,6 +70,73 @@ const Case kCases[] = {
      Set::ZljScaled100, 0, 3, false, 0, "water"},
 };
 
+// The edits of the drying cases: the water in one or ten layers, the sand without bed load, the
+// sediment budget kept, the multi-class bed fixed (bed.sdf, card 1 value 6).
+void one_layer(testing::ExampleProject& p) { testing::seasons::set_layers(p, 1); }
+void ten_layers(testing::ExampleProject& p) { testing::seasons::set_layers(p, 10); }
+void twenty_layers(testing::ExampleProject& p) { testing::seasons::set_layers(p, 20); }
+void no_bed_load(testing::ExampleProject& p) {
+  EXPECT_TRUE(p.change("       1     1.5   0.0   1.0   1.0   0.0   0.0    0.0       0      0.0",
+                       "       0     1.5   0.0   1.0   1.0   0.0   0.0    0.0       0      0.0"));
+}
+void bed_fixed(testing::ExampleProject& p) {
+  const std::string path = p.dir() / "bed.sdf";
+  std::string t = testing::read_file(path);
+  const std::size_t at = t.find("  1  1  0  5  1  1  0  1.0");
+  ASSERT_NE(at, std::string::npos);
+  t.replace(at, 26, "  1  1  0  5  1  0  0  1.0");
+  p.file("bed.sdf", t);
+}
+// The sediment budget of the three-level loop on (card C22 value 11), a row a day.
+void daily_budget(testing::ExampleProject& p) {
+  EXPECT_TRUE(p.change("       1    1    1     0     0     0      0      0      0      0      0",
+                       "       1    1    1     0     0     0      0      0      0      0      1"));
+  EXPECT_TRUE(p.change("  0  0    1       1       0", "  0  0 2880       1       0"));
+}
+void bed_fixed_ten_layers(testing::ExampleProject& p) {
+  bed_fixed(p);
+  ten_layers(p);
+}
+
+// The channels made shallow enough to dry (0.05 to 0.15 m of water): under the wind the cells of
+// the east end dry and wet again. The layered bed fixed, its bed-load exit closed; the
+// multi-class bed moving or fixed. The water column and the bed keep every class and the toxic
+// (a few days here; 30 by hand with KOVA_SEASON_DAYS).
+const Case kDryingCases[] = {
+    {"drying_two_level", "drying channel, two-level", Set::Drying, 1, 3, true},
+    {"drying_three_level", "drying channel, three-level", Set::Drying, 0, 3, true},
+    {"drying_one_layer_three_level", "drying channel, one layer, three-level", Set::Drying, 0, 3,
+     true, 0, "", one_layer},
+    {"drying_ten_layers_three_level", "drying channel, ten layers, three-level", Set::Drying, 0, 3,
+     true, 0, "", ten_layers},
+    {"drying_no_bed_load_three_level", "drying channel, no bed load, three-level", Set::Drying, 0,
+     3, true, 0, "", no_bed_load},
+    {"zlj_drying_two_level", "multi-class bed drying, two-level", Set::ZljDrying, 1, 2, true, 0,
+     "water cohesive"},
+    {"zlj_drying_three_level", "multi-class bed drying, three-level", Set::ZljDrying, 0, 2, true, 0,
+     "water cohesive"},
+    {"zlj_drying_ten_layers_three_level", "multi-class bed drying, ten layers, three-level",
+     Set::ZljDrying, 0, 2, true, 0, "water cohesive", ten_layers},
+    {"zlj_drying_fixed_three_level", "multi-class bed fixed, drying, three-level", Set::ZljDrying,
+     0, 2, true, 0, "water cohesive", bed_fixed},
+    {"zlj_drying_fixed_ten_layers_three_level",
+     "multi-class bed fixed, drying, ten layers, three-level", Set::ZljDrying, 0, 2, true, 0,
+     "water cohesive", bed_fixed_ten_layers},
+    // Where cells dry among many thin layers the transport leaves layers negative; their settling
+    // must not raise them to 0 (the first day shows it, in its sixth step).
+    {"drying_10_layers_two_level", "drying channel, 10 layers, two-level", Set::Drying, 1, 1, true,
+     0, "water cohesive", ten_layers, 1e-7},
+    {"drying_20_layers_two_level", "drying channel, 20 layers, two-level", Set::Drying, 1, 1, true,
+     0, "water cohesive", twenty_layers, 1e-7},
+    // The bed-load exits open: what the water column and the bed lose of the sand and the toxic
+    // is what the exits carried out (3 % of the sand in two days), and what the sediment budget
+    // books as gone out.
+    {"drying_exit_open_three_level", "drying channel, exit open, three-level", Set::Drying, 0, 2,
+     true, 0, "", daily_budget, 1e-7, true},
+};
+// A day of two of them on 1, 4 and 8 threads.
+const Case kDryingThreadCases[] = {kDryingCases[3], kDryingCases[6]};
+
 // The water-quality basin with its diagenesis bed, or with its carbon moving only.
 const Case kWqCases[] = {
     // Option 1 takes no part in the silica cycle; the kinetics make and use carbon.
@@ -72,6 +150,10 @@ const Case kWqCases[] = {
      2, "water carbon"},
     {"wq_carbon_three_level", "wq basin, carbon moving only, three-level", Set::WqCarbon, 0, 30,
      true, 2, "water carbon"},
+    // Made shallow enough to dry, without its bed, settling or plants, 384 steps a day: its
+    // nitrogen and phosphorus held within 1e-7, as over a season (30 days: 2.3e-8 and 2.2e-8).
+    {"wq_shallow_three_level", "wq basin shallow, three-level", Set::WqShallow, 0, 1, true, 1,
+     "water nitrogen phosphorus", nullptr, 1e-7},
 };
 
 class SeasonMass : public ::testing::TestWithParam<Case> {};
@@ -92,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeasonMass, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
 INSTANTIATE_TEST_SUITE_P(WqCases, SeasonMass, ::testing::ValuesIn(kWqCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+INSTANTIATE_TEST_SUITE_P(DryingCases, SeasonMass, ::testing::ValuesIn(kDryingCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
 INSTANTIATE_TEST_SUITE_P(Cases, SeasonThreads, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
+INSTANTIATE_TEST_SUITE_P(DryingCases, SeasonThreads, ::testing::ValuesIn(kDryingThreadCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });
 INSTANTIATE_TEST_SUITE_P(WqCases, SeasonThreads, ::testing::ValuesIn(kWqCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.id; });

@@ -2,6 +2,7 @@
 // toxics: the implicit column against its closed form, the column's mass with what it passed on
 // for each way of taking a negative start, counted over the depth with its remainder as the
 // transport counts it, the interface fluxes, and cells that do not settle.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,10 +45,10 @@ SettlingColumn sed_column() {
 f64 speed(i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, 1)); }
 
 template <NegativeStart kMode>
-void settle(i32 lowest, std::vector<double>& made) {
+void settle(i32 lowest) {
   SettlingColumn c = sed_column();
   c.lowest = lowest;
-  settle_column<kMode>(c, 2, LA, speed, EveryCell{}, [&made](i32 l, f64 m) { made[l] += m; });
+  settle_column<kMode>(c, 2, LA, speed);
 }
 
 // One step from uniform layers is the implicit scheme's closed form, layer by layer from the
@@ -60,8 +61,7 @@ TEST_F(SettleColumnTest, OneStepIsTheImplicitColumnsClosedForm) {
     SED(l, k, 1) = 40.0f;
     SEDKCLS(l, k - 1, 1) = 2e-4f * k;
   }
-  std::vector<double> made(LC + 1, 0.0);
-  settle<NegativeStart::kRaised>(1, made);
+  settle<NegativeStart::kLent>(1);
   double above = 0.0;
   for (i32 k = KC; k >= 1; --k) {
     const double h = depth_total(l) * f64(LAYERFRAC(k)), w = speed(l, k);
@@ -70,24 +70,30 @@ TEST_F(SettleColumnTest, OneStepIsTheImplicitColumnsClosedForm) {
     above = w * c;
   }
   EXPECT_NEAR(SETTLEOUT(l, 1), above, 1e-15 * above);
-  EXPECT_EQ(made[l], 0.0);
 }
 
-// Over 400 steps, with one layer the transport left below 0: the layers and what the lowest
-// passed on keep the column's mass to the last places, over the depth with its remainder (the
-// depth alone would lose 2.6e-8 of what settled out); a raised start books what it made, a start
-// passed down makes none and leaves no value below 0. Each interface flux is the change of the
-// mass above it over the step, the bed's (lowest 1) what the bottom layer settled onto it.
+// Over 400 steps, with one layer the transport left below 0, by a little or by more than the
+// layers below it hold: the layers and what the lowest passed on keep the column's mass to the
+// last places, over the depth with its remainder (the depth alone would lose 2.6e-8 of what
+// settled out); a start whose deficit is lent from below makes no mass and leaves no value
+// below 0, the deficit that the layers below cannot make up passing on to the bed. Each
+// interface flux is the change of the mass above it over the step, the bed's (lowest 1) what
+// the bottom layer settled onto it.
 TEST_F(SettleColumnTest, ColumnAndWhatItPassedOnKeepTheMassForEveryNegativeStart) {
   struct Case {
     const char* what;
     NegativeStart mode;
     i32 lowest;
+    double negative;  // the start of layer 3 of cell 3
   };
-  const Case cases[] = {{"toxic, settles as it is", NegativeStart::kSettles, 2},
-                        {"cohesive, raised", NegativeStart::kRaised, 2},
-                        {"multi-class bed onto the bed, raised", NegativeStart::kRaised, 1},
-                        {"sand, deficit passed down", NegativeStart::kPassedDown, 2}};
+  const Case cases[] = {
+      {"toxic, settles as it is", NegativeStart::kSettles, 2, -0.4},
+      {"cohesive, lent", NegativeStart::kLent, 2, -0.4},
+      {"cohesive, lent beyond what the layers below hold", NegativeStart::kLent, 2, -60.0},
+      {"multi-class bed onto the bed, lent", NegativeStart::kLent, 1, -0.4},
+      {"multi-class bed, lent by the bed", NegativeStart::kLent, 1, -60.0},
+      {"sand, deficit passed down", NegativeStart::kPassedDown, 2, -0.4},
+      {"sand, beyond what the layers below hold", NegativeStart::kPassedDown, 2, -60.0}};
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.what);
     make_column();
@@ -96,8 +102,8 @@ TEST_F(SettleColumnTest, ColumnAndWhatItPassedOnKeepTheMassForEveryNegativeStart
         SED(l, k, 1) = 20.0f + 3.0f * k + l;
         SEDKCLS(l, k - 1, 1) = 3e-5f * (5 - k);
       }
-    store_set_signed(SED(3, 3, 1), SEDREM(3, 3, 1), -0.4);
-    std::vector<double> made(LC + 1, 0.0), out(LC + 1, 0.0), start(LC + 1);
+    store_set_signed(SED(3, 3, 1), SEDREM(3, 3, 1), cs.negative);
+    std::vector<double> out(LC + 1, 0.0), start(LC + 1);
     for (i32 l = 2; l <= LA; ++l) start[l] = column_mass(l, cs.lowest);
     for (int n = 0; n < 400; ++n) {
       std::vector<double> before(LC + 1);
@@ -106,38 +112,38 @@ TEST_F(SettleColumnTest, ColumnAndWhatItPassedOnKeepTheMassForEveryNegativeStart
         for (i32 k = 1; k <= KC; ++k)
           layer[l][k] =
               depth_total(l) * f64(LAYERFRAC(k)) * store_total(SED(l, k, 1), SEDREM(l, k, 1));
-      if (cs.mode == NegativeStart::kSettles) settle<NegativeStart::kSettles>(cs.lowest, made);
-      if (cs.mode == NegativeStart::kRaised) settle<NegativeStart::kRaised>(cs.lowest, made);
-      if (cs.mode == NegativeStart::kPassedDown)
-        settle<NegativeStart::kPassedDown>(cs.lowest, made);
+      if (cs.mode == NegativeStart::kSettles) settle<NegativeStart::kSettles>(cs.lowest);
+      if (cs.mode == NegativeStart::kLent) settle<NegativeStart::kLent>(cs.lowest);
+      if (cs.mode == NegativeStart::kPassedDown) settle<NegativeStart::kPassedDown>(cs.lowest);
       for (i32 l = 2; l <= LA; ++l) {
         out[l] += SETTLEOUT(l, 1) * f64(DTSTEP);
         double change = 0.0;  // of the mass above the interface below layer k
+        double above = 0.0;   // the largest stored flux above it
         for (i32 k = KC; k >= cs.lowest; --k) {
           change +=
               depth_total(l) * f64(LAYERFRAC(k)) * store_total(SED(l, k, 1), SEDREM(l, k, 1)) -
               layer[l][k];
           const double want = k > 1 ? change / f64(DTSTEP) : -SETTLEOUT(l, 1);
-          // An interior flux is formed from the stored flux above it: it carries that one's
-          // single-precision rounding.
-          EXPECT_NEAR(SEDFLUXK(l, k - 1, 1), want,
-                      1e-6 * (std::fabs(want) + std::fabs(SEDFLUXK(l, k, 1))) + 1e-12)
+          above = std::max(above, double(std::fabs(SEDFLUXK(l, k, 1))));
+          // An interior flux is formed from the stored flux above it: it carries the
+          // single-precision rounding of those above it.
+          EXPECT_NEAR(SEDFLUXK(l, k - 1, 1), want, 1e-6 * (std::fabs(want) + above) + 1e-12)
               << "cell " << l << " interface " << k - 1 << " step " << n;
-          if (cs.mode == NegativeStart::kPassedDown) {
+          // No layer is left below 0, nor with a deficit in its remainder, but for the
+          // rounding of its single-precision flux.
+          if (cs.mode != NegativeStart::kSettles) {
             EXPECT_GE(SED(l, k, 1), 0.0f);
+            EXPECT_GE(store_total(SED(l, k, 1), SEDREM(l, k, 1)), -1e-5);
           }
         }
       }
     }
     for (i32 l = 2; l <= LA; ++l) {
-      EXPECT_NEAR(column_mass(l, cs.lowest) + out[l], start[l] + made[l], 1e-13 * start[l])
+      EXPECT_NEAR(column_mass(l, cs.lowest) + out[l], start[l], 1e-13 * std::fabs(start[l]))
           << "cell " << l;
-      EXPECT_GT(out[l], 0.3 * start[l]);  // much of the column has settled out
-    }
-    if (cs.mode == NegativeStart::kRaised) {
-      EXPECT_NEAR(made[3], 0.4 * depth_total(3) * f64(LAYERFRAC(3)), 1e-12);
-    } else {
-      EXPECT_EQ(made[3], 0.0);
+      if (l != 3 || cs.negative > -1.0) {
+        EXPECT_GT(out[l], 0.3 * start[l]);  // much of the column has settled out
+      }
     }
   }
 }
@@ -152,7 +158,7 @@ TEST_F(SettleColumnTest, ACellThatDoesNotSettleKeepsItsLayers) {
       SEDKCLS(l, k - 1, 1) = 1e-4f;
       SEDFLUXK(l, k - 1, 1) = 9.0f;  // left by an earlier step
     }
-  settle_column<NegativeStart::kRaised>(sed_column(), 2, LA, speed, [](i32 l) { return l != 3; });
+  settle_column<NegativeStart::kLent>(sed_column(), 2, LA, speed, [](i32 l) { return l != 3; });
   for (i32 k = 1; k <= KC; ++k) {
     EXPECT_EQ(SED(3, k, 1), 15.0f);
     EXPECT_EQ(SEDREM(3, k, 1), 0.0);

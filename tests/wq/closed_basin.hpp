@@ -71,6 +71,19 @@ inline WqTotals wq_totals_of_state(bool remainders) {
   return {n, p, si, c, bn, bp, bsi};
 }
 
+// Nitrogen and phosphorus of the rooted plants [g]: shoots and detritus at the shoots' ratios,
+// roots and epiphytes at theirs; 0 without the plants.
+inline void plant_totals(double& n, double& p) {
+  n = p = 0.0;
+  if (IRPEM != 1) return;
+  for (i32 l = 2; l <= LA; ++l) {
+    const double a = CELLAREA(l);
+    const double s = double(RPEMSV1(l)) + double(RPEMSV4(l)), r = RPEMSV2(l), e = RPEMSV3(l);
+    n += a * (double(RPEMANCS) * s + double(RPEMANCR) * r + double(RPEMANCE) * e);
+    p += a * (double(RPEMAPCS) * s + double(RPEMAPCR) * r + double(RPEMAPCE) * e);
+  }
+}
+
 // What the diagenesis bed has taken out of the books of water + bed, booked in double
 // precision after every step from the model's own rates and pools [g]: burial below the active
 // layer (the particulate classes and the layer-2 pools at their end values), denitrification to

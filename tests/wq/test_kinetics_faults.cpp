@@ -211,6 +211,71 @@ TEST(WqKineticsStops, HalfStepGrowthOfOneOrMore) {
               ::testing::ExitedWithCode(1), "RATE OF MACROALGAE TIMES HALF");
 }
 
+// A rate that is not a number (a field gone to overflow upstream, as an unstable transport
+// leaves it) stops the run saying so and naming what of the cell's state is not a number, with
+// no step to take: options 1 and 2, the algae and the macroalgae. Each case runs in a process of
+// its own.
+TEST(WqKineticsStops, HalfStepGrowthThatIsNotANumberNamesItsSource) {
+  struct Case {
+    const char* what;
+    i32 option;
+    bool macroalgae;
+    void (*spoil)();
+    const char* message;  // a regular expression
+  };
+  static const Case cases[] = {
+      {"ammonium, option 1", 1, false, [] { WQCONC(2, 1, 14) = std::nanf(""); },
+       "NET GROWTH RATE OF CYANOBACTERIA TIMES HALF THE KINETIC STEP, A, IS NOT A NUMBER AT I, J, "
+       "K =    2    2    1 IN STEP N =       100: THE STATE OF THE CELL IS NOT A NUMBER\n CELL L "
+       "=     2, MODEL DAY.*\n GROWTH, METABOLISM, PREDATION, SETTLING = NaN .*\n NOT A NUMBER IN "
+       "THE CELL AND LAYER:\n   CONSTITUENT 14 \\(NH4\\) = NaN"},
+      {"ammonium, option 2", 2, false, [] { WQCONC(2, 1, 14) = std::nanf(""); },
+       "CYANOBACTERIA TIMES HALF THE KINETIC STEP, D, IS NOT A NUMBER.*\n   CONSTITUENT 14 "
+       "\\(NH4\\) = NaN"},
+      {"an infinite nitrate, option 1", 1, false, [] { WQCONC(2, 1, 15) = INFINITY; },
+       "IS NOT A NUMBER.*THE STATE OF THE CELL IS NOT A NUMBER.*\n   CONSTITUENT 15 \\(NO3\\) = "
+       "\\+Inf"},
+      {"the light extinction, option 1", 1, false, [] { WQLIGHTB(2, 1) = std::nanf(""); },
+       "IS NOT A NUMBER.*\n NOT A NUMBER IN THE CELL AND LAYER:\n   THE LIGHT EXTINCTION "
+       "WQLIGHTB = NaN"},
+      {"the flow under the macroalgae, option 1", 1, true,
+       [] {
+         IWQVELLIM = 2;
+         KMVA.fill(1.0f);
+         KMVB.fill(1.0f);
+         KMVC.fill(1.0f);
+         KMVE.fill(1.0f);
+         UVEL(3, 1) = std::nanf("");
+       },
+       "THE NET GROWTH RATE OF MACROALGAE TIMES HALF THE KINETIC STEP, A, IS NOT A NUMBER.*\n   "
+       "THE FLOW UVEL OF THE EAST FACE = NaN"},
+      {"the depth, option 2", 2, false, [] { HP(2) = std::nanf(""); },
+       "IS NOT A NUMBER.*THE STATE OF THE CELL IS NOT A NUMBER.*\n   THE DEPTH HP = NaN"},
+      {"a rate of the zone, option 1", 1, false, [] { PMD(1) = std::nanf(""); },
+       "NET GROWTH RATE OF DIATOMS .* IS NOT A NUMBER .*: A RATE OF THE KINETICS IS NOT A NUMBER, "
+       "THE STATE IT IS FORMED FROM IS\n.*\n GROWTH, .* = NaN .*\n EVERY CONCENTRATION, THE "
+       "LIGHT, THE DEPTH AND THE FLOW OF THE CELL AND LAYER ARE NUMBERS"},
+  };
+  static const Case* now = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    now = &c;
+    EXPECT_EXIT(dying(+[] {
+                  KinBox b;
+                  b.macroalgae = now->macroalgae;
+                  make_kinetics_box(b);
+                  RADCURR = 300.0f;
+                  RADWT0 = 1.0f;
+                  SOLARCELL.fill(300.0f);
+                  FD = 1.0f;
+                  WQCELL0.fill(1.0f);
+                  now->spoil();
+                  kinetic_step(now->option);
+                }),
+                ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
 // ---- The out-of-table report.
 
 std::string read_all(const char* path) {

@@ -468,8 +468,7 @@ TEST_F(Rpem, TransferOptionsAndEpiphytesOff) {
     const char* card5;
     f32 want;  // transfer of cell 2 at its first step (S 10, R 8)
   } cases[] = {{"0 0.3 0.05 1.0 0.2 50.0", 0.3f},
-               {"1 0.0 0.05 1.5 0.2 50.0", (1.5f * 8.0f - 10.0f) * 0.05f},
-               {"3 0.3 0.05 1.5 0.2 50.0", 0.0f}};
+               {"1 0.0 0.05 1.5 0.2 50.0", (1.5f * 8.0f - 10.0f) * 0.05f}};
   for (const Case& c : cases) {
     basin();
     read_rpem(with(with(rpem_cards(), 5, c.card5), 6, "0 0.4 0.05 0.02 0.01"));
@@ -511,8 +510,7 @@ TEST_F(Rpem, ExchangeSwitchesChooseTheWaterAndTheSedimentSides) {
     bool water, sediment;
   } cases[] = {{"0 0 0 2.0 10.0 8.0 1.0 2.0", 1, true, true},
                {"0 1 0 2.0 10.0 8.0 1.0 2.0", 1, false, true},
-               {"0 0 1 2.0 10.0 8.0 1.0 2.0", 1, true, false},
-               {"0 0 0 2.0 10.0 8.0 1.0 2.0", 2, true, false}};
+               {"0 0 1 2.0 10.0 8.0 1.0 2.0", 1, true, false}};
   for (const Case& c : cases) {
     basin();
     IWQBEN = c.iwqben;
@@ -574,6 +572,7 @@ TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
   const std::string text = testing::slurp("#output/WQRPEMRST.OUT");
   EXPECT_EQ(text.substr(0, 21), "      8.3333       3\n");
   EXPECT_EQ(testing::split_lines(text).size(), 4u);
+  EXPECT_EQ(testing::split_lines(text)[1].size(), 6u + 4u * 16u);
   std::vector<f32> want;
   for (i32 l = 2; l <= LA; ++l)
     for (FArray<f32, 1>* a : {&RPEMSV1, &RPEMSV2, &RPEMSV3, &RPEMSV4}) want.push_back((*a)(l));
@@ -584,7 +583,7 @@ TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
   for (i32 l = 2; l <= LA; ++l) {
     EXPECT_TRUE(RPEMCELL(l));
     for (FArray<f32, 1>* a : {&RPEMSV1, &RPEMSV2, &RPEMSV3, &RPEMSV4}) {
-      EXPECT_NEAR((*a)(l), want[k], 5.0e-6f * std::fabs(want[k]));
+      EXPECT_EQ((*a)(l), want[k]);  // every bit
       ++k;
     }
   }
@@ -592,7 +591,8 @@ TEST_F(Rpem, RestartWriteCarriesThePlantsAndReadsBackAsTheInitialState) {
 
 // A restart file that lost a record, gives a cell twice or names a cell outside the grid is
 // refused naming the record and the cell, before any pool is set; one without the count of its
-// first line (an older writer's) is read as it stands.
+// first line (an older writer's) is read as it stands. The records are in the six digits of
+// earlier writers, which are read as the nine of the writer now; a file of both forms is not.
 TEST_F(Rpem, RestartFileMustGiveEachPlantCellOnceWithinTheGrid) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string rec2 = "     2  1.00000E+00  2.00000E+00  3.00000E+00  4.00000E+00\n";
@@ -608,7 +608,10 @@ TEST_F(Rpem, RestartFileMustGiveEachPlantCellOnceWithinTheGrid) {
   } cases[] = {
       {"a record missing", "      8.3333       3\n" + rec2 + rec4,
        "WQRPEMRST.INP: LINE 1 COUNTS 3 PLANT RECORDS, THE FILE HOLDS 2: A RECORD IS MISSING (THE "
-       "FIRST CELL NONE GIVES IS L = 3"},
+       "FIRST CELL BETWEEN TWO RECORDS THAT NONE GIVES IS L = 3"},
+      {"the last record missing", "      8.3333       3\n" + rec2 + rec3,
+       "WQRPEMRST.INP: LINE 1 COUNTS 3 PLANT RECORDS, THE FILE HOLDS 2: A RECORD IS MISSING "
+       "BEFORE THE FIRST, OF CELL L = 2, OR AFTER THE LAST, OF CELL L = 3"},
       {"a cell twice", "      8.3333       3\n" + rec2 + rec3 + rec3,
        "WQRPEMRST.INP: RECORD 3 (CELL L = 3): RECORD 2 GAVE THE CELL ALREADY"},
       {"L = -1", "      8.3333       3\n" + rec("    -1") + rec3 + rec4,
@@ -630,9 +633,25 @@ TEST_F(Rpem, RestartFileMustGiveEachPlantCellOnceWithinTheGrid) {
        "WQRPEMRST.INP: RECORD 1 (LINE 2): THE CELL L = '5.5' IS NOT A WHOLE NUMBER"},
       {"a cell beyond any integer", "      8.3333       3\n" + rec("99999999999"),
        "RECORD 1 (LINE 2): THE CELL L = '99999999999' IS OUTSIDE THE WATER CELLS OF THE GRID"},
+      {"a record of nine digits after one of six",
+       "      8.3333       2\n" + rec2 +
+           "     3  1.00000000E+00  2.00000000E+00  3.00000000E+00  4.00000000E+00\n",
+       "WQRPEMRST.INP: RECORD 2 (CELL L = 3): RPEMSV1: THE NUMBER \"1.00000000E+00\" IS NOT OF THE "
+       "FORM E13.5"},
       {"a pool that is not a number",
        "      8.3333       3\n" + rec2 + "     3  1.00000E+00  x  3.00000E+00  4.00000E+00\n",
        "WQRPEMRST.INP: RECORD 2 (CELL L = 3) (LINE 3): RPEMSV2 = 'x' IS NOT A NUMBER"},
+      // A value after the four pools is refused, whatever its form.
+      {"a value too many", "      8.3333       3\n" + rec2 + rec("     3").insert(58, " 1E3"),
+       "WQRPEMRST.INP: RECORD 2 (CELL L = 3) (LINE 3): THE RECORD HOLDS 6 VALUES, 1 MORE THAN THE "
+       "5 IT TAKES: '1E3' LEFT OVER"},
+      {"a value too many after a tab",
+       "      8.3333       3\n" + rec2 + rec3 + rec("     4").insert(58, "\t.5"),
+       "RECORD 3 (CELL L = 4) (LINE 4): THE RECORD HOLDS 6 VALUES, 1 MORE THAN THE 5 IT TAKES"},
+      {"a decimal comma", "      8.3333       3\n" + rec2 + rec3 + rec("     4").insert(58, " 1,5"),
+       "THE RECORD HOLDS 7 VALUES, 2 MORE THAN THE 5 IT TAKES: '1,5' LEFT OVER (A NOTE AFTER THE "
+       "VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER) (A COMMA BETWEEN DIGITS SPLITS ONE "
+       "NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A POINT)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -671,12 +690,23 @@ TEST_F(Rpem, BadInputStops) {
     const char* what;
     Cards cards;  // empty: no wqrpem.inp
     const char* message;
+    i32 iwqben = 1;  // card C03 value 3 of the control file
   } cases[] = {
       {"no control file", {}, "INPUT FILE NOT FOUND: WQRPEM.INP"},
       {"a value too many", with(rpem_cards(), 7, "0.05 0.5 0.02 0.005 0.05 0.002 0.1"),
        "THE RECORD HOLDS 7 VALUES, 1 MORE THAN THE 6 IT TAKES: '0.1' LEFT OVER"},
       {"a decimal comma", with(rpem_cards(), 7, "0.05 0.5 0.02 0.005 0,05 0.002"),
        "A DECIMAL IS WRITTEN WITH A POINT)\n ON CARD C7 OF WQRPEM.INP"},
+      // The cards of two tables in one record, and those of one table each.
+      {"card C8 with a ninth value",
+       with(rpem_cards(), 8, "18.0 25.0 0.01 0.02 15.0 22.0 0.005 0.01 7.0"),
+       "THE RECORD HOLDS 9 VALUES, 1 MORE THAN THE 8 IT TAKES: '7.0' LEFT OVER (A NOTE AFTER THE "
+       "VALUES STANDS AFTER A SLASH OR BEGINS WITH A "
+       "LETTER)\n ON CARD C8 OF WQRPEM.INP"},
+      {"card C13 with a decimal comma", with(rpem_cards(), 13, "0.2 0.3 0.5 0.1 0.4 0,5"),
+       "'5' LEFT OVER (A NOTE AFTER THE VALUES STANDS AFTER A SLASH OR BEGINS WITH A LETTER) (A "
+       "COMMA BETWEEN DIGITS SPLITS ONE NUMBER IN TWO: A DECIMAL IS WRITTEN WITH A POINT)\n ON "
+       "CARD C13"},
       {"no initial cells file", with(rpem_cards(), 1, "1 0 0 2.0 10.0 8.0 1.0 2.0"),
        "INPUT FILE NOT FOUND: WQRPEMSIC.INP"},
       {"no restart file", with(rpem_cards(), 1, "2 0 0 2.0 10.0 8.0 1.0 2.0"),
@@ -733,8 +763,33 @@ TEST_F(Rpem, BadInputStops) {
        "IRPEMWC = 2 IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)\n ON CARD C1 OF WQRPEM.INP\n LINE 6"},
       {"a sediment exchange switch of -1", with(rpem_cards(), 1, "0 0 -1 2.0 10.0 8.0 1.0 2.0"),
        "IRPEMSED = -1 IS NOT 0 (EXCHANGE ON) OR 1 (NO EXCHANGE)\n ON CARD C1"},
+      // The roots live in the diagenesis bed, their exchange with it on or off.
+      {"the plants over the constant fluxes", rpem_cards(),
+       "THE ROOTED PLANTS NEED THE DIAGENESIS BED, AND THIS RUN HAS NONE (IWQBEN = 0, CARD C03 "
+       "VALUE 3 OF WQ3DWC.INP)",
+       0},
+      {"the plants over the benthic-flux file, their bed exchange off",
+       with(rpem_cards(), 1, "0 0 1 2.0 10.0 8.0 1.0 2.0"),
+       "SET IWQBEN TO 1 (THE DIAGENESIS BED OF WQ3DSD.INP) OR IRPEM TO 0 (CARD C02 VALUE 13 OF "
+       "WQ3DWC.INP)\n ON CARD C1 OF WQRPEM.INP\n LINE 6 OF WQRPEM.INP",
+       2},
+      // The transfer option and the epiphyte switch take their ways only (0 to 2, 0 and 1 run in
+      // the tests of the transfer and the epiphytes).
+      {"a transfer option of 3", with(rpem_cards(), 5, "3 0.3 0.05 1.5 0.2 50.0"),
+       "THE TRANSFER OPTION IRPEMTRAN = 3 IS NOT 0 (THE CONSTANT TRANSFER RPEMTRAN0), 1 (TOWARD "
+       "THE SHOOT-TO-ROOT RATIO RPEMSRRATIO) OR 2 (BY THE LIGHT AT THE BED, UP TO RPEMTRANMAX)\n "
+       "ON "
+       "CARD C5 OF WQRPEM.INP\n LINE 18 OF WQRPEM.INP: 3 0.3"},
+      {"a transfer option of -1", with(rpem_cards(), 5, "-1 0.3 0.05 1.5 0.2 50.0"),
+       "IRPEMTRAN = -1 IS NOT 0 (THE CONSTANT"},
+      {"an epiphyte switch of 2", with(rpem_cards(), 6, "2 0.4 0.05 0.02 0.01"),
+       "THE EPIPHYTE SWITCH IRPEMEPI = 2 IS NOT 0 (NO EPIPHYTES) OR 1 (EPIPHYTES ON THE SHOOTS)\n "
+       "ON CARD C6 OF WQRPEM.INP\n LINE 21 OF WQRPEM.INP: 2 0.4"},
+      {"an epiphyte switch of -1", with(rpem_cards(), 6, "-1 0.4 0.05 0.02 0.01"),
+       "IRPEMEPI = -1 IS NOT 0 (NO EPIPHYTES)"},
   };
   for (const Case& c : cases) {
+    IWQBEN = c.iwqben;
     std::filesystem::remove("wqrpem.inp");
     if (!c.cards.empty()) write("wqrpem.inp", rpem_file(c.cards));
     const std::string before = folder_listing();
@@ -747,6 +802,7 @@ TEST_F(Rpem, BadInputStops) {
     EXPECT_EQ(folder_listing(), before);
   }
   // Epiphytes off: their light and reference need not be set.
+  IWQBEN = 1;
   write("wqrpem.inp", rpem_file(with(with(rpem_cards(), 6, "0 0.4 0.05 0.02 0.01"), 9,
                                      "0 0 0.01 0.0 150.0 0.0")));
   INIT_RPEMVARS();

@@ -12,9 +12,8 @@
 // 0.2 g C/m2 (a shoot loss of 0.5/day), which the roots hold up, and the same with roots that
 // die back too (a root loss of 0.5/day), which leaves the floor to the nutrients of the water
 // and the bed: these keep their nitrogen and phosphorus within 1e-7 on the two-level loop and
-// 2e-7 on the three-level loop, whose figure (1.4e-7; 1.3e-7 with the remainders counted) is
-// reached within the first five days, while the dying shoots pour their nutrients into the water
-// and before any reaches its floor, and does not grow after. A day of each on 1, 4 and 8 threads
+// 2e-7 on the three-level loop (1.7e-8 in 30 days; 1.4e-7 while the constituents did not keep
+// their mass over the depth of the correction passes). A day of each on 1, 4 and 8 threads
 // gives the same state, bit for bit.
 #include <gtest/gtest.h>
 
@@ -40,19 +39,6 @@ using testing::replace_once;
 
 // ---- In the child: the books, sampled every model day.
 
-// Nitrogen and phosphorus of the plants [g]: shoots and detritus at the shoots' ratios, roots and
-// epiphytes at theirs.
-void plant_totals(double& n, double& p) {
-  n = p = 0.0;
-  if (IRPEM != 1) return;
-  for (i32 l = 2; l <= LA; ++l) {
-    const double a = CELLAREA(l);
-    const double s = double(RPEMSV1(l)) + double(RPEMSV4(l)), r = RPEMSV2(l), e = RPEMSV3(l);
-    n += a * (double(RPEMANCS) * s + double(RPEMANCR) * r + double(RPEMANCE) * e);
-    p += a * (double(RPEMAPCS) * s + double(RPEMAPCR) * r + double(RPEMAPCE) * e);
-  }
-}
-
 struct Books {
   bool started = false;
   i32 per_day = 1;
@@ -69,7 +55,7 @@ void sample() {
   Books& b = books();
   const testing::WqTotals t = testing::wq_totals_of_state(false);
   double pn = 0, pp = 0;
-  plant_totals(pn, pp);
+  testing::plant_totals(pn, pp);
   const double q[2] = {t.n + t.bn + pn, t.p + t.bp + pp};
   ++b.samples;
   for (int i = 0; i < 2; ++i) {

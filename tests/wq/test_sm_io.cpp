@@ -71,7 +71,9 @@ class SmFiles : public testing::SmTest {
   }
 };
 
-TEST_F(SmFiles, RestartFileHasItsLayoutAndReadsBackToFiveDigits) {
+// The file carries every bit of the bed's state; a file of the five digits earlier writers gave,
+// "(I5,1P,100E12.4)", is read to its digits.
+TEST_F(SmFiles, RestartFileHasItsLayoutAndReadsBackBitForBit) {
   size_grid(10, 10);
   ASSERT_EQ(LA, 101);
   fill_state();
@@ -82,16 +84,28 @@ TEST_F(SmFiles, RestartFileHasItsLayoutAndReadsBackToFiveDigits) {
   ASSERT_EQ(lines.size(), 102u);
   EXPECT_EQ(lines[0], "CC  SM RESTART FILE TIME STEP, TIME =        960      4.00000");
   EXPECT_EQ(lines[1].substr(0, 29), "    L       GPON1       GPON2");
-  for (std::size_t k = 2; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), 221u) << k;
-  EXPECT_EQ(lines[2].substr(0, 17), "    2  1.3727E+00");
+  for (std::size_t k = 2; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), 5u + 16u * 18u) << k;
+  EXPECT_EQ(lines[2].substr(0, 21), "    2  1.37273991E+00");
   const std::vector<f32> before = records();
   write("wqsdrst.inp", text);
+  clear_state();
+  RSMRST();
+  EXPECT_EQ(records(), before);
+  EXPECT_FALSE(std::filesystem::exists("#output/WQSDRST.OUT.tmp"));
+
+  std::string old = lines[0] + "\n" + lines[1] + "\n";
+  for (i32 l = 2, k = 0; l <= LA; ++l) {
+    Fmt f("(I5,1P,100E12.4)");
+    f << l;
+    for (int q = 0; q < 18; ++q) f << before[static_cast<std::size_t>(k++)];
+    old += f.str();
+  }
+  write("wqsdrst.inp", old);
   clear_state();
   RSMRST();
   const std::vector<f32> after = records();
   for (std::size_t k = 0; k < before.size(); ++k)
     EXPECT_NEAR(after[k], before[k], 5.0e-5f * std::fabs(before[k])) << k;
-  EXPECT_FALSE(std::filesystem::exists("#output/WQSDRST.OUT.tmp"));
 }
 
 TEST_F(SmFiles, ABinaryRestartInAnyCellOrderWinsOverTheText) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,11 +41,8 @@ class WqProject {
     return testing::read_file(dir_ / ("#output/" + name));
   }
   // The files of the project folder itself (the output folder left out).
-  std::set<std::string> project_files() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename() != "#output") names.insert(e.path().filename().string());
-    return names;
+  std::map<std::string, std::uintmax_t> project_files() const {
+    return testing::project_files(dir_.path());
   }
 
  private:
@@ -58,7 +55,7 @@ std::string golden(const std::string& name) {
 
 TEST(WqBasinExample, StartsUpAndEchoesTheControlFileAsTheGoldenCopy) {
   WqProject p;
-  const std::set<std::string> before = p.project_files();
+  const std::map<std::string, std::uintmax_t> before = p.project_files();
   const RunResult r = p.run();
   ASSERT_TRUE(r.exited) << r.out << r.err;
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -357,14 +354,14 @@ TEST(WqBasinExample, BadControlInputStopsNamingFileCardAndLine) {
     for (const Edit& e : c.edits) p.edit(e);
     if (c.missing != nullptr) p.remove(c.missing);
     if (::testing::Test::HasFatalFailure()) return;
-    const std::set<std::string> before = p.project_files();
+    const std::map<std::string, std::uintmax_t> before = p.project_files();
     const RunResult r = p.run();
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out << r.err;
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out << r.err;
     EXPECT_NE(p.output("KOVALOG.OUT").find(c.message), std::string::npos);
-    std::set<std::string> after = p.project_files();
+    std::map<std::string, std::uintmax_t> after = p.project_files();
     after.erase("0run");
     EXPECT_EQ(after, before);
   }

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,11 +33,8 @@ class Basin {
     return testing::read_file(dir_ / ("#output/" + name));
   }
   bool has_out(const std::string& name) const { return fs::exists(dir_ / ("#output/" + name)); }
-  std::set<std::string> project_files() const {
-    std::set<std::string> s;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename() != "#output") s.insert(e.path().filename().string());
-    return s;
+  std::map<std::string, std::uintmax_t> project_files() const {
+    return testing::project_files(dir_.path());
   }
   fs::path path(const std::string& name) const { return dir_ / name; }
 
@@ -52,7 +48,7 @@ TEST(WqBasinRun, BothLoopsStepTheDriverThroughTheDay) {
     Basin b;
     b.edit("KOVA.INP", kLoop,
            std::string("        0     0     0           ") + loop + "          0");
-    const std::set<std::string> before = b.project_files();
+    const std::map<std::string, std::uintmax_t> before = b.project_files();
     const RunResult r = b.run();
     ASSERT_TRUE(r.exited) << r.out << r.err;
     ASSERT_EQ(r.code, 0) << r.out << r.err;

@@ -88,7 +88,17 @@ TEST(WqCardLines, ARecordWithValuesTooManyStops) {
     if (::testing::Test::HasFailure()) return;
     testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
   }
-  WqStartup s({.edits = {{"wq3dwc.inp", row, "  0.1 0.1 0.1 0.5 0.6 1.0 0.0 1.0  ZONE 1, AS MEASURED"}}});
+  {
+    // Card C04, read apart from the other cards: its switches are echoed after a fix.
+    SCOPED_TRACE("card C04 with a ninth value");
+    WqStartup s(
+        {.edits = {{"wq3dwc.inp", "  2  1  1  1  1  0  0  5\n", "  2  1  1  1  1  0  0  5  1\n"}}});
+    if (::testing::Test::HasFailure()) return;
+    testing::expect_wq_stop([] { WQ3DINP(); },
+                            "THE RECORD HOLDS 9 VALUES, 1 MORE THAN THE 8 IT TAKES: '1' LEFT OVER");
+  }
+  WqStartup s(
+      {.edits = {{"wq3dwc.inp", row, "  0.1 0.1 0.1 0.5 0.6 1.0 0.0 1.0  ZONE 1, AS MEASURED"}}});
   ASSERT_FALSE(::testing::Test::HasFailure());
   WQ3DINP();
   EXPECT_EQ(WSLP(1), 0.6f);

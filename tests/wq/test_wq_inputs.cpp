@@ -408,6 +408,13 @@ TEST(WqInputs, InitialConditionFileSetsItsCellsAndTheDerivedFields) {
   EXPECT_FLOAT_EQ(WQCELLK2(l, 1), 11.0f);
   EXPECT_EQ(WQCONC(LIJ(4, 4), 1, 19), before);  // not listed: the control file's value
   EXPECT_EQ(IWQICI, 0);
+  // A concentration with a decimal comma reads as two values: the record holds one too many.
+  std::string comma = s;
+  comma.replace(comma.find("\n2 2 2 3 "), 9, "\n2 2 2,5 3 ");
+  write_file("wqici.inp", comma);
+  expect_wq_stop([] { RWQICI(); }, "THE RECORD HOLDS " + std::to_string(NWQCONST + 3) +
+                                       " VALUES, 1 MORE THAN THE " + std::to_string(NWQCONST + 2) +
+                                       " IT TAKES");
   s.replace(s.find("\n2 2 "), 5, "\n1 1 ");
   write_file("wqici.inp", s);
   expect_wq_stop([] { RWQICI(); }, "ERROR!! INVALID (I,J) IN FILE 1");

@@ -29,23 +29,38 @@ std::vector<WqEdit> kinetic_step(double dtwq, double dt) {
 
 // The calls (from 1) that ran the kinetics: the first, then one every DTWQ / (the time of a
 // call), on a step of DT and on the three-level loop's double step; a DTWQ that is no multiple
-// of the call's time waits for the first call past it.
+// of the call's time waits for the first call past it, and the log says once, before the loop,
+// the step the run takes and why.
 TEST(WqKineticClock, KineticStepsFallAfterExactlyDtwqOnBothLoops) {
   struct Case {
     bool three_level;
-    f32 dt;       // [s]
-    double dtwq;  // [s]
-    int calls;    // driver calls made
-    int every;    // calls between kinetic steps
+    f32 dt;                      // [s]
+    double dtwq;                 // [s]
+    int calls;                   // driver calls made
+    int every;                   // calls between kinetic steps
+    const char* note = nullptr;  // the log's line of the step taken; nullptr: none
   };
   const Case cases[] = {
       {false, 900.0f, 7200.0, 96, 8},    // a day; a single-precision sum took 9
       {false, 900.0f, 21600.0, 96, 24},  //
-      {false, 900.0f, 86400.0, 193, 96}, {true, 900.0f, 7200.0, 48, 4},
+      {false, 900.0f, 86400.0, 193, 96},
+      {true, 900.0f, 7200.0, 48, 4},
       {true, 900.0f, 21600.0, 48, 12},   // a single-precision sum took 13
       {true, 900.0f, 86400.0, 97, 48},   // and 49
       {false, 7.2f, 3600.0, 1001, 500},  // a step no binary number holds
-      {false, 900.0f, 1000.0, 9, 2},     // no multiple: 1800 s
+      {false, 900.0f, 1000.0, 9, 2,      // no multiple: 1800 s
+       " WQ3DWC.INP CARD C02: DTWQ = 1000.0 S IS NO WHOLE NUMBER OF THE 900.0 S OF THE STEP OF THE "
+       "TWO-LEVEL LOOP (DT = 900.0 S): THE KINETIC STEP IS 1800.0 S, 2 CALLS OF THE WATER-QUALITY "
+       "DRIVER"},
+      // One step of DT on the three-level loop, which moves the water quality over two at a time.
+      {true, 900.0f, 900.0, 9, 1,
+       " WQ3DWC.INP CARD C02: DTWQ = 900.0 S IS NO WHOLE NUMBER OF THE 1800.0 S THE THREE-LEVEL "
+       "LOOP MOVES THE WATER QUALITY OVER AT A TIME (TWO STEPS OF DT = 900.0 S): THE KINETIC STEP "
+       "IS 1800.0 S, 1 CALL OF THE WATER-QUALITY DRIVER"},
+      {true, 900.0f, 2700.0, 9, 2,
+       " WQ3DWC.INP CARD C02: DTWQ = 2700.0 S IS NO WHOLE NUMBER OF THE 1800.0 S THE THREE-LEVEL "
+       "LOOP MOVES THE WATER QUALITY OVER AT A TIME (TWO STEPS OF DT = 900.0 S): THE KINETIC STEP "
+       "IS 3600.0 S, 2 CALLS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.three_level ? "three-level" : "two-level") << " DT "
@@ -56,6 +71,13 @@ TEST(WqKineticClock, KineticStepsFallAfterExactlyDtwqOnBothLoops) {
     s.wq.dt = c.dt;
     s.wq.edits = kinetic_step(c.dtwq, c.dt);
     WqDriver d(s);
+    wq_check_before_loop();
+    kovalog().flush();
+    const std::string log = testing::read_file("#output/KOVALOG.OUT");
+    if (c.note != nullptr)
+      EXPECT_NE(log.find(c.note), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("CARD C02: DTWQ"), std::string::npos) << log;
     std::vector<int> at, want;
     for (int call = 1; call <= c.calls; ++call) {
       if (!d.call()) continue;

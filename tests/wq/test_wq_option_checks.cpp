@@ -31,8 +31,25 @@ WqEdit wc(const std::string& from, const std::string& to) { return {"wq3dwc.inp"
 struct Case {
   const char* what;
   std::vector<WqEdit> edits;
-  const char* message;  // nullptr: the start-up takes the file
+  const char* message;           // nullptr: the start-up takes the file
+  const char* logged = nullptr;  // what the log then says of IWQDT; nullptr: nothing
+  std::vector<std::pair<std::string, std::string>> files = {};  // further side files
 };
+
+const char* const kC43 = "  0.5 0.0 0.0 0.0 0.0 2.0";
+const char* const kSwitches = "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0";
+
+// The initial-condition file of the 12 water cells, green algae at bg in cell (4, 3).
+std::string initial_conditions(const char* bg) {
+  std::string t = "TITLE 1\nTITLE 2\nTITLE 3\nSKIPPED\n   I   J  BC  BD  BG ...\n";
+  for (int j = 2; j <= 4; ++j)
+    for (int i = 2; i <= 5; ++i) {
+      t += "  " + std::to_string(i) + " " + std::to_string(j) + "  0.5 0.0 " +
+           (i == 4 && j == 3 ? bg : "0.0");
+      t += " 0.0 0.0 2.0 0.0 0.0 0.0 0.02 0.0 0.0 0.0 0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0\n";
+    }
+  return t;
+}
 
 // Each refusal names what it must; each variant after it runs.
 const std::vector<Case>& cases() {
@@ -56,18 +73,67 @@ const std::vector<Case>& cases() {
       {"option 0 with the benthic-flux file",
        {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0")},
        nullptr},
+      // The rooted plants trade with constituents option 0 does not keep.
+      {"option 0 with the rooted plants",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  1")},
+       "KINETICS OPTION KINOPT = 0 (CARD C02 VALUE 1) TAKES NO ROOTED PLANTS (IRPEM = 1, CARD C02 "
+       "VALUE 13): OPTION 0 KEEPS ONLY DOC, NH4 AND DO"},
+      {"option 1 with the rooted plants over the diagenesis bed",
+       {wc(kC02, "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1"),
+        wc(kC03, "  4  0  1  0  0  0  0  1  0"), wc(kBenthicFile, kNoBenthicFile)},
+       nullptr},
+      // An algal group switched off starts empty, wherever its start comes from; option 0,
+      // which reads the algae only into the decay of DOC, takes a stock in any group.
+      {"diatoms switched off and stocked on card C43",
+       {wc(kC43, "  0.5 0.3 0.0 0.0 0.0 2.0")},
+       "ALGAL GROUP 2 (DIATOMS BD) IS SWITCHED OFF (VALUE 2 OF THE SWITCH LINE OF CARD C02 IS 0) "
+       "BUT STARTS AT 0.3 G C/M3 IN CELL I = 2, J = 2, LAYER 1 (CARD C43): THE KINETICS KEEP A "
+       "GROUP THAT IS OFF AS IT IS"},
+      {"cyanobacteria switched off and stocked, option 2",
+       {wc(kC02, "  2  21  2  2  60  2  21  0  1  0  0  3600.0  0"),
+        wc(kSwitches, "  0  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0")},
+       "ALGAL GROUP 1 (CYANOBACTERIA BC) IS SWITCHED OFF (VALUE 1 OF THE SWITCH LINE OF CARD C02 "
+       "IS 0) BUT STARTS AT 0.5 G C/M3 IN CELL I = 2, J = 2, LAYER 1 (CARD C43)"},
+      {"green algae switched off and stocked in one cell of the initial-condition file",
+       {wc("  0  0  0  0  0  0  0  1.0  1", "  1  0  0  0  0  0  0  1.0  1"),
+        wc(" INITIAL CONDITIONS                         NONE",
+           " INITIAL CONDITIONS                         wqici.inp")},
+       "ALGAL GROUP 3 (GREEN ALGAE BG) IS SWITCHED OFF (VALUE 3 OF THE SWITCH LINE OF CARD C02 IS "
+       "0) BUT STARTS AT 0.25 G C/M3 IN CELL I = 4, J = 3, LAYER 1 (CARD C43 OR THE "
+       "INITIAL-CONDITION FILE WQICI.INP): THE KINETICS",
+       nullptr,
+       {{"wqici.inp", initial_conditions("0.25")}}},
+      {"the initial-condition file with the switched-off groups empty",
+       {wc("  0  0  0  0  0  0  0  1.0  1", "  1  0  0  0  0  0  0  1.0  1"),
+        wc(" INITIAL CONDITIONS                         NONE",
+           " INITIAL CONDITIONS                         wqici.inp")},
+       nullptr,
+       nullptr,
+       {{"wqici.inp", initial_conditions("0.0")}}},
+      {"every group stocked and on",
+       {wc(kC43, "  0.5 0.3 0.2 0.0 0.0 2.0"),
+        wc(kSwitches, "  1  1  1  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0")},
+       nullptr},
+      {"diatoms stocked under option 0",
+       {wc(kC02, "  0  21  2  2  60  2  21  0  1  0  0  3600.0  0"),
+        wc(kC43, "  0.5 0.3 0.0 0.0 0.0 2.0")},
+       nullptr},
       // The options of card C03, on card C03.
       {"IWQBEN of -1",
        {wc(kC03, "  4  0  -1  0  0  0  0  1  0")},
        "** ERROR!!! INVALID IWQBEN VALUE **: IWQBEN = -1 IS NOT 0 (THE CONSTANT FLUXES OF CARD "
        "C46), 1 (THE DIAGENESIS BED OF WQ3DSD.INP) OR 2 (THE BENTHIC-FLUX FILE)\n ON CARD C03 OF "
        "WQ3DWC.INP\n LINE 16 OF WQ3DWC.INP:   4  0  -1"},
+      // Nothing reads IWQDT: a count that is not DTWQ in steps of DT, 0 among them, is said.
       {"IWQDT of 0",
        {wc(kC03, "  0  0  2  0  0  0  0  1  0")},
-       "IWQDT = 0 IS NOT A STEP COUNT: THE KINETIC STEP IN STEPS OF DT IS 1 OR MORE (THE RUN TAKES "
-       "ITS STEP FROM DTWQ, CARD C02 VALUE 12)\n ON CARD C03 OF WQ3DWC.INP\n LINE 16 OF "
-       "WQ3DWC.INP:   0  0  2"},
-      {"IWQDT of -4", {wc(kC03, "  -4  0  2  0  0  0  0  1  0")}, "IWQDT = -4 IS NOT A STEP COUNT"},
+       nullptr,
+       " WQ3DWC.INP CARD C03: IWQDT = 0 STEPS OF DT = 900.0 S ARE NOT DTWQ = 3600.0 S OF CARD C02 "
+       "VALUE 12: THE KINETIC STEP IS DTWQ"},
+      {"IWQDT of -4",
+       {wc(kC03, "  -4  0  2  0  0  0  0  1  0")},
+       nullptr,
+       " WQ3DWC.INP CARD C03: IWQDT = -4 STEPS OF DT"},
       {"IWQDT of 8 with DTWQ of 7200 s",
        {wc(kC02, "  1  21  2  2  60  2  21  0  1  0  0  7200.0  0"),
         wc(kC03, "  8  0  2  0  0  0  0  1  0")},
@@ -150,7 +216,7 @@ TEST(WqOptionChecks, EachOptionIsHeldToItsValuesWhereItIsRead) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    WqStartup s({.edits = c.edits});
+    WqStartup s({.edits = c.edits, .files = c.files});
     if (::testing::Test::HasFailure()) return;  // an edit that found nothing to change
     if (c.message != nullptr) {
       testing::expect_wq_stop([] { WQ3DINP(); }, c.message);
@@ -158,7 +224,11 @@ TEST(WqOptionChecks, EachOptionIsHeldToItsValuesWhereItIsRead) {
     }
     WQ3DINP();
     kovalog().flush();
-    EXPECT_EQ(testing::read_file("#output/KOVALOG.OUT").find("IWQDT"), std::string::npos);
+    const std::string log = testing::read_file("#output/KOVALOG.OUT");
+    if (c.logged == nullptr)
+      EXPECT_EQ(log.find("IWQDT"), std::string::npos) << log;
+    else
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
 }
 

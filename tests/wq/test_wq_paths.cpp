@@ -99,7 +99,10 @@ TEST(WqPaths, InitialConditionFileIsReadAtStartUp) {
   DriverSetup s;
   s.wq.edits = {{"wq3dwc.inp", kC05, "  1  0  0  0  0  0  0  1.0  1"},
                 {"wq3dwc.inp", " INITIAL CONDITIONS                         NONE",
-                 " INITIAL CONDITIONS                         wqici.inp"}};
+                 " INITIAL CONDITIONS                         wqici.inp"},
+                // The file stocks every algal group: all three on.
+                {"wq3dwc.inp", "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+                 "  1  1  1  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0"}};
   s.wq.files = {{"wqici.inp", f}};
   WqDriver d(s);
   EXPECT_EQ(IWQICI, 0);

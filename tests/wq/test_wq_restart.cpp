@@ -47,7 +47,23 @@ std::string shuffled(const std::string& text) {
   return s;
 }
 
-TEST(WqRestart, ShuffledTextRestartRestoresEveryCellToItsPrecision) {
+// The file in the layout of earlier writers: five digits, "(2I5,1P,nE12.4)".
+std::string five_digit_file() {
+  std::string s = "CC  WQ RESTART FILE TIME STEP, TIME =         96     1.00000\nC   L    K\n";
+  for (i32 l = 2; l <= LA; ++l)
+    for (i32 k = 1; k <= KC; ++k) {
+      Fmt f("(2I5,1P," + std::to_string(count()) + "E12.4)");
+      f << l << k;
+      for (i32 n = 1; n <= count(); ++n) f << value(l, k, n);
+      s += f.str();
+    }
+  return s;
+}
+
+// The file carries every bit of the concentrations, in any order of its records; the files of
+// earlier writers, five digits a value, are read to their digits; a number of neither form, or of
+// the other form than the file's first, was cut short or edited.
+TEST(WqRestart, ShuffledTextRestartRestoresEveryCellBitForBit) {
   WqDriver d(DriverSetup{});
   ASSERT_EQ(MACALGIDX, 22);
   fill();
@@ -58,7 +74,8 @@ TEST(WqRestart, ShuffledTextRestartRestoresEveryCellToItsPrecision) {
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + (LA - 1) * KC));
   EXPECT_EQ(lines[0], "CC  WQ RESTART FILE TIME STEP, TIME =         96     1.00000");
   EXPECT_EQ(lines[1].substr(lines[1].size() - 15), "FCB        MALG");
-  EXPECT_EQ(lines[2].size(), 10u + 12u * 22u);  // 21 constituents and macroalgae
+  EXPECT_EQ(lines[2].size(), 10u + 16u * 22u);  // 21 constituents and macroalgae
+  EXPECT_EQ(lines[2].substr(0, 26), "    2    1  2.86299992E+00");
   EXPECT_FALSE(std::filesystem::exists("#output/WQWCRST.OUT.tmp"));
   write_file("wqwcrst.inp", shuffled(text));
   clear();
@@ -67,9 +84,35 @@ TEST(WqRestart, ShuffledTextRestartRestoresEveryCellToItsPrecision) {
     for (i32 k = 1; k <= KC; ++k)
       for (i32 l = 2; l <= LA; ++l) {
         const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
-        EXPECT_NEAR(WQCONC(l, k, n), want, 5e-4f * std::max(1.0f, want))
-            << l << " " << k << " " << n;
+        EXPECT_EQ(WQCONC(l, k, n), want) << l << " " << k << " " << n;
       }
+
+  write_file("wqwcrst.inp", shuffled(five_digit_file()));
+  clear();
+  RWQRST();
+  for (i32 n = 1; n <= count(); ++n)
+    for (i32 k = 1; k <= KC; ++k)
+      for (i32 l = 2; l <= LA; ++l) {
+        const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
+        EXPECT_NEAR(WQCONC(l, k, n), want, 5e-5f * want) << l << " " << k << " " << n;
+      }
+
+  // The second value of the nine-digit file cut to five digits, and that of the five-digit file
+  // cut by one: each held to the form of the file's first number.
+  std::string cut = text;
+  const std::size_t at = cut.find("2.87299991E+00");
+  ASSERT_NE(at, std::string::npos);
+  cut.replace(at, 14, "    2.8730E+00");
+  write_file("wqwcrst.inp", cut);
+  expect_wq_stop([] { RWQRST(); },
+                 "THE NUMBER \"2.8730E+00\" IS NOT OF THE FORM E16.8 THE WRITER GIVES IT (8 "
+                 "DECIMALS AND AN EXPONENT)");
+  std::string old = five_digit_file();
+  const std::size_t at5 = old.find("2.8730E+00");
+  ASSERT_NE(at5, std::string::npos);
+  old.replace(at5, 10, " 2.873E+00");
+  write_file("wqwcrst.inp", old);
+  expect_wq_stop([] { RWQRST(); }, "THE NUMBER \"2.873E+00\" IS NOT OF THE FORM E12.4");
 }
 
 // A binary restart with the cells in reverse order, values 100 l + k.
@@ -364,7 +407,11 @@ TEST(WqRestart, ClockFilesThatDoNotHoldTheClockStop) {
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
     DriverSetup s;
-    s.wq.edits = {WqEdit{"wq3dwc.inp", kC05, kC05Restart}};
+    // The column written stocks every algal group: all three on.
+    s.wq.edits = {
+        WqEdit{"wq3dwc.inp", kC05, kC05Restart},
+        WqEdit{"wq3dwc.inp", "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+               "  1  1  1  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0"}};
     s.wq.files = {{"wqwcrst.inp", column}};
     WqDriver d(s);
     write_file("wqwcclkrst.inp", c.text);

@@ -7,9 +7,8 @@
 // the plants must be within five times the distance the twin files make, plus 1e-6 of the
 // field's largest value; the sums of the binary outputs, whose interval here spans the run, too.
 // And the one kinetic step after a restart: every value of the plants, the water column and the
-// pore water within 1e-3 of itself (the printed digits of the restart files, five for the water
-// column, and one step's growth of them keep it to 2.5e-4): what a kinetic step hands to the
-// next one must come back with the restart.
+// pore water within 1e-3 of itself: what a kinetic step hands to the next one must come back
+// with the restart.
 // Both time-stepping loops.
 #include <gtest/gtest.h>
 
@@ -101,6 +100,10 @@ class WqRestartTwin : public ::testing::TestWithParam<Loop> {
     replace(p, "wq3dwc.inp", "  1  21  2  2  60  2  21  0  1  0  0  3600.0  0",
             "  1  21  2  2  60  2  21  3  1  0  1  3600.0  1");
     replace(p, "wq3dwc.inp", "  4  0  2  0  0  0  0  1  0", "  4  0  1  0  0  0  0  1  0");
+    // Every algal group on: the twin's last digits stock the ones the example has off, which a
+    // restart refuses.
+    replace(p, "wq3dwc.inp", "  1  0  0  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0",
+            "  1  1  1  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0");
     // The binary outputs' sums run over both halves: no snapshot falls within the run.
     replace(p, "wq3dwc.inp", "  2  0.0  1.0  0.0417  0  0  0  0", "  2  0.0  1.0  2.0  0  0  0  0");
     replace(p, "wq3dwc.inp", " BENTHIC FLUXES                             wqbenflx.inp",
@@ -243,6 +246,27 @@ TEST_P(WqRestartTwin, AClockFileWithoutTheBenthicFluxesStillRestarts) {
                            "TAKES NONE FROM THE BED"),
             std::string::npos)
       << r.run.err;
+}
+
+// The benthic fluxes the bed gave at its last step are kept in the diagenesis clock file only: a
+// bed restarted without it stops at the start naming the file, and writes no restart.
+TEST_P(WqRestartTwin, ABedRestartWithoutItsClockFileStopsNamingIt) {
+  ExampleProject whole("wq-basin"), again("wq-basin");
+  shape(whole, 1, kT, "0.", false);
+  expect_ran(whole.run(1, {}, {{"KOVA_EXAMPLE_KEEP_RESTART", std::to_string(kT)}}));
+  shape(again, 1, kT, "0.5", true);
+  const std::string t = "." + std::to_string(kT);
+  again.file("RESTART.INP", read_file(whole.dir() / ("RESTART" + t)));
+  for (const auto& [kept, name] : kWqRestarts)
+    if (std::string(kept) != "WQSDCLKRST")
+      again.file(name, read_file(whole.dir() / (std::string(kept) + t)));
+  const ExampleRun r = again.run(1, {}, {});
+  EXPECT_EQ(r.run.code, 1);
+  EXPECT_NE(r.run.err.find("THE DIAGENESIS BED STARTS FROM ITS RESTART (ISMICOPT = 2, CARD 2 OF "
+                           "WQ3DSD.INP), BUT WQSDCLKRST.INP IS MISSING"),
+            std::string::npos)
+      << r.run.err.substr(r.run.err.size() > 2000 ? r.run.err.size() - 2000 : 0);
+  EXPECT_FALSE(std::filesystem::exists(again.dir() / "#output/WQSDRST.OUT"));
 }
 
 // The records of a water-quality snapshot file QV_WQ.OUT: after its header (the format number,

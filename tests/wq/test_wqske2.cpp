@@ -752,8 +752,8 @@ TEST(WqKinetics24Stops, HalfStepGrowthThatIsNotANumber) {
               }),
               ::testing::ExitedWithCode(1),
               "NET GROWTH RATE OF CYANOBACTERIA TIMES HALF THE KINETIC STEP, D, IS NOT A NUMBER AT "
-              "I, J, K =    2    2    1 IN STEP N =       100: A CONCENTRATION, THE LIGHT OR A "
-              "RATE IT IS FORMED FROM IS NOT A NUMBER");
+              "I, J, K =    2    2    1 IN STEP N =       100: THE STATE OF THE CELL IS NOT A "
+              "NUMBER");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct WqSetup {
 
 inline const char* const kWqFiles[] = {"wq3dwc.inp",  "macalgmp.inp", "kinetics.inp",
                                        "wqwcmap.inp", "wqbenmap.inp", "wqbenflx.inp",
-                                       "wq3dsd.inp"};
+                                       "wq3dsd.inp",  "wqrpem.inp",   "lxly.inp"};
 
 // A project folder made current for the life of the object, with #output and the run logs.
 class WqStartup {

@@ -22,7 +22,9 @@ void read_control() {
   if (!path)
     fatal_stop(not_found_message("kova.icm") + " IN THE OUTPUT FOLDER " + std::string(OUTFOLDER) +
                " (THE CE-QUAL-ICM LINKAGE CONTROL FILE BELONGS THERE)");
+  // Found in the output folder, not among the inputs: the frame opens nothing itself.
   SideFile f("kova.icm", SideFile::Need::NotRead);
+  console("READING KOVA.ICM");
   f.in().open(*path, "KOVA.ICM");
   f.skip(9);
   f.read_expecting("SEVEN INTEGERS: ISASCICM, ISHYDICM, ISSTICM, IDUMP, JDUMP, NCICM, NFICM",

@@ -20,16 +20,15 @@ namespace zlj {
 
 // Each layer from the surface down loses its own settling flux implicitly and gains what
 // settles from the new value of the layer above, on SED with its remainder SEDREM. A layer the
-// transport left negative starts from 0, the mass that makes booked in ZLJMASSADJ [g/cm2]. The
-// interior fluxes are the change of the mass above each interface, raising included; in
-// variant 2 the bottom layer settles into the bed at its new value. SETTLEOUT(L, NS) keeps
-// what the lowest layer settled passes on.
+// transport left negative starts from 0 and borrows what it lacks from the layers below, in the
+// end from the bed exchange of the bottom layer. The interior fluxes are what crossed each
+// interface; in variant 2 the bottom layer settles into the bed at its new value.
+// SETTLEOUT(L, NS) keeps what the lowest layer settled passes on.
 void settle_cascade(i32 ns, i32 lowest) {
   const SettlingColumn col{LayerField(SED, ns), RemField(SEDREM, ns), LayerField(SEDFLUXK, ns),
                            lowest, ns};
-  settle_column<NegativeStart::kRaised>(
-      col, 2, LA, [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); }, EveryCell{},
-      [](i32 l, f64 made) { ZLJMASSADJ(l) += made * 1.0e-4; });  // g/m2 to g/cm2
+  settle_column<NegativeStart::kLent>(col, 2, LA,
+                                      [ns](i32 l, i32 k) { return f64(SEDKCLS(l, k - 1, ns)); });
 }
 
 // The corrected speeds of the interior interfaces from the concentrations after the cascade
