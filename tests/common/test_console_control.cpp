@@ -164,10 +164,10 @@ TEST(Console, ExitHandlerWaitsForAKeyAndGivesTheTerminalBack) {
       return ::signal(SIGINT, SIG_DFL) != SIG_ERR &&
              ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr) == 0;
     };
+    // A key struck before the prompt is thrown away: the wait is for a key after it.
+    o.typed_first = "z\n";
     Child run;
     ASSERT_TRUE(run.start(o));
-    // A key struck before the prompt is thrown away: the wait is for a key after it.
-    ASSERT_EQ(::write(run.master(), "z", 1), 1);
     ASSERT_TRUE(run.wait_for(
         [&] {
           return run.out().find("TAP ANY KEY TO EXIT KOVA_MOX") != std::string::npos &&
@@ -175,7 +175,7 @@ TEST(Console, ExitHandlerWaitsForAKeyAndGivesTheTerminalBack) {
         },
         20.0))
         << run.out();
-    EXPECT_FALSE(run.wait_for([] { return false; }, 0.3));  // still waiting
+    ASSERT_TRUE(run.runs_for(0.3)) << run.out();  // still waiting
     ASSERT_EQ(::write(run.master(), c.key.data(), c.key.size()),
               static_cast<ssize_t>(c.key.size()));
     const RunResult r = run.finish();

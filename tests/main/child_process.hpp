@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,7 +41,12 @@ struct RunOptions {
   bool remove_cwd = false;  // the child deletes its (empty) working folder before exec
   int uid = -1;             // run as this user and group when not -1
   bool pty = false;         // stdin is a new pseudo-terminal, the child's controlling one
-  double timeout = 30.0;    // seconds
+  // Typed at that terminal before the child starts, and in its input queue when it starts (a
+  // whole line: the terminal queues a line once its end is typed). Typed after the start, the
+  // keys reach the queue when the kernel gets to them, which on a busy machine may be after the
+  // child has looked.
+  std::string typed_first;
+  double timeout = 30.0;  // seconds
   // Run in the child before it enters cwd (only calls safe between fork and exec);
   // false ends the child with status 125.
   bool (*in_child)(const char* cwd) = nullptr;
@@ -101,6 +107,7 @@ class Child {
       // Held open here too, so its mode can be read after the child has ended.
       slave_ = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
       if (slave_ < 0) return false;
+      if (!type_first(o.typed_first)) return false;
     }
     int out[2];
     int err[2];
@@ -203,6 +210,21 @@ class Child {
   }
 
  private:
+  // Types keys at the terminal and waits until its input queue holds them all.
+  bool type_first(const std::string& keys) {
+    if (keys.empty()) return true;
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      int queued = 0;
+      if (::ioctl(slave_, FIONREAD, &queued) != 0) return false;
+      if (queued >= static_cast<int>(keys.size())) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      ::usleep(1000);
+    }
+  }
+
   // Whether the child has ended; its status is kept.
   bool ended() {
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
