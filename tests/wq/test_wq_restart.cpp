@@ -77,25 +77,24 @@ TEST(WqRestart, ShuffledTextRestartRestoresEveryCellBitForBit) {
   EXPECT_EQ(lines[2].size(), 10u + 16u * 22u);  // 21 constituents and macroalgae
   EXPECT_EQ(lines[2].substr(0, 26), "    2    1  2.86299992E+00");
   EXPECT_FALSE(std::filesystem::exists("#output/WQWCRST.OUT.tmp"));
-  write_file("wqwcrst.inp", shuffled(text));
-  clear();
-  RWQRST();
-  for (i32 n = 1; n <= count(); ++n)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) {
-        const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
-        EXPECT_EQ(WQCONC(l, k, n), want) << l << " " << k << " " << n;
-      }
-
-  write_file("wqwcrst.inp", shuffled(five_digit_file()));
-  clear();
-  RWQRST();
-  for (i32 n = 1; n <= count(); ++n)
-    for (i32 k = 1; k <= KC; ++k)
-      for (i32 l = 2; l <= LA; ++l) {
-        const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
-        EXPECT_NEAR(WQCONC(l, k, n), want, 5e-5f * want) << l << " " << k << " " << n;
-      }
+  // Reads the file back into cleared fields: every value to the share `digits` of itself
+  // (0: bit for bit); the macroalgae of the upper layers stay 0.
+  const auto reads_back = [](const std::string& file, f32 digits) {
+    write_file("wqwcrst.inp", shuffled(file));
+    clear();
+    RWQRST();
+    for (i32 n = 1; n <= count(); ++n)
+      for (i32 k = 1; k <= KC; ++k)
+        for (i32 l = 2; l <= LA; ++l) {
+          const f32 want = n == MACALGIDX && k > 1 ? 0.0f : value(l, k, n);
+          if (digits == 0.0f)
+            EXPECT_EQ(WQCONC(l, k, n), want) << l << " " << k << " " << n;
+          else
+            EXPECT_NEAR(WQCONC(l, k, n), want, digits * want) << l << " " << k << " " << n;
+        }
+  };
+  reads_back(text, 0.0f);
+  reads_back(five_digit_file(), 5e-5f);
 
   // The second value of the nine-digit file cut to five digits, and that of the five-digit file
   // cut by one: each held to the form of the file's first number.
