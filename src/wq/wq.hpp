@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/stages.hpp"
 #include "common/types.hpp"
@@ -39,9 +40,9 @@ const char* wq_constituent_name(i32 nw);
 void wq_check_before_loop();
 
 // Restart of the water column: written to #output/WQWCRST.OUT, read from wqwcrst.bin or
-// wqwcrst.inp.
+// wqwcrst.inp; RWQRST returns the name of the file it read, for the stops that judge its values.
 void WWQRST();
-void RWQRST();
+std::string RWQRST();
 // The driver's clock: written to #output/WQWCCLKRST.OUT beside WQWCRST.OUT, and with the
 // diagenesis clocks to #output/WQSDCLKRST.OUT beside WQSDRST.OUT. At the first call of a
 // restarted run wq_restart_clock reads it back from wqwcclkrst.inp (or wqsdclkrst.inp), adding

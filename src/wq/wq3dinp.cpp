@@ -35,7 +35,7 @@ void write_series_header() {
 // organic pools, the nutrients and the oxygen, and its settling the bed, at every step out of a
 // stock that never shrinks. A group switched off starts empty, wherever its start comes from
 // (start_from: card C05's IWQICI). Option 0 reads the algae only into the decay of DOC.
-void refuse_stocked_groups_off(i32 start_from) {
+void refuse_stocked_groups_off(i32 start_from, const std::string& restart_file) {
   if (IWQKINOPT == 0) return;
   static constexpr const char* kGroups[3] = {"CYANOBACTERIA BC", "DIATOMS BD", "GREEN ALGAE BG"};
   for (i32 n = 1; n <= 3; ++n) {
@@ -43,7 +43,8 @@ void refuse_stocked_groups_off(i32 start_from) {
     for (i32 l = 2; l <= LA; ++l)
       for (i32 k = 1; k <= KC; ++k) {
         if (WQCONC(l, k, n) == 0.0f) continue;
-        const std::string from = start_from == 2 ? "THE WATER-COLUMN RESTART (IWQICI = 2, CARD C05)"
+        const std::string from = start_from == 2 ? "THE WATER-COLUMN RESTART " + restart_file +
+                                                       " (IWQICI = 2, CARD C05)"
                                  : start_from == 1 ? "CARD C43 OR THE INITIAL-CONDITION FILE " +
                                                          upper(wq::bare_name(ICIFN))
                                                    : "CARD C43";
@@ -54,8 +55,9 @@ void refuse_stocked_groups_off(i32 start_from) {
                    ", J = " + std::to_string(JL(l)) + ", LAYER " + std::to_string(k) + " (" + from +
                    "): THE KINETICS KEEP A GROUP THAT IS OFF AS IT IS, YET TAKE ITS METABOLISM, "
                    "PREDATION AND SETTLING INTO THE OTHER POOLS AND THE BED AT EVERY STEP, WHICH "
-                   "MAKES CARBON, NITROGEN AND PHOSPHORUS. START THE GROUP AT 0 OR SWITCH IT ON"
-                   "\n ON CARDS C02 AND C43 OF WQ3DWC.INP");
+                   "MAKES CARBON, NITROGEN AND PHOSPHORUS. START THE GROUP AT 0 OR SWITCH IT ON" +
+                   (start_from == 2 ? "\n ON CARD C02 OF WQ3DWC.INP AND IN FILE " + restart_file
+                                    : std::string("\n ON CARDS C02 AND C43 OF WQ3DWC.INP")));
       }
   }
 }
@@ -127,9 +129,10 @@ void WQ3DINP() {
   // from the initial-condition file, and the first set of the diagenesis initial conditions
   // (the driver's first call would apply them, after the first records).
   const i32 start_from = IWQICI;  // the initial-condition reader clears it
-  if (IWQICI == 2) RWQRST();
+  std::string restart_file;
+  if (IWQICI == 2) restart_file = RWQRST();
   if (IWQICI == 1) RWQICI();
-  refuse_stocked_groups_off(start_from);
+  refuse_stocked_groups_off(start_from, restart_file);
   if (IWQBEN == 1 && ISMICOPT == 1) RSMICI(SMICINEXT);
 }
 

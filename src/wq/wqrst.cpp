@@ -165,7 +165,7 @@ void WWQRST() {
   out.commit();
 }
 
-void RWQRST() {
+std::string RWQRST() {
   const std::optional<std::string> bin = find_input("wqwcrst.bin");
   if (bin)
     read_binary(*bin);
@@ -176,6 +176,7 @@ void RWQRST() {
       for (i32 l = 2; l <= LA; ++l) WQCONC(l, k, MACALGIDX) = 0.0f;
   // The fields derived from the concentrations follow them, as after the initial conditions.
   wq_derived_fields();
+  return bin ? "WQWCRST.BIN" : "WQWCRST.INP";
 }
 
 }  // namespace kova

@@ -2,6 +2,7 @@
 // stops that name the file, the card, the line and the value (and, for the kinetics, the cell,
 // the group, the step and the card of the kinetic step), and beside each refusal a variant that
 // is taken; the macroalgae stocked where their map puts them.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ std::string initial_conditions(const char* bg) {
       t += "  " + std::to_string(i) + " " + std::to_string(j) + "  0.5 0.0 " +
            (i == 4 && j == 3 ? bg : "0.0");
       t += " 0.0 0.0 2.0 0.0 0.0 0.0 0.02 0.0 0.0 0.0 0.1 0.0 0.0 0.0 0.0 8.0 0.0 0.0\n";
+    }
+  return t;
+}
+
+// The water-column restart of the 12 water cells and 2 layers, 21 constituents and the
+// macroalgae, diatoms at bd in cell (4, 3) layer 2, the rest 0 but the oxygen.
+std::string column_restart(const char* bd) {
+  std::string t = "CC  WQ RESTART FILE TIME STEP, TIME =         96     1.00000\nC   L    K\n";
+  char v[32];
+  for (int l = 2; l <= 13; ++l)
+    for (int k = 1; k <= 2; ++k) {
+      std::snprintf(v, sizeof v, "%5d%5d", l, k);
+      t += v;
+      for (int n = 1; n <= 22; ++n) {
+        const double c = n == 2 && l == 8 && k == 2 ? std::stod(bd) : n == 19 ? 8.0 : 0.0;
+        std::snprintf(v, sizeof v, "%16.8E", c);
+        t += v;
+      }
+      t += "\n";
     }
   return t;
 }
@@ -110,6 +130,21 @@ const std::vector<Case>& cases() {
        nullptr,
        nullptr,
        {{"wqici.inp", initial_conditions("0.0")}}},
+      {"diatoms switched off and stocked in one record of the water-column restart",
+       {wc(kC05, "  2  0  0  0  0  0  0  1.0  1")},
+       "ALGAL GROUP 2 (DIATOMS BD) IS SWITCHED OFF (VALUE 2 OF THE SWITCH LINE OF CARD C02 IS 0) "
+       "BUT STARTS AT 0.3 G C/M3 IN CELL I = 4, J = 3, LAYER 2 (THE WATER-COLUMN RESTART "
+       "WQWCRST.INP (IWQICI = 2, CARD C05)): THE KINETICS KEEP A GROUP THAT IS OFF AS IT IS, YET "
+       "TAKE ITS METABOLISM, PREDATION AND SETTLING INTO THE OTHER POOLS AND THE BED AT EVERY "
+       "STEP, WHICH MAKES CARBON, NITROGEN AND PHOSPHORUS. START THE GROUP AT 0 OR SWITCH IT ON\n "
+       "ON CARD C02 OF WQ3DWC.INP AND IN FILE WQWCRST.INP",
+       nullptr,
+       {{"wqwcrst.inp", column_restart("0.3")}}},
+      {"the water-column restart with the switched-off groups empty",
+       {wc(kC05, "  2  0  0  0  0  0  0  1.0  1")},
+       nullptr,
+       nullptr,
+       {{"wqwcrst.inp", column_restart("0.0")}}},
       {"every group stocked and on",
        {wc(kC43, "  0.5 0.3 0.2 0.0 0.0 2.0"),
         wc(kSwitches, "  1  1  1  0  0  1  0  0  0  0  0  0  0  1  0  0  0  0  1  0  0")},
