@@ -362,9 +362,9 @@ inline void make_wq(ExampleProject& p, const Case& c, int days) {
   b.wind = 8.0;                         // toward the north-east, it moves the water
   b.corrections = c.loop == 0 ? 8 : 0;  // the three-level loop corrects every 8 steps
   // Shallow enough to dry: depths and bed x0.01 (0.05 m of water), dry below 2 cm and wet above
-  // 3 cm, least depth 1 mm; steps of 225 s: at 900 s the three-level loop's flows there swing
-  // between its two levels (a cell closed on one, open on the other) and carry several times a
-  // cell's water in a leapfrog step, beyond what the explicit transport can hold.
+  // 3 cm, least depth 1 mm; steps of 225 s: at its own 900 s the three-level loop's flows into
+  // cells that wet carry several times a film's water in a leapfrog step (horizontal Courant
+  // numbers up to 4.6 in the constituent transport), more than the explicit transport holds.
   if (c.set == Set::WqShallow) b.steps = "384";
   testing::make_basin(p, b);
   if (c.set == Set::WqShallow) {

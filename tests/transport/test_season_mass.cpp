@@ -93,6 +93,16 @@ void daily_budget(testing::ExampleProject& p) {
                        "       1    1    1     0     0     0      0      0      0      0      1"));
   EXPECT_TRUE(p.change("  0  0    1       1       0", "  0  0 2880       1       0"));
 }
+// The same under a wind of 20 m/s along the channel: the 10 m/s of the others moves no sand to
+// the exits of the drying channel in two days.
+void daily_budget_strong_wind(testing::ExampleProject& p) {
+  daily_budget(p);
+  p.file("WSER.INP", testing::wind_series(20.0, 90.0));
+}
+// The shallow water-quality basin at 96 steps a day, not 384.
+void own_step(testing::ExampleProject& p) {
+  EXPECT_TRUE(p.change("    384      0    0  0    8", "     96      0    0  0    8"));
+}
 void bed_fixed_ten_layers(testing::ExampleProject& p) {
   bed_fixed(p);
   ten_layers(p);
@@ -129,10 +139,10 @@ const Case kDryingCases[] = {
     {"drying_20_layers_two_level", "drying channel, 20 layers, two-level", Set::Drying, 1, 1, true,
      0, "water cohesive", twenty_layers, 1e-7},
     // The bed-load exits open: what the water column and the bed lose of the sand and the toxic
-    // is what the exits carried out (3 % of the sand in two days), and what the sediment budget
+    // is what the exits carried out (9e-5 of the sand in two days), and what the sediment budget
     // books as gone out.
     {"drying_exit_open_three_level", "drying channel, exit open, three-level", Set::Drying, 0, 2,
-     true, 0, "", daily_budget, 1e-7, true},
+     true, 0, "", daily_budget_strong_wind, 1e-7, true},
 };
 // A day of two of them on 1, 4 and 8 threads.
 const Case kDryingThreadCases[] = {kDryingCases[3], kDryingCases[6]};
@@ -151,9 +161,14 @@ const Case kWqCases[] = {
     {"wq_carbon_three_level", "wq basin, carbon moving only, three-level", Set::WqCarbon, 0, 30,
      true, 2, "water carbon"},
     // Made shallow enough to dry, without its bed, settling or plants, 384 steps a day: its
-    // nitrogen and phosphorus held within 1e-7, as over a season (30 days: 2.3e-8 and 2.2e-8).
+    // nitrogen and phosphorus held within 1e-7, as over a season (30 days: 2.2e-8 and 2.0e-8).
     {"wq_shallow_three_level", "wq basin shallow, three-level", Set::WqShallow, 0, 1, true, 1,
      "water nitrogen phosphorus", nullptr, 1e-7},
+    // The same at the basin's own 96 steps a day, three days: taken explicitly over its films,
+    // the old level's bed stress stops it at step 54 (from day 4 the flows into cells that wet
+    // exceed what the transport holds, see make_wq).
+    {"wq_shallow_own_step_three_level", "wq basin shallow, 96 steps a day, three-level",
+     Set::WqShallow, 0, 3, false, 1, "water nitrogen phosphorus", own_step, 1e-7},
 };
 
 class SeasonMass : public ::testing::TestWithParam<Case> {};
