@@ -85,47 +85,39 @@ bool dry_cells(const i32& ntimelevel) {
   return changed;
 }
 
-// The old level's bed stress of a face taken implicitly where, explicit, it would take more
-// than the face holds over the step. The stress is c u1, with c the face's drag [m/s] and u1
-// its bottom-layer velocity; over the step it takes the share d = step c / h of the face's
-// flow. Over a few centimetres of water d is far above 1: the viscous part of the drag alone,
+// The old level's bed stress of a face split where, explicit, it would take more than the
+// face holds over the step. The stress is c u1, with c the face's drag [m/s] and u1 its
+// bottom-layer velocity; over the step it takes the share d = step c / h of the face's flow.
+// Over a few centimetres of water d is far above 1: the viscous part of the drag alone,
 // 2 KC VVISC0 / h, is 4e-3 / 0.05 m/s in 5 cm of a two-layer basin, d = 2,880 on a leapfrog
 // step of 1,800 s. Explicit, such a stress reverses the flow into a burst (some 900 m3/s over
 // a 100 m face), the solve overshoots, and the dry test leaves the cells of one leapfrog level
-// frozen as films, over which a wind then drives the water at metres a second. Taken as
-// d r q / (1 + d r) on the new flow q, with r the near-bed share of the old flow held to
-// [0, 1], it damps the flow to the balance of wind and drag; the part of the old stress that
-// r does not cover stays explicit, so a face whose layers all carry its mean flow (a film)
-// takes the whole stress implicitly. A face with d <= 1 keeps its explicit stress, as
-// without drying.
+// frozen as films, over which a wind then drives the water at metres a second. Split as
+// c ubar + c (u1 - ubar), the part of the mean velocity ubar is taken on the new flow,
+// dividing it by 1 + d, and the part of the shear stays on the old level: the flow is damped
+// toward the balance of wind and drag that the explicit stress has, without the burst. A face
+// the last step's dry test closed holds none of its explicit terms; it takes the damping of
+// its old flow alone. A face with d <= 1 keeps its explicit stress, as without drying.
 void implicit_shallow_bed_stress() {
-  // One face: its explicit flow and friction factor, old flow q1, depth h, drag c, and the
-  // explicit stress flow s the explicit flow holds [m3/s].
-  const auto face = [](f32& qexpl, f32& factor, f32 q1, f32 h, f32 c, f32 s) {
+  // One face: its explicit flow and friction factor, old flow q1, depth h, drag c, and whether
+  // the explicit flow was formed with the face open (1) or closed (0).
+  const auto face = [](f32& qexpl, f32& factor, f32 q1, f32 h, f32 c, f32 open) {
     const f32 d = DTSTEP * PUVPAR5 * c / h;
     if (!(d > 1.0f)) return;
-    const f32 qb = s / d;  // the old flow the stress was formed from, at the near-bed velocity
-    f32 r = 1.0f;
-    if (q1 != 0.0f)
-      r = std::clamp(qb / q1, 0.0f, 1.0f);
-    else if (qb != 0.0f)
-      r = 0.0f;
-    const f32 g = 1.0f / (1.0f + d * r);
-    qexpl = g * (qexpl + d * r * q1 * factor);
+    const f32 g = 1.0f / (1.0f + d);
+    qexpl = g * (qexpl + open * d * q1 * factor);
     factor = g * factor;
   };
   for (i32 l = 2; l <= LA; ++l) {
-    if (FACEU(l) > 0.0f && H1U(l) > 0.0f) {
+    if (FACESW2(l) > 0.0f && H1U(l) > 0.0f) {
       const f32 c = VVISCBKC / H1U(l) +
                     BOTROUGHY(l) * std::sqrt(UVEL1(l, 1) * UVEL1(l, 1) + VVELBOT(l) * VVELBOT(l));
-      const f32 s = DTSTEP * FACEU(l) * XLENVINV(l) * AREAU(l) * PUVPAR5 * HDMTACC2(l);
-      face(QXEXPL(l), OBCELEVB(l), QXEXT1(l), H1U(l), c, s);
+      face(QXEXPL(l), OBCELEVB(l), QXEXT1(l), H1U(l), c, FACEU(l) / FACESW2(l));
     }
-    if (FACEV(l) > 0.0f && H1V(l) > 0.0f) {
+    if (FACESW3(l) > 0.0f && H1V(l) > 0.0f) {
       const f32 c = VVISCBKC / H1V(l) +
                     BOTROUGHX(l) * std::sqrt(VVEL1(l, 1) * VVEL1(l, 1) + UVELBOT(l) * UVELBOT(l));
-      const f32 s = DTSTEP * FACEV(l) * YLENVINV(l) * AREAV(l) * PUVPAR5 * HDMTACC4(l);
-      face(QYEXPL(l), OBCELEVA(l), QYEXT1(l), H1V(l), c, s);
+      face(QYEXPL(l), OBCELEVA(l), QYEXT1(l), H1V(l), c, FACEV(l) / FACESW3(l));
     }
   }
 }

@@ -254,6 +254,7 @@ struct Case {
   void (*edit)(ExampleProject&) = nullptr;  // further edits of the project, after the set's
   double bound = 1e-6;                      // the largest |content - start| / start held
   bool exit_open = false;  // a drying channel that keeps its bed-load exits (SEDBLBC.INP)
+  bool calm = false;       // the run writes no Courant line of the constituent transport
 };
 
 inline int days_of(const Case& c) {
@@ -362,9 +363,7 @@ inline void make_wq(ExampleProject& p, const Case& c, int days) {
   b.wind = 8.0;                         // toward the north-east, it moves the water
   b.corrections = c.loop == 0 ? 8 : 0;  // the three-level loop corrects every 8 steps
   // Shallow enough to dry: depths and bed x0.01 (0.05 m of water), dry below 2 cm and wet above
-  // 3 cm, least depth 1 mm; steps of 225 s: at its own 900 s the three-level loop's flows into
-  // cells that wet carry several times a film's water in a leapfrog step (horizontal Courant
-  // numbers up to 4.6 in the constituent transport), more than the explicit transport holds.
+  // 3 cm, least depth 1 mm; steps of 225 s (a case's edit may give it back its own 900 s).
   if (c.set == Set::WqShallow) b.steps = "384";
   testing::make_basin(p, b);
   if (c.set == Set::WqShallow) {
@@ -527,6 +526,10 @@ inline void expect_season_kept(const Case& c) {
   testing::expect_ran(r);
   const std::vector<Figure> f = figures_of(r);
   ASSERT_FALSE(f.empty()) << r.faults;
+  if (c.calm) {
+    const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
+    EXPECT_EQ(log.find("COURANT NUMBER"), std::string::npos) << log;
+  }
   if (!c.exit_open) {
     EXPECT_NE(r.faults.find("EXPORT 0 "), std::string::npos)
         << "bed load left the channel through its connections:\n"
@@ -600,9 +603,17 @@ inline void expect_season_kept(const Case& c) {
     }
   }
   double speed = 0.0;
-  for (const testing::ExampleStep& x : r.steps) speed = std::max(speed, x.max_speed);
-  std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | %.0f s |", speed, r.run.seconds);
+  long dry = 0;
+  for (const testing::ExampleStep& x : r.steps) {
+    speed = std::max(speed, x.max_speed);
+    dry = std::max(dry, x.dry);
+  }
+  std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | dry cells up to %ld | %.0f s |",
+                speed, dry, r.run.seconds);
   std::printf("%s\n", (row + buf).c_str());
+  // A drying case that no longer dries would hold its books without testing them.
+  if (c.set == Set::Drying || c.set == Set::ZljDrying || c.set == Set::WqShallow)
+    EXPECT_GT(dry, 0) << "no cell dried";
   for (const Figure& x : f) {
     EXPECT_EQ(x.samples, days + 2) << x.name;  // the start, every day, the end
     if (kept(c, x.name)) {
