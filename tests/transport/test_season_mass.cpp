@@ -141,7 +141,7 @@ const Case kDryingCases[] = {
     {"drying_20_layers_two_level", "drying channel, 20 layers, two-level", Set::Drying, 1, 1, true,
      0, "water cohesive", twenty_layers, 1e-7},
     // The bed-load exits open: what the water column and the bed lose of the sand and the toxic
-    // is what the exits carried out (9e-5 of the sand in two days), and what the sediment budget
+    // is what the exits carried out (6e-5 of the sand in two days), and what the sediment budget
     // books as gone out.
     {"drying_exit_open_three_level", "drying channel, exit open, three-level", Set::Drying, 0, 2,
      true, 0, "", daily_budget_strong_wind, 1e-7, true, true},
