@@ -255,6 +255,7 @@ struct Case {
   double bound = 1e-6;                      // the largest |content - start| / start held
   bool exit_open = false;  // a drying channel that keeps its bed-load exits (SEDBLBC.INP)
   bool calm = false;       // the run writes no Courant line of the constituent transport
+  double fastest = 0.0;    // the largest layer speed held [m/s]; 0 none
 };
 
 inline int days_of(const Case& c) {
@@ -611,6 +612,7 @@ inline void expect_season_kept(const Case& c) {
   std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | dry cells up to %ld | %.0f s |",
                 speed, dry, r.run.seconds);
   std::printf("%s\n", (row + buf).c_str());
+  if (c.fastest > 0.0) EXPECT_LE(speed, c.fastest) << "the largest speed of a layer";
   // A drying case that no longer dries would hold its books without testing them.
   if (c.set == Set::Drying || c.set == Set::ZljDrying || c.set == Set::WqShallow)
     EXPECT_GT(dry, 0) << "no cell dried";
