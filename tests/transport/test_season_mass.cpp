@@ -114,7 +114,7 @@ void bed_fixed_ten_layers(testing::ExampleProject& p) {
 // (a few days here; 30 by hand with KOVA_SEASON_DAYS). On the three-level loop the flow over
 // the films stays within what the transport holds (no Courant line) and slow, as the wind over
 // a few centimetres of water against the bed makes it: within 1 m/s (a stress of the bed
-// reversing the flow over films drove it at 30 to 58 m/s).
+// reversing the flow over films drove it at 23 to 60 m/s).
 const Case kDryingCases[] = {
     {"drying_two_level", "drying channel, two-level", Set::Drying, 1, 3, true},
     {"drying_three_level", "drying channel, three-level", Set::Drying, 0, 3, true, 0, "", nullptr,
