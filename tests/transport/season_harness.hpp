@@ -254,9 +254,16 @@ struct Case {
   void (*edit)(ExampleProject&) = nullptr;  // further edits of the project, after the set's
   double bound = 1e-6;                      // the largest |content - start| / start held
   bool exit_open = false;  // a drying channel that keeps its bed-load exits (SEDBLBC.INP)
-  bool calm = false;       // the run writes no Courant line of the constituent transport
-  double fastest = 0.0;    // the largest layer speed held [m/s]; 0 none
 };
+
+// A case that dries on the three-level loop: its flow over the films stays within what the
+// transport holds (no Courant line), and in the channels slow, as the wind over a few
+// centimetres of water against the bed makes it (within 1 m/s; a stress of the bed reversing
+// the flow over films drove them at 23 to 60 m/s).
+inline bool drying_three_level(const Case& c) {
+  return c.loop == 0 &&
+         (c.set == Set::Drying || c.set == Set::ZljDrying || c.set == Set::WqShallow);
+}
 
 inline int days_of(const Case& c) {
   if (c.season)
@@ -527,7 +534,7 @@ inline void expect_season_kept(const Case& c) {
   testing::expect_ran(r);
   const std::vector<Figure> f = figures_of(r);
   ASSERT_FALSE(f.empty()) << r.faults;
-  if (c.calm) {
+  if (drying_three_level(c)) {
     const std::string log = testing::read_file(p.dir() / "#output/KOVALOG.OUT");
     EXPECT_EQ(log.find("COURANT NUMBER"), std::string::npos) << log;
   }
@@ -612,7 +619,8 @@ inline void expect_season_kept(const Case& c) {
   std::snprintf(buf, sizeof buf, " | largest speed %.2f m/s | dry cells up to %ld | %.0f s |",
                 speed, dry, r.run.seconds);
   std::printf("%s\n", (row + buf).c_str());
-  if (c.fastest > 0.0) EXPECT_LE(speed, c.fastest) << "the largest speed of a layer";
+  if (drying_three_level(c) && c.set != Set::WqShallow)
+    EXPECT_LE(speed, 1.0) << "the largest speed of a layer";
   // A drying case that no longer dries would hold its books without testing them.
   if (c.set == Set::Drying || c.set == Set::ZljDrying || c.set == Set::WqShallow)
     EXPECT_GT(dry, 0) << "no cell dried";

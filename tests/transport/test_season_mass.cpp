@@ -111,31 +111,28 @@ void bed_fixed_ten_layers(testing::ExampleProject& p) {
 // The channels made shallow enough to dry (0.05 to 0.15 m of water): under the wind the cells of
 // the east end dry and wet again. The layered bed fixed, its bed-load exit closed; the
 // multi-class bed moving or fixed. The water column and the bed keep every class and the toxic
-// (a few days here; 30 by hand with KOVA_SEASON_DAYS). On the three-level loop the flow over
-// the films stays within what the transport holds (no Courant line) and slow, as the wind over
-// a few centimetres of water against the bed makes it: within 1 m/s (a stress of the bed
-// reversing the flow over films drove it at 23 to 60 m/s).
+// (a few days here; 30 by hand with KOVA_SEASON_DAYS); on the three-level loop without a Courant
+// line and within 1 m/s (season_harness.hpp, drying_three_level).
 const Case kDryingCases[] = {
     {"drying_two_level", "drying channel, two-level", Set::Drying, 1, 3, true},
-    {"drying_three_level", "drying channel, three-level", Set::Drying, 0, 3, true, 0, "", nullptr,
-     1e-6, false, true, 1.0},
+    {"drying_three_level", "drying channel, three-level", Set::Drying, 0, 3, true},
     {"drying_one_layer_three_level", "drying channel, one layer, three-level", Set::Drying, 0, 3,
-     true, 0, "", one_layer, 1e-6, false, true, 1.0},
+     true, 0, "", one_layer},
     {"drying_ten_layers_three_level", "drying channel, ten layers, three-level", Set::Drying, 0, 3,
-     true, 0, "", ten_layers, 1e-6, false, true, 1.0},
+     true, 0, "", ten_layers},
     {"drying_no_bed_load_three_level", "drying channel, no bed load, three-level", Set::Drying, 0,
-     3, true, 0, "", no_bed_load, 1e-6, false, true, 1.0},
+     3, true, 0, "", no_bed_load},
     {"zlj_drying_two_level", "multi-class bed drying, two-level", Set::ZljDrying, 1, 2, true, 0,
      "water cohesive"},
     {"zlj_drying_three_level", "multi-class bed drying, three-level", Set::ZljDrying, 0, 2, true, 0,
-     "water cohesive", nullptr, 1e-6, false, true, 1.0},
+     "water cohesive"},
     {"zlj_drying_ten_layers_three_level", "multi-class bed drying, ten layers, three-level",
-     Set::ZljDrying, 0, 2, true, 0, "water cohesive", ten_layers, 1e-6, false, true, 1.0},
+     Set::ZljDrying, 0, 2, true, 0, "water cohesive", ten_layers},
     {"zlj_drying_fixed_three_level", "multi-class bed fixed, drying, three-level", Set::ZljDrying,
-     0, 2, true, 0, "water cohesive", bed_fixed, 1e-6, false, true, 1.0},
+     0, 2, true, 0, "water cohesive", bed_fixed},
     {"zlj_drying_fixed_ten_layers_three_level",
      "multi-class bed fixed, drying, ten layers, three-level", Set::ZljDrying, 0, 2, true, 0,
-     "water cohesive", bed_fixed_ten_layers, 1e-6, false, true, 1.0},
+     "water cohesive", bed_fixed_ten_layers},
     // Where cells dry among many thin layers the transport leaves layers negative; their settling
     // must not raise them to 0 (the first day shows it, in its sixth step).
     {"drying_10_layers_two_level", "drying channel, 10 layers, two-level", Set::Drying, 1, 1, true,
@@ -146,7 +143,7 @@ const Case kDryingCases[] = {
     // is what the exits carried out (6e-5 of the sand in two days), and what the sediment budget
     // books as gone out.
     {"drying_exit_open_three_level", "drying channel, exit open, three-level", Set::Drying, 0, 2,
-     true, 0, "", daily_budget_strong_wind, 1e-7, true, true, 1.0},
+     true, 0, "", daily_budget_strong_wind, 1e-7, true},
 };
 // A day of two of them on 1, 4 and 8 threads.
 const Case kDryingThreadCases[] = {kDryingCases[3], kDryingCases[6]};
@@ -167,12 +164,12 @@ const Case kWqCases[] = {
     // Made shallow enough to dry, without its bed, settling or plants, 384 steps a day: its
     // nitrogen and phosphorus held within 1e-7, as over a season (30 days: 1.6e-8 and 1.4e-8).
     {"wq_shallow_three_level", "wq basin shallow, three-level", Set::WqShallow, 0, 1, true, 1,
-     "water nitrogen phosphorus", nullptr, 1e-7, false, true},
+     "water nitrogen phosphorus", nullptr, 1e-7},
     // The same at the basin's own 96 steps a day, over films where the old level's bed stress
     // takes thousands of times a face's flow in a leapfrog step: no Courant line (30 days:
     // 2.6e-8 and 1.6e-8).
     {"wq_shallow_own_step_three_level", "wq basin shallow, 96 steps a day, three-level",
-     Set::WqShallow, 0, 3, true, 1, "water nitrogen phosphorus", own_step, 1e-7, false, true},
+     Set::WqShallow, 0, 3, true, 1, "water nitrogen phosphorus", own_step, 1e-7},
 };
 
 class SeasonMass : public ::testing::TestWithParam<Case> {};
